@@ -1,0 +1,62 @@
+# Shared build helpers: warnings, translated-code flags, test and benchmark registration.
+
+set(TEZO_COMMON_WARNINGS -Wall -Wextra)
+
+# Every first-party target calls this.
+function(tezo_component target)
+  target_compile_options(${target} PRIVATE ${TEZO_COMMON_WARNINGS})
+  target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()
+
+# Translated game code and anything the mod system patches: no aliasing games, the
+# console's float rounding (no contraction, no fast-math), every function out of line
+# and 16-byte aligned so it can be patched in place.
+function(tezo_translated_code target)
+  target_compile_options(${target} PRIVATE
+    -fno-strict-aliasing -ffp-contract=off -fno-fast-math
+    -fno-inline-functions -fno-inline-small-functions -falign-functions=16)
+endfunction()
+
+# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [ENV var=value ...] [TIMEOUT s])
+# One GoogleTest executable; each test case becomes a CTest test carrying the label.
+function(tezo_add_gtest)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT TEZO_BUILD_TESTS)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  tezo_component(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${T_LABEL}"
+      TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${TEZO_TEST_ENV};${T_ENV}")
+endfunction()
+
+# tezo_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program (release preset).
+function(tezo_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT TEZO_BUILD_BENCH)
+    return()
+  endif()
+  add_executable(${B_NAME} ${B_SOURCES})
+  tezo_component(${B_NAME})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# Adds every child folder of `dir` that holds a CMakeLists.txt, in name order.
+function(tezo_add_child_dirs dir)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${dir}/${child} AND EXISTS ${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
