@@ -1,0 +1,191 @@
+// The Vulkan backend on the machine's device (a software rasteriser in CI), validation on:
+// any validation message fails the test.
+#include <gtest/gtest.h>
+
+#include "rhi/rhi.h"
+#include "rhi_testing/validated_device.h"
+#include "vulkan/vulkan_backend.h"
+
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class RhiTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        rhi::testing::PinDriverLibraries();
+        rhi::RenderInterfaceOptions options;
+        options.validation = true;
+        options.messageCallback = [this](const char *m) {
+            std::lock_guard lock(messagesMutex);
+            messages.emplace_back(m);
+        };
+        renderInterface = rhi::CreateVulkanInterface(nullptr, options);
+        ASSERT_NE(renderInterface, nullptr);
+        device = renderInterface->createDevice();
+        ASSERT_NE(device, nullptr);
+        queue = device->createCommandQueue(rhi::RenderCommandListType::DIRECT);
+        list = queue->createCommandList(rhi::RenderCommandListType::DIRECT);
+        fence = device->createCommandFence();
+        ASSERT_TRUE(queue && list && fence);
+    }
+    void TearDown() override {
+        fence.reset();
+        list.reset();
+        queue.reset();
+        device.reset();
+        renderInterface.reset();
+        std::lock_guard lock(messagesMutex);
+        for (auto &m : messages) ADD_FAILURE() << "validation: " << m;
+    }
+    void submitAndWait() {
+        list->end();
+        queue->executeCommandLists(list.get(), fence.get());
+        queue->waitForCommandFence(fence.get());
+    }
+
+    std::mutex messagesMutex;
+    std::vector<std::string> messages;
+    std::unique_ptr<rhi::RenderInterface> renderInterface;
+    std::unique_ptr<rhi::RenderDevice> device;
+    std::unique_ptr<rhi::RenderCommandQueue> queue;
+    std::unique_ptr<rhi::RenderCommandList> list;
+    std::unique_ptr<rhi::RenderCommandFence> fence;
+};
+
+TEST_F(RhiTest, DescribesDeviceAndCapabilities) {
+    EXPECT_EQ(renderInterface->getCapabilities().shaderFormat, rhi::RenderShaderFormat::SPIRV);
+    const auto &desc = device->getDescription();
+    EXPECT_FALSE(desc.name.empty());
+    const auto &caps = device->getCapabilities();
+    EXPECT_GT(caps.maxSampledImagesPerStage, 0u);
+    if (!caps.descriptorIndexing) {
+        // Two boundless texture arrays must fit the per-stage limit together.
+        EXPECT_LE(2 * caps.boundlessRangeFallbackSize, caps.maxSampledImagesPerStage);
+        EXPECT_GT(caps.boundlessRangeFallbackSize, 0u);
+    }
+    const uint32_t counts = device->getSampleCountsSupported(rhi::RenderFormat::R8G8B8A8_UNORM, rhi::RenderFormat::D32_FLOAT);
+    EXPECT_TRUE(counts & 1u);
+    EXPECT_EQ(counts & ~0x7Fu, 0u);
+}
+
+TEST_F(RhiTest, UploadCopyReadbackRoundTrip) {
+    const uint64_t size = 10000;
+    auto upload = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(size));
+    auto gpu = device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(size, rhi::RenderBufferFlag::STORAGE));
+    auto readback = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(size));
+    ASSERT_TRUE(upload && gpu && readback);
+    std::vector<uint8_t> bytes(size);
+    std::mt19937 rng(7);
+    for (auto &b : bytes) b = uint8_t(rng());
+    void *p = upload->map();
+    ASSERT_NE(p, nullptr);
+    memcpy(p, bytes.data(), size);
+    upload->unmap();
+
+    list->begin();
+    list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Write(gpu.get()));
+    list->copyBufferRegion({gpu.get(), 0}, {upload.get(), 0}, size);
+    list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(gpu.get()));
+    // Copy in two halves at different offsets: offsets are honoured on both sides.
+    list->copyBufferRegion({readback.get(), 5000}, {gpu.get(), 5000}, 5000);
+    list->copyBufferRegion({readback.get(), 0}, {gpu.get(), 0}, 5000);
+    submitAndWait();
+    const void *r = readback->map();
+    EXPECT_EQ(memcmp(r, bytes.data(), size), 0);
+    readback->unmap();
+}
+
+TEST_F(RhiTest, ClearThroughFramebufferAndReadTexture) {
+    auto target = device->createTexture(rhi::RenderTextureDesc::ColorTarget(8, 4, rhi::RenderFormat::R8G8B8A8_UNORM));
+    auto readback = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(8 * 4 * 4));
+    ASSERT_TRUE(target && readback);
+    rhi::RenderFramebufferDesc fbDesc;
+    fbDesc.colorAttachments = {target.get()};
+    auto framebuffer = device->createFramebuffer(fbDesc);
+    ASSERT_NE(framebuffer, nullptr);
+    EXPECT_EQ(framebuffer->getWidth(), 8u);
+
+    list->begin();
+    list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COLOR_WRITE});
+    list->setFramebuffer(framebuffer.get());
+    const float red[4] = {1, 0, 0, 1};
+    const float blue[4] = {0, 0, 1, 1};
+    list->clearColor(0, red);
+    rhi::RenderRect rightHalf{4, 0, 8, 4};
+    list->clearColor(0, blue, &rightHalf, 1);
+    list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COPY_SOURCE});
+    EXPECT_EQ(target->getLayout(), rhi::RenderTextureLayout::COPY_SOURCE);
+    rhi::RenderTextureCopyLocation loc;
+    loc.texture = target.get();
+    loc.buffer = readback.get();
+    list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, 8, 4, 1});
+    submitAndWait();
+    const auto *px = static_cast<const uint8_t *>(readback->map());
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 8; x++) {
+            const uint8_t *p = px + (y * 8 + x) * 4;
+            EXPECT_EQ(p[0], x < 4 ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(p[2], x < 4 ? 0 : 255) << x << "," << y;
+            EXPECT_EQ(p[3], 255);
+        }
+    }
+}
+
+TEST_F(RhiTest, AllocatorReusesFreedRangesAndReturnsEmptyBlocks) {
+    auto *vk = static_cast<rhi::vulkan::VulkanDevice *>(device.get());
+    const uint32_t before = vk->allocator->deviceAllocationCount();
+    {
+        std::vector<std::unique_ptr<rhi::RenderBuffer>> buffers;
+        for (int i = 0; i < 200; i++) buffers.push_back(device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(1000 + i * 37)));
+        for (auto &b : buffers) ASSERT_NE(b, nullptr);
+        // 200 small buffers share pooled blocks instead of taking one device allocation each.
+        EXPECT_LE(vk->allocator->deviceAllocationCount(), before + 2);
+        // Distinct buffers never overlap.
+        std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+        for (auto &b : buffers) {
+            auto p = reinterpret_cast<uintptr_t>(b->map());
+            ranges.emplace_back(p, p + b->getSize());
+        }
+        std::sort(ranges.begin(), ranges.end());
+        for (size_t i = 1; i < ranges.size(); i++) EXPECT_LE(ranges[i - 1].second, ranges[i].first);
+    }
+    // A large buffer goes to its own allocation and is returned when freed.
+    const uint32_t pooled = vk->allocator->deviceAllocationCount();
+    {
+        auto big = device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(40ull << 20));
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(vk->allocator->deviceAllocationCount(), pooled + 1);
+    }
+    EXPECT_EQ(vk->allocator->deviceAllocationCount(), pooled);
+}
+
+TEST_F(RhiTest, DescriptorIndicesCountAcrossRangesAndRefuseBadInput) {
+    rhi::RenderDescriptorSetDesc desc;
+    desc.ranges = {{rhi::RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 0, nullptr},
+                   {rhi::RenderDescriptorRangeType::TEXTURE, 3, 1, nullptr},
+                   {rhi::RenderDescriptorRangeType::STRUCTURED_BUFFER, 1, 2, nullptr}};
+    auto set = device->createDescriptorSet(desc);
+    ASSERT_NE(set, nullptr);
+    auto *vkSet = static_cast<rhi::vulkan::VulkanDescriptorSet *>(set.get());
+    ASSERT_EQ(vkSet->info.slots.size(), 5u);
+    EXPECT_EQ(vkSet->info.slots[3].binding, 1u);
+    EXPECT_EQ(vkSet->info.slots[3].arrayElement, 2u);
+    EXPECT_EQ(vkSet->info.slots[4].binding, 2u);
+    auto buffer = device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(256, rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::CONSTANT));
+    set->setBuffer(0, buffer.get(), 64);
+    set->setBuffer(4, buffer.get());
+    // Out-of-range indices and wrong kinds are ignored, not written.
+    set->setBuffer(99, buffer.get());
+    set->setSampler(0, nullptr);
+    // A shader that is not SPIR-V is refused.
+    const uint32_t garbage[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(device->createShader(garbage, 3, "CSMain", rhi::RenderShaderFormat::SPIRV), nullptr);
+    EXPECT_EQ(device->createShader(garbage, sizeof(garbage), "CSMain", rhi::RenderShaderFormat::UNKNOWN), nullptr);
+}
+
+} // namespace
