@@ -1,0 +1,26 @@
+// The vectorised build of aspMain: each command handler is cloned for AVX2 and for the
+// baseline, with everything it calls inlined, and the loader picks the clone the CPU runs.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "asp_builds.h"
+#include "recomp/guest_memory.h"
+#include "rsp/audio_microcode.h"
+#include "rsp/vector_unit.h"
+
+#define ASP_NS asp_vector
+#define ASP_KERNEL __attribute__((target_clones("avx2", "default"), flatten))
+#include "asp_main_impl.h"
+
+// Weak so that the runtime may define the RSP data memory itself.
+__attribute__((weak)) alignas(16) uint8_t dmem[0x1000];
+
+int32_t asp_vector::run_entry(uint8_t* rdram, uint8_t* dmem_block) { return run_task(rdram, dmem_block); }
+
+int32_t aspMain(uint8_t* rdram, uint32_t /*ucode_addr*/) { return asp_vector::run_entry(rdram, dmem); }
+
+int32_t rsp::run_audio_task(uint8_t* rdram, uint8_t* dmem_block, AudioPath path) {
+    if (path == AudioPath::Scalar) return asp_scalar::run_entry(rdram, dmem_block);
+    return asp_vector::run_entry(rdram, dmem_block);
+}
