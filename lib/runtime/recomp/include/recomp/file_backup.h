@@ -1,0 +1,44 @@
+// Files written whole with a backup: new contents go to P + ".temp", are flushed to disk and
+// renamed over P, and the previous P is kept as P + ".bak". Reads fall back to the backup.
+// A file that fails its size check is moved aside (P + ".damaged") instead of becoming the
+// backup, so the last good backup survives.
+#ifndef RECOMP_FILE_BACKUP_H
+#define RECOMP_FILE_BACKUP_H
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace recomp {
+
+std::filesystem::path temp_path_of(const std::filesystem::path& path);
+std::filesystem::path backup_path_of(const std::filesystem::path& path);
+std::filesystem::path damaged_path_of(const std::filesystem::path& path);
+
+// Stream on P + ".temp" (mode plus output, truncating).
+std::ofstream open_output_file_with_backup(const std::filesystem::path& path,
+                                           std::ios::openmode mode = std::ios::binary);
+// Commits P + ".temp" into P: flushes it, keeps the previous P as the backup and renames the
+// temporary file over P. With `expected_size`, a present P of another size counts as damaged:
+// it is moved aside and the backup is left as it is. False (nothing changed) on failure.
+bool finalize_output_file_with_backup(const std::filesystem::path& path,
+                                      std::optional<uintmax_t> expected_size = std::nullopt);
+// Stream on P, or on P + ".bak" when P cannot be opened.
+std::ifstream open_input_file_with_backup(const std::filesystem::path& path,
+                                          std::ios::openmode mode = std::ios::binary);
+std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios::openmode mode = std::ios::binary);
+
+// Whole-file forms. The write succeeds only when every byte reached the disk and the commit
+// succeeded. The read takes P, else the backup; with `expected_size` a file of another size
+// (or one that cannot be read whole) is passed over.
+bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data,
+                            std::optional<uintmax_t> expected_size = std::nullopt);
+std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem::path& path,
+                                                          std::optional<uintmax_t> expected_size = std::nullopt);
+
+}  // namespace recomp
+
+#endif

@@ -1,0 +1,140 @@
+#include <recomp/file_backup.h>
+
+#include <recomp/game_registry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace recomp {
+namespace {
+
+std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
+    std::filesystem::path out = path;
+    out += suffix;
+    return out;
+}
+
+bool fsync_path(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Makes the renames of a commit durable.
+void fsync_parent(const std::filesystem::path& path) {
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    fsync_path(dir, O_RDONLY | O_DIRECTORY);
+}
+
+bool write_all(int fd, std::span<const uint8_t> data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the backup with the current P without a moment where neither exists: a hard link
+// (or, where links are not possible, a flushed copy) renamed over the old backup.
+bool refresh_backup(const std::filesystem::path& path) {
+    const std::filesystem::path backup = backup_path_of(path);
+    const std::filesystem::path staging = with_suffix(path, ".bak.new");
+    ::unlink(staging.c_str());
+    if (::link(path.c_str(), staging.c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::copy_file(path, staging, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec || !fsync_path(staging, O_RDONLY)) {
+            ::unlink(staging.c_str());
+            return false;
+        }
+    }
+    if (::rename(staging.c_str(), backup.c_str()) != 0) {
+        ::unlink(staging.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path temp_path_of(const std::filesystem::path& path) { return with_suffix(path, ".temp"); }
+std::filesystem::path backup_path_of(const std::filesystem::path& path) { return with_suffix(path, ".bak"); }
+std::filesystem::path damaged_path_of(const std::filesystem::path& path) { return with_suffix(path, ".damaged"); }
+
+std::ofstream open_output_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {
+    return std::ofstream(temp_path_of(path), mode | std::ios::out | std::ios::trunc);
+}
+
+bool finalize_output_file_with_backup(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
+    const std::filesystem::path temp = temp_path_of(path);
+    if (!fsync_path(temp, O_RDONLY)) return false;
+
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status)) {
+        bool damaged = !std::filesystem::is_regular_file(status);
+        if (!damaged && expected_size) {
+            const uintmax_t size = std::filesystem::file_size(path, ec);
+            damaged = ec || size != *expected_size;
+        }
+        if (damaged) {
+            // Keep the damaged file for inspection; the backup stays the last good contents.
+            const std::filesystem::path aside = damaged_path_of(path);
+            std::fprintf(stderr, "Keeping damaged file aside as %s\n", aside.c_str());
+            if (::rename(path.c_str(), aside.c_str()) != 0) return false;
+        } else if (!refresh_backup(path)) {
+            return false;
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) return false;
+    fsync_parent(path);
+    return true;
+}
+
+std::ifstream open_input_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {
+    std::ifstream in(path, mode | std::ios::in);
+    if (in.good()) return in;
+    return open_input_backup_file(path, mode);
+}
+
+std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios::openmode mode) {
+    return std::ifstream(backup_path_of(path), mode | std::ios::in);
+}
+
+bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data,
+                            std::optional<uintmax_t> expected_size) {
+    const std::filesystem::path temp = temp_path_of(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = finalize_output_file_with_backup(path, expected_size);
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem::path& path,
+                                                          std::optional<uintmax_t> expected_size) {
+    for (const std::filesystem::path& candidate : {path, backup_path_of(path)}) {
+        FileContents file = read_file(candidate);
+        if (file.status != ReadStatus::Ok) continue;
+        if (expected_size && file.data.size() != *expected_size) {
+            std::fprintf(stderr, "Ignoring %s: %zu bytes where %ju are expected\n", candidate.c_str(),
+                         file.data.size(), *expected_size);
+            continue;
+        }
+        return std::move(file.data);
+    }
+    return std::nullopt;
+}
+
+}  // namespace recomp

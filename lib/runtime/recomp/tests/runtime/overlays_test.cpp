@@ -1,0 +1,171 @@
+#include <recomp.h>
+#include <recomp/overlays.h>
+#include <recomp/patches.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace recomp::overlays;
+
+template <int N>
+void fn(uint8_t*, recomp_context* ctx) {
+    ctx->r2 = N;
+}
+
+// Two sections registered in the order the generator emits them (not sorted by ROM address):
+// main (0x1050, 3 functions) and entry (0x1000, 1 function).
+FuncEntry entry_funcs[] = {{fn<1>, 0, 0x38}};
+FuncEntry main_funcs[] = {{fn<10>, 0x0, 0x20}, {fn<11>, 0x20, 0x40}, {fn<12>, 0xF1400, 0x90}};
+SectionTableEntry sections[] = {
+    {0x1050, 0x80000450, 0xF1490, main_funcs, 3, nullptr, 0, 5},
+    {0x1000, 0x80000400, 0x50, entry_funcs, 1, nullptr, 0, 3},
+};
+const int32_t overlay_ids[] = {-1};
+
+struct Overlays : ::testing::Test {
+    void SetUp() override {
+        register_overlays({sections, 2, 26}, {overlay_ids, 1});
+        init_overlays();
+    }
+    static int32_t call(int32_t vram) {
+        recomp_context ctx{};
+        get_function(vram)(nullptr, &ctx);
+        return static_cast<int32_t>(ctx.r2);
+    }
+};
+
+TEST_F(Overlays, LoadsWholeSectionsInsideTheRomRange) {
+    load_overlays(0x1000, static_cast<int32_t>(0x80000400u), 0x100000);
+    EXPECT_EQ(num_loaded_functions(), 4u);
+    // Every registered function answers at its own address.
+    EXPECT_EQ(call(static_cast<int32_t>(0x80000400u)), 1);
+    EXPECT_EQ(call(static_cast<int32_t>(0x80000450u)), 10);
+    EXPECT_EQ(call(static_cast<int32_t>(0x80000470u)), 11);
+    EXPECT_EQ(call(static_cast<int32_t>(0x800F1850u)), 12);
+    // The sections were sorted by ROM address: position 0 is the entry section now.
+    EXPECT_EQ(get_section_ram_addr(0), static_cast<int32_t>(0x80000400u));
+    EXPECT_EQ(get_vrom_to_section_map().at(0x1050), 1);
+
+    init_overlays();
+    load_overlays(0x1000, static_cast<int32_t>(0x80000400u), 0x50);
+    EXPECT_EQ(num_loaded_functions(), 1u);  // only the entry section lies wholly inside
+    init_overlays();
+    load_overlays(0x1010, static_cast<int32_t>(0x80000410u), 0x100);
+    EXPECT_EQ(num_loaded_functions(), 0u);  // entry starts before, main ends after
+}
+
+TEST_F(Overlays, LaterRegistrationWinsAndQueriesFindFunctions) {
+    load_overlays(0x1000, static_cast<int32_t>(0x80000400u), 0x100000);
+    add_loaded_function(static_cast<int32_t>(0x80000470u), fn<99>);
+    EXPECT_EQ(call(static_cast<int32_t>(0x80000470u)), 99);
+    EXPECT_EQ(find_function(static_cast<int32_t>(0x80000404u)), nullptr);
+
+    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0), &fn<10>);
+    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0x20), &fn<11>);
+    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0xF1490), nullptr);
+    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0x24), nullptr);
+    FuncEntry e{};
+    EXPECT_TRUE(get_func_entry_by_section_index_function_offset(1, 0xF1400, e));
+    EXPECT_EQ(e.size, 0x90u);
+    EXPECT_EQ(get_func_by_section_rom_function_vram(0x1050, 0x80000470u), &fn<11>);
+    EXPECT_EQ(get_func_by_section_rom_function_vram(0x2000, 0x80000470u), nullptr);
+    auto relocs = get_section_relocs(2);
+    EXPECT_EQ(relocs.first, nullptr);
+    EXPECT_EQ(relocs.second, 0u);
+
+    EXPECT_TRUE(is_manual_patch_symbol(0x8F000000u));
+    EXPECT_TRUE(is_manual_patch_symbol(0x8FFFFFFFu));
+    EXPECT_FALSE(is_manual_patch_symbol(0x90000000u));
+}
+
+TEST_F(Overlays, MapSurvivesGrowthAndErasure) {
+    // Many mod functions force rehashing; erasing through unload keeps the rest reachable.
+    std::vector<uint32_t> addrs;
+    for (uint32_t i = 0; i < 5000; ++i) {
+        addrs.push_back(0x81000000u + i * 0x40);
+        add_loaded_function(static_cast<int32_t>(addrs.back()), (i & 1) ? fn<2> : fn<3>);
+    }
+    load_overlays(0x1000, static_cast<int32_t>(0x80000400u), 0x100000);
+    EXPECT_EQ(num_loaded_functions(), 5004u);
+    unload_overlays(0x80000450u, 0xF1490);  // the main section, wholly inside
+    EXPECT_EQ(find_function(static_cast<int32_t>(0x80000450u)), nullptr);
+    EXPECT_EQ(call(static_cast<int32_t>(0x80000400u)), 1);
+    for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(call(static_cast<int32_t>(addrs[i])), (i & 1) ? 2 : 3);
+}
+
+TEST(Status, FrBitMovesOddRegistersAndOtherBitsAreFatal) {
+    recomp_context ctx;
+    recomp_context_init(&ctx);
+    auto* base = reinterpret_cast<uint8_t*>(&ctx);
+    cop0_status_write(&ctx, RECOMP_STATUS_FR);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(ctx.f_odd) - base, 264);
+    EXPECT_EQ(ctx.fr_mode, 1);
+    cop0_status_write(&ctx, RECOMP_STATUS_FR);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(ctx.f_odd) - base, 264);
+    ctx.f13.u32l = 0x12345678;
+    EXPECT_EQ(*recomp_fpr_odd(&ctx, 13), 0x12345678u);
+    cop0_status_write(&ctx, 0);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(ctx.f_odd) - base, 260);
+    EXPECT_EQ(ctx.fr_mode, 0);
+}
+
+TEST(StatusDeathTest, ChangingAnotherBitEndsTheProcess) {
+    recomp_context ctx;
+    recomp_context_init(&ctx);
+    EXPECT_EXIT(cop0_status_write(&ctx, 1), ::testing::ExitedWithCode(1), "");
+    ctx.cop0_status = 0x80000000u;
+    EXPECT_EQ(cop0_status_read(&ctx), 0xFFFFFFFF80000000ull);
+}
+
+using TrapsDeathTest = Overlays;
+
+TEST_F(TrapsDeathTest, TrapsEndTheProcessWithTheirMessages) {
+    load_overlays(0x1000, static_cast<int32_t>(0x80000400u), 0x100000);
+    EXPECT_EXIT(get_function(static_cast<int32_t>(0x80000404u)), ::testing::ExitedWithCode(1),
+                "Failed to find function at 0x80000404");
+    EXPECT_EXIT(unload_overlays(0x80000500u, 0x100), ::testing::ExitedWithCode(1), "Cannot partially unload section");
+}
+
+TEST(TrapsOutputDeathTest, TrapMessagesGoToStdout) {
+    // Death-test matchers see stderr only; route stdout there to check the texts.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            switch_error("func_80001234", 0x80001250u, 0x800F0000u);
+        },
+        ::testing::ExitedWithCode(1),
+        "Switch-case out of bounds in func_80001234 at 0x80001250 for jump table at 0x800F0000");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            do_break(0x80002000u);
+        },
+        ::testing::ExitedWithCode(1), "Encountered break at original vram 0x80002000");
+}
+
+TEST(Patches, ExportsAndEventsWithoutPatches) {
+    register_base_export("recomp_alloc", fn<1>);
+    register_base_export("recomp_alloc", fn<2>);
+    EXPECT_EQ(get_base_export("recomp_alloc"), &fn<1>);
+    EXPECT_EQ(get_base_export("nothing"), nullptr);
+    EXPECT_EQ(get_ext_base_export("nothing"), nullptr);
+    EXPECT_EQ(get_base_event_index("anything"), -1);
+    EXPECT_EQ(num_base_events(), 0u);
+    EXPECT_EQ(get_patch_section_ram_addr(0), -1);
+    EXPECT_TRUE(get_patch_binary().empty());
+    EXPECT_TRUE(get_base_patched_funcs().empty());
+    EXPECT_EQ(get_func_by_section_index_function_offset(absolute_section_index, 0x8F000010u), nullptr);
+}
+
+TEST(PatchesDeathTest, DuplicateManualPatchSymbolIsFatal) {
+    static const ManualPatchSymbol symbols[] = {{0x8F000010u, fn<1>}, {0x8F000010u, fn<2>}, {0, nullptr}};
+    EXPECT_EXIT(register_manual_patch_symbols(symbols), ::testing::ExitedWithCode(1),
+                "Duplicate manual patch symbol address");
+}
+
+}  // namespace
