@@ -1,0 +1,64 @@
+#include "tezo/pak/controller_paks.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace tezo::pak {
+
+ControllerPaks& ControllerPaks::instance() {
+    static ControllerPaks paks;
+    return paks;
+}
+
+void ControllerPaks::reset() {
+    std::lock_guard lock(mutex_);
+    for (auto& image : images_) image.reset();
+    folder_.reset();
+    folder_usable_ = false;
+}
+
+const std::filesystem::path& ControllerPaks::folder() {
+    if (!folder_) {
+        folder_ = default_pak_folder();
+        std::error_code ec;
+        std::filesystem::create_directories(*folder_, ec);
+        folder_usable_ = !ec && std::filesystem::is_directory(*folder_, ec);
+        if (!folder_usable_)
+            std::fprintf(stderr,
+                         "[TEZO/PFS] cannot create the folder %s (%s): Controller Pak changes cannot be saved\n",
+                         folder_->c_str(), ec ? ec.message().c_str() : "not a directory");
+    }
+    return *folder_;
+}
+
+bool ControllerPaks::save(int channel) {
+    const std::filesystem::path file = pak_file_path(folder(), channel);
+    std::string error;
+    if (!folder_usable_) error = "its folder is missing";
+    if (folder_usable_ && save_pak_file(file, *images_[channel], error)) {
+        std::fprintf(stderr, "[TEZO/PFS] saved %s\n", file.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "[TEZO/PFS] failed to save %s: %s\n", file.c_str(), error.c_str());
+    return false;
+}
+
+PakImage* ControllerPaks::Access::image(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return nullptr;
+    auto& slot = owner_.images_[channel];
+    if (!slot) {
+        LoadedPak loaded = load_pak_file(pak_file_path(owner_.folder(), channel));
+        for (const auto& line : loaded.messages) std::fprintf(stderr, "%s\n", line.c_str());
+        slot = loaded.image;
+        if (loaded.needs_write) owner_.save(channel);
+    }
+    return &*slot;
+}
+
+Result ControllerPaks::Access::commit(int channel, const PakImage& before) {
+    if (owner_.save(channel)) return kOk;
+    *owner_.images_[channel] = before;
+    return kWriteFailed;
+}
+
+}  // namespace tezo::pak
