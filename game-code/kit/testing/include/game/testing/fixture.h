@@ -11,6 +11,7 @@
 
 #include "game/kit/call.h"
 #include "game/kit/guest.h"
+#include "game/kit/mips_math.h"
 #include "game/testing/fake_os.h"
 #include "game/testing/rom_builder.h"
 #include "recomp.h"
