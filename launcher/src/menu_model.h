@@ -1,0 +1,43 @@
+// What the menu shows and how its keys change the settings, apart from any window.
+#pragma once
+
+#include "config.h"
+
+#include <SDL_keycode.h>
+#include <string>
+
+namespace tezo_launcher {
+
+inline constexpr int kMenuRows = 8;
+
+enum class MenuAction {
+    None,
+    Quit,
+    Save,
+    Generate,
+    Launch,
+};
+
+struct MenuModel {
+    Config config; // the menu's own copy
+    int selected = 0;
+    std::string status = "READY";
+};
+
+// A key-down on the main screen: moves the selection or changes a setting, or names the action
+// the menu must take.
+MenuAction main_screen_key(MenuModel& model, SDL_Keycode key);
+
+// Text of row 0..7 of the main screen.
+std::string menu_row_text(const Config& config, int row);
+
+// "JP ROM: OK  EN ROM: GENERATE  GAME: MISSING" and the like.
+std::string rom_line_text(bool jp_ok, bool en_ok, bool game_ok);
+
+// "Auto" -> "D3D12" -> "Vulkan" -> "Auto" (Right), the other way for Left; unknown text is "Auto".
+std::string step_graphics_api(const std::string& current, bool forward);
+
+// The no-ROM screen's "CHECK FOR ROM" button.
+bool check_button_hit(int x, int y);
+
+} // namespace tezo_launcher

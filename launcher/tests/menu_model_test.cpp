@@ -1,0 +1,154 @@
+#include "font.h"
+#include "menu_model.h"
+#include "rom_status_cache.h"
+#include "rom_verify.h"
+
+#include "synthetic_roms.h"
+#include "test_process.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tezo_launcher {
+namespace {
+
+TEST(LauncherMenuModel, SelectionWrapsBothWays)
+{
+    MenuModel m;
+    main_screen_key(m, SDLK_UP);
+    EXPECT_EQ(m.selected, 7);
+    main_screen_key(m, SDLK_DOWN);
+    EXPECT_EQ(m.selected, 0);
+}
+
+TEST(LauncherMenuModel, ArrowsChangeTheSelectedSetting)
+{
+    MenuModel m;
+    main_screen_key(m, SDLK_LEFT);
+    EXPECT_EQ(m.config.variant, Variant::English);
+    main_screen_key(m, SDLK_LEFT);
+    EXPECT_EQ(m.config.variant, Variant::Japanese);
+
+    m.selected = 1;
+    main_screen_key(m, SDLK_RIGHT);
+    EXPECT_TRUE(m.config.fullscreen);
+    m.selected = 2;
+    main_screen_key(m, SDLK_RIGHT);
+    EXPECT_FALSE(m.config.integer_scaling);
+
+    m.selected = 3;
+    m.config.audio_volume = 98;
+    main_screen_key(m, SDLK_RIGHT);
+    EXPECT_EQ(m.config.audio_volume, 100);
+    m.config.audio_volume = 3;
+    main_screen_key(m, SDLK_LEFT);
+    EXPECT_EQ(m.config.audio_volume, 0);
+
+    const Config before = m.config;
+    for (int row = 5; row < 8; ++row) {
+        m.selected = row;
+        EXPECT_EQ(main_screen_key(m, SDLK_LEFT), MenuAction::None);
+        EXPECT_EQ(main_screen_key(m, SDLK_RIGHT), MenuAction::None);
+    }
+    EXPECT_EQ(m.config, before);
+}
+
+TEST(LauncherMenuModel, GraphicsCycle)
+{
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {"Auto", true, "D3D12"}, {"D3D12", true, "Vulkan"}, {"Vulkan", true, "Auto"},
+        {"Auto", false, "Vulkan"}, {"Vulkan", false, "D3D12"}, {"D3D12", false, "Auto"},
+        {"Metal", true, "D3D12"}, {"vulkan", true, "D3D12"}, {"Metal", false, "Vulkan"},
+    };
+    for (const auto& [from, right, to] : cases) {
+        EXPECT_EQ(step_graphics_api(from, right), to) << from << (right ? " right" : " left");
+    }
+}
+
+TEST(LauncherMenuModel, KeysNameTheirActions)
+{
+    MenuModel m;
+    EXPECT_EQ(main_screen_key(m, SDLK_ESCAPE), MenuAction::Quit);
+    EXPECT_EQ(main_screen_key(m, SDLK_s), MenuAction::Save);
+    EXPECT_EQ(main_screen_key(m, SDLK_g), MenuAction::Generate);
+    EXPECT_EQ(main_screen_key(m, SDLK_RETURN), MenuAction::Launch);
+    EXPECT_EQ(main_screen_key(m, SDLK_x), MenuAction::None);
+}
+
+TEST(LauncherMenuModel, Texts)
+{
+    Config c;
+    EXPECT_EQ(menu_row_text(c, 0), "VARIANT: JAPANESE");
+    EXPECT_EQ(menu_row_text(c, 1), "FULLSCREEN: OFF");
+    EXPECT_EQ(menu_row_text(c, 2), "INTEGER SCALING: ON");
+    EXPECT_EQ(menu_row_text(c, 3), "AUDIO VOLUME: 100");
+    c.graphics_api = "metal";
+    EXPECT_EQ(menu_row_text(c, 4), "GRAPHICS: metal");
+    EXPECT_EQ(menu_row_text(c, 7), "S - SAVE / ESC - QUIT");
+    EXPECT_EQ(rom_line_text(true, false, false), "JP ROM: OK  EN ROM: GENERATE  GAME: MISSING");
+    EXPECT_EQ(rom_line_text(false, true, true), "JP ROM: INVALID  EN ROM: OK  GAME: OK");
+}
+
+TEST(LauncherMenuModel, CheckButtonBounds)
+{
+    EXPECT_TRUE(check_button_hit(40, 205));
+    EXPECT_TRUE(check_button_hit(259, 244));
+    EXPECT_FALSE(check_button_hit(260, 220));
+    EXPECT_FALSE(check_button_hit(100, 245));
+    EXPECT_FALSE(check_button_hit(39, 220));
+}
+
+TEST(LauncherMenuFont, ProportionalGlyphs)
+{
+    const auto advance = [](char c) { return font::glyphs[c - 32].advance; };
+    EXPECT_EQ(advance(' '), 7);
+    EXPECT_EQ(advance('!'), 6);
+    EXPECT_EQ(advance('A'), 13);
+    EXPECT_EQ(advance('a'), 11);
+    EXPECT_EQ(advance('W'), 17);
+    for (char d = '0'; d <= '9'; ++d) {
+        EXPECT_EQ(advance(d), 11) << d;
+    }
+    std::set<int> partial;
+    for (int i = 0; i < font::kGlyphCount; ++i) {
+        EXPECT_GE(font::glyphs[i].advance, 4);
+        EXPECT_LE(font::glyphs[i].advance, 17);
+        int ink = 0;
+        for (uint8_t v : font::glyphs[i].coverage) {
+            ink += v != 0;
+            if (v != 0 && v != 255) {
+                partial.insert(i);
+            }
+        }
+        EXPECT_EQ(ink == 0, i == 0) << "glyph " << char(32 + i);
+    }
+    EXPECT_GT(partial.size(), 80u); // edges are anti-aliased
+}
+
+// The menu's ROM line re-reads a ROM only when the file changes on disk.
+TEST(LauncherRomStatusCache, VerifiesOncePerVersionOfTheFile)
+{
+    launcher_test::TempDir dir;
+    const auto rom = dir / "tezo.j1.z64";
+    launcher_test::write_bytes(rom, launcher_test::japanese_image());
+    RomStatusCache cache;
+    for (int frame = 0; frame < 100; ++frame) {
+        ASSERT_TRUE(cache.verified(rom, verify_jp_rom));
+    }
+    EXPECT_EQ(cache.verifications(), 1u);
+
+    launcher_test::Bytes changed = launcher_test::japanese_image();
+    changed[0x2000] ^= 1;
+    launcher_test::write_bytes(rom, changed); // same size, new contents
+    EXPECT_FALSE(cache.verified(rom, verify_jp_rom));
+    std::filesystem::remove(rom);
+    EXPECT_FALSE(cache.verified(rom, verify_jp_rom));
+    launcher_test::write_bytes(rom, launcher_test::japanese_image());
+    EXPECT_TRUE(cache.verified(rom, verify_jp_rom));
+    EXPECT_FALSE(cache.verified(rom, verify_en_rom)); // each verifier has its own verdict
+    EXPECT_EQ(cache.verifications(), 5u);
+}
+
+} // namespace
+} // namespace tezo_launcher
