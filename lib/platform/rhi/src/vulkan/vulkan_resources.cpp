@@ -273,6 +273,7 @@ void *VulkanBuffer::map(uint32_t, const RenderRect *) {
 void VulkanBuffer::unmap(uint32_t, const uint64_t *) {}
 
 std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedView(RenderFormat format) {
+    if (!(desc.flags & RenderBufferFlag::FORMATTED)) return nullptr;
     VkBufferViewCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO};
     info.buffer = buffer;
     info.format = toVk(format);
