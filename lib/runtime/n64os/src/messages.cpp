@@ -224,6 +224,8 @@ size_t retained_message_count() {
     return r.messages.size();
 }
 
+size_t pending_external_message_count() { return external_messages.size(); }
+
 void osCreateMesgQueue(uint8_t* rdram, int32_t queue, int32_t messages, int32_t count) {
     guest::store_s32(rdram, queue + mq::waiting_receivers, 0);
     guest::store_s32(rdram, queue + mq::waiting_senders, 0);

@@ -11,6 +11,7 @@
 #include "blocking_queue.h"
 #include "guest_records.h"
 #include "lifecycle_internal.h"
+#include "timers_internal.h"
 #include "n64os/lifecycle.h"
 #include "n64os/messages.h"
 #include "n64os/threads.h"
@@ -162,12 +163,17 @@ void osSetTime(OSTime time) { ostime_offset.store(ticks_now() - time); }
 
 int32_t osSetTimer(uint8_t* rdram, int32_t timer, OSTime countdown, OSTime interval, int32_t queue, int32_t message) {
     uint64_t expiry = saturating_add(ticks_now(), countdown != 0 ? countdown : interval);
+    detail::arm_timer_at(rdram, timer, expiry, interval, queue, message);
+    return 0;
+}
+
+void detail::arm_timer_at(uint8_t* rdram, int32_t timer, uint64_t expiry, uint64_t interval, int32_t queue,
+                          int32_t message) {
     guest::store_u64(rdram, guest::addr(timer + tr::interval), interval);
     guest::store_u64(rdram, guest::addr(timer + tr::value), expiry);
     guest::store_s32(rdram, timer + tr::queue, queue);
     guest::store_s32(rdram, timer + tr::message, message);
     timer_actions.push(AddTimerAction{timer, {expiry, interval, queue, message}});
-    return 0;
 }
 
 int32_t osStopTimer(uint8_t*, int32_t timer) {

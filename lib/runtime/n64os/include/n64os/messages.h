@@ -63,8 +63,10 @@ void wait_for_external_message_timed(uint8_t* rdram, uint32_t milliseconds);
 // Posts the SI registration's message (controller operations).
 void send_si_message();
 
-// Retained messages currently waiting for room (all targets).
+// Retained messages currently waiting for room (all targets), and messages posted but not yet
+// taken by any game thread.
 size_t retained_message_count();
+size_t pending_external_message_count();
 
 }  // namespace n64os
 
