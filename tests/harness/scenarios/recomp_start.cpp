@@ -1,0 +1,51 @@
+// Start-up failures and a window closed during boot.
+#include "harness.h"
+
+#include <recomp/game_registry.h>
+#include <recomp/runtime.h>
+
+#include <n64os/lifecycle.h>
+
+namespace {
+
+void never_runs(uint8_t*, recomp_context*) { harness::fail("the entry ran without a good ROM"); }
+
+void quiet_entry(uint8_t*, recomp_context*) { harness::note("[start] entry ran after the quit"); }
+
+// The window closes while the game boots: after the start request was taken, before saving is
+// set up.
+void close_window_during_boot(uint8_t*, recomp_context*) { n64os::quit(); }
+
+}  // namespace
+
+// No stored ROM at all.
+HARNESS_SCENARIO(recomp_rom_missing) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, never_runs}};
+    s.prepare = [](const std::filesystem::path&, const std::vector<uint8_t>&) { return true; };
+    return s;
+}
+
+// A stored copy with one changed byte.
+HARNESS_SCENARIO(recomp_rom_changed) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, never_runs}};
+    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        std::vector<uint8_t> changed = rom;
+        changed[0x2000] ^= 0x01;
+        return harness::store_rom(dir, changed);
+    };
+    return s;
+}
+
+HARNESS_SCENARIO(recomp_quit_during_boot) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, quiet_entry}};
+    s.configure_game = [](recomp::GameEntry& game) { game.on_init_callback = close_window_during_boot; };
+    s.after_shutdown = [](recomp::StartResult result) {
+        HARNESS_CHECK(!recomp::current_game().has_value(), "quit cleared the current game");
+        HARNESS_CHECK(recomp::booted_game() != nullptr, "the booted entry stays for the run");
+        return result == recomp::StartResult::Ok ? 0 : 1;
+    };
+    return s;
+}

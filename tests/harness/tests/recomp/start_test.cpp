@@ -1,0 +1,37 @@
+#include "harness_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HarnessStart, MissingOrChangedStoredRomEndsWithStatusOne) {
+    for (const char* scenario : {"recomp_rom_missing", "recomp_rom_changed"}) {
+        harness::TempDir dir;
+        const harness::RunResult run = harness::run_scenario(scenario, dir.path());
+        EXPECT_EQ(run.exit_status, 1) << scenario << "\n" << run.output;
+        EXPECT_TRUE(run.contains("Error opening stored ROM! Please restart this program.")) << run.output;
+        EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+        EXPECT_FALSE(run.contains("HARNESS TIMEOUT")) << run.output;
+        // The mismatching copy was deleted at start.
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "tezo_harness.z64")) << scenario;
+    }
+}
+
+TEST(HarnessStart, WindowClosedDuringBootShutsDownCleanly) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_quit_during_boot", dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_FALSE(run.contains("bad optional access")) << run.output;
+    EXPECT_TRUE(run.contains("[harness] scenario recomp_quit_during_boot PASSED")) << run.output;
+}
+
+TEST(HarnessPi, TransfersCompleteAndSramReachesTheSaveFile) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_pi", dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_TRUE(run.contains("[pi] transfers done")) << run.output;
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
+}  // namespace
