@@ -1,0 +1,212 @@
+// RSP model: indexed triangles, vertex edits, conditional branches and the vertex depth test.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "prism/interpreter/rdp.h"
+#include "prism/interpreter/rsp.h"
+
+namespace Prism {
+
+namespace {
+
+// Quarter-pixel bounds of a screen position; false for a position with no finite value
+// (a vertex with w at or near 0), which then adds no drawn area.
+bool screenBounds(const float3 &p, int32_t &minX, int32_t &minY, int32_t &maxX, int32_t &maxY) {
+    int32_t x0, y0, x1, y1;
+    if (!truncateToInt32(p.x * 4.0f, x0) || !truncateToInt32(p.y * 4.0f, y0) ||
+        !truncateToInt32(std::ceil(p.x) * 4.0f, x1) || !truncateToInt32(std::ceil(p.y) * 4.0f, y1)) {
+        return false;
+    }
+    minX = std::min(minX, x0);
+    minY = std::min(minY, y0);
+    maxX = std::max(maxX, x1);
+    maxY = std::max(maxY, y1);
+    return true;
+}
+
+} // namespace
+
+void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
+    const uint32_t mode = geometryMode();
+    if ((mode & cullBothMask) == cullBothMask) {
+        return;
+    }
+    DrawData &dd = state->workload().drawData;
+    uint32_t corners[3] = {a, b, c};
+    if ((mode & cullBothMask) == cullFrontMask) {
+        std::swap(corners[0], corners[2]);
+    }
+    // Resolve the corners first: slots index the 256-entry cache, and the cache can still name
+    // vertices of an earlier workload that no longer exist in this one's draw data.
+    uint32_t indices[3];
+    for (int i = 0; i < 3; i++) {
+        if (!rawIndices && corners[i] >= MaxVertices) {
+            return;
+        }
+        indices[i] = rawIndices ? corners[i] : vertexIndices[corners[i]];
+        if (indices[i] >= dd.vertexCount()) {
+            return;
+        }
+    }
+
+    state->rdp->checkFramebufferPair();
+    const Projection::Type type = getCurrentProjectionType();
+    if (!state->workload().currentFramebufferPair().inProjection(curViewProjIndex, type)) {
+        state->flush();
+        addCurrentProjection(type);
+    }
+    DrawCall &call = state->drawCall;
+    if (call.textureOn != bool(texture.on) || call.textureTile != texture.tile || call.textureLevels != texture.levels) {
+        call.textureOn = texture.on;
+        call.textureTile = texture.tile;
+        call.textureLevels = texture.levels;
+        state->updateDrawStatusAttribute(DrawAttribute::Texture);
+    }
+    if (state->checkDrawState()) {
+        state->loadDrawState();
+    }
+
+    for (int i = 0; i < 3; i++) {
+        if (!rawIndices) {
+            usedVertexBits.set(corners[i]);
+        }
+        const uint32_t v = indices[i];
+        state->rdp->updateCallTexcoords(dd.texcoords[v].x, dd.texcoords[v].y);
+        dd.faceIndices.push_back(v);
+        call.minWorldMatrix = std::min(call.minWorldMatrix, dd.worldIndices[v]);
+        call.maxWorldMatrix = std::max(call.maxWorldMatrix, dd.worldIndices[v]);
+    }
+
+    bool visible = true;
+    if (mode & cullBothMask) {
+        const float3 &p0 = dd.screenPositions[indices[0]], &p1 = dd.screenPositions[indices[1]],
+                     &p2 = dd.screenPositions[indices[2]];
+        const float d = (p2.x - p0.x) * (p1.y - p0.y) - (p2.y - p0.y) * (p1.x - p0.x);
+        visible = !(d < 0.0f);
+    }
+    const FixedRect &scissor = state->rdp->scissor();
+    if (visible && !scissor.isNull()) {
+        FramebufferPair &pair = state->workload().currentFramebufferPair();
+        pair.scissorRect.merge(scissor);
+        FixedRect bounds;
+        bool finite = true;
+        for (int i = 0; i < 3 && finite; i++) {
+            finite = screenBounds(dd.screenPositions[indices[i]], bounds.ulx, bounds.uly, bounds.lrx, bounds.lry);
+        }
+        if (finite) {
+            const FixedRect r = bounds.intersection(scissor);
+            if (!r.isNull()) {
+                pair.drawColorRect.merge(r);
+                if (otherMode().L & 0x20) {
+                    pair.drawDepthRect.merge(r);
+                }
+            }
+        }
+    }
+    call.triangleCount++;
+}
+
+void RSP::modifyVertex(uint16_t slot, uint16_t where, uint32_t value) {
+    if (slot >= MaxVertices) {
+        return;
+    }
+    DrawData &dd = state->workload().drawData;
+    uint32_t i = vertexIndices[slot];
+    if (i >= dd.vertexCount()) {
+        return;
+    }
+    if (usedVertexBits.test(slot)) {
+        // Triangles already drawn keep the old values: edit a copy.
+        dd.positions.push_back(dd.positions[i]);
+        dd.velocities.push_back(dd.velocities[i]);
+        dd.colors.push_back(dd.colors[i]);
+        dd.texcoords.push_back(dd.texcoords[i]);
+        dd.texcoordVelocities.push_back(dd.texcoordVelocities[i]);
+        dd.viewProjIndices.push_back(dd.viewProjIndices[i]);
+        dd.fogIndices.push_back(dd.fogIndices[i]);
+        dd.lightIndices.push_back(dd.lightIndices[i]);
+        dd.lookAtIndices.push_back(dd.lookAtIndices[i]);
+        dd.lightCounts.push_back(dd.lightCounts[i]);
+        dd.clipPositions.push_back(dd.clipPositions[i]);
+        dd.screenPositions.push_back(dd.screenPositions[i]);
+        dd.worldIndices.push_back(dd.worldIndices[i]);
+        i = dd.vertexCount() - 1;
+        vertexIndices[slot] = i;
+        usedVertexBits.reset(slot);
+    }
+    switch (where) {
+    case 0x10: {
+        const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+        std::memcpy(&dd.colors[i], bytes, 4);
+        dd.fogIndices[i] = 0;
+        dd.lightIndices[i] = 0;
+        dd.lightCounts[i] = 0;
+        break;
+    }
+    case 0x14:
+        dd.texcoords[i] = {float(int16_t(value >> 16)) / 32.0f, float(int16_t(value)) / 32.0f};
+        dd.lookAtIndices[i] = 0;
+        break;
+    case 0x18:
+        dd.modifyPositions.emplace_back(2 * i, value);
+        dd.screenPositions[i].x = float(int16_t(value >> 16)) / 4.0f;
+        dd.screenPositions[i].y = float(int16_t(value)) / 4.0f;
+        break;
+    case 0x1C:
+        dd.modifyPositions.emplace_back(2 * i + 1, value);
+        dd.screenPositions[i].z = float(double(value) * 0x1p-16);
+        break;
+    default:
+        break;
+    }
+}
+
+void RSP::branchZ(uint32_t address, uint16_t slot, uint32_t zValue, DisplayList **cursor) {
+    bool taken = state->enhancementConfig.f3dex.forceBranch || forceBranchFlag;
+    if (!taken) {
+        // The slot field is 11 bits wide but the cache holds 256 vertices.
+        const DrawData &dd = state->workload().drawData;
+        if (slot >= MaxVertices || vertexIndices[slot] >= dd.screenPositions.size()) {
+            return;
+        }
+        const float z = dd.screenPositions[vertexIndices[slot]].z * 1024.0f;
+        taken = float(double(zValue) * 0x1p-16) > z;
+    }
+    if (taken) {
+        state->branchTo(cursor, fromSegmentedMasked(address));
+    }
+}
+
+void RSP::branchW(uint32_t address, uint16_t slot, uint32_t wValue, DisplayList **cursor) {
+    bool taken = state->enhancementConfig.f3dex.forceBranch || forceBranchFlag;
+    if (!taken) {
+        const DrawData &dd = state->workload().drawData;
+        if (slot >= MaxVertices || vertexIndices[slot] >= dd.clipPositions.size()) {
+            return;
+        }
+        taken = float(wValue) > dd.clipPositions[vertexIndices[slot]].w;
+    }
+    if (taken) {
+        state->branchTo(cursor, fromSegmentedMasked(address));
+    }
+}
+
+void RSP::vertexTestZ(uint8_t slot) {
+    vertexTestZMode = 1;
+    vertexTestZIndex = vertexIndices[slot];
+    state->updateDrawStatusAttribute(DrawAttribute::Extended);
+    drawIndexedTri(slot, slot, slot, false);
+    vertexTestZMode = 0;
+    state->updateDrawStatusAttribute(DrawAttribute::Extended);
+}
+
+void RSP::endVertexTestZ() {
+    vertexTestZMode = 2;
+    state->updateDrawStatusAttribute(DrawAttribute::Extended);
+    drawIndexedTri(vertexTestZIndex, vertexTestZIndex, vertexTestZIndex, true);
+    vertexTestZMode = 0;
+    state->updateDrawStatusAttribute(DrawAttribute::Extended);
+}
+
+} // namespace Prism

@@ -1,0 +1,261 @@
+// RSP model: the world-transform step, vertex loads, lights, fog and texture generation.
+#include <cmath>
+#include <cstring>
+
+#include "prism/common/matrix_math.h"
+#include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/rdp.h"
+#include "prism/interpreter/rsp.h"
+
+namespace Prism {
+
+void RSP::appendWorldTransform(const float4x4 &m) {
+    Workload &workload = state->workload();
+    DrawData &dd = workload.drawData;
+    const int t = modelMatrixStackSize - 1;
+    curWorldIndex = uint16_t(dd.worldTransforms.size());
+    dd.worldTransforms.push_back(m);
+    workload.transformAddressMap.insert(modelMatrixPhysicalAddressStack[t], uint32_t(dd.worldTransformGroupIndices.size()));
+    dd.worldTransformGroupIndices.push_back(worldGroupIndex);
+    dd.worldTransformSegmentedAddresses.push_back(modelMatrixSegmentedAddressStack[t]);
+    dd.worldTransformPhysicalAddresses.push_back(modelMatrixPhysicalAddressStack[t]);
+    dd.worldTransformVertexStarts.push_back(dd.vertexCount());
+}
+
+void RSP::worldTransformStep() {
+    DrawData &dd = state->workload().drawData;
+    if (worldGroupChanged) {
+        worldGroupIndex = uint32_t(dd.transformGroups.size());
+        dd.transformGroups.push_back(worldGroupStack[worldGroupStackSize - 1]);
+        worldGroupChanged = false;
+    }
+    if (modelViewProjChanged) {
+        computeModelViewProj();
+        appendWorldTransform(mul(modelMatrixStack[modelMatrixStackSize - 1], viewProjMatrixFloat));
+    } else if (modelViewProjInserted) {
+        modelViewProjInserted = false;
+        const int p = projectionMatrixStackSize - 1;
+        if (!invViewProjValid) {
+            invViewProjMatrixStack[p] = inverseMatrix(viewProjMatrixStack[p]);
+            invViewProjValid = true;
+        }
+        appendWorldTransform(mul(mul(modelViewProjMatrix, invViewProjMatrixStack[p]), viewProjMatrixFloat));
+    }
+    if (currentProjectionIndex < 0 || projectionChanged || viewportChanged) {
+        state->flush();
+        addCurrentProjection(getCurrentProjectionType());
+    }
+}
+
+void RSP::setVertex(uint32_t address, uint32_t count, uint32_t firstSlot) {
+    if (firstSlot >= MaxVertices || firstSlot + count > MaxVertices) {
+        return;
+    }
+    const uint32_t a = fromSegmentedMasked(address);
+    if (!state->memory.valid(a, uint64_t(count) * 16)) {
+        return;
+    }
+    const GuestMemory &m = state->memory;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t v = a + 16 * i;
+        Vertex &dst = vertices[firstSlot + i];
+        dst.x = m.readS16(v);
+        dst.y = m.readS16(v + 2);
+        dst.z = m.readS16(v + 4);
+        dst.flag = m.readU16(v + 6);
+        dst.s = m.readS16(v + 8);
+        dst.t = m.readS16(v + 10);
+        for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(v + 12 + c);
+    }
+    setVertexCommon<true, 16>(a, firstSlot, firstSlot + count);
+}
+
+void RSP::setVertexPD(uint32_t address, uint32_t count, uint32_t firstSlot) {
+    if (firstSlot >= MaxVertices || firstSlot + count > MaxVertices) {
+        return;
+    }
+    const uint32_t a = fromSegmentedMaskedPD(address);
+    if (!state->memory.valid(a, uint64_t(count) * 12)) {
+        return;
+    }
+    const GuestMemory &m = state->memory;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t v = a + 12 * i;
+        Vertex &dst = vertices[firstSlot + i];
+        dst.x = m.readS16(v);
+        dst.y = m.readS16(v + 2);
+        dst.z = m.readS16(v + 4);
+        dst.s = m.readS16(v + 8);
+        dst.t = m.readS16(v + 10);
+        const uint32_t colorAddress = vertexColorPDAddress + m.readU8(v + 7);
+        for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(colorAddress + c);
+    }
+    setVertexCommon<true, 12>(a, firstSlot, firstSlot + count);
+}
+
+void RSP::setVertexEXV1(uint32_t address, uint32_t count, uint32_t firstSlot) {
+    if (firstSlot >= MaxVertices || firstSlot + count > MaxVertices) {
+        return;
+    }
+    const uint32_t a = fromSegmentedMasked(address);
+    if (!state->memory.valid(a, uint64_t(count) * 24)) {
+        return;
+    }
+    const GuestMemory &m = state->memory;
+    DrawData &dd = state->workload().drawData;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t v = a + 24 * i;
+        Vertex &dst = vertices[firstSlot + i];
+        dst.x = m.readS16(v);
+        dst.y = m.readS16(v + 2);
+        dst.z = m.readS16(v + 4);
+        dst.flag = m.readU16(v + 6);
+        dst.s = m.readS16(v + 8);
+        dst.t = m.readS16(v + 10);
+        for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(v + 12 + c);
+        const int16_t px = m.readS16(v + 16), py = m.readS16(v + 18), pz = m.readS16(v + 20);
+        dd.velocities.push_back({float(dst.x - px), float(dst.y - py), float(dst.z - pz)});
+        dd.texcoordVelocities.push_back({0.0f, 0.0f});
+    }
+    setVertexCommon<false, 24>(a, firstSlot, firstSlot + count);
+}
+
+void RSP::appendLightRecord(uint32_t slot, bool pointLighting) {
+    const Light &l = lights[slot];
+    interop::RSPLight r;
+    r.col = {l.col(0) / 255.0f, l.col(1) / 255.0f, l.col(2) / 255.0f};
+    r.colc = {l.colc(0) / 255.0f, l.colc(1) / 255.0f, l.colc(2) / 255.0f};
+    if (pointLighting && l.kc() != 0) {
+        r.posDir = {float(l.pos(0)), float(l.pos(1)), float(l.pos(2))};
+        r.kc = l.kc();
+        r.kl = l.kl();
+        r.kq = l.kq();
+    } else {
+        r.posDir = mul(float3(float(l.dir(0)), float(l.dir(1)), float(l.dir(2))), viewProjMatrixFloat3x3);
+    }
+    state->workload().drawData.rspLights.push_back(r);
+}
+
+template <bool zeroVelocities, uint32_t stride>
+void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot) {
+    worldTransformStep();
+    DrawData &dd = state->workload().drawData;
+    const uint32_t mode = geometryMode();
+
+    if (mode & G_LIGHTING) {
+        if (lightsChanged) {
+            const GBI *gbi = state->interpreter != nullptr ? state->interpreter->currentGBI : nullptr;
+            const bool pointLighting = gbi != nullptr && gbi->flags.pointLighting && (mode & G_POINT_LIGHTING);
+            lastLightsIndex = uint32_t(dd.rspLights.size());
+            lastLightsCount = lightCount + 1;
+            for (uint32_t i = 0; i <= lightCount; i++) appendLightRecord(i, pointLighting);
+            state->updateDrawStatusAttribute(DrawAttribute::Lights);
+            lightsChanged = false;
+        }
+        curLightIndex = uint16_t(lastLightsIndex);
+        curLightCount = uint8_t(lastLightsCount);
+    } else {
+        curLightIndex = 0;
+        curLightCount = 0;
+    }
+
+    if (mode & G_FOG) {
+        if (fogChanged) {
+            lastFogIndex = uint32_t(dd.rspFogs.size());
+            dd.rspFogs.push_back(fog);
+            fogChanged = false;
+        }
+        curFogIndex = uint16_t(lastFogIndex + 1);
+    } else {
+        curFogIndex = 0;
+    }
+
+    const bool texgen = (mode & G_LIGHTING) && (mode & G_TEXTURE_GEN);
+    if (texgen) {
+        if (lookAtChanged) {
+            lastLookAtIndex = uint32_t(dd.rspLookAts.size());
+            dd.rspLookAts.push_back({mul(lookAt[0], viewProjMatrixFloat3x3), mul(lookAt[1], viewProjMatrixFloat3x3)});
+            lookAtChanged = false;
+        }
+        curLookAtIndex = uint16_t(1u | ((mode & G_TEXTURE_GEN_LINEAR) ? 2u : 0u) | (lastLookAtIndex << 2));
+    } else {
+        curLookAtIndex = 0;
+    }
+
+    const uint32_t base = dd.vertexCount();
+    for (uint32_t i = firstSlot; i < endSlot; i++) {
+        const Vertex &v = vertices[i];
+        dd.positions.push_back({float(v.x), float(v.y), float(v.z)});
+        uint32_t color;
+        std::memcpy(&color, v.color, 4);
+        dd.colors.push_back(color);
+        dd.viewProjIndices.push_back(curViewProjIndex);
+        dd.worldIndices.push_back(curWorldIndex);
+        dd.fogIndices.push_back(curFogIndex);
+        dd.lightIndices.push_back(curLightIndex);
+        dd.lightCounts.push_back(curLightCount);
+        dd.lookAtIndices.push_back(curLookAtIndex);
+        vertexIndices[i] = base + (i - firstSlot);
+        usedVertexBits.reset(i);
+        if constexpr (zeroVelocities) {
+            dd.velocities.push_back({0.0f, 0.0f, 0.0f});
+            dd.texcoordVelocities.push_back({0.0f, 0.0f});
+        }
+    }
+
+    readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 0, dd.positions);
+    readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 1, dd.velocities);
+
+    const RSPViewport &vp = viewportStack[viewportStackSize - 1];
+    for (uint32_t k = base; k < base + (endSlot - firstSlot); k++) {
+        const float3 &p = dd.positions[k];
+        const float4 clip = mul(float4(p, 1.0f), modelViewProjMatrix);
+        dd.clipPositions.push_back(clip);
+        // w can be 0 or tiny: the quotients are then non-finite, and every later use of screen
+        // positions as integers tests for that.
+        dd.screenPositions.push_back({clip.x / clip.w * vp.scale.x + vp.translate.x,
+                                      -clip.y / clip.w * vp.scale.y + vp.translate.y,
+                                      clip.z / clip.w * vp.scale.z + vp.translate.z});
+    }
+
+    for (uint32_t i = firstSlot; i < endSlot; i++) {
+        if (texgen) {
+            dd.texcoords.push_back({float(texture.sc), float(texture.tc)});
+        } else {
+            const Vertex &v = vertices[i];
+            dd.texcoords.push_back({float(double(v.s) * double(texture.sc) * 0x1p-21),
+                                    float(double(v.t) * double(texture.tc) * 0x1p-21)});
+        }
+    }
+}
+
+template <uint32_t stride>
+void RSP::readExtendedVertexSegment(uint32_t address, uint32_t firstSlot, uint32_t endSlot, uint32_t dstIndex,
+                                    uint32_t segment, std::vector<float3> &out) {
+    if (!vertexSegmentEnabled[segment]) {
+        return;
+    }
+    const uint32_t data = fromSegmentedMasked(vertexSegmentDataAddresses[segment]);
+    const uint32_t base = fromSegmentedMasked(vertexSegmentBaseAddresses[segment]);
+    // A load below the segment's base has no entry in it; the unsigned difference would wrap.
+    if (address < base) {
+        return;
+    }
+    const uint64_t first = (address - base) / stride;
+    const uint32_t count = endSlot - firstSlot;
+    const uint64_t start = uint64_t(data) + 12 * first;
+    if (start > UINT32_MAX || !state->memory.valid(uint32_t(start), uint64_t(count) * 12) ||
+        uint64_t(dstIndex) + count > out.size()) {
+        return;
+    }
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t a = uint32_t(start) + 12 * k;
+        out[dstIndex + k] = {state->memory.readF32(a), state->memory.readF32(a + 4), state->memory.readF32(a + 8)};
+    }
+}
+
+template void RSP::setVertexCommon<true, 16>(uint32_t, uint32_t, uint32_t);
+template void RSP::setVertexCommon<true, 12>(uint32_t, uint32_t, uint32_t);
+template void RSP::setVertexCommon<false, 24>(uint32_t, uint32_t, uint32_t);
+
+} // namespace Prism

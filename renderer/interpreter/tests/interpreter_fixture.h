@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/rdp.h"
+#include "prism/interpreter/rsp.h"
+#include "scene_builder.h"
+
+namespace Prism::test {
+
+// A frame state over a small guest-memory image with an interpreter set to one family; the
+// last submitted workload is kept for inspection.
+struct InterpreterFixture {
+    GuestImage image;
+    uint32_t miInterrupt = 0;
+    std::unique_ptr<State> state;
+    std::unique_ptr<Interpreter> interpreter;
+    std::optional<Workload> submitted;
+    uint32_t submittedCount = 0;
+
+    explicit InterpreterFixture(uint32_t size = 4u << 20) : image(size) {
+        state = std::make_unique<State>(image.data(), image.size(), &miInterrupt, nullptr);
+        interpreter = std::make_unique<Interpreter>();
+        interpreter->setup(state.get());
+        state->onWorkloadSubmitted = [this](const Workload &w) {
+            submitted = w;
+            submittedCount++;
+        };
+    }
+
+    void select(GBIUCode family, GBIFlags flags = {}) {
+        interpreter->selectGBI(interpreter->gbiManager.getGBIForFamily(family, flags));
+    }
+    void run(uint32_t address) { interpreter->processDisplayLists(address, state->commandAt(address)); }
+    RSP &rsp() { return *state->rsp; }
+    RDP &rdp() { return *state->rdp; }
+    Workload &workload() { return state->workload(); }
+    DrawData &drawData() { return state->workload().drawData; }
+};
+
+} // namespace Prism::test

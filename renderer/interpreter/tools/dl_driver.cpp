@@ -1,0 +1,225 @@
+// Runs a display list (or raw RDP streams) from a guest-memory image through the interpreter
+// and prints the draw calls and state it produced.
+//
+//   prism-dl-driver IMAGE --dl ADDRESS [--family NAME | --ucode TEXT:DATA] [--extended-rdram]
+//   prism-dl-driver IMAGE --raw START:END [--raw START:END ...]
+//
+// IMAGE holds guest memory from RDRAM offset 0 in the console's byte order. Addresses are
+// RDRAM offsets (hex with 0x, or decimal).
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/rdp.h"
+#include "prism/interpreter/rsp.h"
+
+using namespace Prism;
+
+namespace {
+
+const char *projectionName(Projection::Type type) {
+    switch (type) {
+    case Projection::Type::Perspective: return "perspective";
+    case Projection::Type::Orthographic: return "orthographic";
+    case Projection::Type::Rectangle: return "rectangle";
+    case Projection::Type::Triangle: return "triangle";
+    default: return "none";
+    }
+}
+
+bool parseFamily(const std::string &name, GBIUCode &out) {
+    static const std::pair<const char *, GBIUCode> names[] = {
+        {"F3D", GBIUCode::F3D},         {"F3DGOLDEN", GBIUCode::F3DGOLDEN}, {"F3DPD", GBIUCode::F3DPD},
+        {"F3DWAVE", GBIUCode::F3DWAVE}, {"F3DEX", GBIUCode::F3DEX},         {"F3DEX2", GBIUCode::F3DEX2},
+        {"F3DZEX2", GBIUCode::F3DZEX2}, {"L3DEX2", GBIUCode::L3DEX2},       {"RDP", GBIUCode::Unknown}};
+    for (const auto &[n, u] : names) {
+        if (name == n) {
+            out = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parseNumber(const std::string &text, uint32_t &out) {
+    char *end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (end == text.c_str() || *end != '\0' || v > UINT32_MAX) return false;
+    out = uint32_t(v);
+    return true;
+}
+
+bool parsePair(const std::string &text, uint32_t &a, uint32_t &b) {
+    const size_t colon = text.find(':');
+    return colon != std::string::npos && parseNumber(text.substr(0, colon), a) && parseNumber(text.substr(colon + 1), b);
+}
+
+void printRect(const char *name, const FixedRect &r) {
+    if (r.isNull()) {
+        std::printf(" %s=null", name);
+    } else {
+        std::printf(" %s=(%d,%d,%d,%d)", name, r.ulx, r.uly, r.lrx, r.lry);
+    }
+}
+
+void printWorkload(const Workload &w, const char *label) {
+    const DrawData &dd = w.drawData;
+    std::printf("workload %s id=%" PRIu64 " pairs=%u vertices=%u worldTransforms=%zu projections=%zu loads=%zu\n",
+                label, w.id, w.framebufferPairCount, dd.vertexCount(), dd.worldTransforms.size(),
+                dd.viewTransforms.size(), w.loadOperations.size());
+    for (const LoadOperation &op : w.loadOperations) {
+        std::printf("  load type=%d tile=%u tex=0x%06X siz=%u uls=%u ult=%u lrs=%u lrt=%u\n", int(op.type),
+                    op.tileIndex, op.texture.address, op.texture.siz, op.uls, op.ult, op.lrs, op.lrt);
+    }
+    for (uint32_t p = 0; p < w.framebufferPairCount; p++) {
+        const FramebufferPair &pair = w.framebufferPairs[p];
+        std::printf("  pair %u color=0x%06X fmt=%u siz=%u width=%u depth=0x%06X projections=%u", p,
+                    pair.colorImageAddress, pair.colorImageFmt, pair.colorImageSiz, pair.colorImageWidth,
+                    pair.depthImageAddress, pair.projectionCount);
+        printRect("scissor", pair.scissorRect);
+        printRect("drawn", pair.drawColorRect);
+        printRect("depth", pair.drawDepthRect);
+        std::printf("\n");
+        for (size_t c = 0; c < pair.drawCalls.size(); c++) {
+            const DrawCall &call = pair.drawCalls[c];
+            std::printf("    draw %zu %s triangles=%d combine=0x%016" PRIX64 " otherH=0x%08X otherL=0x%08X"
+                        " geometry=0x%08X texture=%s/%u/%u fill=0x%08X prim=(%.3f,%.3f,%.3f,%.3f)",
+                        c, projectionName(call.projectionType), call.triangleCount, call.combine, call.otherModeH,
+                        call.otherModeL, call.geometryMode, call.textureOn ? "on" : "off", call.textureTile,
+                        call.textureLevels, call.fillColor, call.primColor.x, call.primColor.y, call.primColor.z,
+                        call.primColor.w);
+            if (call.projectionType == Projection::Type::Rectangle) {
+                printRect("rect", call.rect);
+                std::printf(" dsdx=%d dtdy=%d", call.rectDsdx, call.rectDtdy);
+            }
+            for (uint32_t t = call.tileIndex; t < call.tileIndex + call.tileCount && t < dd.callTiles.size(); t++) {
+                const DrawCallTile &tile = dd.callTiles[t];
+                if (tile.minS <= tile.maxS) std::printf(" tc=(%d,%d,%d,%d)", tile.minS, tile.minT, tile.maxS, tile.maxT);
+            }
+            std::printf("\n");
+            if (call.projectionType == Projection::Type::Perspective || call.projectionType == Projection::Type::Orthographic) {
+                for (int32_t t = 0; t < call.triangleCount; t++) {
+                    std::printf("      tri");
+                    for (int k = 0; k < 3; k++) {
+                        const uint32_t v = dd.faceIndices[call.faceIndexStart + 3 * uint32_t(t) + uint32_t(k)];
+                        const float3 &s = dd.screenPositions[v];
+                        std::printf(" (%.3f,%.3f,%.5f)", s.x, s.y, s.z);
+                    }
+                    std::printf("\n");
+                }
+            } else {
+                for (uint32_t t = 0; t < call.rawVertexCount / 3; t++) {
+                    std::printf("      raw");
+                    for (uint32_t k = 0; k < 3; k++) {
+                        const uint32_t v = call.rawVertexStart + 3 * t + k;
+                        const float4 &pos = dd.triPosFloats[v];
+                        const float2 &tc = dd.triTcFloats[v];
+                        std::printf(" (%.3f,%.3f,%.5f,%.3f|%.3f,%.3f)", pos.x, pos.y, pos.z, pos.w, tc.x, tc.y);
+                    }
+                    std::printf("\n");
+                }
+            }
+        }
+    }
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: prism-dl-driver IMAGE (--dl ADDRESS [--family NAME | --ucode TEXT:DATA]"
+                         " [--extended-rdram] | --raw START:END ...)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) return usage();
+    std::ifstream file(argv[1], std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<uint8_t> stream((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (stream.empty() || stream.size() > (64u << 20)) {
+        std::fprintf(stderr, "image must hold 1 byte to 64 MiB\n");
+        return 1;
+    }
+    // Guest memory keeps words in host order; the image is in the console's order.
+    std::vector<uint8_t> rdram((stream.size() + 7) & ~size_t(7), 0);
+    recomp::guest::detail::stream_to_guest(rdram.data(), recomp::guest::base_address, stream.data(), stream.size());
+
+    uint32_t miInterrupt = 0;
+    State state(rdram.data(), uint32_t(rdram.size()), &miInterrupt, nullptr);
+    Interpreter interpreter;
+    interpreter.setup(&state);
+    state.reset();
+    uint32_t submitted = 0;
+    state.onWorkloadSubmitted = [&](const Workload &w) { printWorkload(w, std::to_string(++submitted).c_str()); };
+
+    bool haveDl = false, haveFamily = false, haveUcode = false;
+    uint32_t dlAddress = 0, text = 0, data = 0;
+    GBIUCode family = GBIUCode::F3D;
+    std::vector<std::pair<uint32_t, uint32_t>> raws;
+    for (int i = 2; i < argc; i++) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--dl" && hasValue && parseNumber(argv[i + 1], dlAddress)) {
+            haveDl = true;
+            i++;
+        } else if (arg == "--family" && hasValue && parseFamily(argv[i + 1], family)) {
+            haveFamily = true;
+            i++;
+        } else if (arg == "--ucode" && hasValue && parsePair(argv[i + 1], text, data)) {
+            haveUcode = true;
+            i++;
+        } else if (arg == "--raw" && hasValue) {
+            uint32_t a, b;
+            if (!parsePair(argv[i + 1], a, b) || b < a || (a & 7) || (b & 7)) return usage();
+            raws.emplace_back(a, b);
+            i++;
+        } else if (arg == "--extended-rdram") {
+            state.setExtendedRDRAM(true);
+        } else {
+            return usage();
+        }
+    }
+    if (haveDl == !raws.empty() || (haveFamily && haveUcode)) return usage();
+
+    if (haveDl) {
+        if (haveUcode) {
+            interpreter.loadUCodeGBI(text, data, true);
+        } else {
+            interpreter.selectGBI(interpreter.gbiManager.getGBIForFamily(family, GBIFlags()));
+        }
+        DisplayList *dl = state.commandAt(dlAddress);
+        if (dl == nullptr) {
+            std::fprintf(stderr, "display list address 0x%X lies outside the image\n", dlAddress);
+            return 1;
+        }
+        interpreter.processDisplayLists(dlAddress, dl);
+        state.spInterrupt();
+    } else {
+        for (const auto &[start, end] : raws) {
+            DisplayList *begin = state.commandAt(start);
+            DisplayList *finish = reinterpret_cast<DisplayList *>(rdram.data() + std::min<size_t>(end, rdram.size()));
+            if (begin == nullptr) return usage();
+            interpreter.processRDPLists(start, begin, finish);
+        }
+    }
+    state.flush();
+    printWorkload(state.workload(), "pending");
+    std::printf("state dlCounter=%" PRIu64 " miIntr=0x%02X fullSyncs=%u extendedOp=0x%02X modelDepth=%d projDepth=%d"
+                " callDepth=%zu aborted=%d\n",
+                state.displayListCounter, miInterrupt, state.fullSyncCount, interpreter.extendedOpCode,
+                state.rsp->modelMatrixStackSize, state.rsp->projectionMatrixStackSize, state.returnAddressStack.size(),
+                int(state.taskAborted));
+    std::printf("segments");
+    for (uint32_t s = 0; s < 16; s++) std::printf(" %X", state.rsp->segments[s]);
+    std::printf("\n");
+    return 0;
+}
