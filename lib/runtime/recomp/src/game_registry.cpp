@@ -1,5 +1,6 @@
 #include <recomp/game_registry.h>
 
+#include <recomp/byteswap.h>
 #include <recomp/mods.h>
 #include <recomp/rom_image.h>
 
@@ -120,9 +121,10 @@ RomSelectResult select_rom(const std::filesystem::path& file, const std::u8strin
     // The header name is compared below; an image shorter than the header is no ROM.
     if (data.size() < rom_header_size) return RomSelectResult::NotARom;
     data.resize((data.size() + 3) & ~size_t{3}, 0);
-    if (!normalise_rom(data)) return RomSelectResult::NotARom;
+    const std::optional<uint64_t> hash = normalise_rom_and_hash(data);
+    if (!hash) return RomSelectResult::NotARom;
 
-    if (check_hash(data, entry->rom_hash)) {
+    if (*hash == entry->rom_hash) {
         if (!write_file(stored_rom_path(*entry), data)) return RomSelectResult::FailedToWrite;
         return RomSelectResult::Good;
     }
@@ -144,21 +146,10 @@ RomByteOrder check_rom_start(std::span<const uint8_t> d) {
 void byteswap_data(std::span<uint8_t> data, size_t x) {
     const size_t words = data.size() / 4;
     uint8_t* p = data.data();
-    // Word-wide swaps; the compiler turns these loops into vector shuffles.
     if (x == 3) {
-        for (size_t i = 0; i < words; ++i) {
-            uint32_t w;
-            std::memcpy(&w, p + 4 * i, 4);
-            w = __builtin_bswap32(w);
-            std::memcpy(p + 4 * i, &w, 4);
-        }
+        byteswap::reverse_words(p, p, words);
     } else if (x == 1) {
-        for (size_t i = 0; i < words; ++i) {
-            uint32_t w;
-            std::memcpy(&w, p + 4 * i, 4);
-            w = ((w & 0x00FF00FFu) << 8) | ((w >> 8) & 0x00FF00FFu);
-            std::memcpy(p + 4 * i, &w, 4);
-        }
+        byteswap::swap_halfwords(p, p, words);
     } else if (x != 0) {
         for (size_t i = 0; i < words; ++i) {
             uint8_t g[4];
@@ -168,14 +159,19 @@ void byteswap_data(std::span<uint8_t> data, size_t x) {
     }
 }
 
-bool normalise_rom(std::vector<uint8_t>& data) {
+bool normalise_rom(std::vector<uint8_t>& data) { return normalise_rom_and_hash(data).has_value(); }
+
+std::optional<uint64_t> normalise_rom_and_hash(std::vector<uint8_t>& data) {
+    size_t x;
     switch (check_rom_start(data)) {
-        case RomByteOrder::BigEndian: return true;
-        case RomByteOrder::LittleEndian: byteswap_data(data, 3); return true;
-        case RomByteOrder::ByteSwapped: byteswap_data(data, 1); return true;
-        case RomByteOrder::NotARom: return false;
+        case RomByteOrder::BigEndian: return rom_hash(data);
+        case RomByteOrder::LittleEndian: x = 3; break;
+        case RomByteOrder::ByteSwapped: x = 1; break;
+        default: return std::nullopt;
     }
-    return false;
+    byteswap_data(data, x);
+    const uint64_t hash = rom_hash(data);
+    return hash;
 }
 
 uint64_t rom_hash(std::span<const uint8_t> data) { return XXH3_64bits(data.data(), data.size()); }

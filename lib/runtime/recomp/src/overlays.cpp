@@ -23,11 +23,9 @@ std::vector<int32_t> section_addresses;
 std::unordered_map<uint32_t, uint16_t> code_sections_by_rom;
 std::vector<LoadedSection> loaded_sections;
 
-FunctionMap& func_map() {
-    // Built on first use so registration before main never meets an unconstructed map.
-    static FunctionMap map;
-    return map;
-}
+// Filled only after main has started (registration before main merely stores the tables).
+FunctionMap function_map;
+inline FunctionMap& func_map() { return function_map; }
 
 std::span<SectionTableEntry> code_sections() {
     if (sections_info.code_sections == nullptr) return {};

@@ -91,12 +91,12 @@ TEST_F(GuestMemory, OutsideAccessesAreRejectedWithoutTouchingMemory) {
 }
 
 TEST_F(GuestMemory, StreamsRoundTripAtEveryAlignment) {
-    std::array<uint8_t, 37> src{};
+    std::array<uint8_t, 301> src{};
     for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(0x40 + i);
     for (uint32_t shift = 0; shift < 4; ++shift) {
-        for (size_t len : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, src.size()}) {
+        for (size_t len : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{37}, size_t{160}, src.size()}) {
             const uint32_t addr = 0x80000100u + shift;
-            g::fill_guest(rdram, 0x80000100u, 0, 64);
+            g::fill_guest(rdram, 0x80000100u, 0, 320);
             g::copy_to_guest(rdram, addr, src.data(), len);
             for (size_t i = 0; i < len; ++i)
                 ASSERT_EQ(g::load_u8(rdram, addr + static_cast<uint32_t>(i)), src[i]) << shift << "/" << len;
@@ -104,7 +104,7 @@ TEST_F(GuestMemory, StreamsRoundTripAtEveryAlignment) {
                 EXPECT_EQ(g::load_u8(rdram, addr - 1), 0);  // neighbours untouched
             }
             EXPECT_EQ(g::load_u8(rdram, addr + static_cast<uint32_t>(len)), 0);
-            std::array<uint8_t, 37> back{};
+            std::array<uint8_t, 301> back{};
             g::copy_from_guest(rdram, back.data(), addr, len);
             EXPECT_TRUE(std::equal(back.begin(), back.begin() + len, src.begin()));
         }

@@ -49,6 +49,9 @@ RomByteOrder check_rom_start(std::span<const uint8_t> data);
 void byteswap_data(std::span<uint8_t> data, size_t x);
 // Brings an image of any known byte order to big-endian in place; false for NotARom.
 bool normalise_rom(std::vector<uint8_t>& data);
+// Normalises in place and returns the XXH3 of the big-endian image; nothing for NotARom. The
+// length must be a whole number of words.
+std::optional<uint64_t> normalise_rom_and_hash(std::vector<uint8_t>& data);
 uint64_t rom_hash(std::span<const uint8_t> data);
 bool check_hash(std::span<const uint8_t> data, uint64_t expected);
 

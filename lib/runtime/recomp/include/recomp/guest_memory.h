@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <recomp/byteswap.h>
+
 namespace recomp::guest {
 
 // Guest address of host offset 0.
@@ -87,12 +89,11 @@ inline void stream_to_guest(uint8_t* rdram, uint32_t addr, const uint8_t* src, s
         --size;
     }
     // Whole words: the stream's big-endian word is the host word.
-    while (size >= 4) {
-        store_host32(rdram + off, bswap32(load_host32(src)));
-        src += 4;
-        off += 4;
-        size -= 4;
-    }
+    const size_t words = size / 4;
+    recomp::byteswap::reverse_words(rdram + off, src, words);
+    src += words * 4;
+    off += static_cast<uint32_t>(words * 4);
+    size -= words * 4;
     while (size != 0) {
         rdram[off ^ 3u] = *src++;
         ++off;
@@ -107,12 +108,11 @@ inline void guest_to_stream(const uint8_t* rdram, uint32_t addr, uint8_t* dst, s
         ++off;
         --size;
     }
-    while (size >= 4) {
-        store_host32(dst, bswap32(load_host32(rdram + off)));
-        dst += 4;
-        off += 4;
-        size -= 4;
-    }
+    const size_t words = size / 4;
+    recomp::byteswap::reverse_words(dst, rdram + off, words);
+    dst += words * 4;
+    off += static_cast<uint32_t>(words * 4);
+    size -= words * 4;
     while (size != 0) {
         *dst++ = rdram[off ^ 3u];
         ++off;
