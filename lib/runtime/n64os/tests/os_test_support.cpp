@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -11,15 +10,14 @@
 #include "n64os/messages.h"
 #include "n64os/threads.h"
 #include "recomp/guest_memory.h"
+#include "recomp/overlays.h"
 
 namespace n64os::testing {
 
 namespace {
+// Registrations happen while game threads look functions up (a test creates threads from game
+// threads); the runtime's lookup itself expects its writes before the game runs.
 std::mutex functions_mutex;
-std::map<int32_t, recomp_func_t*>& functions() {
-    static std::map<int32_t, recomp_func_t*> table;
-    return table;
-}
 constexpr uint32_t heap_start = 0x80100000u;
 constexpr uint32_t heap_size = 0x00400000u;
 }  // namespace
@@ -36,16 +34,14 @@ uint8_t* guest_memory() {
 
 void register_function(int32_t address, recomp_func_t* function) {
     std::lock_guard lock(functions_mutex);
-    functions()[address] = function;
+    recomp::overlays::add_loaded_function(address, function);
 }
 
 void test_thread_body(uint8_t* rdram, uint64_t entry, uint64_t stack_pointer, uint64_t argument) {
     recomp_func_t* function;
     {
         std::lock_guard lock(functions_mutex);
-        auto it = functions().find(static_cast<int32_t>(entry));
-        if (it == functions().end()) throw std::runtime_error("no test function at the entry address");
-        function = it->second;
+        function = get_function(static_cast<int32_t>(entry));
     }
     recomp_context ctx;
     recomp_context_init(&ctx);

@@ -20,9 +20,10 @@ namespace n64os::testing {
 // 512 MiB of guest memory (mapped once per process, zero-filled on demand).
 uint8_t* guest_memory();
 
-// Makes `function` the translated function at guest address `address` for game threads.
+// Makes `function` the translated function at guest address `address` (in the runtime's function
+// lookup) for game threads.
 void register_function(int32_t address, recomp_func_t* function);
-// The body game threads run: a fresh register record with sp and a0, then the registered function.
+// The body game threads run: a fresh register record with sp and a0, then get_function(entry).
 void test_thread_body(uint8_t* rdram, uint64_t entry, uint64_t stack_pointer, uint64_t argument);
 
 // A game thread that idles forever (lowest priority), as the game's idle thread does.
