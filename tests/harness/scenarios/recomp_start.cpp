@@ -3,6 +3,7 @@
 
 #include <recomp/game_registry.h>
 #include <recomp/runtime.h>
+#include <recomp/testing.h>
 
 #include <n64os/lifecycle.h>
 
@@ -46,6 +47,17 @@ HARNESS_SCENARIO(recomp_quit_during_boot) {
         HARNESS_CHECK(!recomp::current_game().has_value(), "quit cleared the current game");
         HARNESS_CHECK(recomp::booted_game() != nullptr, "the booted entry stays for the run");
         return result == recomp::StartResult::Ok ? 0 : 1;
+    };
+    return s;
+}
+
+// Guest memory cannot be reserved.
+HARNESS_SCENARIO(recomp_no_memory) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, never_runs}};
+    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        recomp::testing::fail_next_guest_reservation();
+        return harness::store_rom(dir, rom);
     };
     return s;
 }

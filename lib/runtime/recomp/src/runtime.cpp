@@ -7,6 +7,7 @@
 #include <recomp/patches.h>
 #include <recomp/rom_image.h>
 #include <recomp/save.h>
+#include <recomp/testing.h>
 
 #include <n64os/lifecycle.h>
 #include <n64os/timers.h>
@@ -33,6 +34,7 @@ std::optional<GameEntry> booted_entry;
 std::atomic<const GameEntry*> booted_entry_ptr{nullptr};
 
 std::atomic<int32_t> boot_failure{static_cast<int32_t>(StartResult::Ok)};
+std::atomic<bool> refuse_next_reservation{false};
 
 // Boot-time system variables the console's boot code leaves in RAM.
 struct BootWord {
@@ -61,6 +63,7 @@ void set_fr_clear(recomp_context* ctx) {
 class GuestReservation {
 public:
     bool reserve() {
+        if (refuse_next_reservation.exchange(false)) return false;
         void* base = mmap(nullptr, guest::reservation_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) return false;
         if (mprotect(base, guest::memory_size, PROT_READ | PROT_WRITE) != 0) {
@@ -284,6 +287,10 @@ bool flashram_allowed() {
     return t == SaveType::Flashram || t == SaveType::AllowAll;
 }
 
+namespace testing {
+void fail_next_guest_reservation() { refuse_next_reservation.store(true); }
+}  // namespace testing
+
 }  // namespace recomp
 
 namespace n64os {
@@ -291,7 +298,9 @@ namespace n64os {
 void quit() {
     request_exit();
     int32_t expected = static_cast<int32_t>(recomp::GameStatus::None);
-    recomp::game_status.compare_exchange_strong(expected, static_cast<int32_t>(recomp::GameStatus::Quit));
+    // A quit before any start still counts as "not None" for the emulation's threads.
+    if (recomp::game_status.compare_exchange_strong(expected, static_cast<int32_t>(recomp::GameStatus::Quit)))
+        set_game_started(true);
     recomp::game_status.notify_all();
     std::lock_guard lock(recomp::current_game_mutex);
     recomp::current_game_value.reset();

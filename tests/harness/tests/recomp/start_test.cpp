@@ -35,3 +35,24 @@ TEST(HarnessPi, TransfersCompleteAndSramReachesTheSaveFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HarnessStart, GuestMemoryFailureEndsWithStatusOne) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_no_memory", dir.path());
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_TRUE(run.contains("Failed to allocate memory!")) << run.output;
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
+TEST(HarnessStart, GuestMemoryOutlivesAGameThreadThatDoesNotStop) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_stuck_thread", dir.path());
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_TRUE(run.contains("[stuck] survived shutdown")) << run.output;
+    EXPECT_TRUE(run.contains("guest memory stays mapped")) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+// Hooks that let tests drive failure paths that a healthy machine never takes.
+#ifndef RECOMP_TESTING_H
+#define RECOMP_TESTING_H
+
+namespace recomp::testing {
+
+// The next guest-memory reservation of recomp::start fails as if the system refused it.
+void fail_next_guest_reservation();
+
+}  // namespace recomp::testing
+
+#endif
