@@ -4,12 +4,190 @@
 #ifndef GAME_FUNCTIONS_H
 #define GAME_FUNCTIONS_H
 
-#include "game/sysmem.h"
+#include "game/boot.h"
+#include "game/contpak.h"
+#include "game/controller.h"
+#include "game/gfx_setup.h"
+#include "game/libultra_copies.h"
+#include "game/mathutil.h"
+#include "game/mtxutil.h"
+#include "game/scheduler.h"
+#include "game/scheduler_clients.h"
+#include "game/spi.h"
 #include "game/standins.h"
+#include "game/string_block.h"
+#include "game/sysmem.h"
+#include "game/thread.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    X(0x800BD6F0, Main_BootProc) \
+    X(0x800BD76C, Main_IdleThreadEntry) \
+    X(0x800BE788, Main_Unused) \
+    X(0x800C0988, func_800C0988) \
+    X(0x800C0A40, func_800C0A40) \
+    X(0x800C1154, func_800C1154) \
+    X(0x800C1314, func_800C1314) \
+    X(0x800BD8D4, func_800BD8D4) \
+    X(0x800BD9D0, func_800BD9D0) \
+    X(0x800BDA58, func_800BDA58) \
+    X(0x800BDC70, func_800BDC70) \
+    X(0x800BE510, func_800BE510) \
+    X(0x800BE684, func_800BE684) \
+    X(0x800BDE6C, func_800BDE6C) \
+    X(0x800BE068, func_800BE068) \
+    X(0x800BE4EC, func_800BE4EC) \
+    X(0x800BE08C, func_800BE08C) \
+    X(0x800BE0C4, func_800BE0C4) \
+    X(0x800C0328, func_800C0328) \
+    X(0x800C01D4, func_800C01D4) \
+    X(0x800C0534, func_800C0534) \
+    X(0x800C055C, func_800C055C) \
+    X(0x800C0278, func_800C0278) \
+    X(0x800C03C8, func_800C03C8) \
+    X(0x800C0108, func_800C0108) \
+    X(0x800C0194, func_800C0194) \
+    X(0x800C0444, func_800C0444) \
+    X(0x800C00A4, func_800C00A4) \
+    X(0x80096EE0, Scheduler_CreateScheduler) \
+    X(0x80097068, Scheduler_CreateSchedulerThread) \
+    X(0x8009756C, Scheduler_Thread) \
+    X(0x8009769C, Scheduler_HandleVideoMesg) \
+    X(0x80097988, Scheduler_HandleRspMesg) \
+    X(0x80097B0C, Scheduler_HandleRdpMesg) \
+    X(0x80097BDC, Scheduler_IsTaskReady) \
+    X(0x80097C5C, Scheduler_IsTaskComplete) \
+    X(0x80097D44, Scheduler_AppendTask) \
+    X(0x80097DDC, Scheduler_ExecuteTask) \
+    X(0x80097F04, Scheduler_RspTaskYield) \
+    X(0x80097F78, Scheduler_ScheduleTask) \
+    X(0x800970CC, func_800970CC) \
+    X(0x80097150, func_80097150) \
+    X(0x800971D4, func_800971D4) \
+    X(0x80097258, func_80097258) \
+    X(0x800972DC, func_800972DC) \
+    X(0x800972FC, func_800972FC) \
+    X(0x8009731C, Scheduler_RemoveClient) \
+    X(0x80097408, func_80097408) \
+    X(0x80097420, func_80097420) \
+    X(0x80097498, func_80097498) \
+    X(0x800974C0, func_800974C0) \
+    X(0x800983B0, InitScheduler) \
+    X(0x800984B4, CreateSchedulerThread) \
+    X(0x800984F0, func_800984F0) \
+    X(0x800985BC, func_800985BC) \
+    X(0x80098688, func_80098688) \
+    X(0x80098754, func_80098754) \
+    X(0x80098AD8, func_80098AD8) \
+    X(0x800989BC, func_800989BC) \
+    X(0x80098894, func_80098894) \
+    X(0x80098928, func_80098928) \
+    X(0x800993AC, func_800993AC) \
+    X(0x8009908C, CreateGfxTask) \
+    X(0x80099450, func_80099450) \
+    X(0x80099520, func_80099520) \
+    X(0x80098820, func_80098820) \
+    X(0x80098868, func_80098868) \
+    X(0x80099660, func_80099660) \
+    X(0x80098BB8, func_80098BB8) \
+    X(0x80098BF4, func_80098BF4) \
+    X(0x80098C1C, func_80098C1C) \
+    X(0x80098C40, func_80098C40) \
+    X(0x80098C64, func_80098C64) \
+    X(0x80098C8C, func_80098C8C) \
+    X(0x80098CB0, func_80098CB0) \
+    X(0x80098CD8, func_80098CD8) \
+    X(0x80098CFC, func_80098CFC) \
+    X(0x80098D24, Update_ControllerRaw) \
+    X(0x800AD800, ContThread_InitControllers) \
+    X(0x800AD9A0, ContThread) \
+    X(0x800AE0C0, ContPak_SetPfsCodes) \
+    X(0x800AE348, ContPak_SetPakInitializationAttempts) \
+    X(0x800AE398, ContPak_GetPakInitilizationResult) \
+    X(0x800AE580, ContPak_GetAvailableSlots) \
+    X(0x800AE5F0, ContPak_SetFileDeleteParams) \
+    X(0x800AE7FC, ContPak_GetDeleteFileResult) \
+    X(0x800AE880, ContPak_SetOpenFileParams) \
+    X(0x800AEA0C, ContPak_GetOpenFileResult) \
+    X(0x800AEA98, ContPak_SetFileFindParams) \
+    X(0x800AEBF4, ContPak_GetFindFileResult) \
+    X(0x800AEC80, ContPak_SetFileWriteParams) \
+    X(0x800AEDE8, ContPak_GetWriteFileResult) \
+    X(0x800AEE6C, ContPak_SetFileReadParams) \
+    X(0x800AEFD4, ContPak_GetReadFileResult) \
+    X(0x800AE0EC, ContPak_InitializePak) \
+    X(0x800AE40C, ContPak_UpdateFilesState) \
+    X(0x800AE664, ContPak_DeleteFile) \
+    X(0x800AE904, ContPak_OpenFile) \
+    X(0x800AEB14, ContPak_FindFile) \
+    X(0x800AED0C, ContPak_WriteFile) \
+    X(0x800AEEF8, ContPak_ReadFile) \
+    X(0x800ADED0, ContPak_FindPfsSlot) \
+    X(0x800AE01C, ContPak_GetPfsFile) \
+    X(0x800C4468, func_800C4468) \
+    X(0x800C4E40, func_800C4E40) \
+    X(0x800C56FC, func_800C56FC) \
+    X(0x800C6098, __osPackResetData) \
+    X(0x800CE7B0, func_800CE7B0) \
+    X(0x800CF5D4, func_800CF5D4) \
+    X(0x800C5C74, __osPfsDeclearPage) \
+    X(0x800C5ED8, __osClearPage) \
+    X(0x800C6EC0, __osPfsReleasePages) \
+    X(0x800C70F8, __osBlockSum) \
+    X(0x800C71E8, func_800C71E8) \
+    X(0x800CCC80, bcopy_recomp) \
+    X(0x800CD660, __osSumcalc) \
+    X(0x800CD6BC, __osIdCheckSum) \
+    X(0x800D4630, bzero_recomp) \
+    X(0x800D46D0, __osSetHWIntrRoutine) \
+    X(0x800C15C0, MtxUtil_InitStack) \
+    X(0x800C1680, MtxUtil_PushCopy) \
+    X(0x800C1754, MtxUtil_PushIdentity) \
+    X(0x800C1850, MtxUtil_Identity) \
+    X(0x800C1908, MtxUtil_ClearTranslation) \
+    X(0x800C197C, MtxUtil_ClearRotation) \
+    X(0x800C1A28, MtxUtil_Pop) \
+    X(0x800C1A84, MtxUtil_CopyCurrent) \
+    X(0x800C1AF4, MtxUtil_SetCurrent) \
+    X(0x800C1B64, func_800C1B64) \
+    X(0x800C1D0C, func_800C1D0C) \
+    X(0x800C1D44, func_800C1D44) \
+    X(0x800C2070, func_800C2070) \
+    X(0x800C2304, MtxUtil_TranslateLocal) \
+    X(0x800C23E8, MtxUtil_RotateX) \
+    X(0x800C25B8, MtxUtil_RotateY) \
+    X(0x800C2780, MtxUtil_RotateZ) \
+    X(0x800C2948, MtxUtil_ScaleAxes) \
+    X(0x800C2AE8, MtxUtil_GetCurrentFromMtxF) \
+    X(0x800C2B20, MtxUtil_SetCurrentFromMtx) \
+    X(0x800C2B58, MtxUtil_Copy) \
+    X(0x800C2BDC, MtxUtil_CopyMtxFTranslationRow) \
+    X(0x800C2C84, MtxUtil_CopyOrientation) \
+    X(0x800C2D08, MtxUtil_MtxToMtxF) \
+    X(0x800C2D6C, MtxUtil_MtxFToMtx) \
+    X(0x800C2DD0, MtxUtil__MtxFToMtx) \
+    X(0x800C2F1C, MtxUtil__MtxToMtxF) \
+    X(0x800C3070, MathUtil_Sinf) \
+    X(0x800C3338, MathUtil_Cosf) \
+    X(0x800C3650, func_800C3650) \
+    X(0x800C3808, func_800C3808) \
+    X(0x800C3874, func_800C3874) \
+    X(0x800C38F4, func_800C38F4) \
+    X(0x800C3A34, func_800C3A34) \
+    X(0x800C3BC4, MathUtil_MultiplyVec3fComponents) \
+    X(0x800C3C08, MathUtil_GetDistance2D) \
+    X(0x800C3C80, MathUtil_GetDistanceIfWithinRadius) \
+    X(0x800C3D70, func_800C3D70) \
+    X(0x800C3F2C, func_800C3F2C) \
+    X(0x800C4240, guRandom) \
+    X(0x800C42A0, sqrtf_recomp) \
+    X(0x800CAE10, __sinf_recomp) \
+    X(0x80096B38, func_80096B38) \
+    X(0x80096C6C, func_80096C6C) \
+    X(0x80096D40, func_80096D40) \
+    X(0x80096E58, func_80096E58) \
+    X(0x80096EB0, func_80096EB0) \
     X(0x800BCCE4, func_800BCCE4) \
     X(0x800BCB10, func_800BCB10) \
     X(0x800BCB54, func_800BCB54) \

@@ -64,6 +64,7 @@ GAME_OS_IMPORT(osPfsFreeBlocks_recomp)
 GAME_OS_IMPORT(osPfsAllocateFile_recomp)
 GAME_OS_IMPORT(osPfsReadWriteFile_recomp)
 GAME_OS_IMPORT(osPfsDeleteFile_recomp)
+GAME_OS_IMPORT(__osContAddressCrc_recomp)
 }
 
 #undef GAME_OS_IMPORT

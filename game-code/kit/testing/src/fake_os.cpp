@@ -315,4 +315,6 @@ void osPfsDeleteFile_recomp(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, 2);
 }
 
+void __osContAddressCrc_recomp(uint8_t*, recomp_context* ctx) { set_v0(ctx, static_cast<int32_t>(a0(ctx) & 0x1Fu)); }
+
 }  // extern "C"
