@@ -98,6 +98,19 @@ TEST_F(Overlays, MapSurvivesGrowthAndErasure) {
     for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(call(static_cast<int32_t>(addrs[i])), (i & 1) ? 2 : 3);
 }
 
+TEST_F(Overlays, OverlaysByIdMoveAndUnload) {
+    // Overlay 0 is the entry section (position 0 once sorted).
+    static const int32_t ids[] = {0};
+    register_overlays({sections, 2, 26}, {ids, 1});
+    init_overlays();
+    load_overlay_by_id(0, 0x80000400u);
+    EXPECT_EQ(call(static_cast<int32_t>(0x80000400u)), 1);
+    unload_overlay_by_id(0);
+    EXPECT_EQ(find_function(static_cast<int32_t>(0x80000400u)), nullptr);
+    load_overlay_by_id(7, 0x80000400u);  // unknown id: nothing happens
+    EXPECT_EQ(num_loaded_functions(), 0u);
+}
+
 TEST(Status, FrBitMovesOddRegistersAndOtherBitsAreFatal) {
     recomp_context ctx;
     recomp_context_init(&ctx);
@@ -160,6 +173,43 @@ TEST(Patches, ExportsAndEventsWithoutPatches) {
     EXPECT_TRUE(get_patch_binary().empty());
     EXPECT_TRUE(get_base_patched_funcs().empty());
     EXPECT_EQ(get_func_by_section_index_function_offset(absolute_section_index, 0x8F000010u), nullptr);
+}
+
+// Registers patches, symbols, exports and events and counts the queries that answer wrongly.
+int check_patch_registration() {
+    static FuncEntry patch_funcs[] = {{fn<50>, 0, 8}, {fn<51>, 0x10, 8}};
+    static SectionTableEntry patch_sections[] = {{0, 0x80801000u, 0x20, patch_funcs, 2, nullptr, 0, 0}};
+    static const char data[] = {1, 2, 3, 4, 5};
+    static FuncEntry base_funcs[] = {{fn<51>, 0, 4}, {fn<60>, 4, 4}};
+    static SectionTableEntry base[] = {{0x1000, 0x80000400u, 0x10, base_funcs, 2, nullptr, 0, 0}};
+    static const FunctionExport exports[] = {{"patched", 0x80801010u}, {"unknown", 0x80801004u}, {nullptr, 0}};
+    static const char* const events[] = {"on_a", "on_b", "on_a", nullptr};
+    static const ManualPatchSymbol symbols[] = {{0x8F000010u, fn<70>}, {0, nullptr}};
+    register_patches(data, sizeof(data), patch_sections, 1);
+    register_manual_patch_symbols(symbols);
+    register_base_exports(exports);
+    register_base_events(events);
+    register_overlays({base, 1, 1}, {overlay_ids, 1});
+    init_overlays();
+    int bad = 0;
+    bad += find_function(static_cast<int32_t>(0x80801010u)) != &fn<51>;  // patch function in the lookup
+    bad += get_base_export("patched") != &fn<51>;
+    bad += get_base_export("unknown") != nullptr;
+    bad += get_base_event_index("on_b") != 1 || get_base_event_index("on_a") != 0 || num_base_events() != 2;
+    bad += get_func_by_section_index_function_offset(absolute_section_index, 0x8F000010u) != &fn<70>;
+    bad += get_patch_section_ram_addr(0) != static_cast<int32_t>(0x80801000u) || get_patch_section_rom_addr(1) != -1;
+    bad += get_patch_function_entry(0, 1) == nullptr || get_patch_function_entry(0, 2) != nullptr;
+    const auto patched = get_base_patched_funcs();
+    bad += patched.size() != 1 || patched.at(&fn<51>).function_index != 1;
+    std::vector<uint8_t> guest(0x802000);
+    read_patch_data(guest.data(), S32(0x80801000u));
+    bad += guest[0x801000 ^ 3] != 1 || guest[0x801004 ^ 3] != 5;
+    return bad;
+}
+
+// Patch registration is once per process: run it in a child and report through the exit code.
+TEST(PatchesDeathTest, PatchSectionsReachTheLookupAndExports) {
+    EXPECT_EXIT(std::exit(check_patch_registration()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PatchesDeathTest, DuplicateManualPatchSymbolIsFatal) {

@@ -146,6 +146,13 @@ TEST_F(PiDma, ReadIoReadsOneRomWord) {
     EXPECT_EQ(c.r2, 0u);
 }
 
+TEST_F(PiDma, PhysicalTransfersClassifyWithoutMasking) {
+    do_dma(rdram, static_cast<int32_t>(queue), S32(buffer), 0x10000040u, 16, 0);
+    EXPECT_TRUE(guest_holds_rom(buffer, 0x40, 16));
+    do_dma(rdram, static_cast<int32_t>(queue), S32(buffer), 0x00000040u, 16, 0);  // unknown region
+    EXPECT_EQ(delivered(), 2u);
+}
+
 using PiDmaDeathTest = PiDma;
 
 TEST_F(PiDmaDeathTest, BadRangesAreFatalAndNamed) {
