@@ -184,12 +184,8 @@ StartResult start(const Configuration& configuration) {
     project_version = configuration.project_version;
     check_all_stored_roms();
 
-#if RECOMP_HAS_RSP_RUNNER
     rsp::set_callbacks(configuration.rsp_callbacks);
     const n64os::rsp::callbacks_t runtime_rsp{rsp::constants_init, rsp::run_task};
-#else
-    const n64os::rsp::callbacks_t runtime_rsp{};
-#endif
     n64os::set_callbacks(runtime_rsp, configuration.renderer_callbacks, configuration.audio_callbacks,
                          configuration.input_callbacks, configuration.gfx_callbacks, configuration.events_callbacks,
                          configuration.error_handling_callbacks, configuration.threads_callbacks);

@@ -9,14 +9,7 @@
 
 #include <recomp.h>
 #include <recomp/game.h>
-// The RSP task runner comes with the OS emulation; until it is there the runtime runs no
-// non-graphics RSP task.
-#if __has_include(<recomp/rsp.h>)
 #include <recomp/rsp.h>
-#define RECOMP_HAS_RSP_RUNNER 1
-#else
-#define RECOMP_HAS_RSP_RUNNER 0
-#endif
 
 #include <n64os/audio.h>
 #include <n64os/callbacks.h>
@@ -35,9 +28,7 @@ namespace recomp {
 struct Configuration {
     Version project_version;
     SDL_Window* window_handle = nullptr;
-#if RECOMP_HAS_RSP_RUNNER
     rsp::callbacks_t rsp_callbacks{};
-#endif
     n64os::renderer::callbacks_t renderer_callbacks{};
     n64os::audio_callbacks_t audio_callbacks{};
     n64os::input::callbacks_t input_callbacks{};
