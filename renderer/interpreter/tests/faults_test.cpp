@@ -1,0 +1,249 @@
+// Hostile or broken input: unknown microcode, addresses outside guest memory, lists that never
+// end, indices beyond the fixed arrays, shifts out of range and vertices at infinity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "interpreter_fixture.h"
+#include "prism/interpreter/gbi_extended.h"
+
+namespace Prism::test {
+namespace {
+
+size_t countOf(const std::string &text, const std::string &needle) {
+    size_t n = 0;
+    for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) n++;
+    return n;
+}
+
+TEST(FaultsTest, UnknownMicrocodeIsReadAsF3D) {
+    InterpreterFixture f;
+    // Text and data that match nothing in the database.
+    for (uint32_t i = 0; i < 0x2000; i += 4) f.image.w32(0x300000 + i, i * 2654435761u);
+    writeScene(f.image, GBIUCode::F3D);
+    testing::internal::CaptureStderr();
+    f.interpreter->loadUCodeGBI(0x80300000, 0x80301000, true);
+    f.interpreter->loadUCodeGBI(0x80300000, 0x80301000, true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // Reported once per address pair.
+    EXPECT_EQ(countOf(err, "Unable to find a matching GBI in the current database. This game is not supported in HLE.\n"), 1u);
+
+    ASSERT_NE(f.interpreter->currentGBI, nullptr);
+    EXPECT_EQ(f.interpreter->currentGBI->ucode, GBIUCode::F3D);
+    EXPECT_EQ(f.interpreter->currentGBI->flags, GBIFlags());
+    EXPECT_EQ(f.rsp().cullBothMask, 0x3000u);
+    EXPECT_EQ(f.rsp().projMask, 0x01u);
+    EXPECT_EQ(f.rsp().fog.mul, 256.0f) << "the family's task reset ran";
+
+    f.run(SceneLayout::MainList);
+    ASSERT_TRUE(f.submitted);
+    ASSERT_EQ(f.submitted->framebufferPairs[0].drawCalls.size(), 3u);
+    EXPECT_EQ(f.submitted->framebufferPairs[0].drawCalls[2].triangleCount, 2);
+}
+
+TEST(FaultsTest, AddressesOutsideGuestMemoryEndTheTask) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    f.state->setExtendedRDRAM(true);
+    // A call to a bit-31 address far past the block, and a command after it that must not run.
+    ListWriter dl{f.image, 0x1000};
+    dl.cmd(0x06000000, 0x8F000000);
+    dl.cmd(0xF7000000, 0xDEADBEEF);
+    testing::internal::CaptureStderr();
+    f.run(0x1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("outside guest memory; ending the task"), std::string::npos) << err;
+    EXPECT_TRUE(f.state->taskAborted);
+    EXPECT_TRUE(f.state->returnAddressStack.empty());
+    EXPECT_NE(f.rdp().fillColorStack[0], 0xDEADBEEFu);
+
+    // A branch to offset 0 lands on the first command, with nothing read before it.
+    f.image.w32(0, 0xB8000000);
+    ListWriter jump{f.image, 0x2000};
+    jump.cmd(0x06010000, 0x00000000);
+    f.run(0x2000);
+    EXPECT_FALSE(f.state->taskAborted);
+
+    // A list that runs into the end of guest memory stops there.
+    ListWriter tail{f.image, f.image.size() - 16};
+    tail.cmd(0x00000000, 0);
+    tail.cmd(0x00000000, 0);
+    testing::internal::CaptureStderr();
+    f.run(f.image.size() - 16);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ending the task"), std::string::npos);
+    EXPECT_TRUE(f.state->taskAborted);
+
+    // A texture rectangle whose half commands would lie past the end.
+    ListWriter rect{f.image, f.image.size() - 8};
+    rect.cmd(0xE4000000 | (40u << 12) | 40u, 0);
+    testing::internal::CaptureStderr();
+    f.run(f.image.size() - 8);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(f.state->taskAborted);
+}
+
+TEST(FaultsTest, ExtendedWriteIsChecked) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    const uint32_t mark = GBI_EXTENDED::NoOpMark;
+    ListWriter dl{f.image, 0x1000};
+    dl.cmd(0xBC000006 | ((2 * 4) << 8), 0x00F00000); // segment 2 far past the 1 MiB block
+    dl.cmd(mark, (0u << 28) | 0x02000010);           // write through segment 2: outside, ignored
+    dl.cmd(mark, (0u << 28) | 0x00000800);           // write at 0x800: inside
+    dl.cmd(0xB8000000, 0);
+    f.run(0x1000);
+    EXPECT_EQ(f.image.r32(0x800), 1u);
+    EXPECT_FALSE(f.state->taskAborted);
+}
+
+TEST(FaultsTest, ListsThatNeverEndAreCapped) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    // A list that calls itself: the call stack is capped, the task ends.
+    ListWriter self{f.image, 0x1000};
+    self.cmd(0x06000000, 0x1000);
+    testing::internal::CaptureStderr();
+    f.run(0x1000);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("nest deeper than 64"), std::string::npos) << err;
+    EXPECT_TRUE(f.state->returnAddressStack.empty());
+
+    // Nested calls up to the microcode's own depth still work.
+    for (uint32_t i = 0; i < 18; i++) {
+        ListWriter level{f.image, 0x4000 + 0x10 * i};
+        level.cmd(0x06000000, 0x4000 + 0x10 * (i + 1));
+        level.cmd(0xB8000000, 0);
+    }
+    ListWriter leaf{f.image, 0x4000 + 0x10 * 18};
+    leaf.cmd(0xB8000000, 0);
+    f.run(0x4000);
+    EXPECT_FALSE(f.state->taskAborted);
+
+    // A branch to itself: the command count is capped, the task ends.
+    ListWriter loop{f.image, 0x2000};
+    loop.cmd(0x06010000, 0x2000);
+    testing::internal::CaptureStderr();
+    f.run(0x2000);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("ran past 4194304 commands"), std::string::npos) << err;
+    EXPECT_TRUE(f.state->taskAborted);
+
+    // A known build without a command family has no end-of-list command: the walk stops at the
+    // end of guest memory.
+    f.select(GBIUCode::Unknown);
+    testing::internal::CaptureStderr();
+    f.run(0x3000);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ending the task"), std::string::npos);
+}
+
+TEST(FaultsTest, CommandIndicesAreRangeChecked) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3DEX2);
+    RSP &rsp = f.rsp();
+    const RSP::Light before = rsp.lights[7];
+    const int16_t clip3 = rsp.clipRatios[3];
+    ListWriter dl{f.image, 0x1000};
+    for (uint32_t i = 0; i < 16; i++) f.image.w32(0x800 + 4 * i, 0xFFFFFFFF);
+    dl.cmd(0xDC00000A | (31u << 8), 0x800);     // light slot 8 (offset field 31)
+    dl.cmd(0xDB0A0000 | (8 * 24), 0xFFFFFFFF);  // colour of light 8
+    dl.cmd(0xDB040000 | 0x24, 7);               // clip ratio edge 4
+    dl.cmd(0xDB020000, 255 * 24);               // light count 255
+    dl.cmd(0xE1000000, 0x2000);                 // branch target
+    dl.cmd(0x04000000 | (2047u << 1), 0);       // branchZ on slot 2047
+    dl.cmd(0xDF000000, 0);
+    f.run(0x1000);
+    EXPECT_FALSE(f.state->taskAborted);
+    EXPECT_EQ(std::memcmp(&rsp.lights[7], &before, sizeof(before)), 0);
+    EXPECT_EQ(rsp.clipRatios[3], clip3);
+    EXPECT_EQ(rsp.lightCount, 7u) << "slot lightCount holds the ambient light";
+    EXPECT_EQ(f.state->displayListCounter, 1u);
+
+    // A lit load then appends eight records, not 256.
+    rsp.setGeometryMode(RSP::G_LIGHTING);
+    rsp.setVertex(0x0, 1, 0);
+    EXPECT_EQ(f.drawData().rspLights.size(), 8u);
+
+    // Vertex segment 5 does not exist.
+    rsp.setVertexSegmentV1(true, 5, 0x100, 0x200);
+    EXPECT_FALSE(rsp.vertexSegmentEnabled[0]);
+    EXPECT_FALSE(rsp.vertexSegmentEnabled[1]);
+}
+
+TEST(FaultsTest, VertexSegmentBelowItsBaseIsIgnored) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3DEX2);
+    RSP &rsp = f.rsp();
+    f.image.w16(0x1000, 7);
+    for (uint32_t i = 0; i < 3; i++) f.image.wf(0x3000 + 4 * i, 100.0f + float(i));
+    // Base above the load address: (address - base) / stride would wrap to a huge index.
+    rsp.setVertexSegmentV1(true, 0, 0x3000, 0x8000);
+    rsp.setVertex(0x1000, 1, 0);
+    EXPECT_EQ(f.drawData().positions.back().x, 7.0f);
+    // With the base at the load address the floats replace the position.
+    rsp.setVertexSegmentV1(true, 0, 0x3000, 0x1000);
+    rsp.setVertex(0x1000, 1, 0);
+    EXPECT_EQ(f.drawData().positions.back(), float3(100, 101, 102));
+}
+
+TEST(FaultsTest, OtherModeShiftsAreClamped) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    RSP &rsp = f.rsp();
+    rsp.setOtherModeL(64, 0, 0x12345678);
+    EXPECT_EQ(rsp.otherMode().L, 0x12345678u);
+    rsp.setOtherModeL(255, 255, 0x1);
+    EXPECT_EQ(rsp.otherMode().L, 0x12345679u);
+    rsp.setOtherModeH(32, 0, 0xABCD);
+    EXPECT_EQ(rsp.otherMode().H, 0xABCDu);
+    rsp.setOtherModeH(8, 40, 0);
+    EXPECT_EQ(rsp.otherMode().H, 0xABCDu);
+    rsp.setOtherModeH(2, 20, 0x00300000);
+    EXPECT_EQ(rsp.otherMode().H, 0x0030ABCDu);
+    EXPECT_EQ(f.rdp().otherMode.H, 0x0030ABCDu);
+    // Through the command: length and shift fields of 255.
+    ListWriter dl{f.image, 0x1000};
+    dl.cmd(0xB900FFFF, 0x5);
+    dl.cmd(0xB8000000, 0);
+    f.run(0x1000);
+    EXPECT_EQ(rsp.otherMode().L, 0x1234567Du);
+}
+
+TEST(FaultsTest, VerticesAtInfinityAddNoBounds) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3DEX2);
+    RSP &rsp = f.rsp();
+    // Identity modelview and a projection whose w column is 0: every clip w is 0.
+    double zero[4][4] = {};
+    zero[0][0] = zero[1][1] = zero[2][2] = 1.0;
+    double identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    f.image.fixedMatrix(0x2000, zero);
+    f.image.fixedMatrix(0x2100, identity);
+    const int16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (int i = 0; i < 8; i++) f.image.w16(0x2200 + 2 * uint32_t(i), uint16_t(viewport[i]));
+    for (uint32_t v = 0; v < 3; v++) {
+        f.image.w16(0x1000 + 16 * v, uint16_t(10 * v));
+        f.image.w16(0x1000 + 16 * v + 2, uint16_t(5 * v + 1));
+    }
+    rsp.setViewport(0x2200);
+    rsp.matrix(0x2000, 0x04 | 0x02);
+    rsp.matrix(0x2100, 0x02);
+    rsp.setVertex(0x1000, 3, 0);
+    ASSERT_FALSE(std::isfinite(f.drawData().screenPositions[0].x));
+    rsp.setGeometryMode(0x400); // back-face test reads the positions too
+    rsp.drawIndexedTri(0, 1, 2);
+    EXPECT_EQ(f.state->drawCall.triangleCount, 1);
+    EXPECT_TRUE(f.workload().currentFramebufferPair().drawColorRect.isNull());
+
+    // Raw triangles with a perspective w of 0, and texture bounds of NaN.
+    RDP &rdp = f.rdp();
+    const float4 positions[3] = {{INFINITY, 0, 0, 1}, {1, NAN, 0, 1}, {2, 2, 0, 1}};
+    const float2 texcoords[3] = {{NAN, 0}, {INFINITY, 1}, {0, 0}};
+    const float4 colors[3] = {};
+    rdp.drawTris(1, positions, texcoords, colors, 0, 0);
+    rdp.updateCallTexcoords(NAN, INFINITY);
+    EXPECT_EQ(f.state->drawCall.triangleCount, 1);
+}
+
+} // namespace
+} // namespace Prism::test
