@@ -1,5 +1,7 @@
-// The vectorised build of aspMain: each command handler is cloned for AVX2 and for the
-// baseline, with everything it calls inlined, and the loader picks the clone the CPU runs.
+// The fast build of aspMain: the vectorised command loop, with AVX2 kernels for the per-voice
+// commands when the CPU has AVX2 (the build itself runs on any x86-64).
+#include <immintrin.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,8 @@
 #include "rsp/vector_unit.h"
 
 #define ASP_NS asp_vector
-#define ASP_KERNEL __attribute__((target_clones("avx2", "default"), flatten))
+#define ASP_KERNEL __attribute__((flatten))
+#define ASP_FAST 1
 #include "asp_main_impl.h"
 
 // Weak so that the runtime may define the RSP data memory itself.

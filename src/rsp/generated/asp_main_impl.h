@@ -120,12 +120,34 @@ inline r128 shifted_row(const r128& row, unsigned k) {
     return r;
 }
 
+struct EnvSide {
+    r128 vi, vf;
+};
+
+#ifdef ASP_FAST
+// The AVX2 kernels are compiled for AVX2 only; they run when the CPU has it.
+inline bool avx2_available() {
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#include "asp_fast_kernels.h"
+#pragma GCC pop_options
+#endif
+
 // ---- state and buffer commands --------------------------------------------------------------
 
 ASP_KERNEL static void cmd_clearbuff(AudioTask& t) {
     int32_t count = static_cast<int32_t>(t.w1 & 0xFFFFu);
     if (count == 0) return;
     uint32_t a = (t.w0 & 0xFFFFu) + kBufferBase;
+    const uint32_t rounded = (static_cast<uint32_t>(count) + 15u) & ~15u;
+    if ((a & 15u) == 0 && (a & rsp::kDmemMask) + rounded <= rsp::kDmemSize) {
+        // Zero bytes read the same in either byte order.
+        std::memset(t.m.data() + (a & rsp::kDmemMask), 0, rounded);
+        return;
+    }
     const r128 zero{};
     do {
         count -= 16;
@@ -262,6 +284,15 @@ ASP_KERNEL static void cmd_adpcm(AudioTask& t) {
         dma_write(t, out, state, 32);
         return;
     }
+#ifdef ASP_FAST
+    if (avx2_available()) {
+        uint32_t last = 0;
+        if (fast_adpcm_frames(t, in, out, count, hist, last)) {
+            dma_write(t, last, state, 32);
+            return;
+        }
+    }
+#endif
 
     const r128 kvec = r128::splat(m.u16(0x008));
     const r128 wvec = r128::splat(m.u16(0x00A));
@@ -379,6 +410,9 @@ ASP_KERNEL static void cmd_resample(AudioTask& t) {
     const uint32_t a = in - 8;
     copy_dmem(m, a, kStateScratch, 8);
     const uint16_t f0 = m.u16(0xF98);
+#ifdef ASP_FAST
+    if (avx2_available() && fast_resample(t, a, f0, pitch, out, count)) return;
+#endif
 
     ResampleConsts k;
     k.k40 = load_line(m, 0x40);
@@ -446,10 +480,6 @@ ASP_KERNEL static void cmd_resample(AudioTask& t) {
 }
 
 // ---- envelope mixer -------------------------------------------------------------------------
-
-struct EnvSide {
-    r128 vi, vf;
-};
 
 // One rate step of a side's volumes (rate integer part at selector ri, fraction at rf).
 template <unsigned ri, unsigned rf>
@@ -536,7 +566,12 @@ ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
     passes = count > 0 ? (count + 15) / 16 : 0;
     if (passes < min_passes) passes = min_passes;
 
-    for (int32_t pass = 0; pass < passes; ++pass) {
+    bool done = false;
+#ifdef ASP_FAST
+    done = avx2_available() && fast_envmixer(m, init, left, right, params, k00, k50, kb0, in, dry_l, dry_r, wet_l,
+                                             wet_r, wet_step, passes);
+#endif
+    for (int32_t pass = 0; !done && pass < passes; ++pass) {
         r128 gd_l, gw_l, gd_r, gw_r;
         if (init && pass == 0) {
             env_initial<9, 10>(vu, left, params, m.s16(kVolLeft), k50, kb0);
