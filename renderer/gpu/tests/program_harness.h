@@ -1,0 +1,144 @@
+// Runs the shader library's programs on small inputs: one validated device and library per
+// test suite, resources made and read back synchronously.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "prism/gpu/render_worker.h"
+#include "prism/gpu/shader_library.h"
+#include "rhi_testing/validated_device.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace prism_test {
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        vd = new rhi::testing::ValidatedDevice();
+        ASSERT_TRUE(vd->create());
+        worker = new Prism::RenderWorker(vd->device.get(), "Program Test", rhi::RenderCommandListType::DIRECT);
+        library = new Prism::ShaderLibrary(false, false);
+        ASSERT_EQ(library->setupCommonShaders(vd->renderInterface.get(), vd->device.get()), 0);
+        ASSERT_EQ(library->setupMultisamplingShaders(vd->renderInterface.get(), vd->device.get(), rhi::RenderMultisampling{}), 0);
+    }
+    static void TearDownTestSuite() {
+        delete library;
+        delete worker;
+        vd->destroy();
+        for (auto &m : vd->takeMessages()) ADD_FAILURE() << "validation: " << m;
+        delete vd;
+        library = nullptr;
+        worker = nullptr;
+        vd = nullptr;
+    }
+    void TearDown() override {
+        for (auto &m : vd->takeMessages()) ADD_FAILURE() << "validation: " << m;
+    }
+
+    rhi::RenderDevice *device() { return vd->device.get(); }
+
+    // A GPU-local buffer holding `bytes` (zero-filled past the data), usable as storage and formatted buffer.
+    std::unique_ptr<rhi::RenderBuffer> buffer(const void *data, size_t bytes, size_t size = 0) {
+        size = std::max(size, bytes);
+        auto b = device()->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(
+            size, rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::FORMATTED | rhi::RenderBufferFlag::UNORDERED_ACCESS | rhi::RenderBufferFlag::CONSTANT));
+        auto upload = device()->createBuffer(rhi::RenderBufferDesc::UploadBuffer(size));
+        EXPECT_TRUE(b && upload);
+        memset(upload->map(), 0, size);
+        if (bytes > 0) memcpy(upload->map(), data, bytes);
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->copyBuffer(b.get(), upload.get());
+        worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderBufferBarrier::Write(b.get()));
+        return b;
+    }
+    template <typename T> std::unique_ptr<rhi::RenderBuffer> buffer(const std::vector<T> &v, size_t size = 0) { return buffer(v.data(), v.size() * sizeof(T), size); }
+
+    std::vector<uint8_t> read(rhi::RenderBuffer *b, size_t bytes) {
+        auto readback = device()->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
+        {
+            Prism::RenderWorkerExecution exec(worker);
+            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(b));
+            worker->commandList->copyBufferRegion({readback.get(), 0}, {b, 0}, bytes);
+        }
+        std::vector<uint8_t> out(bytes);
+        memcpy(out.data(), readback->map(), bytes);
+        return out;
+    }
+    template <typename T> std::vector<T> readAs(rhi::RenderBuffer *b, size_t count) {
+        auto bytes = read(b, count * sizeof(T));
+        std::vector<T> out(count);
+        memcpy(out.data(), bytes.data(), bytes.size());
+        return out;
+    }
+
+    // A texture with the given texels, left in `layout` (SHADER_READ or GENERAL).
+    std::unique_ptr<rhi::RenderTexture> texture(uint32_t w, uint32_t h, rhi::RenderFormat format, const void *texels, rhi::RenderTextureLayout layout,
+                                                uint32_t flags = rhi::RenderTextureFlag::NONE, bool oneDimensional = false) {
+        auto desc = oneDimensional ? rhi::RenderTextureDesc::Texture1D(w, 1, format, flags) : rhi::RenderTextureDesc::Texture2D(w, h, 1, format, flags);
+        auto t = device()->createTexture(desc);
+        EXPECT_NE(t, nullptr);
+        const size_t bytes = size_t(w) * h * rhi::RenderFormatSize(format);
+        auto upload = device()->createBuffer(rhi::RenderBufferDesc::UploadBuffer(bytes));
+        if (texels) memcpy(upload->map(), texels, bytes);
+        else memset(upload->map(), 0, bytes);
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{t.get(), rhi::RenderTextureLayout::COPY_DEST});
+        rhi::RenderTextureCopyLocation loc;
+        loc.texture = t.get();
+        loc.buffer = upload.get();
+        worker->commandList->copyBufferToTexture(loc, rhi::RenderBox{0, 0, 0, w, h, 1});
+        worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{t.get(), layout});
+        return t;
+    }
+
+    std::vector<uint8_t> read(rhi::RenderTexture *t, uint32_t w, uint32_t h, uint32_t texelBytes) {
+        auto readback = device()->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(size_t(w) * h * texelBytes));
+        {
+            // The texture goes back to its layout afterwards, so later dispatches find it as they left it.
+            const rhi::RenderTextureLayout previous = t->getLayout();
+            Prism::RenderWorkerExecution exec(worker);
+            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{t, rhi::RenderTextureLayout::COPY_SOURCE});
+            rhi::RenderTextureCopyLocation loc;
+            loc.texture = t;
+            loc.buffer = readback.get();
+            worker->commandList->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, w, h, 1});
+            worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{t, previous});
+        }
+        std::vector<uint8_t> out(size_t(w) * h * texelBytes);
+        memcpy(out.data(), readback->map(), out.size());
+        return out;
+    }
+
+    std::unique_ptr<rhi::RenderDescriptorSet> set(std::initializer_list<rhi::RenderDescriptorRange> ranges) {
+        rhi::RenderDescriptorSetDesc d;
+        d.ranges = ranges;
+        auto s = device()->createDescriptorSet(d);
+        EXPECT_NE(s, nullptr);
+        return s;
+    }
+
+    // One synchronous dispatch of a compute record with its sets and push constants.
+    void dispatch(const Prism::ShaderRecord &record, std::initializer_list<rhi::RenderDescriptorSet *> sets, const void *push, uint32_t x, uint32_t y = 1,
+                  uint32_t z = 1) {
+        ASSERT_TRUE(record.built());
+        Prism::RenderWorkerExecution exec(worker);
+        auto *list = worker->commandList.get();
+        list->setPipeline(record.pipeline.get());
+        list->setComputePipelineLayout(record.pipelineLayout.get());
+        uint32_t index = 0;
+        for (auto *s : sets) list->setComputeDescriptorSet(s, index++);
+        if (push) list->setComputePushConstants(0, push);
+        list->dispatch(x, y, z);
+    }
+
+    static inline rhi::testing::ValidatedDevice *vd = nullptr;
+    static inline Prism::RenderWorker *worker = nullptr;
+    static inline Prism::ShaderLibrary *library = nullptr;
+};
+
+inline rhi::RenderDescriptorRange range(rhi::RenderDescriptorRangeType type, uint32_t binding) { return {type, 1, binding, nullptr}; }
+
+} // namespace prism_test
