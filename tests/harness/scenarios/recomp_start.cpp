@@ -7,6 +7,9 @@
 
 #include <n64os/lifecycle.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 void never_runs(uint8_t*, recomp_context*) { harness::fail("the entry ran without a good ROM"); }
@@ -58,6 +61,32 @@ HARNESS_SCENARIO(recomp_no_memory) {
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         recomp::testing::fail_next_guest_reservation();
         return harness::store_rom(dir, rom);
+    };
+    return s;
+}
+
+// Mods fail to load: the game never boots, the runtime waits for the window to close and then
+// reports the failure.
+HARNESS_SCENARIO(recomp_mods_fail) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, never_runs}};
+    s.configure_game = [](recomp::GameEntry& game) { game.mod_game_id = "tezo"; };
+    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        recomp::testing::fail_next_mod_loading({{"broken_mod", recomp::mods::ModLoadError::MissingDependency, "base_lib"},
+                                                {"other_mod", recomp::mods::ModLoadError::FailedToLoadCode, ""}});
+        // The user closes the window a little later.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            harness::note("[start] closing the window");
+            harness::finish();
+        }).detach();
+        return harness::store_rom(dir, rom);
+    };
+    s.after_shutdown = [](recomp::StartResult result) {
+        HARNESS_CHECK(result == recomp::StartResult::ModsFailed, "mods failure reported");
+        // Back to None after the failure, then Quit when the window closed.
+        HARNESS_CHECK(recomp::get_game_status() == recomp::GameStatus::Quit, "status None, then Quit");
+        return result == recomp::StartResult::Ok ? 0 : 1;
     };
     return s;
 }

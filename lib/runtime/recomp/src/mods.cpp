@@ -1,10 +1,12 @@
 #include <recomp/mods.h>
 
 #include <recomp/guest_memory.h>
+#include <recomp/testing.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace recomp::mods {
 
@@ -25,9 +27,13 @@ void ModContext::register_game(const std::string& mod_game_id) {
     if (std::find(games_.begin(), games_.end(), mod_game_id) == games_.end()) games_.push_back(mod_game_id);
 }
 
+namespace {
+std::vector<ModLoadErrorDetails> injected_errors;
+}
+
 std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, uint8_t*, int32_t, uint32_t& ram_used) {
     ram_used = 0;
-    return {};
+    return std::exchange(injected_errors, {});
 }
 
 std::optional<ModDetails> ModContext::get_details_for_mod(const std::string&) const { return std::nullopt; }
@@ -43,6 +49,13 @@ void register_config_exports() {}
 void register_hook_exports() {}
 
 }  // namespace recomp::mods
+
+namespace recomp::testing {
+void fail_next_mod_loading(std::vector<mods::ModLoadErrorDetails> errors) {
+    std::lock_guard lock(mods::mod_context_mutex);
+    mods::injected_errors = std::move(errors);
+}
+}  // namespace recomp::testing
 
 namespace recomp {
 namespace {

@@ -56,3 +56,18 @@ TEST(HarnessStart, GuestMemoryOutlivesAGameThreadThatDoesNotStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HarnessStart, ModFailureIsReportedAndEndsWithStatusOne) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_mods_fail", dir.path());
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_TRUE(run.contains("Error loading mods:\n\nbroken_mod: Missing dependency (base_lib)\n"
+                             "other_mod: Failed to load code\n"))
+        << run.output;
+    EXPECT_TRUE(run.contains("[start] closing the window")) << run.output;  // it waited for the close
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
+}  // namespace
