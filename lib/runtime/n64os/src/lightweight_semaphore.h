@@ -76,10 +76,12 @@ public:
     }
 
 private:
+    // A short spin (microseconds): a thread posted while still spinning continues without a
+    // system call, and a long wait costs little CPU before it sleeps.
     bool spin_then_try() {
         for (int i = 0; i < spin_count_; ++i) {
-            if (try_wait()) return true;
-            __builtin_ia32_pause();
+            if (count_.load(std::memory_order_relaxed) > 0 && try_wait()) return true;
+            std::atomic_signal_fence(std::memory_order_acq_rel);
         }
         return try_wait();
     }
