@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "interpreter_fixture.h"
+#include "prism/common/matrix_math.h"
+
+namespace Prism::test {
+namespace {
+
+constexpr uint8_t Proj = 0x04, Load = 0x02, Push = 0x01; // F3DEX2 parameter bits
+
+struct RSPFixture : InterpreterFixture {
+    RSPFixture() : InterpreterFixture(1u << 20) { select(GBIUCode::F3DEX2); }
+    void matrixAt(uint32_t address, const double m[4][4]) { image.fixedMatrix(address, m); }
+    void identityAt(uint32_t address) {
+        const double id[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+        image.fixedMatrix(address, id);
+    }
+};
+
+TEST(RSPTest, AddressTranslation) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    rsp.setSegment(3, 0x00100000);
+    EXPECT_EQ(rsp.fromSegmented(0x03000123), 0x00100123u);
+    EXPECT_EQ(rsp.fromSegmentedMasked(0x03000123), 0x00100120u);
+    EXPECT_EQ(rsp.fromSegmentedMaskedPD(0x03000126), 0x00100124u);
+    // Off: bit 31 is ignored and the segment comes from bits 24-27.
+    EXPECT_EQ(rsp.fromSegmentedMasked(0x83000123), 0x00100120u);
+    f.state->setExtendedRDRAM(true);
+    EXPECT_EQ(rsp.fromSegmentedMasked(0x80200123), 0x00200123u);
+    EXPECT_EQ(rsp.fromSegmented(0x80200123), 0x80200123u);
+}
+
+TEST(RSPTest, ModelviewStack) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    const double scale2[4][4] = {{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}};
+    f.matrixAt(0x1000, scale2);
+    rsp.matrix(0x1000, Load);
+    for (int i = 0; i < 40; i++) rsp.matrix(0x1000, Push);
+    EXPECT_EQ(rsp.modelMatrixStackSize, 32);
+    // Every command multiplies by 2; the pushes past depth 32 multiply the top in place.
+    EXPECT_FLOAT_EQ(rsp.modelMatrixStack[31][0][0], std::ldexp(1.0f, 41));
+    EXPECT_FLOAT_EQ(rsp.modelMatrixStack[30][0][0], std::ldexp(1.0f, 31));
+    rsp.popMatrix(100);
+    rsp.matrix(0x1000, Push | Load);
+    rsp.matrix(0x1000, Push | Load);
+    ASSERT_EQ(rsp.modelMatrixStackSize, 3);
+    rsp.modelViewProjChanged = false;
+    rsp.popMatrix(5);
+    EXPECT_EQ(rsp.modelMatrixStackSize, 1);
+    EXPECT_TRUE(rsp.modelViewProjChanged);
+    rsp.modelViewProjChanged = false;
+    rsp.popMatrix(1);
+    EXPECT_FALSE(rsp.modelViewProjChanged);
+}
+
+TEST(RSPTest, ProjectionSplit) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    const double half[4][4] = {{1, 0, 0, 0.25}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0.5}};
+    f.matrixAt(0x1000, half);
+    rsp.matrix(0x1000, Proj | Load);
+    EXPECT_FALSE(isMatrixIdentity(rsp.viewMatrixStack[0])) << "decomposed into view and projection";
+    const double persp[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -1}, {0, 0, 1, 0}};
+    f.matrixAt(0x1100, persp);
+    rsp.matrix(0x1100, Proj | Load);
+    EXPECT_TRUE(isMatrixIdentity(rsp.viewMatrixStack[0]));
+    EXPECT_FLOAT_EQ(rsp.projMatrixStack[0][2][3], -1.0f);
+    EXPECT_EQ(rsp.getCurrentProjectionType(), Projection::Type::Perspective);
+    // A camera transform multiplied on lands in the view; the identity in the projection.
+    const double camera[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 6, 7, 1}};
+    f.matrixAt(0x1200, camera);
+    rsp.matrix(0x1200, Proj);
+    EXPECT_FLOAT_EQ(rsp.viewMatrixStack[0][3][0], 5.0f);
+    f.identityAt(0x1300);
+    rsp.matrix(0x1300, Proj);
+    EXPECT_FLOAT_EQ(rsp.viewMatrixStack[0][3][0], 5.0f);
+    // P[3][3] = 0 and P[1][1] = 0: orthographic.
+    const double flat[4][4] = {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, -1}, {0, 0, 1, 0}};
+    f.matrixAt(0x1400, flat);
+    rsp.matrix(0x1400, Proj | Load);
+    EXPECT_EQ(rsp.getCurrentProjectionType(), Projection::Type::Orthographic);
+}
+
+TEST(RSPTest, InsertMatrixOffsets) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    rsp.insertMatrix(0x0000, (3u << 16) | 0xFFFF);
+    EXPECT_FLOAT_EQ(rsp.modelViewProjMatrix[0][0], 3.0f);
+    EXPECT_FLOAT_EQ(rsp.modelViewProjMatrix[0][1], -1.0f);
+    EXPECT_TRUE(rsp.modelViewProjInserted);
+    rsp.insertMatrix(0x0020, 0x8000u << 16);
+    EXPECT_FLOAT_EQ(rsp.modelViewProjMatrix[0][0], 3.5f);
+    EXPECT_FLOAT_EQ(rsp.modelViewProjMatrix[0][1], -1.0f);
+    rsp.insertMatrix(0xFFC0, 2u << 16);
+    EXPECT_FLOAT_EQ(rsp.viewProjMatrixStack[0][0][0], 2.0f);
+    EXPECT_TRUE(rsp.projectionChanged);
+    rsp.insertMatrix(0xFF80, 4u << 16);
+    EXPECT_FLOAT_EQ(rsp.modelMatrixStack[0][0][0], 4.0f);
+    const float4x4 before = rsp.modelViewProjMatrix;
+    rsp.insertMatrix(0x0040, 0xFFFFFFFF);
+    EXPECT_EQ(rsp.modelViewProjMatrix[0], before[0]);
+}
+
+TEST(RSPTest, VertexLoadsAndSharedRecords) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    DrawData &dd = f.drawData();
+    rsp.setVertex(0x2000, 32, 224);
+    EXPECT_EQ(dd.vertexCount(), 32u);
+    rsp.setVertex(0x2000, 33, 224);
+    rsp.setVertex(0x2000, 1, 256);
+    EXPECT_EQ(dd.vertexCount(), 32u);
+
+    // Right after reset the lights have not changed: a lit load appends none.
+    rsp.setGeometryMode(RSP::G_LIGHTING | RSP::G_FOG);
+    rsp.setVertex(0x2000, 2, 0);
+    EXPECT_EQ(dd.rspLights.size(), 0u);
+    EXPECT_EQ(dd.lightCounts.back(), 0);
+    const size_t worlds = dd.worldTransforms.size();
+    rsp.setLightCount(2);
+    rsp.setVertex(0x2000, 2, 0);
+    EXPECT_EQ(dd.rspLights.size(), 3u);
+    EXPECT_EQ(dd.lightCounts.back(), 3);
+    rsp.setVertex(0x2000, 2, 2);
+    EXPECT_EQ(dd.rspLights.size(), 3u);
+    EXPECT_EQ(dd.rspFogs.size(), 1u);
+    EXPECT_EQ(dd.worldTransforms.size(), worlds) << "unchanged matrices share one world transform";
+    EXPECT_EQ(dd.fogIndices.back(), 1);
+
+    // Texture generation needs lighting.
+    rsp.setTexture(0, 0, 1, 0x8000, 0x4000);
+    rsp.clearGeometryMode(RSP::G_LIGHTING);
+    rsp.setGeometryMode(RSP::G_TEXTURE_GEN);
+    f.image.w16(0x2008, 64);
+    rsp.setVertex(0x2000, 1, 0);
+    EXPECT_EQ(dd.lookAtIndices.back(), 0);
+    EXPECT_FLOAT_EQ(dd.texcoords.back().x, 1.0f);
+    rsp.setGeometryMode(RSP::G_LIGHTING | RSP::G_TEXTURE_GEN_LINEAR);
+    rsp.setVertex(0x2000, 1, 0);
+    EXPECT_EQ(dd.lookAtIndices.back(), 3);
+    EXPECT_EQ(dd.texcoords.back(), float2(0x8000, 0x4000));
+
+    // Viewport in quarter pixels and depth units.
+    const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (int i = 0; i < 8; i++) f.image.w16(0x3000 + 2 * uint32_t(i), uint16_t(vp[i]));
+    rsp.setViewport(0x3000);
+    EXPECT_EQ(rsp.viewportStack[0].scale, float3(160, 120, 0.4990234375f));
+    EXPECT_EQ(rsp.viewportStack[0].translate, float3(160, 120, 0.4990234375f));
+    rsp.viewportChanged = false;
+    rsp.popViewport();
+    EXPECT_FALSE(rsp.viewportChanged);
+
+    rsp.setLightColor(3, 0x11223344);
+    EXPECT_EQ(rsp.lights[3].col(0), 0x11);
+    EXPECT_EQ(rsp.lights[3].colc(2), 0x33);
+}
+
+TEST(RSPTest, TrianglesEditsAndBranches) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    DrawData &dd = f.drawData();
+    f.rdp().setScissor(0, 0, 0, 1280, 960);
+    for (uint32_t v = 0; v < 4; v++) {
+        f.image.w16(0x2000 + 16 * v, uint16_t(int16_t(v * 10)));
+        f.image.w16(0x2000 + 16 * v + 2, uint16_t(int16_t(v == 1 ? 10 : 0)));
+    }
+    rsp.setVertex(0x2000, 4, 0);
+    const uint32_t base = rsp.vertexIndices[0];
+
+    // Front culling alone reverses the corner order.
+    rsp.modifyGeometryMode(0, 0x200);
+    rsp.drawIndexedTri(0, 1, 2);
+    EXPECT_EQ(std::vector<uint32_t>(dd.faceIndices.end() - 3, dd.faceIndices.end()),
+              (std::vector<uint32_t>{base + 2, base + 1, base}));
+
+    // A colour edit of an unused vertex is in place; of a used one it makes a copy.
+    rsp.modifyVertex(3, 0x10, 0xAABBCCDD);
+    EXPECT_EQ(rsp.vertexIndices[3], base + 3);
+    const uint32_t count = dd.vertexCount();
+    rsp.modifyVertex(2, 0x10, 0x01020304);
+    EXPECT_EQ(rsp.vertexIndices[2], count);
+    EXPECT_EQ(dd.vertexCount(), count + 1);
+    EXPECT_NE(dd.colors[base + 2], dd.colors[count]);
+    rsp.modifyVertex(2, 0x1C, 0x00010000);
+    EXPECT_FLOAT_EQ(dd.screenPositions[count].z, 1.0f);
+    ASSERT_EQ(dd.modifyPositions.size(), 1u);
+    EXPECT_EQ(dd.modifyPositions[0].first, 2 * count + 1);
+
+    // Depth branch: taken when the value is farther than the vertex.
+    dd.screenPositions[rsp.vertexIndices[0]].z = 0.0005f;
+    dd.screenPositions[rsp.vertexIndices[1]].z = 0.001f;
+    ListWriter target{f.image, 0x4000};
+    target.cmd(0xDF000000, 0);
+    DisplayList *cursor = f.state->commandAt(0x1000);
+    rsp.branchZ(0x4000, 0, 0x00010000, &cursor);
+    EXPECT_EQ(cursor, &f.state->jumpPad);
+    EXPECT_EQ(f.state->jumpTarget, f.state->commandAt(0x4000));
+    cursor = f.state->commandAt(0x1000);
+    rsp.branchZ(0x4000, 1, 0x00010000, &cursor);
+    EXPECT_EQ(cursor, f.state->commandAt(0x1000));
+    f.state->enhancementConfig.f3dex.forceBranch = true;
+    rsp.branchW(0x4000, 1, 0, &cursor);
+    EXPECT_EQ(cursor, &f.state->jumpPad);
+
+    // A null scissor: the triangle counts but adds no bounds.
+    f.state->flush();
+    f.workload().currentFramebufferPair().drawColorRect.reset();
+    f.rdp().scissorStack[0].reset();
+    rsp.modifyGeometryMode(0, 0);
+    rsp.drawIndexedTri(0, 1, 3);
+    EXPECT_EQ(f.state->drawCall.triangleCount, 1);
+    EXPECT_TRUE(f.workload().currentFramebufferPair().drawColorRect.isNull());
+
+    // Before any microcode set the cull masks every triangle is dropped.
+    InterpreterFixture bare(1u << 20);
+    bare.rsp().setVertex(0x0, 3, 0);
+    bare.rsp().drawIndexedTri(0, 1, 2);
+    EXPECT_TRUE(bare.drawData().faceIndices.empty());
+}
+
+TEST(RSPTest, MatrixGroupsEditByAddress) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    f.identityAt(0x1000);
+    const uint8_t editable[12] = {1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1};
+    rsp.matrixId(7, true, false, true, editable, false, false);
+    rsp.matrix(0x1000, Load);
+    rsp.setVertex(0x2000, 1, 0);
+    DrawData &dd = f.drawData();
+    ASSERT_EQ(dd.transformGroups.size(), 1u);
+    EXPECT_EQ(dd.transformGroups[0].matrixId, 7u);
+    const uint8_t changed[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    rsp.matrixId(0x1100, false, false, false, changed, true, true); // no transform at this address
+    EXPECT_EQ(dd.transformGroups[0].groupSettings[0], 1);
+    rsp.matrixId(0x1000, false, false, false, changed, true, true);
+    EXPECT_EQ(dd.transformGroups[0].groupSettings[0], 0);
+    EXPECT_EQ(dd.transformGroups[0].decompose, 0);
+    EXPECT_EQ(dd.transformGroups[0].matrixId, 7u);
+    rsp.popMatrixId(10, false);
+    EXPECT_EQ(rsp.worldGroupStackSize, 1);
+}
+
+} // namespace
+} // namespace Prism::test
