@@ -38,7 +38,8 @@ void clear_function_registry();
 
 class GameTest : public ::testing::Test {
 protected:
-    static constexpr uint32_t kStackTop = 0x80780000u;
+    // Inside the console's RAM (the last thread slot's stack), where the game's stacks live.
+    static constexpr uint32_t kStackTop = 0x80153CA8u;
 
     GameTest();
 

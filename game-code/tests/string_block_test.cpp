@@ -1,0 +1,154 @@
+#include "game/libultra_copies.h"
+#include "game/standins.h"
+#include "game/string_block.h"
+#include "game/sysmem.h"
+#include "game/testing/fixture.h"
+
+using namespace game;
+using game::testing::GameTest;
+using game::testing::RomBuilder;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// A data segment in ROM: ROM base 0x50000, linked at 0x80500000. Block table at virtual
+// 0x80500000, blocks from virtual 0x80500100.
+constexpr uint32_t kRomBase = 0x10050000, kVirtualBase = 0x80500000, kTable = 0x80500000, kData = 0x80500100;
+
+class StringBlockTest : public GameTest {
+protected:
+    StringBlockTest() {
+        run(SysMem_HeapInit);
+        create_dma_queue();
+        game::standins::message_window_texts().clear();
+    }
+    // Places blocks in the ROM segment; the table gets n + 1 offsets.
+    void rom_blocks(const std::vector<Bytes>& blocks) {
+        RomBuilder rom;
+        std::vector<uint32_t> offsets = {0};
+        Bytes data;
+        for (const Bytes& b : blocks) {
+            data.insert(data.end(), b.begin(), b.end());
+            offsets.push_back(uint32_t(data.size()));
+        }
+        rom.words(0x50000, offsets).bytes(0x50100, data);
+        use_rom(rom);
+    }
+    uint32_t load_block(uint32_t data_base, uint32_t block, uint32_t buffer_word = 0x80300000) {
+        return static_cast<uint32_t>(run(func_80096B38, {kRomBase, kVirtualBase, kTable, data_base, buffer_word, block}));
+    }
+};
+
+TEST_F(StringBlockTest, ListsStringsByTheirSourceAddress) {
+    rom_blocks({{'x', 0, 0, 1}, {'A', 'B', 0, 0, 'C', 'D', 0, 1}});
+    const uint32_t source = load_block(kData, 1);
+    EXPECT_EQ(source, kRomBase + 0x100 + 4);  // a cartridge address
+    const uint32_t buffer = peek<uint32_t>(0x80300000);
+    const uint32_t table = 0x80300100;
+    EXPECT_EQ(run(func_80096D40, {source, buffer, table}), 2);
+    EXPECT_EQ(peek<uint32_t>(table), source);
+    EXPECT_EQ(peek<uint32_t>(table + 4), source + 4);
+    EXPECT_EQ(peek<uint32_t>(table + 8), 0u);
+    EXPECT_EQ(run(SysMem_GetFreeSpace), 1789936);  // the walk freed the buffer
+}
+
+TEST_F(StringBlockTest, WalkEdgeCases) {
+    struct Case {
+        Bytes block;
+        std::vector<uint32_t> offsets;
+    } cases[] = {{{0x01, 0, 0x01}, {0}}, {{0, 'X', 0, 0x01}, {0}}, {{'a', 0, 'b', 'c', 0, 0, 0, 'd', 0, 1}, {0, 2, 7}}};
+    for (const Case& c : cases) {
+        rom_blocks({c.block});
+        const uint32_t source = load_block(kData, 0);
+        run(func_80096C6C, {source, peek<uint32_t>(0x80300000)});
+        std::vector<uint32_t> got;
+        for (uint32_t t : game::standins::message_window_texts()) got.push_back(t - source);
+        EXPECT_EQ(got, c.offsets);
+        game::standins::message_window_texts().clear();
+    }
+    EXPECT_EQ(run(SysMem_GetFreeSpace), 1789936);
+}
+
+TEST_F(StringBlockTest, RamDataIsCopiedAndAddressedInRam) {
+    // Table still in the ROM segment; the blocks themselves already in RAM at 0x80310000.
+    rom_blocks({{'h', 'i', 0, 1}});
+    poke_bytes(0x80310000, {'h', 'i', 0, 1});
+    const uint32_t source = load_block(0x80310000, 0);
+    EXPECT_EQ(source, 0x80310000u);
+    EXPECT_EQ(run(func_80096D40, {source, peek<uint32_t>(0x80300000), 0x80300100u}), 1);
+    EXPECT_EQ(peek<uint32_t>(0x80300100), 0x80310000u);
+}
+
+TEST_F(StringBlockTest, NoHeapMeansNothingIsLoadedOrWalked) {
+    rom_blocks({{'a', 0, 1}});
+    ASSERT_NE(run(SysMem_HeapAlloc, {1789920u}), 0);
+    const size_t reads = os.pi_reads.size();
+    const uint32_t source = load_block(kData, 0);
+    EXPECT_EQ(peek<uint32_t>(0x80300000), 0u);
+    EXPECT_EQ(os.pi_reads.size(), reads + 1);  // only the table entry was read
+    EXPECT_EQ(run(func_80096D40, {source, 0u, 0x80300100u}), 0);
+    EXPECT_EQ(peek<uint32_t>(0x80300100), 0u);
+    run(func_80096C6C, {source, 0u});
+    EXPECT_TRUE(game::standins::message_window_texts().empty());
+}
+
+TEST_F(StringBlockTest, BlockWithoutItsEndStaysInsideItsBuffer) {
+    rom_blocks({{'a', 0, 'b', 0}});  // no 0x01
+    const uint32_t source = load_block(kData, 0);
+    EXPECT_EQ(run(func_80096D40, {source, peek<uint32_t>(0x80300000), 0x80300100u}), 2);
+}
+
+TEST_F(StringBlockTest, HeapCopyAndDebugPrint) {
+    poke_bytes(0x800EF610, {'%', 's', 0});
+    poke_bytes(0x80310000, {'h', 'e', 'l', 'l', 'o', 0});
+    const uint32_t copy = static_cast<uint32_t>(run(func_80096E58, {0x80310000u, 5u}));
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(peek<int32_t>(copy - 16 + 8), 2);  // 6 bytes: one unit plus the header
+    EXPECT_EQ(recomp::guest::load_string(rdram, copy), "hello");
+    run(func_80096EB0, {1u, 2u, 3u, 4u});
+    EXPECT_EQ(peek<uint32_t>(DebugPrintRequested.addr), 1u);
+}
+
+TEST_F(GameTest, LibraryCopiesComputeAndRefuse) {
+    poke_bytes(0x80300000, Bytes(300, 0xFF));
+    EXPECT_EQ(run(__osSumcalc, {0x80300000u, 32u}), 0x1FE0);
+    EXPECT_EQ(run(__osSumcalc, {0x80300000u, 300u}), 0x2AD4);
+    poke_bytes(0x80300200, Bytes(28, 0));
+    run(__osIdCheckSum, {0x80300200u, 0x80300300u, 0x80300302u});
+    EXPECT_EQ(peek<uint16_t>(0x80300300), 0);
+    EXPECT_EQ(peek<uint16_t>(0x80300302), 0xFFF2);
+
+    poke_bytes(0x80300400, {1, 2, 3, 4, 5});
+    run(bcopy_recomp, {0x80300400u, 0x80300401u, 5u});
+    EXPECT_EQ(peek_bytes(0x80300400, 6), (Bytes{1, 1, 2, 3, 4, 5}));
+    run(bzero_recomp, {0x80300401u, 13u});
+    EXPECT_EQ(peek_bytes(0x80300400, 15), (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    poke<uint8_t>(ContCommandChannels.addr, 2);
+    run(func_800C56FC);
+    EXPECT_EQ(peek_bytes(ContCommandBlock, 17),
+              (Bytes{0xFF, 1, 4, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 4, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}));
+    EXPECT_EQ(peek<uint32_t>(ContCommandStatus.addr), 1u);
+    poke<uint8_t>(ContCommandChannels.addr, 200);  // would run into the status word
+    run(func_800C56FC);
+    EXPECT_EQ(peek<uint32_t>(ContCommandStatus.addr), 1u);
+
+    run(func_800CF5D4, {1u, 0x0003u});
+    EXPECT_EQ(peek_bytes(PakCommandBlock, 7), (Bytes{0, 0xFF, 3, 33, 2, 0x00, 0x63}));
+
+    // The game's own pak page routines refuse instead of writing a 256-byte page into 32 bytes.
+    poke_bytes(0x80300500, Bytes(64, 0xAB));
+    EXPECT_EQ(run(__osClearPage, {0x80300600u, 7u, 0x80300500u, 0u}), kPfsRefused);
+    EXPECT_EQ(peek_bytes(0x80300500, 64), Bytes(64, 0xAB));
+    EXPECT_EQ(run(__osPfsDeclearPage, {0u, 0u, 1u, 0u}), kPfsRefused);
+
+    // Task fix-up: pointers become physical addresses, zero pointers stay 0.
+    poke<uint32_t>(0x80300700 + 0x10, 0x800D6C40);
+    poke<uint32_t>(0x80300700 + 0x30, 0x80191B08);
+    EXPECT_EQ(static_cast<uint32_t>(run(func_800C4E40, {0x80300700u})), FixedUpTask);
+    EXPECT_EQ(peek<uint32_t>(FixedUpTask + 0x10), 0x000D6C40u);
+    EXPECT_EQ(peek<uint32_t>(FixedUpTask + 0x30), 0x00191B08u);
+    EXPECT_EQ(peek<uint32_t>(FixedUpTask + 0x28), 0u);
+}
+
+}  // namespace
