@@ -1,0 +1,187 @@
+// Decoding of single family commands, the extended commands and the list walk itself.
+#include <gtest/gtest.h>
+
+#include "interpreter_fixture.h"
+#include "prism/interpreter/gbi_extended.h"
+
+namespace Prism::test {
+namespace {
+
+constexpr uint32_t Mark = GBI_EXTENDED::NoOpMark;
+
+TEST(FamilyCommandsTest, Decoding) {
+    {
+        InterpreterFixture f(1u << 20);
+        f.select(GBIUCode::F3DEX2);
+        ListWriter dl{f.image, 0x1000};
+        dl.cmd(0x01000000 | (4 << 12) | (8 << 1), 0x2000); // 4 vertices ending at slot 8
+        dl.cmd(0xD8000000, 128);                           // pop two matrices
+        dl.cmd(0xDC00000A | (2u << 8), 0x3000);            // look-at X
+        dl.cmd(0xDC00000A | (9u << 8), 0x3000);            // light 1
+        dl.cmd(0xDF000000, 0);
+        f.image.w32(0x3000, 0x11223300);
+        f.image.w8(0x3008, 100);
+        f.rsp().modelMatrixStackSize = 4;
+        f.run(0x1000);
+        EXPECT_EQ(f.rsp().vertexIndices[4], 0u);
+        EXPECT_EQ(f.rsp().vertexIndices[7], 3u);
+        EXPECT_EQ(f.rsp().modelMatrixStackSize, 2);
+        EXPECT_EQ(f.rsp().lookAt[0], float3(1, 0, 0));
+        EXPECT_EQ(f.rsp().lights[1].col(1), 0x22);
+    }
+    {
+        InterpreterFixture f(1u << 20);
+        f.select(GBIUCode::F3D);
+        ListWriter dl{f.image, 0x1000};
+        dl.cmd(0x04300040, 0x2000);                        // 4 vertices at slot 0
+        dl.cmd(0xBF000000, (10u << 16) | (20u << 8) | 30u); // slots 1, 2, 3
+        dl.cmd(0xBD000000, 1);                             // projection pop: nothing
+        dl.cmd(0xBC000000 | (83u << 8) | 12, 0x01020304);  // slot 2, attribute 3: copy rule only
+        dl.cmd(0xB8000000, 0);
+        f.rsp().modelMatrixStackSize = 2;
+        f.run(0x1000);
+        const DrawData &dd = f.drawData();
+        ASSERT_EQ(dd.faceIndices.size(), 3u);
+        EXPECT_EQ(dd.faceIndices[0], 1u);
+        EXPECT_EQ(dd.faceIndices[2], 3u);
+        EXPECT_EQ(f.rsp().modelMatrixStackSize, 2);
+        EXPECT_EQ(f.rsp().vertexIndices[2], 4u) << "a used vertex is copied before any edit";
+    }
+    {
+        InterpreterFixture f(1u << 20);
+        f.select(GBIUCode::F3DWAVE);
+        ListWriter dl{f.image, 0x1000};
+        dl.cmd(0xB4000000, 0x1111);  // cleared entry: skipped
+        dl.cmd(0xB3000000, 0x2222);  // half 1 in this family
+        dl.cmd(0xB8000000, 0);
+        f.run(0x1000);
+        EXPECT_EQ(f.state->rdpHalf1Word, 0x2222u);
+        EXPECT_EQ(f.state->rdpHalf2Word, 0u);
+    }
+    {
+        InterpreterFixture f(1u << 20);
+        f.select(GBIUCode::F3DGOLDEN);
+        ListWriter dl{f.image, 0x1000};
+        dl.cmd(0x04300040, 0x2000);
+        dl.cmd(0xB1000003, 0x00000021);
+        dl.cmd(0xB8000000, 0);
+        f.run(0x1000);
+        EXPECT_EQ(f.drawData().faceIndices, (std::vector<uint32_t>{1, 2, 3}));
+    }
+}
+
+TEST(InterpreterLoopTest, CursorRules) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    // A list whose first command ends it runs that one command.
+    ListWriter end{f.image, 0x1000};
+    end.cmd(0xB8000000, 0);
+    f.run(0x1000);
+    EXPECT_EQ(f.state->displayListCounter, 1u);
+    // Opcodes without a handler are skipped; calls return to the command after the call.
+    ListWriter dl{f.image, 0x2000};
+    dl.cmd(0x55000000, 0);
+    dl.cmd(0x06000000, 0x3000);
+    dl.cmd(0xFB000000, 0x000000FF);
+    dl.cmd(0xB8000000, 0);
+    ListWriter sub{f.image, 0x3000};
+    sub.cmd(0xF9000000, 0xFF000000);
+    sub.cmd(0xB8000000, 0);
+    f.run(0x2000);
+    EXPECT_FLOAT_EQ(f.rdp().blendColorStack[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(f.rdp().envColorStack[0].w, 1.0f);
+    EXPECT_EQ(f.state->displayListCounter, 2u);
+    EXPECT_TRUE(f.state->returnAddressStack.empty());
+}
+
+TEST(ExtendedCommandsTest, HookAndDispatch) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    ListWriter dl{f.image, 0x1000};
+    dl.cmd(Mark ^ 1, (1u << 28) | 0xE8);       // not marked: nothing
+    dl.cmd(Mark, (1u << 28) | 0x0000FF00);     // opcode 0: the same as off
+    dl.cmd(Mark, (1u << 28) | 0xE8);           // extended commands at 0xE8
+    dl.cmd(0xE8000000 | 52, 0);                // index out of the map: ignored
+    dl.cmd(0xE8000000 | 2, (1u << 3) | 1u);    // texture rectangle V1 over three commands
+    dl.cmd(uint32_t(int16_t(-8)) << 16 | 16, (100u << 16) | 80u);
+    dl.cmd((32u << 16) | 0, (1024u << 16) | 1024u);
+    dl.cmd(0xF7000000, 0xABCD);                // runs normally after them
+    dl.cmd(0xE8000000 | 27, 0);                // push combine
+    dl.cmd(0xFC000000, 0x1234);
+    dl.cmd(0xE8000000 | 28, 0);                // pop combine
+    dl.cmd(0xE8000000 | 47, 1);                // near clipping on
+    dl.cmd(0xE8000000 | 12, 9);                // matrix group 9, push, editable
+    dl.cmd((1u << 19) | 1u, 0);
+    dl.cmd(0xE8000000 | 13, 1);                // pop one world group
+    dl.cmd(Mark, (3u << 28) | 0x3000);         // call 0x3000 through the hook
+    dl.cmd(Mark, (2u << 28));                  // off
+    dl.cmd(0xB8000000, 0);
+    ListWriter sub{f.image, 0x3000};
+    sub.cmd(0xFB000000, 0x44);
+    sub.cmd(0xB8000000, 0);
+    f.rsp().noN = true;
+    f.run(0x1000);
+    EXPECT_FALSE(f.state->taskAborted);
+    EXPECT_EQ(f.interpreter->extendedOpCode, 0);
+    EXPECT_EQ(f.rdp().fillColorStack[0], 0xABCDu);
+    EXPECT_EQ(f.rdp().combineStackSize, 1);
+    EXPECT_EQ(f.rdp().combine(), 0u);
+    EXPECT_FALSE(f.rsp().noN);
+    EXPECT_EQ(f.rsp().worldGroupStackSize, 1);
+    EXPECT_FLOAT_EQ(f.rdp().envColorStack[0].w, 0x44 / 255.0f);
+    f.state->flush();
+    const auto &calls = f.workload().currentFramebufferPair().drawCalls;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rect, FixedRect(-8, 16, 100, 80));
+    EXPECT_EQ(calls[0].textureTile, 1);
+    EXPECT_EQ(calls[0].rectLeftOrigin, 1);
+
+    // The full sync turns extended commands off for the next frame.
+    f.interpreter->extendedOpCode = 0xE8;
+    f.state->fullSync();
+    EXPECT_EQ(f.interpreter->extendedOpCode, 0);
+}
+
+TEST(LightManagerTest, SunEstimate) {
+    InterpreterFixture f(64u << 10);
+    RSP &rsp = f.rsp();
+    LightManager lights;
+    const auto setLight = [&](int i, uint8_t r, uint8_t g, uint8_t b, int8_t x, int8_t y, int8_t z, uint8_t kc) {
+        uint8_t *bytes = rsp.lights[i].bytes;
+        bytes[0] = r, bytes[1] = g, bytes[2] = b, bytes[3] = kc;
+        bytes[8] = uint8_t(x), bytes[9] = uint8_t(y), bytes[10] = uint8_t(z);
+    };
+    interop::PointLight sun = lights.estimatedSunLight(2.0f, 1000.0f);
+    EXPECT_NEAR(sun.position.x, 447.2136f, 1e-3f);
+    EXPECT_NEAR(sun.position.y, 894.4272f, 1e-3f);
+    EXPECT_EQ(sun.direction, float3(0.5f, 1.0f, 0.0f));
+    EXPECT_NEAR(sun.diffuseColor.x, 1.6f, 1e-6f);
+    EXPECT_NEAR(sun.specularColor.z, 0.6f, 1e-6f);
+    EXPECT_FLOAT_EQ(sun.pointRadius, 10.0f);
+    EXPECT_EQ(sun.groupBits, 1u);
+
+    setLight(0, 255, 0, 0, 10, 20, 30, 0);
+    setLight(1, 0, 0, 255, 10, 20, 30, 0);
+    setLight(2, 0, 0, 0, 1, 1, 1, 0);
+    setLight(3, 255, 255, 255, 5, 5, 5, 1);
+    lights.processLight(f.state.get(), 0, false);
+    lights.processLight(f.state.get(), 1, false);
+    lights.processLight(f.state.get(), 2, false);
+    lights.processLight(f.state.get(), 3, true); // a point light with point lighting on: ignored
+    ASSERT_EQ(lights.dirLights.size(), 2u);
+    EXPECT_FLOAT_EQ(lights.dirLights[0].weightSum, 2.0f);
+    sun = lights.estimatedSunLight(1.0f, 100.0f);
+    EXPECT_FLOAT_EQ(sun.diffuseColor.x, 0.5f);
+    EXPECT_FLOAT_EQ(sun.diffuseColor.z, 0.5f);
+    lights.processLight(f.state.get(), 3, false);
+    EXPECT_EQ(lights.dirLights.size(), 3u);
+    EXPECT_FLOAT_EQ(lights.estimatedSunLight(1.0f, 100.0f).diffuseColor.y, 1.0f);
+    lights.processAmbientLight(f.state.get(), 0);
+    lights.processAmbientLight(f.state.get(), 1);
+    EXPECT_EQ(lights.estimatedAmbientLight(2.0f), float3(1, 0, 1));
+    lights.reset();
+    EXPECT_EQ(lights.estimatedAmbientLight(1.0f), float3(0, 0, 0));
+}
+
+} // namespace
+} // namespace Prism::test
