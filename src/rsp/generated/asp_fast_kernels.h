@@ -61,23 +61,29 @@ inline void copy_stream_bytes(const Dmem& m, uint32_t a, uint32_t n, uint8_t* ou
     std::memcpy(out, tmp + (a - first), n);
 }
 
-// One half-frame: history pair (h6, h7) as a 32-bit slot, codes x (eight int16 in a 128-bit
+// One half-frame: history pair (h6, h7) in every 32-bit slot, codes x (eight int16 in a 128-bit
 // register) -> eight outputs (int16), with the modulo-2^32 predictor sum and one saturation.
-inline __m128i adpcm_half_fast(const AdpcmMatrix& mx, uint32_t hist_pair, __m128i x, __m256i k32) {
+// k_shift >= 0: K is 2^(16 - k_shift) and the rescale is a shift.
+inline __m128i adpcm_half_fast(const AdpcmMatrix& mx, __m256i hist, __m128i x, __m256i k32, int k_shift) {
     const __m256i xd = _mm256_broadcastsi128_si256(x);
-    __m256i s = _mm256_madd_epi16(mx.ab, _mm256_set1_epi32(static_cast<int32_t>(hist_pair)));
-    s = _mm256_add_epi32(s, _mm256_madd_epi16(mx.c12, _mm256_shuffle_epi32(xd, 0x00)));
-    s = _mm256_add_epi32(s, _mm256_madd_epi16(mx.c34, _mm256_shuffle_epi32(xd, 0x55)));
-    s = _mm256_add_epi32(s, _mm256_madd_epi16(mx.c56, _mm256_shuffle_epi32(xd, 0xAA)));
+    __m256i s = _mm256_madd_epi16(mx.ab, hist);
+    const __m256i s1 = _mm256_madd_epi16(mx.c12, _mm256_shuffle_epi32(xd, 0x00));
+    const __m256i s2 = _mm256_madd_epi16(mx.c34, _mm256_shuffle_epi32(xd, 0x55));
+    const __m256i s3 = _mm256_madd_epi16(mx.c56, _mm256_shuffle_epi32(xd, 0xAA));
     // (x6, x_i): x6 in the low half of every slot, lane i's own code in the high half.
     const __m256i x6 = _mm256_and_si256(_mm256_shuffle_epi32(xd, 0xFF), _mm256_set1_epi32(0xFFFF));
     const __m256i own = _mm256_slli_epi32(_mm256_cvtepi16_epi32(x), 16);
-    s = _mm256_add_epi32(s, _mm256_madd_epi16(mx.c7w, _mm256_or_si256(x6, own)));
+    const __m256i s4 = _mm256_madd_epi16(mx.c7w, _mm256_or_si256(x6, own));
+    s = _mm256_add_epi32(_mm256_add_epi32(s, s1), _mm256_add_epi32(_mm256_add_epi32(s2, s3), s4));
+    if (k_shift >= 0) return pack_sat(_mm256_sra_epi32(s, _mm_cvtsi32_si128(k_shift)));
     // y = sat16(S * K >> 16) = sat16((S >> 16) * K + ((S & 0xFFFF) * K >> 16)).
     const __m256i hi = _mm256_mullo_epi32(_mm256_srai_epi32(s, 16), k32);
     const __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_and_si256(s, _mm256_set1_epi32(0xFFFF)), k32), 16);
     return pack_sat(_mm256_add_epi32(hi, lo));
 }
+
+// Slot 3 (elements 6 and 7) of an output half in every 32-bit slot.
+inline __m256i history_of(__m128i y) { return _mm256_broadcastd_epi32(_mm_shuffle_epi32(y, 0xFF)); }
 
 // Decodes the frames of one ACMD_ADPCM after its set-up; `out` aligned, no overlaps.
 inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t count, const r128& hist,
@@ -99,7 +105,11 @@ inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t c
     if (ranges_overlap(kCodebook, kCodebook + 32 * (max_p + 1), out, out_end)) return false;
 
     const int16_t w = m.s16(0x00A);
-    const __m256i k32 = _mm256_set1_epi32(m.s16(0x008));
+    const int16_t k = m.s16(0x008);
+    const __m256i k32 = _mm256_set1_epi32(k);
+    // S * 2^j >> 16 is S >> (16 - j), exactly.
+    int k_shift = -1;
+    if (k > 0 && (k & (k - 1)) == 0) k_shift = 16 - __builtin_ctz(static_cast<unsigned>(k));
     uint16_t mask[16], factor[16];
     for (unsigned i = 0; i < 16; ++i) {
         mask[i] = m.u16(0x030 + 2 * (i & 3));
@@ -110,7 +120,7 @@ inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t c
 
     AdpcmMatrix cache[16];
     uint32_t cached = 0;
-    uint32_t hist_pair = uint32_t{hist.e[6]} | (uint32_t{hist.e[7]} << 16);
+    __m256i hist_pair = _mm256_set1_epi32(static_cast<int32_t>(uint32_t{hist.e[6]} | (uint32_t{hist.e[7]} << 16)));
     uint32_t dst = out + 32;
     for (uint32_t n = 0; n < frames; ++n, dst += 32) {
         const uint8_t* f = lin + 9 * n;
@@ -129,12 +139,11 @@ inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t c
         const int r = 12 - (f[0] >> 4);
         if (r > 0) e = _mm256_sra_epi16(e, _mm_cvtsi32_si128(r));
         const __m128i x_lo = _mm256_castsi256_si128(e), x_hi = _mm256_extracti128_si256(e, 1);
-        const __m128i y0 = adpcm_half_fast(cache[p], hist_pair, x_lo, k32);
-        const uint32_t mid = static_cast<uint32_t>(_mm_extract_epi32(y0, 3));  // (y6, y7)
-        const __m128i y1 = adpcm_half_fast(cache[p], mid, x_hi, k32);
+        const __m128i y0 = adpcm_half_fast(cache[p], hist_pair, x_lo, k32, k_shift);
+        const __m128i y1 = adpcm_half_fast(cache[p], history_of(y0), x_hi, k32, k_shift);
         fast_store_line(m, dst, y0);
         fast_store_line(m, dst + 16, y1);
-        hist_pair = static_cast<uint32_t>(_mm_extract_epi32(y1, 3));
+        hist_pair = history_of(y1);
     }
     last_output = dst - 32;
     return true;
@@ -290,6 +299,23 @@ inline __m128i fast_mix(__m128i dst, __m256i in32, __m256i gain32, __m256i k6) {
     return pack_sat(_mm256_add_epi32(hi, _mm256_srli_epi32(lo, 15)));
 }
 
+// The same with pmaddwd, for a factor k6 other than -32768 (then dst * k6 + in * gain stays
+// below 2^31 - 0x4000); the pairs are (k6, gain) per lane, low and high four lanes.
+// Per-lane (k6, gain_i) pairs for fast_mix2, from eight int32 gains.
+inline void madd_coefs(__m256i gain32, int16_t k6, __m128i& lo, __m128i& hi) {
+    const __m128i g = pack_sat(gain32);
+    const __m128i k = _mm_set1_epi16(k6);
+    lo = _mm_unpacklo_epi16(k, g);
+    hi = _mm_unpackhi_epi16(k, g);
+}
+
+inline __m128i fast_mix2(__m128i dst, __m128i in, __m128i clo, __m128i chi) {
+    const __m128i round = _mm_set1_epi32(0x4000);
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(dst, in), clo), round), 15);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(dst, in), chi), round), 15);
+    return _mm_packs_epi32(lo, hi);
+}
+
 inline __m256i load_side(const r128& r, bool sign) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r.e));
     return sign ? _mm256_cvtepi16_epi32(v) : _mm256_cvtepu16_epi32(v);
@@ -333,6 +359,7 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
     const __m256i ri_r = _mm256_set1_epi32(rate_r), rf_r = _mm256_set1_epi32(params.e[5]);
     const __m256i dry_gain = _mm256_set1_epi32(params.s(6)), wet_gain = _mm256_set1_epi32(params.s(7));
     const __m256i k6 = _mm256_set1_epi32(k00.s(6));
+    const bool k6_madd = k00.s(6) != -32768;
     FastSide l{load_side(left.vi, true), load_side(left.vf, false)};
     FastSide r{load_side(right.vi, true), load_side(right.vf, false)};
     for (int32_t pass = 0; pass < passes; ++pass) {
@@ -350,7 +377,32 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
         fast_clamp(r, rate_r, params.s(3));
         const __m256i gdl = vmulf32(l.vi, dry_gain), gwl = vmulf32(l.vi, wet_gain);
         const __m256i gdr = vmulf32(r.vi, dry_gain), gwr = vmulf32(r.vi, wet_gain);
-        const __m256i src = _mm256_cvtepi16_epi32(fast_load_line(m, in));
+        const __m128i src16 = fast_load_line(m, in);
+        if (k6_madd) {
+            __m128i cdl_lo, cdl_hi, cwl_lo, cwl_hi, cdr_lo, cdr_hi, cwr_lo, cwr_hi;
+            madd_coefs(gdl, k00.s(6), cdl_lo, cdl_hi);
+            madd_coefs(gwl, k00.s(6), cwl_lo, cwl_hi);
+            madd_coefs(gdr, k00.s(6), cdr_lo, cdr_hi);
+            madd_coefs(gwr, k00.s(6), cwr_lo, cwr_hi);
+            if (first_init) {
+                const __m128i dl = fast_load_line(m, dry_l), wl = fast_load_line(m, wet_l);
+                fast_store_line(m, dry_l, fast_mix2(dl, src16, cdl_lo, cdl_hi));
+                fast_store_line(m, wet_l, fast_mix2(wl, src16, cwl_lo, cwl_hi));
+                const __m128i dr = fast_load_line(m, dry_r), wr = fast_load_line(m, wet_r);
+                fast_store_line(m, dry_r, fast_mix2(dr, src16, cdr_lo, cdr_hi));
+                fast_store_line(m, wet_r, fast_mix2(wr, src16, cwr_lo, cwr_hi));
+            } else {
+                const __m128i dl = fast_load_line(m, dry_l), wl = fast_load_line(m, wet_l);
+                const __m128i dr = fast_load_line(m, dry_r), wr = fast_load_line(m, wet_r);
+                const __m128i ndl = fast_mix2(dl, src16, cdl_lo, cdl_hi), nwl = fast_mix2(wl, src16, cwl_lo, cwl_hi);
+                const __m128i ndr = fast_mix2(dr, src16, cdr_lo, cdr_hi), nwr = fast_mix2(wr, src16, cwr_lo, cwr_hi);
+                fast_store_line(m, dry_l, ndl);
+                fast_store_line(m, wet_l, nwl);
+                fast_store_line(m, dry_r, ndr);
+                fast_store_line(m, wet_r, nwr);
+            }
+        } else {
+        const __m256i src = _mm256_cvtepi16_epi32(src16);
         if (first_init) {
             const __m128i dl = fast_load_line(m, dry_l), wl = fast_load_line(m, wet_l);
             fast_store_line(m, dry_l, fast_mix(dl, src, gdl, k6));
@@ -368,6 +420,7 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
             fast_store_line(m, dry_r, ndr);
             fast_store_line(m, wet_r, nwr);
         }
+        }
         in += 16;
         dry_l += 16;
         dry_r += 16;
@@ -378,5 +431,75 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
     store_side(left.vf, l.vf);
     store_side(right.vi, r.vi);
     store_side(right.vf, r.vf);
+    return true;
+}
+
+// ---- mixer --------------------------------------------------------------------------------------
+
+// ACMD_MIXER over buffers that do not overlap (so its read/write order does not show).
+inline bool fast_mixer(const Dmem& m, uint32_t in, uint32_t out, int16_t gain, int16_t k6, int32_t count) {
+    if (((in | out) & 15u) != 0 || k6 == -32768) return false;
+    const uint32_t blocks = static_cast<uint32_t>((count + 31) / 32);
+    const uint32_t in_a = in & rsp::kDmemMask, out_a = out & rsp::kDmemMask;
+    // The microcode also reads the 32 bytes after both buffers.
+    const uint32_t span = 32 * blocks + 32;
+    if (in_a + span > rsp::kDmemSize || out_a + span > rsp::kDmemSize || ranges_overlap(in_a, in_a + span, out_a, out_a + span))
+        return false;
+    const __m128i k = _mm_set1_epi16(k6), g = _mm_set1_epi16(gain);
+    const __m128i c = _mm_unpacklo_epi16(k, g);
+    for (uint32_t off = 0; off < 32 * blocks; off += 16)
+        fast_store_line(m, out_a + off, fast_mix2(fast_load_line(m, out_a + off), fast_load_line(m, in_a + off), c, c));
+    return true;
+}
+
+// ---- interleave ---------------------------------------------------------------------------------
+
+// ACMD_INTERLEAVE with all three buffers on 16-byte lines and the output clear of both inputs.
+inline bool fast_interleave(const Dmem& m, uint32_t first, uint32_t second, uint32_t out, int32_t count) {
+    if (((first | second | out) & 15u) != 0) return false;
+    const uint32_t passes = static_cast<uint32_t>((count + 15) / 16);
+    const uint32_t f = first & rsp::kDmemMask, sc = second & rsp::kDmemMask, o = out & rsp::kDmemMask;
+    if (f + 16 * passes > rsp::kDmemSize || sc + 16 * passes > rsp::kDmemSize || o + 32 * passes > rsp::kDmemSize) return false;
+    if (ranges_overlap(o, o + 32 * passes, f, f + 16 * passes) || ranges_overlap(o, o + 32 * passes, sc, sc + 16 * passes))
+        return false;
+    for (uint32_t p = 0; p < passes; ++p) {
+        const __m128i l = fast_load_line(m, f + 16 * p), r = fast_load_line(m, sc + 16 * p);
+        fast_store_line(m, o + 32 * p, _mm_unpacklo_epi16(l, r));
+        fast_store_line(m, o + 32 * p + 16, _mm_unpackhi_epi16(l, r));
+    }
+    return true;
+}
+
+// ---- pole filter --------------------------------------------------------------------------------
+
+// The passes of ACMD_POLEF after its set-up: the same pair-matrix sum as ADPCM, with the gain in
+// place of the own-code weight and y = sat16(acc >> 14). Reads each pass's successor before
+// writing its output, as the microcode does, so overlapping buffers give the same bytes.
+inline bool fast_polef(const Dmem& m, uint32_t in, uint32_t out, int32_t count, int16_t g, const r128& a,
+                       const r128& b, const r128& crow, int16_t h6, int16_t h7) {
+    if (((in | out) & 15u) != 0) return false;
+    const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.e));
+    const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.e));
+    const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow.e));
+    AdpcmMatrix mx;
+    mx.ab = interleave16(av, bv);
+    mx.c12 = interleave16(_mm_slli_si128(cv, 2), _mm_slli_si128(cv, 4));
+    mx.c34 = interleave16(_mm_slli_si128(cv, 6), _mm_slli_si128(cv, 8));
+    mx.c56 = interleave16(_mm_slli_si128(cv, 10), _mm_slli_si128(cv, 12));
+    mx.c7w = interleave16(_mm_slli_si128(cv, 14), _mm_set1_epi16(g));
+    __m256i hist = _mm256_set1_epi32(static_cast<int32_t>(uint32_t{static_cast<uint16_t>(h6)} | (uint32_t{static_cast<uint16_t>(h7)} << 16)));
+    __m128i x = fast_load_line(m, in);
+    in += 16;
+    for (;;) {
+        const __m128i y = adpcm_half_fast(mx, hist, x, _mm256_setzero_si256(), 14);
+        count -= 16;
+        const __m128i next = fast_load_line(m, in);
+        in += 16;
+        fast_store_line(m, out, y);
+        hist = history_of(y);
+        x = next;
+        if (count <= 0) break;
+        out += 16;
+    }
     return true;
 }

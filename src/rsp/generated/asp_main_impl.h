@@ -641,6 +641,9 @@ ASP_KERNEL static void cmd_mixer(AudioTask& t) {
     uint32_t in = (t.w1 >> 16) + kBufferBase;
     const r128 gain = r128::splat(static_cast<uint16_t>(t.w0));
     const r128 k00 = load_line(m, 0x000);
+#ifdef ASP_FAST
+    if (avx2_available() && fast_mixer(m, in, out, static_cast<int16_t>(t.w0), k00.s(6), count)) return;
+#endif
 
     r128 o0 = load_quad(m, out), i0 = load_quad(m, in);
     r128 o1 = load_quad(m, out + 16), i1 = load_quad(m, in + 16);
@@ -669,6 +672,9 @@ ASP_KERNEL static void cmd_interleave(AudioTask& t) {
     uint32_t out = m.u16(kOutBuf);
     uint32_t second = (t.w1 & 0xFFFFu) + kBufferBase;
     uint32_t first = (t.w1 >> 16) + kBufferBase;
+#ifdef ASP_FAST
+    if (avx2_available() && fast_interleave(m, first, second, out, count)) return;
+#endif
     do {
         const r128 l = load_quad(m, first), r = load_quad(m, second);
         for (unsigned k = 0; k < 8; ++k) {
@@ -711,6 +717,15 @@ ASP_KERNEL static void cmd_polef(AudioTask& t) {
     for (unsigned k = 1; k < 8; ++k) sk[k] = shifted_row(crow, k);
     const r128 gvec = r128::splat(g);
     const r128 four = r128::splat(4);
+#ifdef ASP_FAST
+    if (avx2_available() &&
+        fast_polef(m, in, out, count, static_cast<int16_t>(g), a, b, crow, hist.s(6), hist.s(7))) {
+        // The last pass's outputs 4-7 (the pass count as the loop below has it).
+        const uint32_t passes = static_cast<uint32_t>((count + 15) / 16);
+        dma_write(t, out + 16 * passes - 8, record, 8);
+        return;
+    }
+#endif
 
     r128 x = load_quad(m, in);
     in += 16;
