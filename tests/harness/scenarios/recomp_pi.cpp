@@ -56,7 +56,24 @@ void epi(uint8_t* rdram, recomp_context* ctx, uint32_t handle, uint32_t device, 
     osEPiStartDma_recomp(rdram, ctx);
 }
 
+constexpr uint32_t thread_arg = 0x80123450u;
+
+// A new game thread starts with every register 0 but sp and a0, and FR clear.
+void check_fresh_thread_registers(const recomp_context* ctx) {
+    const gpr* regs = &ctx->r0;
+    bool others_zero = true;
+    for (int r = 0; r < 32; ++r)
+        if (r != 4 && r != 29 && regs[r] != 0) others_zero = false;
+    HARNESS_CHECK(others_zero, "fresh thread: other registers are 0");
+    // The record keeps the stack top less the 16-byte argument area, as the console does.
+    HARNESS_CHECK(ctx->r29 == S32(thread_stack_top - 16), "fresh thread: sp from the record");
+    HARNESS_CHECK(ctx->r4 == S32(thread_arg), "fresh thread: a0 is the argument");
+    HARNESS_CHECK(ctx->fr_mode == 0 && reinterpret_cast<const uint8_t*>(ctx->f_odd) == reinterpret_cast<const uint8_t*>(ctx) + 260,
+                  "fresh thread: FR clear");
+}
+
 void transfer_thread(uint8_t* rdram, recomp_context* ctx) {
+    check_fresh_thread_registers(ctx);
     n64os::osCreateMesgQueue(rdram, static_cast<int32_t>(queue), static_cast<int32_t>(queue_slots), 4);
 
     // Plain transfer: arguments in a0-a3 and on the stack.
@@ -101,7 +118,8 @@ void transfer_thread(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void pi_entry(uint8_t* rdram, recomp_context*) {
-    n64os::osCreateThread(rdram, static_cast<int32_t>(thread_record), 1, static_cast<int32_t>(thread_entry), 0,
+    n64os::osCreateThread(rdram, static_cast<int32_t>(thread_record), 1, static_cast<int32_t>(thread_entry),
+                          static_cast<int32_t>(thread_arg),
                           static_cast<int32_t>(thread_stack_top), 10);
     n64os::osStartThread(rdram, static_cast<int32_t>(thread_record));
 }
