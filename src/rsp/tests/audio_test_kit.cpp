@@ -112,7 +112,7 @@ std::vector<uint8_t> encode_list(const std::vector<Command>& list) {
 int32_t TaskRunner::run(const std::vector<Command>& list, AudioPath path, uint32_t list_address) {
     const std::vector<uint8_t> bytes = encode_list(list);
     ram.write_bytes(list_address, bytes);
-    dmem.install_task(list_address, static_cast<uint32_t>(bytes.size()));
+    dmem.install_task(list_address, static_cast<uint32_t>(bytes.size()), image);
     return run_audio_task(ram.data(), dmem.data(), path);
 }
 

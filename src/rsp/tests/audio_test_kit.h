@@ -114,6 +114,8 @@ public:
 
     GuestRam ram;
     DmemBlock dmem;
+    // The data image installed before each task.
+    std::vector<uint8_t> image = synthetic_image();
 
     int32_t run(const std::vector<Command>& list, AudioPath path = AudioPath::Auto,
                 uint32_t list_address = kListAddress);

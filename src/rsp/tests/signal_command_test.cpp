@@ -585,4 +585,56 @@ TEST(PoleFilter, CountZeroAndARowScaledTwice) {
     EXPECT_EQ(r.dmem.read_s16(0x6C0, 16), second);
 }
 
+// ---- both builds on a whole voice chain, with the synthetic image and a harsher one ------------
+
+TEST(Builds, AgreeOnWholeTasksWithDifferentDataImages) {
+    std::vector<uint8_t> harsh = synthetic_image();
+    // K not a power of two, another own-code weight, and -32768 as the buffer factor.
+    harsh[0x08] = 0x00;
+    harsh[0x09] = 0x31;
+    harsh[0x0A] = 0x07;
+    harsh[0x0B] = 0x33;
+    harsh[0x0C] = 0x80;
+    harsh[0x0D] = 0x00;
+    for (const std::vector<uint8_t>* image : {&synthetic_image(), &static_cast<const std::vector<uint8_t>&>(harsh)}) {
+        std::mt19937 rng(77);
+        TaskRunner fast, plain;
+        const auto book = random_samples(rng, 128);
+        std::vector<uint8_t> frames(9 * 200);
+        for (auto& b : frames) b = static_cast<uint8_t>(rng());
+        const auto bus = random_samples(rng, 1024);
+        const auto pole = random_samples(rng, 16, 8000);
+        for (TaskRunner* r : {&fast, &plain}) {
+            r->image = *image;
+            r->ram.write_s16(kBookAddr, book);
+            r->ram.write_bytes(kFramesAddr, frames);
+            r->ram.write_s16(0x50000, bus);
+            r->ram.write_s16(kPoleCoefAddr, pole);
+        }
+        for (uint32_t task = 0; task < 4; ++task) {
+            const uint32_t init = task == 0 ? 1 : 0;
+            std::vector<Command> list = {
+                cmd::setbuff(0, 0x000, 0x300, 2048), cmd::loadbuff(0x50000),  // buses with content
+                cmd::loadadpcm(256, kBookAddr),
+                cmd::setbuff(0, 0x800, 0, 9 * 12 + 8), cmd::loadbuff(kFramesAddr + 0x70 * task),
+                cmd::setbuff(0, 0x803, 0x880, 12 * 32), cmd::adpcm(init, kStateAddr),
+                cmd::setbuff(0, 0x8A6, 0x100, 160), cmd::resample(init, 0xA123, kResampleState),
+                cmd::setbuff(0, 0x100, 0x200, 160), cmd::setbuff(8, 0x300, 0x400, 0x500),
+                cmd::setvol(6, 0x3000, 0), cmd::setvol(4, 0x7000, 0), cmd::setvol(2, 0x7FFF, 0x00011000),
+                cmd::setvol(0, 0x0800, 0x0000E000), cmd::setvol(8, 0x7FFF, 0x9000), cmd::envmixer(init | 8, kEnvState),
+                cmd::setbuff(0, 0, 0, 160), cmd::mixer(-0x8000, 0x400, 0x200), cmd::mixer(0x6123, 0x500, 0x300),
+                cmd::loadadpcm(32, kPoleCoefAddr), cmd::setbuff(0, 0x200, 0x600, 160), cmd::polef(init, 0x3456, kPoleState),
+                cmd::setbuff(0, 0x300, 0x300, 160), cmd::polef(init, -0x1234, kPoleState + 8),
+                cmd::setbuff(0, 0, 0x700, 160), cmd::interleave(0x600, 0x300),
+                cmd::setbuff(0, 0, 0x700, 320), cmd::savebuff(0x60000 + 320 * task),
+            };
+            ASSERT_EQ(fast.run(list, AudioPath::Auto), kBreak);
+            ASSERT_EQ(plain.run(list, AudioPath::Scalar), kBreak);
+            ASSERT_EQ(fast.dmem.read_bytes(0, 0x1000), plain.dmem.read_bytes(0, 0x1000)) << "task " << task;
+            ASSERT_EQ(fast.ram.read_bytes(0x30000, 0x4000), plain.ram.read_bytes(0x30000, 0x4000));
+            ASSERT_EQ(fast.ram.read_bytes(0x60000, 320 * 4), plain.ram.read_bytes(0x60000, 320 * 4));
+        }
+    }
+}
+
 }  // namespace
