@@ -1,0 +1,151 @@
+// Commands interpreted per second on a game-shaped frame list (4,096 commands of matrix loads,
+// texture loads, vertex loads and triangles), the time one such frame takes against the
+// 16.7 ms budget, and host allocations per command once the workload's arrays have grown.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/rdp.h"
+#include "prism/interpreter/rsp.h"
+
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+
+} // namespace
+
+void *operator new(size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The counting operator new takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace Prism;
+
+constexpr uint32_t FrameCommands = 4096;
+constexpr uint32_t ListAddress = 0x100000;
+constexpr uint32_t Matrices = 0x200000, Vertices = 0x300000, Textures = 0x380000, Viewport = 0x3F0000;
+
+struct Frame {
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(8u << 20, 0);
+    uint32_t cursor = ListAddress;
+    uint32_t commands = 0;
+
+    void w32(uint32_t a, uint32_t v) { std::memcpy(&rdram[a], &v, 4); }
+    void w16(uint32_t a, uint16_t v) { std::memcpy(&rdram[a ^ 2], &v, 2); }
+    void cmd(uint32_t w0, uint32_t w1) {
+        w32(cursor, w0);
+        w32(cursor + 4, w1);
+        cursor += 8;
+        commands++;
+    }
+
+    // An F3DEX2 frame: per object a modelview load, a texture load, 16 vertices and 8 two-triangle
+    // commands; the list ends with a full sync and the end of the list.
+    Frame() {
+        for (uint32_t m = 0; m < 64; m++) {
+            // Translation matrices in s15.16: integer halves of the identity plus a translation.
+            const uint32_t a = Matrices + 64 * m;
+            w32(a + 0, 1u << 16);
+            w32(a + 8, 1);
+            w32(a + 20, 1u << 16);
+            w32(a + 24, (uint32_t(int16_t(m) - 32) << 16) | uint16_t(int16_t(-5)));
+            w32(a + 28, (uint32_t(uint16_t(int16_t(-200))) << 16) | 1);
+        }
+        for (uint32_t v = 0; v < 16 * 64; v++) {
+            const uint32_t a = Vertices + 16 * v;
+            w16(a, uint16_t(int16_t(std::lround(20 * std::cos(v * 0.4)))));
+            w16(a + 2, uint16_t(int16_t(std::lround(20 * std::sin(v * 0.4)))));
+            w16(a + 4, uint16_t(int16_t(v % 7)));
+            w16(a + 8, uint16_t(v * 32));
+            w16(a + 10, uint16_t(v * 16));
+            w32(a + 12, 0xFF8040FF);
+        }
+        const int16_t vp[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+        for (int i = 0; i < 8; i++) w16(Viewport + 2 * uint32_t(i), uint16_t(vp[i]));
+        const double f = 1.0 / std::tan(0.5);
+        const double proj[16] = {f * 0.75, 0, 0, 0, 0, f, 0, 0, 0, 0, -1.02, -1, 0, 0, -20.2, 0};
+        for (int w = 0; w < 8; w++) {
+            const int32_t hi = int32_t(std::lround(proj[2 * w] * 65536)), lo = int32_t(std::lround(proj[2 * w + 1] * 65536));
+            w32(Matrices + 0x1000 + 4 * uint32_t(w), (uint32_t(hi) & 0xFFFF0000u) | (uint32_t(lo) >> 16));
+            w32(Matrices + 0x1020 + 4 * uint32_t(w), (uint32_t(hi) << 16) | (uint32_t(lo) & 0xFFFF));
+        }
+
+        cmd(0xFF100000 | 319, 0x00700000);
+        cmd(0xFE000000, 0x00780000);
+        cmd(0xED000000, (1280u << 12) | 960u);
+        cmd(0xDC080008, Viewport);
+        cmd(0xDA380007, Matrices + 0x1000);
+        cmd(0xD9000000, 0x00200405);
+        cmd(0xD7000002, 0x80008000);
+        cmd(0xE3001801, 0);
+        const uint32_t perObject = 1 + 6 + 1 + 8 + 1;
+        uint32_t object = 0;
+        while (commands + perObject + 3 <= FrameCommands) {
+            const uint32_t m = object % 64;
+            cmd(0xDA380002, Matrices + 64 * m);                       // modelview load
+            cmd(0xFD100000 | 31, Textures + 0x800 * (object % 16));    // texture image
+            cmd(0xF5100000, 0x07000000);                              // load tile descriptor
+            cmd(0xE6000000, 0);                                       // load sync
+            cmd(0xF3000000, 0x073FF100);                              // load block
+            cmd(0xF5101000, 0);                                       // render tile
+            cmd(0xF2000000, 0x0007C07C);                              // tile size
+            cmd(0x01010020, Vertices + 256 * m);                      // 16 vertices
+            for (uint32_t t = 0; t < 8; t++) {
+                const uint32_t a = (2 * t) % 16, b = (2 * t + 1) % 16, c = (2 * t + 2) % 16;
+                cmd(0x06000000 | (a << 17) | (b << 9) | (c << 1), (a << 17) | (c << 9) | (((c + 1) % 16) << 1));
+            }
+            cmd(0xFC121824, 0xFF33FFFF);                              // combiner
+            object++;
+        }
+        while (commands < FrameCommands - 2) cmd(0xE7000000, 0); // pipe syncs
+        cmd(0xE9000000, 0);
+        cmd(0xDF000000, 0);
+    }
+};
+
+void BM_GameFrame(benchmark::State &bench) {
+    Frame frame;
+    uint32_t mi = 0;
+    State state(frame.rdram.data(), uint32_t(frame.rdram.size()), &mi, nullptr);
+    Interpreter interpreter;
+    interpreter.setup(&state);
+    interpreter.selectGBI(interpreter.gbiManager.getGBIForFamily(GBIUCode::F3DEX2, GBIFlags()));
+    DisplayList *list = state.commandAt(ListAddress);
+    // Two warm-up frames let the workload's arrays reach their frame size.
+    interpreter.processDisplayLists(ListAddress, list);
+    interpreter.processDisplayLists(ListAddress, list);
+    const uint64_t before = allocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : bench) {
+        interpreter.processDisplayLists(ListAddress, list);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const uint64_t allocated = allocations.load() - before;
+    const double frames = double(bench.iterations());
+    bench.counters["commands_per_second"] =
+        benchmark::Counter(double(frame.commands) * frames, benchmark::Counter::kIsRate);
+    bench.counters["frame_ms"] = seconds * 1000.0 / frames;
+    bench.counters["frame_budget_percent"] = seconds * 1000.0 / frames / 16.7 * 100.0;
+    bench.counters["allocations_per_command"] = double(allocated) / (double(frame.commands) * frames);
+    bench.counters["commands"] = frame.commands;
+}
+BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
