@@ -1,0 +1,145 @@
+// Audio output through SDL's disk driver: what reaches the file is what the device played.
+#include "tezo/audio_output.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "guest_fixture.h"
+
+using namespace tezo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AudioOutput : public ::testing::Test {
+protected:
+    // `delay_ms`: how long the disk device waits between buffers (a long delay keeps the queue
+    // still while a test inspects it); null plays in real time.
+    void open(uint32_t hz, const char* delay_ms) {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", file().c_str(), 1);
+        if (delay_ms)
+            ::setenv("SDL_DISKAUDIODELAY", delay_ms, 1);
+        else
+            ::unsetenv("SDL_DISKAUDIODELAY");  // real time
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        audio_set_frequency(hz);
+        ASSERT_EQ(audio_frequency(), hz);
+    }
+    void TearDown() override {
+        audio_close();
+        audio_set_volume(100);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    fs::path file() const { return dir.path / "out.raw"; }
+    // Interleaved samples the device wrote so far.
+    std::vector<int16_t> written() const {
+        std::ifstream in(file(), std::ios::binary);
+        std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+    void wait_until_drained() {
+        for (int i = 0; i < 400 && audio_get_frames_remaining() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(audio_get_frames_remaining(), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the last callback's write
+    }
+
+    tezo::test::TempDir dir;
+};
+
+std::vector<int16_t> stereo(size_t frames, int16_t left, int16_t right) {
+    std::vector<int16_t> s(frames * 2);
+    for (size_t i = 0; i < frames; ++i) s[2 * i] = left, s[2 * i + 1] = right;
+    return s;
+}
+
+}  // namespace
+
+TEST(AudioSizes, WindowAndDeviceBuffer) {
+    struct Case {
+        uint32_t hz, window_frames, buffer_frames;
+    } cases[] = {
+        {48000, 7200, 4096}, {44100, 6615, 4096}, {32000, 4800, 2048}, {22050, 3307, 2048}, {8000, 1200, 512}, {30, 4, 256},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(audio_window_frames(c.hz), c.window_frames) << c.hz;
+        EXPECT_EQ(audio_device_buffer_frames(c.hz), c.buffer_frames) << c.hz;
+    }
+}
+
+TEST_F(AudioOutput, ClosedDeviceIgnoresSamples) {
+    auto s = stereo(100, 1, 2);
+    audio_queue_samples(s.data(), s.size());
+    EXPECT_EQ(audio_get_frames_remaining(), 2048u);
+}
+
+// The runtime reports what is still queued to the game, which sizes its next buffer from it.
+TEST_F(AudioOutput, ReportsQueuedFramesAndCapsAt150ms) {
+    open(48000, "600");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the device's first pull
+    const size_t start = audio_get_frames_remaining();
+    auto s = stereo(800, 100, -100);
+    audio_queue_samples(s.data(), s.size());
+    EXPECT_EQ(audio_get_frames_remaining(), start + 800);
+    for (int i = 0; i < 20; ++i) audio_queue_samples(s.data(), s.size());
+    EXPECT_EQ(audio_get_frames_remaining(), 7200u);
+    // An odd sample count queues whole frames only.
+    audio_queue_samples(s.data(), 7);
+    EXPECT_EQ(audio_get_frames_remaining(), 7200u);
+}
+
+TEST_F(AudioOutput, VolumeChannelsAndOldestDropped) {
+    open(48000, nullptr);
+    audio_set_volume(50);
+    auto tone = stereo(480, 1000, -1000);
+    tone[2] = 1, tone[3] = -1;
+    audio_queue_samples(tone.data(), tone.size());
+    wait_until_drained();
+    auto out = written();
+    // Find the tone after the silence the device played before it arrived.
+    size_t at = 0;
+    while (at + 1 < out.size() && out[at] == 0 && out[at + 1] == 0) at += 2;
+    ASSERT_LE(at + 960, out.size());
+    EXPECT_EQ(out[at], 500);
+    EXPECT_EQ(out[at + 1], -500);
+    EXPECT_EQ(out[at + 2], 0);  // 1 * 50 / 100 truncates toward zero
+    EXPECT_EQ(out[at + 3], 0);
+    for (size_t i = 4; i < 960; i += 2) {
+        ASSERT_EQ(out[at + i], 500) << i;
+        ASSERT_EQ(out[at + i + 1], -500) << i;
+    }
+}
+
+// At 22050 Hz the window is not a whole number of 4-byte frames; overflowing it must never
+// drop half a frame (which would swap the channels of everything after it).
+TEST_F(AudioOutput, OverflowKeepsChannelsAtOddRates) {
+    open(22050, nullptr);
+    for (int round = 0; round < 30; ++round) {
+        auto s = stereo(701, int16_t(1000 + round), int16_t(-1000 - round));
+        audio_queue_samples(s.data(), s.size() - (round % 2));  // odd counts too
+    }
+    EXPECT_LE(audio_get_frames_remaining(), audio_window_frames(22050));
+    wait_until_drained();
+    auto out = written();
+    int16_t last_left = 0;
+    size_t played = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        if (out[i] == 0 && out[i + 1] == 0) continue;
+        ASSERT_GE(out[i], 1000) << i;
+        ASSERT_EQ(out[i + 1], -out[i]) << i;
+        ASSERT_GE(out[i], last_left) << "older audio after newer at " << i;
+        last_left = out[i];
+        ++played;
+    }
+    EXPECT_EQ(last_left, 1029);                // the newest buffer is played
+    EXPECT_LT(played, size_t(30 * 701));       // the oldest were dropped
+}

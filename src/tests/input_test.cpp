@@ -1,0 +1,209 @@
+// Input through SDL virtual game controllers. SDL is pumped on this (main) thread only, as the
+// program's event pump does; the runtime's callbacks read the snapshot from any thread.
+#include "tezo/input.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tezo;
+
+namespace {
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    }
+    void TearDown() override {
+        input_close_all();
+        for (SDL_Joystick* j : handles_) SDL_JoystickClose(j);
+        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    }
+
+    // Plugs in a virtual game controller; returns our handle to drive it.
+    SDL_Joystick* plug(const char* name) {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* j = SDL_JoystickOpen(index);
+        EXPECT_NE(j, nullptr) << SDL_GetError();
+        handles_.push_back(j);
+        return j;
+    }
+    void unplug(SDL_Joystick* j) {
+        const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+        SDL_JoystickClose(j);
+        handles_.erase(std::find(handles_.begin(), handles_.end(), j));
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+    // What the program's event pump does every millisecond.
+    void pump() {
+        SDL_PumpEvents();
+        SDL_JoystickUpdate();
+        input_refresh();
+    }
+    struct Sample {
+        bool ok;
+        uint16_t buttons;
+        float x, y;
+    };
+    Sample read(int controller) {
+        Sample s{false, 0xFFFF, -9.0f, -9.0f};
+        s.ok = input_get(controller, &s.buttons, &s.x, &s.y);
+        return s;
+    }
+
+    std::vector<SDL_Joystick*> handles_;
+};
+
+}  // namespace
+
+TEST_F(Input, GameControllerButtonsMapToTheConsoleMask) {
+    SDL_Joystick* pad = plug("pad one");
+    pump();
+    struct Case {
+        SDL_GameControllerButton button;
+        uint16_t mask;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, kButtonA},          {SDL_CONTROLLER_BUTTON_B, kButtonB},
+        {SDL_CONTROLLER_BUTTON_X, kButtonZ},          {SDL_CONTROLLER_BUTTON_Y, kButtonB},
+        {SDL_CONTROLLER_BUTTON_BACK, kButtonStart},   {SDL_CONTROLLER_BUTTON_START, kButtonStart},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, kButtonUp},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kButtonDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kButtonLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kButtonRight},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kButtonL}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kButtonR},
+        {SDL_CONTROLLER_BUTTON_GUIDE, 0},             {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, c.button, 1), 0);
+        pump();
+        Sample s = read(0);
+        EXPECT_TRUE(s.ok);
+        EXPECT_EQ(s.buttons, c.mask) << SDL_GameControllerGetStringForButton(c.button);
+        SDL_JoystickSetVirtualButton(pad, c.button, 0);
+    }
+    // Y and B together give B once.
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_Y, 1);
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_B, 1);
+    pump();
+    EXPECT_EQ(read(0).buttons, kButtonB);
+}
+
+TEST_F(Input, StickDeadZoneAndScale) {
+    struct Case {
+        int16_t value;
+        bool invert;
+        float expected;
+    } cases[] = {
+        {3277, false, 0.0f},     {-3932, false, 0.0f},  {18350, false, 0.5f},  {-32768, true, 1.0f},
+        {-32768, false, -1.0f},  {32767, true, -(1.0f - 0.0000347f)},          {32767, false, 1.0f - 0.0000347f},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(stick_axis(c.value, c.invert), c.expected, 1e-4) << c.value;
+    EXPECT_EQ(stick_axis(-32768, true), 1.0f);
+    EXPECT_EQ(stick_axis(-32768, false), -1.0f);
+    EXPECT_LT(stick_axis(32767, false), 1.0f);
+
+    SDL_Joystick* pad = plug("pad one");
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // SDL's up
+    pump();
+    Sample s = read(0);
+    EXPECT_EQ(s.x, -1.0f);
+    EXPECT_EQ(s.y, 1.0f);
+}
+
+TEST_F(Input, KeyboardMapping) {
+    std::vector<uint8_t> keys(SDL_NUM_SCANCODES, 0);
+    EXPECT_EQ(keyboard_to_n64(keys.data(), int(keys.size())), 0);
+    struct Case {
+        SDL_Scancode key;
+        uint16_t mask;
+    } cases[] = {
+        {SDL_SCANCODE_RETURN, kButtonA}, {SDL_SCANCODE_SPACE, kButtonA},  {SDL_SCANCODE_LSHIFT, kButtonB},
+        {SDL_SCANCODE_RSHIFT, kButtonB}, {SDL_SCANCODE_Z, kButtonB},      {SDL_SCANCODE_X, kButtonZ},
+        {SDL_SCANCODE_C, kButtonStart},  {SDL_SCANCODE_BACKSPACE, kButtonStart},
+        {SDL_SCANCODE_UP, kButtonUp},    {SDL_SCANCODE_W, kButtonUp},     {SDL_SCANCODE_DOWN, kButtonDown},
+        {SDL_SCANCODE_S, kButtonDown},   {SDL_SCANCODE_LEFT, kButtonLeft}, {SDL_SCANCODE_A, kButtonLeft},
+        {SDL_SCANCODE_RIGHT, kButtonRight}, {SDL_SCANCODE_D, kButtonRight}, {SDL_SCANCODE_Q, kButtonL},
+        {SDL_SCANCODE_E, kButtonR},      {SDL_SCANCODE_I, kButtonCUp},    {SDL_SCANCODE_K, kButtonCDown},
+        {SDL_SCANCODE_J, kButtonCLeft},  {SDL_SCANCODE_L, kButtonCRight}, {SDL_SCANCODE_F, 0},
+    };
+    for (const Case& c : cases) {
+        keys[c.key] = 1;
+        EXPECT_EQ(keyboard_to_n64(keys.data(), int(keys.size())), c.mask) << SDL_GetScancodeName(c.key);
+        keys[c.key] = 0;
+    }
+}
+
+TEST_F(Input, ControllersPluggedAndUnpluggedWhileRunning) {
+    pump();
+    EXPECT_EQ(input_get_connected_device_info(0).device, 1);  // the keyboard serves controller 0
+    EXPECT_EQ(input_get_connected_device_info(0).accessory, 2);
+    EXPECT_EQ(input_get_connected_device_info(1).device, 0);
+    Sample empty = read(1);
+    EXPECT_TRUE(empty.ok);
+    EXPECT_EQ(empty.buttons, 0);
+    EXPECT_EQ(empty.x, 0.0f);
+
+    SDL_Joystick* first = plug("first");
+    SDL_Joystick* second = plug("second");
+    pump();  // P1 and P2 (one device per slot per refresh)
+    EXPECT_EQ(input_get_connected_device_info(1).device, 1);
+    EXPECT_EQ(input_get_connected_device_info(1).accessory, 2);
+    SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_A, 1);
+    pump();
+    EXPECT_EQ(read(1).buttons, kButtonA);
+    EXPECT_EQ(read(0).buttons, 0);
+
+    unplug(first);
+    pump();  // P1 empties
+    EXPECT_EQ(read(0).buttons, 0);
+    EXPECT_EQ(input_get_connected_device_info(1).device, 1);
+    SDL_Joystick* third = plug("third");
+    pump();  // P1 refilled by the new controller, P2 keeps its own
+    SDL_JoystickSetVirtualButton(third, SDL_CONTROLLER_BUTTON_START, 1);
+    pump();
+    EXPECT_EQ(read(0).buttons, kButtonStart);
+    EXPECT_EQ(read(1).buttons, kButtonA);
+    unplug(second);
+    pump();
+    EXPECT_EQ(input_get_connected_device_info(1).device, 0);
+    EXPECT_EQ(read(1).buttons, 0);
+
+    uint16_t b = 7;
+    float x = 3, y = 4;
+    EXPECT_FALSE(input_get(4, &b, &x, &y));
+    EXPECT_FALSE(input_get(-1, &b, &x, &y));
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(input_get_connected_device_info(4).device, 0);
+}
+
+// Game threads never pump SDL: what they read changes only when the main thread refreshes.
+TEST_F(Input, GameThreadsReadTheMainThreadSnapshot) {
+    SDL_Joystick* pad = plug("pad");
+    pump();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    Sample seen{};
+    std::thread game([&] {
+        input_poll();
+        seen = read(0);
+    });
+    game.join();
+    EXPECT_EQ(seen.buttons, 0);
+    pump();
+    std::thread again([&] {
+        input_poll();
+        seen = read(0);
+    });
+    again.join();
+    EXPECT_EQ(seen.buttons, kButtonA);
+}
