@@ -21,6 +21,7 @@
 #include "n64os/rsp.h"
 #include "n64os/threads.h"
 #include "n64os/timers.h"
+#include "timers_internal.h"
 
 namespace n64os {
 
@@ -102,6 +103,7 @@ std::atomic<int32_t> renderer_chosen_api{0};
 std::atomic<uint32_t> display_refresh_rate{60};
 std::atomic<float> resolution_scale{1.0f};
 std::atomic<uint64_t> total_vis{0};
+std::atomic<int64_t> retrace_lateness_ns{0};
 
 VideoState& next_state(EventsContext& ev) { return ev.states[ev.current ^ 1u]; }
 VideoState& current_state(EventsContext& ev) { return ev.states[ev.current]; }
@@ -258,6 +260,7 @@ void task_thread_main(uint8_t* rdram, detail::LightweightSemaphore* ready) {
 
 void vi_thread_main(uint8_t* rdram) {
     set_native_thread_name("VI Thread");
+    detail::use_precise_sleeps();
     set_native_thread_priority(ThreadPriority::Critical);
     EventsContext& ev = events_context();
     uint32_t remaining_retraces = 1;
@@ -274,6 +277,7 @@ void vi_thread_main(uint8_t* rdram) {
         if (next < now || next - now >= std::chrono::seconds(2)) next = now;
         sleep_until(next);
         if (exit_requested()) break;
+        retrace_lateness_ns.store(std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - next).count());
 
         // Missed retraces are not replayed: the count jumps to the present.
         auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(clock::now() - start).count();
@@ -321,6 +325,10 @@ void vi_thread_main(uint8_t* rdram) {
 namespace events {
 void set_callbacks(const callbacks_t& callbacks) { event_callbacks = callbacks; }
 }  // namespace events
+
+std::chrono::nanoseconds detail::last_retrace_lateness() {
+    return std::chrono::nanoseconds(retrace_lateness_ns.load());
+}
 
 std::mutex& detail::event_message_mutex() { return events_context().message_mutex; }
 

@@ -2,6 +2,7 @@
 #ifndef N64OS_EVENTS_INTERNAL_H
 #define N64OS_EVENTS_INTERNAL_H
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -13,6 +14,9 @@ struct EventRegistration {
     int32_t queue = 0;
     int32_t message = 0;
 };
+
+// How late the VI Thread woke for its last retrace (a diagnostic for benchmarks).
+std::chrono::nanoseconds last_retrace_lateness();
 
 // Guards the registrations, the video states against the game's setters, and every post of a
 // registered message.

@@ -1,6 +1,9 @@
 #include "n64os/timers.h"
 
+#include <sys/prctl.h>
+
 #include <atomic>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <set>
@@ -114,6 +117,7 @@ private:
 
 void timer_thread_main() {
     set_native_thread_name("Timer Thread");
+    detail::use_precise_sleeps();
     set_native_thread_priority(ThreadPriority::VeryHigh);
     ActiveTimers active;
     while (!exit_requested()) {
@@ -193,7 +197,20 @@ void sleep_milliseconds(uint64_t milliseconds) {
 }
 
 void sleep_until(clock::time_point deadline) {
-    for (auto now = clock::now(); now < deadline; now = clock::now()) std::this_thread::sleep_for(deadline - now);
+    // An absolute sleep on the monotonic clock (the clock steady_clock reads): no drift from
+    // computing the remaining time, and an interrupted sleep simply resumes.
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    if (ns <= 0) return;
+    timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (clock::now() < deadline) {
+        if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == 0) continue;
+    }
+}
+
+void detail::use_precise_sleeps() {
+    // The kernel may otherwise defer a sleeping thread's wake-up by its timer slack (50 us by
+    // default); the clock threads want their deadlines kept.
+    prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
 }
 
 namespace detail {
