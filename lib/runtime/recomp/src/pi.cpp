@@ -27,8 +27,6 @@ constexpr uint32_t device_address = 0x0C;
 constexpr uint32_t size = 0x10;
 }  // namespace io_message
 
-uint32_t arg_address(const recomp_context* ctx, gpr reg) { (void)ctx; return guest::from_register(reg); }
-
 // Reads a guest word of a record the game passed; a record outside guest memory is fatal.
 uint32_t record_word(const uint8_t* rdram, uint32_t record, uint32_t offset, const char* function) {
     uint32_t value;
@@ -121,8 +119,8 @@ extern "C" void osPiStartDma_recomp(uint8_t* rdram, recomp_context* ctx) {
 
 extern "C" void osEPiStartDma_recomp(uint8_t* rdram, recomp_context* ctx) {
     const char* fn = "osEPiStartDma_recomp";
-    const uint32_t handle = arg_address(ctx, ctx->r4);
-    const uint32_t mb = arg_address(ctx, ctx->r5);
+    const uint32_t handle = guest::from_register(ctx->r4);
+    const uint32_t mb = guest::from_register(ctx->r5);
     const uint32_t direction = static_cast<uint32_t>(ctx->r6);
     const int32_t queue = static_cast<int32_t>(record_word(rdram, mb, io_message::queue, fn));
     const uint32_t ram = record_word(rdram, mb, io_message::ram_address, fn);
@@ -137,9 +135,9 @@ extern "C" void osEPiStartDma_recomp(uint8_t* rdram, recomp_context* ctx) {
 
 extern "C" void osEPiReadIo_recomp(uint8_t* rdram, recomp_context* ctx) {
     const char* fn = "osEPiReadIo_recomp";
-    const uint32_t handle = arg_address(ctx, ctx->r4);
+    const uint32_t handle = guest::from_register(ctx->r4);
     const uint32_t device = static_cast<uint32_t>(ctx->r5);
-    const uint32_t dest = arg_address(ctx, ctx->r6);
+    const uint32_t dest = guest::from_register(ctx->r6);
     const uint32_t base = record_word(rdram, handle, pi_handle::base_address, fn);
     const uint32_t physical = (device | base) & 0x1FFFFFFFu;
     if (physical >= cart_rom_base) {
