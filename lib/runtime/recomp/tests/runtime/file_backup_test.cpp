@@ -6,6 +6,7 @@
 #include <csignal>
 #include <random>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,26 @@ TEST_F(Backup, FailedWriteReportsAndKeepsTheOldFile) {
     // The temporary file's place is taken by a directory: the write cannot happen.
     std::filesystem::create_directory(temp_path_of(file));
     EXPECT_FALSE(write_file_with_backup(file, b));
+    EXPECT_EQ(read_bytes(file), a);
+}
+
+// A write that runs out of room (here: the file-size limit) must not be committed.
+int short_write_is_refused(const std::filesystem::path& file, const std::vector<uint8_t>& old_contents) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<uint8_t> big(0x10000, 0x99);
+    if (write_file_with_backup(file, big)) return 1;
+    if (read_bytes(file) != old_contents) return 2;
+    if (std::filesystem::exists(temp_path_of(file))) return 3;
+    return 0;
+}
+
+using BackupDeathTest = Backup;
+
+TEST_F(BackupDeathTest, IncompleteWriteIsNotCommitted) {
+    ASSERT_TRUE(write_file_with_backup(file, a));
+    EXPECT_EXIT(std::exit(short_write_is_refused(file, a)), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_bytes(file), a);
 }
 
