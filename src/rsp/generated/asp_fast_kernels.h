@@ -9,13 +9,14 @@
 inline bool ranges_overlap(uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) { return a0 < b1 && b0 < a1; }
 
 // Eight elements <-> a 16-byte aligned DMEM line (elements are pair-swapped in host order).
+inline __m128i pair_swap(__m128i v) {
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+}
 inline __m128i fast_load_line(const Dmem& m, uint32_t a) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(m.data() + (a & rsp::kDmemMask & ~15u)));
-    return _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16));
+    return pair_swap(_mm_load_si128(reinterpret_cast<const __m128i*>(m.data() + (a & rsp::kDmemMask & ~15u))));
 }
 inline void fast_store_line(const Dmem& m, uint32_t a, __m128i v) {
-    v = _mm_or_si128(_mm_slli_epi32(v, 16), _mm_srli_epi32(v, 16));
-    _mm_store_si128(reinterpret_cast<__m128i*>(m.data() + (a & rsp::kDmemMask & ~15u)), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(m.data() + (a & rsp::kDmemMask & ~15u)), pair_swap(v));
 }
 
 // sat16 of eight int32 lanes, as eight int16.
@@ -299,21 +300,34 @@ inline __m128i fast_mix(__m128i dst, __m256i in32, __m256i gain32, __m256i k6) {
     return pack_sat(_mm256_add_epi32(hi, _mm256_srli_epi32(lo, 15)));
 }
 
-// The same with pmaddwd, for a factor k6 other than -32768 (then dst * k6 + in * gain stays
-// below 2^31 - 0x4000); the pairs are (k6, gain) per lane, low and high four lanes.
-// Per-lane (k6, gain_i) pairs for fast_mix2, from eight int32 gains.
-inline void madd_coefs(__m256i gain32, int16_t k6, __m128i& lo, __m128i& hi) {
-    const __m128i g = pack_sat(gain32);
-    const __m128i k = _mm_set1_epi16(k6);
-    lo = _mm_unpacklo_epi16(k, g);
-    hi = _mm_unpackhi_epi16(k, g);
+// VMULF on sixteen int16 lanes.
+inline __m256i vmulf16x2(__m256i s, __m256i c) {
+    const __m256i min = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi16(s, min), _mm256_cmpeq_epi16(c, min));
+    return _mm256_xor_si256(_mm256_mulhrs_epi16(s, c), both);
 }
 
-inline __m128i fast_mix2(__m128i dst, __m128i in, __m128i clo, __m128i chi) {
-    const __m128i round = _mm_set1_epi32(0x4000);
-    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(dst, in), clo), round), 15);
-    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(dst, in), chi), round), 15);
-    return _mm_packs_epi32(lo, hi);
+// A side's per-sample dry (low half) and wet (high half) gains from its volumes.
+inline __m256i side_gains(__m256i vi32, __m256i gains) {
+    return vmulf16x2(_mm256_broadcastsi128_si256(pack_sat(vi32)), gains);
+}
+
+inline __m256i fast_load_pair(const Dmem& m, uint32_t lo, uint32_t hi) {
+    return _mm256_set_m128i(fast_load_line(m, hi), fast_load_line(m, lo));
+}
+inline void fast_store_pair(const Dmem& m, uint32_t lo, uint32_t hi, __m256i v) {
+    fast_store_line(m, lo, _mm256_castsi256_si128(v));
+    fast_store_line(m, hi, _mm256_extracti128_si256(v, 1));
+}
+
+// Two mixes at once (dry in the low half, wet in the high half), k6 other than -32768:
+// clamp16((dst * k6 + in * gain + 0x4000) >> 15), the sum below 2^31 - 0x4000.
+inline __m256i mix_pair(__m256i dst, __m256i in, __m256i k6, __m256i gain) {
+    const __m256i round = _mm256_set1_epi32(0x4000);
+    const __m256i lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(dst, in), _mm256_unpacklo_epi16(k6, gain));
+    const __m256i hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(dst, in), _mm256_unpackhi_epi16(k6, gain));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(lo, round), 15),
+                              _mm256_srai_epi32(_mm256_add_epi32(hi, round), 15));
 }
 
 inline __m256i load_side(const r128& r, bool sign) {
@@ -360,6 +374,9 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
     const __m256i dry_gain = _mm256_set1_epi32(params.s(6)), wet_gain = _mm256_set1_epi32(params.s(7));
     const __m256i k6 = _mm256_set1_epi32(k00.s(6));
     const bool k6_madd = k00.s(6) != -32768;
+    const __m256i k6_16 = _mm256_set1_epi16(k00.s(6));
+    // Dry gain in the low eight lanes, wet gain in the high eight.
+    const __m256i gains = _mm256_set_m128i(_mm_set1_epi16(params.s(7)), _mm_set1_epi16(params.s(6)));
     FastSide l{load_side(left.vi, true), load_side(left.vf, false)};
     FastSide r{load_side(right.vi, true), load_side(right.vf, false)};
     for (int32_t pass = 0; pass < passes; ++pass) {
@@ -375,33 +392,24 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
         }
         fast_clamp(l, rate_l, params.s(0));
         fast_clamp(r, rate_r, params.s(3));
-        const __m256i gdl = vmulf32(l.vi, dry_gain), gwl = vmulf32(l.vi, wet_gain);
-        const __m256i gdr = vmulf32(r.vi, dry_gain), gwr = vmulf32(r.vi, wet_gain);
         const __m128i src16 = fast_load_line(m, in);
         if (k6_madd) {
-            __m128i cdl_lo, cdl_hi, cwl_lo, cwl_hi, cdr_lo, cdr_hi, cwr_lo, cwr_hi;
-            madd_coefs(gdl, k00.s(6), cdl_lo, cdl_hi);
-            madd_coefs(gwl, k00.s(6), cwl_lo, cwl_hi);
-            madd_coefs(gdr, k00.s(6), cdr_lo, cdr_hi);
-            madd_coefs(gwr, k00.s(6), cwr_lo, cwr_hi);
+            const __m256i src2 = _mm256_broadcastsi128_si256(src16);
+            const __m256i gl = side_gains(l.vi, gains), gr = side_gains(r.vi, gains);
             if (first_init) {
-                const __m128i dl = fast_load_line(m, dry_l), wl = fast_load_line(m, wet_l);
-                fast_store_line(m, dry_l, fast_mix2(dl, src16, cdl_lo, cdl_hi));
-                fast_store_line(m, wet_l, fast_mix2(wl, src16, cwl_lo, cwl_hi));
-                const __m128i dr = fast_load_line(m, dry_r), wr = fast_load_line(m, wet_r);
-                fast_store_line(m, dry_r, fast_mix2(dr, src16, cdr_lo, cdr_hi));
-                fast_store_line(m, wet_r, fast_mix2(wr, src16, cwr_lo, cwr_hi));
+                const __m256i ml = mix_pair(fast_load_pair(m, dry_l, wet_l), src2, k6_16, gl);
+                fast_store_pair(m, dry_l, wet_l, ml);
+                const __m256i mr = mix_pair(fast_load_pair(m, dry_r, wet_r), src2, k6_16, gr);
+                fast_store_pair(m, dry_r, wet_r, mr);
             } else {
-                const __m128i dl = fast_load_line(m, dry_l), wl = fast_load_line(m, wet_l);
-                const __m128i dr = fast_load_line(m, dry_r), wr = fast_load_line(m, wet_r);
-                const __m128i ndl = fast_mix2(dl, src16, cdl_lo, cdl_hi), nwl = fast_mix2(wl, src16, cwl_lo, cwl_hi);
-                const __m128i ndr = fast_mix2(dr, src16, cdr_lo, cdr_hi), nwr = fast_mix2(wr, src16, cwr_lo, cwr_hi);
-                fast_store_line(m, dry_l, ndl);
-                fast_store_line(m, wet_l, nwl);
-                fast_store_line(m, dry_r, ndr);
-                fast_store_line(m, wet_r, nwr);
+                const __m256i ol = fast_load_pair(m, dry_l, wet_l), orr = fast_load_pair(m, dry_r, wet_r);
+                const __m256i ml = mix_pair(ol, src2, k6_16, gl), mr = mix_pair(orr, src2, k6_16, gr);
+                fast_store_pair(m, dry_l, wet_l, ml);
+                fast_store_pair(m, dry_r, wet_r, mr);
             }
         } else {
+        const __m256i gdl = vmulf32(l.vi, dry_gain), gwl = vmulf32(l.vi, wet_gain);
+        const __m256i gdr = vmulf32(r.vi, dry_gain), gwr = vmulf32(r.vi, wet_gain);
         const __m256i src = _mm256_cvtepi16_epi32(src16);
         if (first_init) {
             const __m128i dl = fast_load_line(m, dry_l), wl = fast_load_line(m, wet_l);
@@ -445,10 +453,12 @@ inline bool fast_mixer(const Dmem& m, uint32_t in, uint32_t out, int16_t gain, i
     const uint32_t span = 32 * blocks + 32;
     if (in_a + span > rsp::kDmemSize || out_a + span > rsp::kDmemSize || ranges_overlap(in_a, in_a + span, out_a, out_a + span))
         return false;
-    const __m128i k = _mm_set1_epi16(k6), g = _mm_set1_epi16(gain);
-    const __m128i c = _mm_unpacklo_epi16(k, g);
-    for (uint32_t off = 0; off < 32 * blocks; off += 16)
-        fast_store_line(m, out_a + off, fast_mix2(fast_load_line(m, out_a + off), fast_load_line(m, in_a + off), c, c));
+    const __m256i k = _mm256_set1_epi16(k6), g = _mm256_set1_epi16(gain);
+    for (uint32_t off = 0; off < 32 * blocks; off += 32) {
+        const __m256i o = fast_load_pair(m, out_a + off, out_a + off + 16);
+        const __m256i i = fast_load_pair(m, in_a + off, in_a + off + 16);
+        fast_store_pair(m, out_a + off, out_a + off + 16, mix_pair(o, i, k, g));
+    }
     return true;
 }
 
