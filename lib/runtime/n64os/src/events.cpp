@@ -246,8 +246,8 @@ void task_thread_main(uint8_t* rdram, detail::LightweightSemaphore* ready) {
     ready->signal();
     for (;;) {
         std::optional<std::optional<OSTask>> item = ev.sp_tasks.wait_pop();
-        // Closed and drained at exit, or the null task of join_event_threads.
-        if (!item || !item->has_value()) break;
+        // Closed at exit, or the null task of join_event_threads.
+        if (!item || !item->has_value() || exit_requested()) break;
         const OSTask& task = **item;
         if (!rsp::run_task(rdram, &task)) {
             std::fprintf(stderr, "Failed to execute task type: %u\n", task.type);

@@ -21,10 +21,22 @@ ThreadContext* ThreadTable::allocate(int32_t record) {
 }
 
 ThreadContext* ThreadTable::find(uint32_t handle, int32_t record) {
+    std::lock_guard lock(mutex_);
+    return find_locked(handle, record);
+}
+
+bool ThreadTable::signal(uint32_t handle, int32_t record) {
+    std::lock_guard lock(mutex_);
+    ThreadContext* context = find_locked(handle, record);
+    if (context == nullptr) return false;
+    context->running.signal();
+    return true;
+}
+
+ThreadContext* ThreadTable::find_locked(uint32_t handle, int32_t record) {
     uint32_t index = handle & 0xFFFFu;
     uint16_t generation = static_cast<uint16_t>(handle >> 16);
     if (handle == 0 || index >= capacity) return nullptr;
-    std::lock_guard lock(mutex_);
     Slot& slot = slots_[index];
     if (slot.generation != generation || !slot.context || slot.context->record != record) return nullptr;
     return slot.context.get();

@@ -34,6 +34,10 @@ public:
     ThreadContext* allocate(int32_t record);
     // The live context with this handle that belongs to `record`, or null.
     ThreadContext* find(uint32_t handle, int32_t record);
+    // Posts the permission to run of the live context with this handle that belongs to `record`;
+    // false when there is none. Done under the table's lock, so that the cleaner cannot free a
+    // context while its semaphore is being posted.
+    bool signal(uint32_t handle, int32_t record);
     // Frees a context whose host thread has been joined; its handle becomes stale.
     void release(ThreadContext* context);
     std::vector<ThreadContext*> all();
@@ -45,6 +49,8 @@ private:
         uint16_t generation = 1;
     };
     std::mutex mutex_;
+    ThreadContext* find_locked(uint32_t handle, int32_t record);
+
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     size_t used_ = 0;

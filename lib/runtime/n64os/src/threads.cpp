@@ -98,13 +98,9 @@ void wait_for_processor(const uint8_t* rdram) {
 
 // Posts the thread's permission to run; false when the record names no live thread.
 bool post_thread(const uint8_t* rdram, int32_t thread) {
-    ThreadContext* context = context_of(rdram, thread);
-    if (context == nullptr) {
-        std::fprintf(stderr, "[WARN] Thread 0x%08X has no live host thread; not resumed\n", static_cast<uint32_t>(thread));
-        return false;
-    }
-    context->running.signal();
-    return true;
+    if (thread != 0 && thread_table().signal(handle_word(rdram, thread), thread)) return true;
+    std::fprintf(stderr, "[WARN] Thread 0x%08X has no live host thread; not resumed\n", static_cast<uint32_t>(thread));
+    return false;
 }
 
 void run_next_thread(uint8_t* rdram) {
@@ -296,7 +292,7 @@ void osStartThread(uint8_t* rdram, int32_t thread) {
         check_running_queue(rdram);
     } else {
         guest::store_u16(rdram, guest::addr(thread + rec::state), 1);
-        context->running.signal();
+        thread_table().signal(context->handle, thread);
     }
 }
 
@@ -312,13 +308,14 @@ void osDestroyThread(uint8_t* rdram, int32_t thread) {
         if (thread_self == 0) return;
         throw thread_terminated();
     }
-    ThreadContext* context = context_of(rdram, thread);
+    uint32_t handle = handle_word(rdram, thread);
+    bool live = thread_table().find(handle, thread) != nullptr;
     if (guest::load_u16(rdram, guest::addr(thread + rec::state)) != 0)
         thread_queue_remove(rdram, guest::load_s32(rdram, thread + rec::queue), thread);
-    if (context != nullptr) {
+    if (live) {
         set_handle_word(rdram, thread, 0);
         // Wakes the sleeping host thread, which sees its context gone and unwinds.
-        context->running.signal();
+        thread_table().signal(handle, thread);
     }
 }
 
