@@ -103,7 +103,8 @@ void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, Disp
     const uint8_t *limit = base + state->memory.bytes();
     const auto inside = [&](const DisplayList *p) {
         const auto v = reinterpret_cast<uintptr_t>(p);
-        return v >= reinterpret_cast<uintptr_t>(base) && v <= reinterpret_cast<uintptr_t>(limit);
+        return v >= reinterpret_cast<uintptr_t>(base) && v <= reinterpret_cast<uintptr_t>(limit) &&
+               (v - reinterpret_cast<uintptr_t>(base)) % 4 == 0;
     };
     if (dl == nullptr || dlEnd == nullptr || gbi == nullptr || !inside(dl) || dl >= dlEnd) {
         state->dlCpuProfiler.end();

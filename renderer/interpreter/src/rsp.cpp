@@ -304,8 +304,6 @@ void RSP::computeModelViewProj() {
 
 void RSP::specialComputeModelViewProj() { computeModelViewProj(); }
 
-namespace {
-
 void setExtendedMatrixFloat(RSP &rsp, uint32_t address, float4x4 &target, float4x4 &inverse) {
     float4x4 m;
     if (!readFloatMatrix(rsp.state->memory, rsp.fromSegmentedMasked(address), m)) {
@@ -321,8 +319,6 @@ void setExtendedMatrixFloat(RSP &rsp, uint32_t address, float4x4 &target, float4
     rsp.lightsChanged = true;
     rsp.lookAtChanged = true;
 }
-
-} // namespace
 
 void RSP::setViewMatrixFloat(uint32_t address) { setExtendedMatrixFloat(*this, address, viewMatrixFloat, invViewMatrixFloat); }
 

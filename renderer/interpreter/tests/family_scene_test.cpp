@@ -160,3 +160,28 @@ TEST(FamilySceneTest, DriverRunsEveryFamily) {
 
 } // namespace
 } // namespace Prism::test
+
+namespace Prism::test {
+namespace {
+
+TEST(FamilySceneTest, DriverRunsSplitRawStreams) {
+    // A raw stream: colour image, scissor, fill colour and a fill rectangle, then a triangle.
+    const uint32_t words[] = {0x3F100000 | 319, 0x00100000, 0x2D000000, (1280u << 12) | 960u, 0x37000000, 0xF00F,
+                              0x36000000 | (400u << 12) | 300u, (40u << 12) | 20u, 0x08000000 | 160,
+                              (80u << 16) | 40u, 30u << 16, 0, 10u << 16, 0, 20u << 16, 0};
+    GuestImage image(64u << 10);
+    for (uint32_t i = 0; i < sizeof(words) / 4; i++) image.w32(0x1000 + 4 * i, words[i]);
+    const std::vector<uint8_t> bytes = image.consoleOrder();
+    const std::string path = ::testing::TempDir() + "prism-raw-" + std::to_string(getpid()) + ".bin";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string whole = runDriver({path, "--raw", "0x1000:0x1040"});
+    EXPECT_NE(whole.find("rectangle triangles=2"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("triangle triangles=1"), std::string::npos) << whole;
+    // The triangle is cut after its first word and completed by the second piece.
+    EXPECT_EQ(runDriver({path, "--raw", "0x1000:0x1028", "--raw", "0x1028:0x1040"}).substr(0, whole.rfind("state ")),
+              whole.substr(0, whole.rfind("state ")));
+    std::remove(path.c_str());
+}
+
+} // namespace
+} // namespace Prism::test

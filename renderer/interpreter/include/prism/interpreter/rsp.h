@@ -231,4 +231,8 @@ private:
     void appendLightRecord(uint32_t slot, bool pointLighting);
 };
 
+// Loads a float matrix set by an extended command into `target` (with its inverse) and
+// rebuilds the combined extended matrices that depend on it.
+void setExtendedMatrixFloat(RSP &rsp, uint32_t address, float4x4 &target, float4x4 &inverse);
+
 } // namespace Prism
