@@ -147,6 +147,7 @@ private:
                 return std::strcmp(l.layerName, "VK_LAYER_KHRONOS_validation") == 0;
             });
             if (found) {
+                std::fprintf(stderr, "[TEZO/Prism] Vulkan validation layer enabled\n");
                 layers.push_back("VK_LAYER_KHRONOS_validation");
                 extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
             } else {
