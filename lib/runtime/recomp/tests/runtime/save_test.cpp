@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -47,14 +48,26 @@ struct Saving : ::testing::Test {
 TEST_F(Saving, ABurstOfWritesBecomesOneFileWrite) {
     EXPECT_EQ(n64os::get_save_file_path(), saves / "tezo_jp.bin");
     EXPECT_FALSE(std::filesystem::exists(saves / "tezo_jp.bin"));  // created only by a write
-    const uint64_t before = save_file_write_count();
-    for (uint32_t i = 0; i < 10; ++i) {
-        const uint8_t v = static_cast<uint8_t>(i + 1);
-        save_write_ptr(&v, i, 1);
-        std::this_thread::sleep_for(1ms);
+    // A burst only counts when the machine kept every gap well under the settle time.
+    bool measured = false;
+    for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
+        const uint64_t before = save_file_write_count();
+        auto last = std::chrono::steady_clock::now();
+        auto widest = std::chrono::steady_clock::duration::zero();
+        for (uint32_t i = 0; i < 10; ++i) {
+            const uint8_t v = static_cast<uint8_t>(i + 1);
+            save_write_ptr(&v, i, 1);
+            const auto now = std::chrono::steady_clock::now();
+            widest = std::max(widest, now - last);
+            last = now;
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(150ms);
+        if (widest >= 7ms) continue;
+        measured = true;
+        EXPECT_EQ(save_file_write_count() - before, 1u);
     }
-    std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(save_file_write_count() - before, 1u);
+    ASSERT_TRUE(measured) << "the machine never kept a burst together";
     const std::vector<uint8_t> file = read_bytes(saves / "tezo_jp.bin");
     ASSERT_EQ(file.size(), save_size);
     for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(file[i], i + 1);
