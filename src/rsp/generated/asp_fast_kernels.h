@@ -13,10 +13,10 @@ inline __m128i pair_swap(__m128i v) {
     return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
 }
 inline __m128i fast_load_line(const Dmem& m, uint32_t a) {
-    return pair_swap(_mm_load_si128(reinterpret_cast<const __m128i*>(m.data() + (a & rsp::kDmemMask & ~15u))));
+    return pair_swap(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data() + (a & rsp::kDmemMask & ~15u))));
 }
 inline void fast_store_line(const Dmem& m, uint32_t a, __m128i v) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(m.data() + (a & rsp::kDmemMask & ~15u)), pair_swap(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m.data() + (a & rsp::kDmemMask & ~15u)), pair_swap(v));
 }
 
 // sat16 of eight int32 lanes, as eight int16.

@@ -175,13 +175,21 @@ double boundary_ratio(const std::vector<int16_t>& x, size_t from) {
     return at / away;
 }
 
+// The summary goes to the test log and to rsp_audio_tone_spectrum.txt beside the WAV file.
 void print_summary(const char* name, const Spectrum& s, double ratio) {
-    std::printf("[TEZO/Audio] tone %s: peak %.2f Hz, tone %.1f dBFS, above tone %.1f dB, below tone %.1f dB, "
-                "boundary/steady second difference %.2f\n",
-                name, s.peak_hz, s.tone_db, s.above_db, s.below_db, ratio);
-    std::printf("[TEZO/Audio]   octave bands (dB rel. tone, from 62.5 Hz):");
-    for (double b : s.bands_db) std::printf(" %.1f", b);
-    std::printf("\n");
+    char line[512];
+    int n = std::snprintf(line, sizeof(line),
+                          "[TEZO/Audio] tone %s: peak %.2f Hz, tone %.1f dBFS, above tone %.1f dB, below tone %.1f dB, "
+                          "boundary/steady second difference %.2f\n[TEZO/Audio]   octave bands (dB rel. tone, from 62.5 Hz):",
+                          name, s.peak_hz, s.tone_db, s.above_db, s.below_db, ratio);
+    for (double b : s.bands_db) n += std::snprintf(line + n, sizeof(line) - static_cast<size_t>(n), " %.1f", b);
+    std::printf("%s\n", line);
+    static bool first = true;
+    if (FILE* f = std::fopen("rsp_audio_tone_spectrum.txt", first ? "w" : "a")) {
+        std::fprintf(f, "%s\n", line);
+        std::fclose(f);
+    }
+    first = false;
 }
 
 TEST(ToneThroughTasks, FrequenciesAndSeamlessBoundaries) {
