@@ -113,27 +113,36 @@ constexpr double kPitch = 2.2;
 constexpr double kLeft = 1.0;
 constexpr double kTop = 2.0;
 
-bool dot_at(std::string_view dots, int column, int row)
-{
-    int r = 0;
-    std::size_t start = 0;
-    while (r < row) {
-        const std::size_t bar = dots.find('|', start);
-        if (bar == std::string_view::npos) {
-            return false;
+// The dot grid of one glyph: up to 9 rows of up to 8 columns.
+struct DotGrid {
+    bool dot[9][8] = {};
+    int columns = 0;
+
+    explicit DotGrid(std::string_view dots)
+    {
+        int row = 0, column = 0;
+        for (const char c : dots) {
+            if (c == '|') {
+                ++row;
+                column = 0;
+                continue;
+            }
+            if (row < 9 && column < 8) {
+                dot[row][column] = c == '#';
+            }
+            if (row == 0) {
+                ++columns;
+            }
+            ++column;
         }
-        start = bar + 1;
-        ++r;
     }
-    const std::size_t end = std::min(dots.find('|', start), dots.size());
-    const std::string_view line = dots.substr(start, end - start);
-    return column >= 0 && static_cast<std::size_t>(column) < line.size() && line[column] == '#';
-}
+    bool at(int column, int row) const { return row >= 0 && row < 9 && column >= 0 && column < 8 && dot[row][column]; }
+};
 
 Glyph make_glyph(int index)
 {
-    const std::string_view dots = kDots[index];
-    const int columns = static_cast<int>(std::min(dots.find('|'), dots.size()));
+    const DotGrid grid(kDots[index]);
+    const int columns = grid.columns;
     Glyph glyph{};
     for (int py = 0; py < kCellSize; ++py) {
         for (int px = 0; px < kCellSize; ++px) {
@@ -144,7 +153,7 @@ Glyph make_glyph(int index)
                     const double y = py + (sy + 0.5) / 4.0;
                     const int column = static_cast<int>(std::floor((x - kLeft) / kPitch));
                     const int row = static_cast<int>(std::floor((y - kTop) / kPitch));
-                    if (x >= kLeft && y >= kTop && dot_at(dots, column, row)) {
+                    if (x >= kLeft && y >= kTop && grid.at(column, row)) {
                         ++hits;
                     }
                 }
@@ -174,6 +183,11 @@ std::array<Glyph, kGlyphCount> make_glyphs()
 
 } // namespace
 
-const std::array<Glyph, kGlyphCount> glyphs = make_glyphs();
+const std::array<Glyph, kGlyphCount>& glyphs()
+{
+    // Built on first use: the command-line road never draws text.
+    static const std::array<Glyph, kGlyphCount> all = make_glyphs();
+    return all;
+}
 
 } // namespace tezo_launcher::font

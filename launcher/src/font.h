@@ -16,6 +16,7 @@ struct Glyph {
     int32_t advance;                                     // pixels, 4 to 17
 };
 
-extern const std::array<Glyph, kGlyphCount> glyphs;
+// Read-only after the first call.
+const std::array<Glyph, kGlyphCount>& glyphs();
 
 } // namespace tezo_launcher::font

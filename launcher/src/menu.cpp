@@ -46,7 +46,7 @@ void draw_text(SDL_Renderer* renderer, SDL_Texture* font_texture, int x, int y, 
         const SDL_Rect from{index * font::kCellSize, 0, font::kCellSize, font::kCellSize};
         const SDL_Rect to{x, y, font::kCellSize * scale, font::kCellSize * scale};
         SDL_RenderCopy(renderer, font_texture, &from, &to);
-        x += font::glyphs[index].advance * scale;
+        x += font::glyphs()[index].advance * scale;
     }
 }
 
@@ -54,6 +54,101 @@ void clear(SDL_Renderer* renderer)
 {
     SDL_SetRenderDrawColor(renderer, kBackground.r, kBackground.g, kBackground.b, 255);
     SDL_RenderClear(renderer);
+}
+
+void render_no_rom(SDL_Renderer* renderer, SDL_Texture* font_texture, const std::string& status)
+{
+    clear(renderer);
+    draw_text(renderer, font_texture, 40, 120, "ROM NOT DETECTED, PLEASE PLACE THE ROM", kText);
+    draw_text(renderer, font_texture, 40, 150, "ON THE SAME FOLDER AS THE EXECUTABLE", kText);
+    const SDL_Rect button{40, 205, 220, 40};
+    SDL_SetRenderDrawColor(renderer, kButton.r, kButton.g, kButton.b, 255);
+    SDL_RenderFillRect(renderer, &button);
+    SDL_SetRenderDrawColor(renderer, kTitle.r, kTitle.g, kTitle.b, 255);
+    SDL_RenderDrawRect(renderer, &button);
+    draw_text(renderer, font_texture, 52, 215, "CHECK FOR ROM", kText);
+    if (!status.empty() && status != "READY") {
+        draw_text(renderer, font_texture, 40, 270, status, kDim);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+bool fail_setup(const char* what)
+{
+    std::fprintf(stderr, "%s%s\n", what, SDL_GetError());
+    return false;
+}
+
+bool build_font_texture(MenuWindow& ui)
+{
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA8888);
+    if (format == nullptr) {
+        return fail_setup("SDL_AllocFormat failed: ");
+    }
+    std::vector<Uint32> pixels(static_cast<std::size_t>(kFontTextureWidth) * font::kCellSize, 0);
+    for (int g = 0; g < font::kGlyphCount; ++g) {
+        for (int y = 0; y < font::kCellSize; ++y) {
+            for (int x = 0; x < font::kCellSize; ++x) {
+                const Uint8 alpha = font::glyphs()[g].coverage[y * font::kCellSize + x];
+                pixels[static_cast<std::size_t>(y) * kFontTextureWidth + g * font::kCellSize + x] =
+                    SDL_MapRGBA(format, 255, 255, 255, alpha);
+            }
+        }
+    }
+    SDL_FreeFormat(format);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kFontTextureWidth, font::kCellSize, 32,
+                                                              kFontTextureWidth * 4, SDL_PIXELFORMAT_RGBA8888);
+    if (surface == nullptr) {
+        return fail_setup("SDL_CreateRGBSurfaceWithFormatFrom failed: ");
+    }
+    ui.font = SDL_CreateTextureFromSurface(ui.renderer, surface);
+    SDL_FreeSurface(surface);
+    if (ui.font == nullptr) {
+        return fail_setup("SDL_CreateTextureFromSurface failed: ");
+    }
+    SDL_SetTextureBlendMode(ui.font, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+} // namespace
+
+void MenuWindow::close()
+{
+    if (font != nullptr) {
+        SDL_DestroyTexture(font);
+        font = nullptr;
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    if (sdl_up) {
+        SDL_Quit();
+        sdl_up = false;
+    }
+}
+
+bool MenuWindow::open()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return fail_setup("SDL_Init failed: ");
+    }
+    sdl_up = true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    window = SDL_CreateWindow("TEZO Launcher", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 600,
+                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        return fail_setup("SDL_CreateWindow failed: ");
+    }
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) {
+        return fail_setup("SDL_CreateRenderer failed: ");
+    }
+    return build_font_texture(*this);
 }
 
 // One frame of the main screen.
@@ -82,118 +177,10 @@ void render_ui(SDL_Renderer* renderer, SDL_Texture* font_texture, const Config& 
     SDL_RenderPresent(renderer);
 }
 
-void render_no_rom(SDL_Renderer* renderer, SDL_Texture* font_texture, const std::string& status)
-{
-    clear(renderer);
-    draw_text(renderer, font_texture, 40, 120, "ROM NOT DETECTED, PLEASE PLACE THE ROM", kText);
-    draw_text(renderer, font_texture, 40, 150, "ON THE SAME FOLDER AS THE EXECUTABLE", kText);
-    const SDL_Rect button{40, 205, 220, 40};
-    SDL_SetRenderDrawColor(renderer, kButton.r, kButton.g, kButton.b, 255);
-    SDL_RenderFillRect(renderer, &button);
-    SDL_SetRenderDrawColor(renderer, kTitle.r, kTitle.g, kTitle.b, 255);
-    SDL_RenderDrawRect(renderer, &button);
-    draw_text(renderer, font_texture, 52, 215, "CHECK FOR ROM", kText);
-    if (!status.empty() && status != "READY") {
-        draw_text(renderer, font_texture, 40, 270, status, kDim);
-    }
-    SDL_RenderPresent(renderer);
-}
-
-// Window, renderer and font texture, released in reverse order, then SDL itself.
-struct MenuWindow {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* font = nullptr;
-    bool sdl_up = false;
-
-    MenuWindow() = default;
-    MenuWindow(const MenuWindow&) = delete;
-    MenuWindow& operator=(const MenuWindow&) = delete;
-    ~MenuWindow() { close(); }
-
-    void close()
-    {
-        if (font != nullptr) {
-            SDL_DestroyTexture(font);
-            font = nullptr;
-        }
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-            renderer = nullptr;
-        }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-            window = nullptr;
-        }
-        if (sdl_up) {
-            SDL_Quit();
-            sdl_up = false;
-        }
-    }
-};
-
-bool fail_setup(const char* what)
-{
-    std::fprintf(stderr, "%s%s\n", what, SDL_GetError());
-    return false;
-}
-
-bool build_font_texture(MenuWindow& ui)
-{
-    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA8888);
-    if (format == nullptr) {
-        return fail_setup("SDL_AllocFormat failed: ");
-    }
-    std::vector<Uint32> pixels(static_cast<std::size_t>(kFontTextureWidth) * font::kCellSize, 0);
-    for (int g = 0; g < font::kGlyphCount; ++g) {
-        for (int y = 0; y < font::kCellSize; ++y) {
-            for (int x = 0; x < font::kCellSize; ++x) {
-                const Uint8 alpha = font::glyphs[g].coverage[y * font::kCellSize + x];
-                pixels[static_cast<std::size_t>(y) * kFontTextureWidth + g * font::kCellSize + x] =
-                    SDL_MapRGBA(format, 255, 255, 255, alpha);
-            }
-        }
-    }
-    SDL_FreeFormat(format);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kFontTextureWidth, font::kCellSize, 32,
-                                                              kFontTextureWidth * 4, SDL_PIXELFORMAT_RGBA8888);
-    if (surface == nullptr) {
-        return fail_setup("SDL_CreateRGBSurfaceWithFormatFrom failed: ");
-    }
-    ui.font = SDL_CreateTextureFromSurface(ui.renderer, surface);
-    SDL_FreeSurface(surface);
-    if (ui.font == nullptr) {
-        return fail_setup("SDL_CreateTextureFromSurface failed: ");
-    }
-    SDL_SetTextureBlendMode(ui.font, SDL_BLENDMODE_BLEND);
-    return true;
-}
-
-bool open_window(MenuWindow& ui)
-{
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return fail_setup("SDL_Init failed: ");
-    }
-    ui.sdl_up = true;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    ui.window = SDL_CreateWindow("TEZO Launcher", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 600,
-                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-    if (ui.window == nullptr) {
-        return fail_setup("SDL_CreateWindow failed: ");
-    }
-    ui.renderer = SDL_CreateRenderer(ui.window, -1, SDL_RENDERER_ACCELERATED);
-    if (ui.renderer == nullptr) {
-        return fail_setup("SDL_CreateRenderer failed: ");
-    }
-    return build_font_texture(ui);
-}
-
-} // namespace
-
 int run_ui(const std::filesystem::path& config_file, Config config)
 {
     MenuWindow ui;
-    if (!open_window(ui)) {
+    if (!ui.open()) {
         return 1;
     }
 

@@ -101,7 +101,7 @@ TEST(LauncherMenuModel, CheckButtonBounds)
 
 TEST(LauncherMenuFont, ProportionalGlyphs)
 {
-    const auto advance = [](char c) { return font::glyphs[c - 32].advance; };
+    const auto advance = [](char c) { return font::glyphs()[c - 32].advance; };
     EXPECT_EQ(advance(' '), 7);
     EXPECT_EQ(advance('!'), 6);
     EXPECT_EQ(advance('A'), 13);
@@ -112,10 +112,10 @@ TEST(LauncherMenuFont, ProportionalGlyphs)
     }
     std::set<int> partial;
     for (int i = 0; i < font::kGlyphCount; ++i) {
-        EXPECT_GE(font::glyphs[i].advance, 4);
-        EXPECT_LE(font::glyphs[i].advance, 17);
+        EXPECT_GE(font::glyphs()[i].advance, 4);
+        EXPECT_LE(font::glyphs()[i].advance, 17);
         int ink = 0;
-        for (uint8_t v : font::glyphs[i].coverage) {
+        for (uint8_t v : font::glyphs()[i].coverage) {
             ink += v != 0;
             if (v != 0 && v != 255) {
                 partial.insert(i);

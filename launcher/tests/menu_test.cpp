@@ -222,6 +222,12 @@ TEST_F(LauncherMenu, KeysChangeSettingsSaveAndLaunch)
     EXPECT_GT(ink_in(40, kHeight - 45, 400, kHeight - 21), 0); // "CONFIG SAVED"
     screenshot("launcher-menu-changed");
 
+    keys({"g"}); // makes the English ROM where en_rom points
+    EXPECT_TRUE(eventually([&] {
+        std::error_code ec;
+        return fs::file_size(work() / "input" / "tezo.en.z64", ec) == english_image().size();
+    })) << launcher_->stderr_text();
+
     keys({"Return"});
     const auto status = launcher_->wait_for_exit(20s);
     ASSERT_TRUE(status.has_value()) << launcher_->stderr_text();
