@@ -134,6 +134,29 @@ class ProgramTest : public ::testing::Test {
         list->dispatch(x, y, z);
     }
 
+    // One full-screen draw of a graphics record into `color` (and `depth`), each w x h.
+    void draw(const Prism::ShaderRecord &record, rhi::RenderDescriptorSet *set0, const void *push, rhi::RenderTexture *color, rhi::RenderTexture *depth,
+              uint32_t w, uint32_t h) {
+        ASSERT_TRUE(record.built());
+        rhi::RenderFramebufferDesc fbDesc;
+        fbDesc.colorAttachments = {color};
+        fbDesc.depthAttachment = depth;
+        auto framebuffer = device()->createFramebuffer(fbDesc);
+        ASSERT_NE(framebuffer, nullptr);
+        Prism::RenderWorkerExecution exec(worker);
+        auto *list = worker->commandList.get();
+        list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{color, rhi::RenderTextureLayout::COLOR_WRITE});
+        if (depth) list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{depth, rhi::RenderTextureLayout::DEPTH_WRITE});
+        list->setFramebuffer(framebuffer.get());
+        list->setPipeline(record.pipeline.get());
+        list->setGraphicsPipelineLayout(record.pipelineLayout.get());
+        if (set0) list->setGraphicsDescriptorSet(set0, 0);
+        if (push) list->setGraphicsPushConstants(0, push);
+        list->setViewports(rhi::RenderViewport{0, 0, float(w), float(h), 0, 1});
+        list->setScissors(rhi::RenderRect{0, 0, int32_t(w), int32_t(h)});
+        list->drawInstanced(3, 1, 0, 0);
+    }
+
     static inline rhi::testing::ValidatedDevice *vd = nullptr;
     static inline Prism::RenderWorker *worker = nullptr;
     static inline Prism::ShaderLibrary *library = nullptr;

@@ -1,0 +1,117 @@
+// Full-screen programs: depth/colour copies through the depth word, scrolled texture copies
+// and software resolves.
+#include "cpu_reference.h"
+#include "prism/gpu/raster_interface.h"
+#include "prism/gpu/render_target.h"
+#include "prism/gpu/shader_records.h"
+#include "program_harness.h"
+
+using namespace prism_test;
+using RT = rhi::RenderDescriptorRangeType;
+using RL = rhi::RenderTextureLayout;
+using rhi::RenderFormat;
+
+namespace {
+
+class CopyPrograms : public ProgramTest {};
+
+TEST_F(CopyPrograms, DepthWordsSurviveColourToDepthToColour) {
+    const uint32_t w = 4, h = 2;
+    const uint32_t words[8] = {0x0000, 0x2000, 0x3FFC, 0xFFFC, 0x1234 & ~3u, 0x8888, 0xE004, 0x4000};
+    std::vector<float> colors;
+    for (uint32_t word : words) {
+        const auto c = cpu_ref::rgba16ToFloat4(word);
+        colors.insert(colors.end(), {c.x, c.y, c.z, c.w});
+    }
+    auto input = texture(w, h, RenderFormat::R32G32B32A32_FLOAT, colors.data(), RL::SHADER_READ);
+    auto colorTarget = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(w, h, Prism::RenderTarget::colorBufferFormat(false)));
+    auto depthTarget = device()->createTexture(rhi::RenderTextureDesc::DepthTarget(w, h, Prism::RenderTarget::depthBufferFormat()));
+    ASSERT_TRUE(colorTarget && depthTarget);
+    auto set0 = set({range(RT::TEXTURE, 1)});
+    set0->setTexture(0, input.get(), RL::SHADER_READ);
+    Prism::RenderTargetCopyCB cb{0};
+    draw(library->rtCopyColorToDepth, set0.get(), &cb, colorTarget.get(), depthTarget.get(), w, h);
+    auto depthBytes = read(depthTarget.get(), w, h, 4);
+    for (uint32_t i = 0; i < w * h; i++) {
+        float d;
+        memcpy(&d, &depthBytes[i * 4], 4);
+        EXPECT_FLOAT_EQ(d, cpu_ref::depth16ToFloat(words[i])) << i;
+    }
+    // Back: the depth as a depth word in the bits of an RGBA16 colour.
+    auto back = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(w, h, Prism::RenderTarget::colorBufferFormat(false)));
+    {
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{depthTarget.get(), RL::SHADER_READ});
+    }
+    set0->setTexture(0, depthTarget.get(), RL::SHADER_READ);
+    draw(library->rtCopyDepthToColor, set0.get(), &cb, back.get(), nullptr, w, h);
+    auto px = read(back.get(), w, h, 4);
+    for (uint32_t i = 0; i < w * h; i++) {
+        const auto expected = cpu_ref::rgba16ToFloat4(cpu_ref::floatToDepth16(cpu_ref::depth16ToFloat(words[i])));
+        EXPECT_EQ(cpu_ref::floatToDepth16(cpu_ref::depth16ToFloat(words[i])), words[i] & 0xFFFC) << i;
+        for (int c = 0; c < 4; c++) EXPECT_EQ(px[i * 4 + c], cpu_ref::floatToU8(expected[c])) << i << " " << c;
+    }
+}
+
+TEST_F(CopyPrograms, ScrolledAndScaledTextureCopy) {
+    const uint32_t iw = 8, ih = 8, ow = 4, oh = 4;
+    std::vector<uint8_t> texels(iw * ih * 4);
+    for (uint32_t i = 0; i < iw * ih; i++) {
+        texels[i * 4 + 0] = uint8_t(i % iw * 30);
+        texels[i * 4 + 1] = uint8_t(i / iw * 30);
+        texels[i * 4 + 2] = 7;
+        texels[i * 4 + 3] = 255;
+    }
+    auto input = texture(iw, ih, RenderFormat::R8G8B8A8_UNORM, texels.data(), RL::SHADER_READ);
+    auto target = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(ow, oh, RenderFormat::R8G8B8A8_UNORM));
+    auto set0 = set({range(RT::TEXTURE, 1)});
+    set0->setTexture(0, input.get(), RL::SHADER_READ);
+    Prism::TextureCopyCB cb{{2, 1}, {float(ow), float(oh)}};
+    draw(library->textureCopy, set0.get(), &cb, target.get(), nullptr, ow, oh);
+    auto px = read(target.get(), ow, oh, 4);
+    for (uint32_t y = 0; y < oh; y++) {
+        for (uint32_t x = 0; x < ow; x++) {
+            const uint8_t *src = &texels[((y + 1) * iw + x + 2) * 4];
+            for (int c = 0; c < 4; c++) EXPECT_EQ(px[(y * ow + x) * 4 + c], src[c]) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(CopyPrograms, SoftwareResolveAveragesTheSamples) {
+    const uint32_t counts = device()->getSampleCountsSupported(Prism::RenderTarget::colorBufferFormat(false), Prism::RenderTarget::depthBufferFormat());
+    uint32_t n = (counts & 4) ? 4 : ((counts & 2) ? 2 : ((counts & 8) ? 8 : 0));
+    ASSERT_NE(n, 0u);
+    Prism::ShaderLibrary msLibrary(false, false);
+    ASSERT_EQ(msLibrary.setupCommonShaders(vd->renderInterface.get(), device()), 0);
+    rhi::RenderMultisampling ms = Prism::generateMultisamplingPattern(n, true);
+    ASSERT_EQ(msLibrary.setupMultisamplingShaders(vd->renderInterface.get(), device(), ms), 0);
+    const uint32_t w = 8, h = 8;
+    rhi::RenderMultisampling plain;
+    plain.sampleCount = n;
+    auto msTarget = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(w, h, Prism::RenderTarget::colorBufferFormat(false), plain));
+    auto resolved = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(w, h, Prism::RenderTarget::colorBufferFormat(false)));
+    ASSERT_TRUE(msTarget && resolved);
+    {
+        rhi::RenderFramebufferDesc fbDesc;
+        fbDesc.colorAttachments = {msTarget.get()};
+        auto fb = device()->createFramebuffer(fbDesc);
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{msTarget.get(), RL::COLOR_WRITE});
+        worker->commandList->setFramebuffer(fb.get());
+        const float color[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+        worker->commandList->clearColor(0, color);
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{msTarget.get(), RL::SHADER_READ});
+    }
+    auto set0 = set({range(RT::TEXTURE, 1)});
+    set0->setTexture(0, msTarget.get(), RL::SHADER_READ);
+    Prism::TextureCopyCB cb{{0, 0}, {float(w), float(h)}};
+    draw(msLibrary.textureResolve, set0.get(), &cb, resolved.get(), nullptr, w, h);
+    auto px = read(resolved.get(), w, h, 4);
+    for (uint32_t i = 0; i < w * h; i++) {
+        EXPECT_EQ(px[i * 4 + 0], 51);
+        EXPECT_EQ(px[i * 4 + 1], 153);
+        EXPECT_EQ(px[i * 4 + 2], 255);
+    }
+}
+
+} // namespace
