@@ -4,20 +4,6 @@
 
 namespace Prism {
 
-bool truncateToInt32(float value, int32_t &out) {
-    if (!std::isfinite(value)) {
-        return false;
-    }
-    if (value >= 2147483648.0f) {
-        out = INT32_MAX;
-    } else if (value <= -2147483648.0f) {
-        out = INT32_MIN;
-    } else {
-        out = int32_t(value);
-    }
-    return true;
-}
-
 namespace {
 
 // Whole-pixel bound scaled and rounded; huge products are already whole.

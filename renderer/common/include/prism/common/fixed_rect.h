@@ -51,6 +51,18 @@ struct FixedRect {
 
 // Converts a float coordinate to a 32-bit integer by truncation, saturating at the type's range.
 // Non-finite values have no integer form: the caller gets false and must skip the value.
-bool truncateToInt32(float value, int32_t &out);
+inline bool truncateToInt32(float value, int32_t &out) {
+    if (!__builtin_isfinite(value)) {
+        return false;
+    }
+    if (value >= 2147483648.0f) {
+        out = INT32_MAX;
+    } else if (value <= -2147483648.0f) {
+        out = INT32_MIN;
+    } else {
+        out = int32_t(value);
+    }
+    return true;
+}
 
 } // namespace Prism
