@@ -112,6 +112,7 @@ void run_bench(benchmark::State& state, Mix mix, rsp::AudioPath path) {
 
 void BM_WorstCaseTask_Fast(benchmark::State& s) { run_bench(s, kAll, rsp::AudioPath::Auto); }
 void BM_WorstCaseTask_ScalarReference(benchmark::State& s) { run_bench(s, kAll, rsp::AudioPath::Scalar); }
+void BM_WorstCaseTask_BaselineNoAvx2(benchmark::State& s) { run_bench(s, kAll, rsp::AudioPath::Baseline); }
 void BM_Adpcm24Voices_Fast(benchmark::State& s) { run_bench(s, kAdpcmOnly, rsp::AudioPath::Auto); }
 void BM_Resample24Voices_Fast(benchmark::State& s) { run_bench(s, kResampleOnly, rsp::AudioPath::Auto); }
 void BM_Envmixer24Voices_Fast(benchmark::State& s) { run_bench(s, kEnvmixerOnly, rsp::AudioPath::Auto); }
@@ -120,6 +121,7 @@ void BM_Envmixer24Voices_Fast(benchmark::State& s) { run_bench(s, kEnvmixerOnly,
 
 BENCHMARK(BM_WorstCaseTask_Fast);
 BENCHMARK(BM_WorstCaseTask_ScalarReference);
+BENCHMARK(BM_WorstCaseTask_BaselineNoAvx2);
 BENCHMARK(BM_Adpcm24Voices_Fast);
 BENCHMARK(BM_Resample24Voices_Fast);
 BENCHMARK(BM_Envmixer24Voices_Fast);

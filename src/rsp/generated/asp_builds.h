@@ -5,7 +5,8 @@
 #include <cstdint>
 
 namespace asp_vector {
-int32_t run_entry(uint8_t* rdram, uint8_t* dmem_block);
+// kernels: use the AVX2 kernels when the CPU has AVX2.
+int32_t run_entry(uint8_t* rdram, uint8_t* dmem_block, bool kernels);
 }
 namespace asp_scalar {
 int32_t run_entry(uint8_t* rdram, uint8_t* dmem_block);

@@ -19,11 +19,17 @@
 // Weak so that the runtime may define the RSP data memory itself.
 __attribute__((weak)) alignas(16) uint8_t dmem[0x1000];
 
-int32_t asp_vector::run_entry(uint8_t* rdram, uint8_t* dmem_block) { return run_task(rdram, dmem_block); }
+int32_t asp_vector::run_entry(uint8_t* rdram, uint8_t* dmem_block, bool kernels) {
+    return run_task(rdram, dmem_block, kernels && avx2_available());
+}
 
-int32_t aspMain(uint8_t* rdram, uint32_t /*ucode_addr*/) { return asp_vector::run_entry(rdram, dmem); }
+int32_t aspMain(uint8_t* rdram, uint32_t /*ucode_addr*/) { return asp_vector::run_entry(rdram, dmem, true); }
 
 int32_t rsp::run_audio_task(uint8_t* rdram, uint8_t* dmem_block, AudioPath path) {
-    if (path == AudioPath::Scalar) return asp_scalar::run_entry(rdram, dmem_block);
-    return asp_vector::run_entry(rdram, dmem_block);
+    switch (path) {
+    case AudioPath::Scalar: return asp_scalar::run_entry(rdram, dmem_block);
+    case AudioPath::Baseline: return asp_vector::run_entry(rdram, dmem_block, false);
+    case AudioPath::Auto: break;
+    }
+    return asp_vector::run_entry(rdram, dmem_block, true);
 }

@@ -38,6 +38,7 @@ struct AudioTask {
     int32_t list_bytes_left = 0;
     uint32_t buffer_cursor = 0;
     int32_t buffer_bytes_left = 0;
+    bool kernels = false;  // run the AVX2 kernels (fast build on an AVX2 CPU)
 };
 
 // ---- DMA and addressing ---------------------------------------------------------------------
@@ -285,7 +286,7 @@ ASP_KERNEL static void cmd_adpcm(AudioTask& t) {
         return;
     }
 #ifdef ASP_FAST
-    if (avx2_available()) {
+    if (t.kernels) {
         uint32_t last = 0;
         if (fast_adpcm_frames(t, in, out, count, hist, last)) {
             dma_write(t, last, state, 32);
@@ -411,7 +412,7 @@ ASP_KERNEL static void cmd_resample(AudioTask& t) {
     copy_dmem(m, a, kStateScratch, 8);
     const uint16_t f0 = m.u16(0xF98);
 #ifdef ASP_FAST
-    if (avx2_available() && fast_resample(t, a, f0, pitch, out, count)) return;
+    if (t.kernels && fast_resample(t, a, f0, pitch, out, count)) return;
 #endif
 
     ResampleConsts k;
@@ -568,7 +569,7 @@ ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
 
     bool done = false;
 #ifdef ASP_FAST
-    done = avx2_available() && fast_envmixer(m, init, left, right, params, k00, k50, kb0, in, dry_l, dry_r, wet_l,
+    done = t.kernels && fast_envmixer(m, init, left, right, params, k00, k50, kb0, in, dry_l, dry_r, wet_l,
                                              wet_r, wet_step, passes);
 #endif
     for (int32_t pass = 0; !done && pass < passes; ++pass) {
@@ -642,7 +643,7 @@ ASP_KERNEL static void cmd_mixer(AudioTask& t) {
     const r128 gain = r128::splat(static_cast<uint16_t>(t.w0));
     const r128 k00 = load_line(m, 0x000);
 #ifdef ASP_FAST
-    if (avx2_available() && fast_mixer(m, in, out, static_cast<int16_t>(t.w0), k00.s(6), count)) return;
+    if (t.kernels && fast_mixer(m, in, out, static_cast<int16_t>(t.w0), k00.s(6), count)) return;
 #endif
 
     r128 o0 = load_quad(m, out), i0 = load_quad(m, in);
@@ -673,7 +674,7 @@ ASP_KERNEL static void cmd_interleave(AudioTask& t) {
     uint32_t second = (t.w1 & 0xFFFFu) + kBufferBase;
     uint32_t first = (t.w1 >> 16) + kBufferBase;
 #ifdef ASP_FAST
-    if (avx2_available() && fast_interleave(m, first, second, out, count)) return;
+    if (t.kernels && fast_interleave(m, first, second, out, count)) return;
 #endif
     do {
         const r128 l = load_quad(m, first), r = load_quad(m, second);
@@ -718,7 +719,7 @@ ASP_KERNEL static void cmd_polef(AudioTask& t) {
     const r128 gvec = r128::splat(g);
     const r128 four = r128::splat(4);
 #ifdef ASP_FAST
-    if (avx2_available() &&
+    if (t.kernels &&
         fast_polef(m, in, out, count, static_cast<int16_t>(g), a, b, crow, hist.s(6), hist.s(7))) {
         // The last pass's outputs 4-7 (the pass count as the loop below has it).
         const uint32_t passes = static_cast<uint32_t>((count + 15) / 16);
@@ -802,8 +803,9 @@ inline void report_unhandled(const AudioTask& t, int line) {
     std::fflush(stdout);
 }
 
-inline int32_t run_task(uint8_t* rdram, uint8_t* dmem_block) {
+inline int32_t run_task(uint8_t* rdram, uint8_t* dmem_block, bool kernels) {
     AudioTask t{rdram, Dmem(dmem_block)};
+    t.kernels = kernels;
     t.list_address = t.m.u32(kTaskDataPtr);
     t.list_bytes_left = static_cast<int32_t>(t.m.u32(kTaskDataSize));
     // An empty (or negative) list has nothing to run.

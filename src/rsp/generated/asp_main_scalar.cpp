@@ -13,4 +13,4 @@
 #define ASP_KERNEL __attribute__((flatten))
 #include "asp_main_impl.h"
 
-int32_t asp_scalar::run_entry(uint8_t* rdram, uint8_t* dmem_block) { return run_task(rdram, dmem_block); }
+int32_t asp_scalar::run_entry(uint8_t* rdram, uint8_t* dmem_block) { return run_task(rdram, dmem_block, false); }

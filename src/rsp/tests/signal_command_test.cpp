@@ -12,7 +12,7 @@ namespace {
 using namespace rsp::test;
 using rsp::AudioPath;
 constexpr int32_t kBreak = 1;
-constexpr AudioPath kPaths[] = {AudioPath::Auto, AudioPath::Scalar};
+constexpr AudioPath kPaths[] = {AudioPath::Auto, AudioPath::Baseline, AudioPath::Scalar};
 
 int64_t wrap32(int64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x))); }
 
@@ -598,13 +598,13 @@ TEST(Builds, AgreeOnWholeTasksWithDifferentDataImages) {
     harsh[0x0D] = 0x00;
     for (const std::vector<uint8_t>* image : {&synthetic_image(), &static_cast<const std::vector<uint8_t>&>(harsh)}) {
         std::mt19937 rng(77);
-        TaskRunner fast, plain;
+        TaskRunner fast, baseline, plain;
         const auto book = random_samples(rng, 128);
         std::vector<uint8_t> frames(9 * 200);
         for (auto& b : frames) b = static_cast<uint8_t>(rng());
         const auto bus = random_samples(rng, 1024);
         const auto pole = random_samples(rng, 16, 8000);
-        for (TaskRunner* r : {&fast, &plain}) {
+        for (TaskRunner* r : {&fast, &baseline, &plain}) {
             r->image = *image;
             r->ram.write_s16(kBookAddr, book);
             r->ram.write_bytes(kFramesAddr, frames);
@@ -630,7 +630,9 @@ TEST(Builds, AgreeOnWholeTasksWithDifferentDataImages) {
             };
             ASSERT_EQ(fast.run(list, AudioPath::Auto), kBreak);
             ASSERT_EQ(plain.run(list, AudioPath::Scalar), kBreak);
+            ASSERT_EQ(baseline.run(list, AudioPath::Baseline), kBreak);
             ASSERT_EQ(fast.dmem.read_bytes(0, 0x1000), plain.dmem.read_bytes(0, 0x1000)) << "task " << task;
+            ASSERT_EQ(baseline.dmem.read_bytes(0, 0x1000), plain.dmem.read_bytes(0, 0x1000)) << "task " << task;
             ASSERT_EQ(fast.ram.read_bytes(0x30000, 0x4000), plain.ram.read_bytes(0x30000, 0x4000));
             ASSERT_EQ(fast.ram.read_bytes(0x60000, 320 * 4), plain.ram.read_bytes(0x60000, 320 * 4));
         }

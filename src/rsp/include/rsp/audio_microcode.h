@@ -32,8 +32,9 @@ enum class MicrocodeExit : int32_t {
 
 // Which build of the command handlers runs a task.
 enum class AudioPath {
-    Auto,    // the fastest the CPU supports (what aspMain uses)
-    Scalar,  // the plain, unvectorised build: the reference the fast path is measured against
+    Auto,      // the fastest the CPU supports (what aspMain uses)
+    Baseline,  // the vectorised build without the AVX2 kernels (what a CPU without AVX2 runs)
+    Scalar,    // the plain, unvectorised build: the reference the fast path is measured against
 };
 
 // Runs one audio task on the given DMEM block (tests and benchmarks use their own blocks).
