@@ -137,7 +137,13 @@ void CreateGfxTask(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t k = FrameBufferIndex(rdram) == 0 ? 1 : 0;
     const Slot slot = ThreadSlots(rdram, slot_index);
     const View<SchedulerTask> task = slot.at(ThreadSlot::tasks, k);
+    // A frame two ahead of the scheduler would reuse a task still in its lists and break them.
+    if ((task[SchedulerTask::state] & (kStateRspOutstanding | kStateRdpOutstanding)) != 0) {
+        warn("frame task 0x%08X is still in flight; frame not drawn", task.addr());
+        return set_v0(ctx, -1);
+    }
     fill_frame_task(rdram, task, list, size, slot, k);
+    task[SchedulerTask::state] = kFrameTaskFlags & (kStateRspOutstanding | kStateRdpOutstanding);
     const GuestAddr commands = static_cast<uint32_t>(call(func_80097408, rdram, ctx, {GameScheduler.addr}));
     call(osSendMesg_recomp, rdram, ctx, {commands, task.addr(), kBlock});
     set_v0(ctx, 0);

@@ -23,16 +23,44 @@ constexpr GuestAddr kMainBootProc = 0x800BD6F0u;
 constexpr uint32_t kGameCode = 0x4E545A4A;     // "NTZJ"
 constexpr uint32_t kCompanyCode = 0x3031;      // publisher code placeholder ("01")
 
-// Waits on the main thread's slot queue for the next retrace record (type 1 or 5); task
-// replies that arrive on the same queue are passed over.
+}  // namespace
+
+namespace game::standins {
+
+// Waits on the main thread's slot queue for the next retrace record (type 1 or 5). Task
+// replies arrive on the same queue; a frame whose task record is still in flight waits for its
+// reply as well, so the loop never runs two frames ahead of the scheduler.
 void wait_for_retrace(uint8_t* rdram, recomp_context* ctx, uint32_t slot, GuestAddr message) {
-    for (;;) {
+    const View<ThreadSlot> s = ThreadSlots(rdram, slot);
+    const uint32_t next_task = FrameBufferIndex(rdram) == 0 ? 1 : 0;
+    auto in_flight = [&] {
+        return (s.at(ThreadSlot::tasks, next_task)[SchedulerTask::state] & (kStateRspOutstanding | kStateRdpOutstanding)) != 0;
+    };
+    bool retrace = false;
+    while (!retrace || in_flight()) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
         const GuestAddr record = load<uint32_t>(rdram, message);
         if (record == 0) continue;
         const int16_t type = View<SysMessage>(rdram, record)[SysMessage::type];
-        if (type == kMsgRetrace || type == kMsgAltRetrace) return;
+        retrace = retrace || type == kMsgRetrace || type == kMsgAltRetrace;
     }
+}
+
+uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control) {
+    const uint32_t slot = load<uint8_t>(rdram, control + ThreadControl::slot.offset);
+    MainThreadSlotId(rdram) = slot;
+    call(InitScheduler, rdram, ctx, {0u, 1u});
+    call(ContThread_InitControllers, rdram, ctx);
+    call(CreateSchedulerThread, rdram, ctx);
+    call(func_800985BC, rdram, ctx, {slot});
+    call(func_800BDC70, rdram, ctx, {0u, 60u, 100u, 1u});
+    for (uint32_t pad = 0; pad < kControllerCount; ++pad) {
+        call(Main_SetContRawStickScale, rdram, ctx, {pad, float_bits(90.0f), float_bits(90.0f)});
+    }
+    call(ContPak_SetPfsCodes, rdram, ctx, {kCompanyCode, kGameCode});
+    call(func_800BD620, rdram, ctx, {1u});
+    DmaModeFlags(rdram) = 0u;
+    return slot;
 }
 
 void run_frame(uint8_t* rdram, recomp_context* ctx) {
@@ -46,7 +74,9 @@ void run_frame(uint8_t* rdram, recomp_context* ctx) {
     call(func_80099450, rdram, ctx);
 }
 
-}  // namespace
+}  // namespace game::standins
+
+using namespace game::standins;
 
 extern "C" {
 
@@ -57,20 +87,7 @@ void recomp_entrypoint(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void SysMain(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t slot = load<uint8_t>(rdram, a0(ctx) + ThreadControl::slot.offset);
-    MainThreadSlotId(rdram) = slot;
-    call(InitScheduler, rdram, ctx, {0u, 1u});
-    call(ContThread_InitControllers, rdram, ctx);
-    call(CreateSchedulerThread, rdram, ctx);
-    call(func_800985BC, rdram, ctx, {slot});
-    call(func_800BDC70, rdram, ctx, {0u, 60u, 100u, 1u});
-    for (uint32_t pad = 0; pad < kControllerCount; ++pad) {
-        call(Main_SetContRawStickScale, rdram, ctx, {pad, float_bits(90.0f), float_bits(90.0f)});
-    }
-    call(ContPak_SetPfsCodes, rdram, ctx, {kCompanyCode, kGameCode});
-    call(func_800BD620, rdram, ctx, {1u});
-    DmaModeFlags(rdram) = 0u;
-
+    const uint32_t slot = sysmain_startup(rdram, ctx, a0(ctx));
     call(func_80098820, rdram, ctx);
     call(func_80098868, rdram, ctx);
     StackFrame frame(ctx, 16 + 8);

@@ -34,6 +34,13 @@ void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-win
 }
 
 namespace game::standins {
+// SysMain's start-up sequence; returns the main thread's slot.
+uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, uint32_t control);
+// Waits on the main thread's slot queue for the next retrace record.
+void wait_for_retrace(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t message_word);
+// One frame of the least frame loop: frame step, list, task, controllers, flip.
+void run_frame(uint8_t* rdram, recomp_context* ctx);
+
 // Texts the message-window stand-in accepted, in order (the real window keeps a guest ring).
 std::vector<uint32_t>& message_window_texts();
 }  // namespace game::standins
