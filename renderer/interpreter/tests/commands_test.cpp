@@ -185,3 +185,81 @@ TEST(LightManagerTest, SunEstimate) {
 
 } // namespace
 } // namespace Prism::test
+
+namespace Prism::test {
+namespace {
+
+TEST(ExtendedCommandsTest, MatricesVerticesAndAlignment) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3DEX2);
+    // Float matrices: a view translation and a modelview scale.
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1};
+    const float model[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+    for (uint32_t i = 0; i < 16; i++) {
+        f.image.wf(0x2000 + 4 * i, view[i]);
+        f.image.wf(0x2100 + 4 * i, model[i]);
+    }
+    // One extended vertex with a previous position.
+    const int16_t vertex[12] = {10, 20, 30, 0, 0, 0, 0, 0, 7, 15, 33, 0};
+    for (uint32_t i = 0; i < 12; i++) f.image.w16(0x2200 + 2 * i, uint16_t(vertex[i]));
+    ListWriter dl{f.image, 0x1000};
+    dl.cmd(0xE0000000 | Mark, (1u << 28) | 0xE8);
+    dl.cmd(0xE8000000 | 46, 0x2000);                    // view matrix
+    dl.cmd(0xE8000000 | 48, 0x02 | 0x01);               // float modelview: load, no push
+    dl.cmd(0, 0x2100);
+    dl.cmd(0xE8000000 | 20, (1u << 8) | 5u);            // one vertex into slot 5
+    dl.cmd(0, 0x2200);
+    dl.cmd(0xE8000000 | 8, (512u << 12) | 1024u);       // scissor alignment with bounds
+    dl.cmd((uint32_t(uint16_t(int16_t(-4))) << 16) | 8u, (16u << 16) | 0u);
+    dl.cmd((0u << 16) | 0u, (640u << 16) | 480u);
+    dl.cmd(0xE8000000 | 7, 1024u);                      // viewport alignment to the right edge
+    dl.cmd((uint32_t(uint16_t(int16_t(-8))) << 16) | 4u, 0);
+    dl.cmd(0xE8000000 | 50, (uint32_t(uint16_t(int16_t(-8))) << 16) | 16u);
+    dl.cmd(0xDF000000, 0);
+    f.run(0x1000);
+    ASSERT_FALSE(f.state->taskAborted);
+    RSP &rsp = f.rsp();
+    EXPECT_FLOAT_EQ(rsp.viewMatrixFloat[3][2], -10.0f);
+    EXPECT_FLOAT_EQ(rsp.invViewMatrixFloat[3][2], 10.0f);
+    EXPECT_FLOAT_EQ(rsp.viewProjMatrixFloat[3][2], -10.0f);
+    EXPECT_FLOAT_EQ(rsp.modelMatrixStack[0][0][0], 2.0f);
+    const DrawData &dd = f.drawData();
+    // The world transform is the modelview times the extended view-projection.
+    ASSERT_FALSE(dd.worldTransforms.empty());
+    EXPECT_FLOAT_EQ(dd.worldTransforms.back()[3][2], 3.0f - 10.0f);
+    EXPECT_EQ(rsp.vertexIndices[5], dd.vertexCount() - 1);
+    EXPECT_EQ(dd.velocities.back(), float3(3, 5, -3));
+    const ExtendedAlignment &a = f.rdp().scissorAlign;
+    EXPECT_EQ(a.leftOrigin, 1024);
+    EXPECT_EQ(a.rightOrigin, 512);
+    EXPECT_EQ(a.leftOffset, -4);
+    EXPECT_EQ(a.topOffset, 8);
+    EXPECT_EQ(a.rightOffset, 16);
+    EXPECT_EQ(a.rightBound, 640);
+    EXPECT_EQ(a.bottomBound, 480);
+    EXPECT_EQ(rsp.viewportAlignOrigin, 1024);
+    EXPECT_EQ(rsp.viewportAlignOffsetX, -8);
+    EXPECT_EQ(rsp.viewportAlignOffsetY, 4);
+    EXPECT_EQ(f.state->texcoordWrapPoint, float2(-2.0f, 4.0f));
+}
+
+TEST(FamilyCommandsTest, ForcedMatrixSkipsItsMoves) {
+    InterpreterFixture f(1u << 20);
+    f.select(GBIUCode::F3D);
+    const double m[4][4] = {{3, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    f.image.fixedMatrix(0x2000, m);
+    ListWriter dl{f.image, 0x1000};
+    dl.cmd(0x039E0010, 0x2000);
+    dl.cmd(0x039E0010, 0x2010); // the three further moves of the same matrix
+    dl.cmd(0x039E0010, 0x2020);
+    dl.cmd(0x039E0010, 0x2030);
+    dl.cmd(0xFB000000, 0x000000FF);
+    dl.cmd(0xB8000000, 0);
+    f.run(0x1000);
+    EXPECT_FLOAT_EQ(f.rsp().modelViewProjMatrix[0][0], 3.0f);
+    EXPECT_TRUE(f.rsp().modelViewProjInserted);
+    EXPECT_FLOAT_EQ(f.rdp().envColorStack[0].w, 1.0f);
+}
+
+} // namespace
+} // namespace Prism::test
