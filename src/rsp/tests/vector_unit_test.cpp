@@ -252,6 +252,25 @@ TEST(VectorUnit, DocumentedEdgeCases) {
     }
 }
 
+TEST(VectorUnit, VsarReadsEachAccumulatorSliceAndLeavesItAlone) {
+    std::mt19937 rng(5);
+    RSP vu{};
+    r128 vs, vt;
+    randomise(rng, vu, vs, vt);
+    const Ref before = ref_from(vu);
+    r128 h, m, l;
+    vu.VSAR<8>(h, vs, vt);
+    vu.VSAR<9>(m, vs, vt);
+    vu.VSAR<10>(l, vs, vt);
+    const Ref after = ref_from(vu);
+    for (unsigned i = 0; i < 8; ++i) {
+        EXPECT_EQ(h.e[i], static_cast<uint16_t>(before.acc[i] >> 32));
+        EXPECT_EQ(m.e[i], static_cast<uint16_t>(before.acc[i] >> 16));
+        EXPECT_EQ(l.e[i], static_cast<uint16_t>(before.acc[i]));
+        EXPECT_EQ(after.acc[i], before.acc[i]);
+    }
+}
+
 // ---- loads and stores --------------------------------------------------------------------------
 
 struct Mem {
