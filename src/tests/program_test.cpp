@@ -1,0 +1,220 @@
+// The game program as a user starts it: exit statuses, the stored ROM, and closing the window
+// (under the test run's Xvfb display, with lavapipe and the validation layer).
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+#include "guest_fixture.h"
+#include "x11_close.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& p, const std::vector<uint8_t>& d) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(d.data()), std::streamsize(d.size()));
+}
+
+// A cartridge image the test game boots: header, then the code MiB the runtime copies.
+std::vector<uint8_t> make_rom(uint8_t seed) {
+    std::vector<uint8_t> rom(0x102000, seed);
+    const uint8_t header[] = {0x80, 0x37, 0x12, 0x40};
+    std::copy(std::begin(header), std::end(header), rom.begin());
+    const char name[] = "Falvane";
+    std::copy(name, name + 7, rom.begin() + 0x20);
+    return rom;
+}
+
+std::string hex(uint64_t v) {
+    char t[24];
+    std::snprintf(t, sizeof t, "%016llX", static_cast<unsigned long long>(v));
+    return t;
+}
+
+// One run of a program with its output in files.
+class Process {
+public:
+    Process(const std::string& program, const std::map<std::string, std::string>& overrides, const fs::path& dir) {
+        out_ = dir / "stdout.txt";
+        err_ = dir / "stderr.txt";
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string kv = *e;
+            const size_t eq = kv.find('=');
+            if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+        }
+        env["TEZO_NO_MESSAGE_BOX"] = "1";
+        env["TEZO_VULKAN_VALIDATION"] = "1";
+        env["SDL_AUDIODRIVER"] = "dummy";
+        // The Vulkan driver is unloaded at exit, so what it leaks is reported without a library
+        // name and cannot be told from ours; the shell's own leaks are checked by its unit tests.
+        env["ASAN_OPTIONS"] = "detect_leaks=0";
+        for (const char* k : {"TEZO_ROM", "TEZO_CONFIG_DIR", "TEZO_FULLSCREEN", "TEZO_GRAPHICS_API"}) env.erase(k);
+        for (const auto& [k, v] : overrides) {
+            if (v == "<unset>")
+                env.erase(k);
+            else
+                env[k] = v;
+        }
+        std::vector<std::string> strings;
+        for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
+        std::vector<char*> envp;
+        for (auto& s : strings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        std::string path = program;
+        char* argv[] = {path.data(), nullptr};
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    // Exit status, or -1 when it did not end in time.
+    int wait(milliseconds limit) {
+        const auto end = steady_clock::now() + limit;
+        while (steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        return -1;
+    }
+    bool wait_for_stderr(const std::string& text, milliseconds limit) {
+        const auto end = steady_clock::now() + limit;
+        while (steady_clock::now() < end) {
+            if (stderr_text().find(text) != std::string::npos) return true;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return stderr_text().find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return false;
+    }
+    std::string stderr_text() const { return read_text(err_); }
+    std::string stdout_text() const { return read_text(out_); }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    fs::path out_, err_;
+};
+
+// The window id xdotool finds for a title, or 0.
+unsigned long find_window(const std::string& title) {
+    FILE* pipe = ::popen(("xdotool search --name '" + title + "' 2>/dev/null").c_str(), "r");
+    if (!pipe) return 0;
+    unsigned long id = 0;
+    if (std::fscanf(pipe, "%lu", &id) != 1) id = 0;
+    ::pclose(pipe);
+    return id;
+}
+
+class Program : public ::testing::Test {
+protected:
+    fs::path config() const { return dir.path / "config"; }
+    fs::path stored() const { return config() / "tezo_jp.z64"; }
+    tezo::test::TempDir dir;
+    const std::vector<uint8_t> rom = make_rom(0);
+    const std::string rom_hash = hex(XXH3_64bits(rom.data(), rom.size()));
+};
+
+}  // namespace
+
+TEST_F(Program, BuildWithoutRomHashRefusesEveryRom) {
+    fs::create_directories(config());
+    write_bytes(stored(), rom);
+    Process p(TEZO_JP_PROGRAM, {{"TEZO_CONFIG_DIR", config().string()}}, dir.path);
+    ASSERT_TRUE(p.started());
+    EXPECT_EQ(p.wait(seconds(20)), 1);
+    EXPECT_NE(p.stderr_text().find("TEZO_JP_ROM_XXH3"), std::string::npos) << p.stderr_text();
+    EXPECT_NE(p.stdout_text().find("=== TEZO Recomp Starting ==="), std::string::npos);
+    EXPECT_NE(p.stdout_text().find("Variant: jp"), std::string::npos);
+}
+
+TEST_F(Program, StartUpFailuresExitWithStatusOne) {
+    fs::create_directories(dir.path / "plain");
+    write_bytes(dir.path / "plain" / "file", {1});
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+        const char* message;
+    } cases[] = {
+        {"no ROM anywhere", {{"TEZO_CONFIG_DIR", config().string()}}, "Error opening stored ROM!"},
+        {"configuration folder cannot be made", {{"TEZO_CONFIG_DIR", (dir.path / "plain" / "file" / "x").string()}},
+         "Cannot create the configuration directory"},
+        {"neither HOME nor TEZO_CONFIG_DIR", {{"HOME", "<unset>"}}, "Set HOME or TEZO_CONFIG_DIR before starting"},
+    };
+    for (const Case& c : cases) {
+        auto env = c.env;
+        env["TEZO_TEST_ROM_XXH3"] = rom_hash;
+        Process p(TEZO_SHELL_TEST_GAME, env, dir.path);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait(seconds(20)), 1) << c.what;
+        EXPECT_NE(p.stderr_text().find(c.message), std::string::npos) << c.what << "\n" << p.stderr_text();
+    }
+}
+
+// The window opens on Vulkan, a wrong TEZO_ROM leaves the stored copy alone, and closing the
+// window ends the program with status 0 within a second.
+TEST_F(Program, RunsAndClosesWithTheWindow) {
+    fs::create_directories(config());
+    write_bytes(stored(), rom);
+    write_bytes(dir.path / "wrong.z64", make_rom(7));
+    Process p(TEZO_SHELL_TEST_GAME,
+              {{"TEZO_CONFIG_DIR", config().string()},
+               {"TEZO_ROM", (dir.path / "wrong.z64").string()},
+               {"TEZO_TEST_ROM_XXH3", rom_hash}},
+              dir.path);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for_stderr("first frame presented", seconds(30))) << p.stderr_text();
+    EXPECT_EQ(read_bytes(stored()), rom);
+    EXPECT_NE(p.stderr_text().find("is not the expected ROM"), std::string::npos);
+
+    const unsigned long window = find_window("Falvane - Recompiled");
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(tezo::test::request_close(window));
+    const auto closed = steady_clock::now();
+    EXPECT_EQ(p.wait(seconds(5)), 0) << p.stderr_text();
+    EXPECT_LT(steady_clock::now() - closed, seconds(1));
+    EXPECT_EQ(p.stderr_text().find("Vulkan validation error"), std::string::npos) << p.stderr_text();
+}

@@ -1,0 +1,33 @@
+// The game program with a one-function image for tests: its entry idles until the runtime
+// quits, and its expected ROM hash comes from TEZO_TEST_ROM_XXH3 (the image the test made).
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "n64os/lifecycle.h"
+#include "recomp/overlays.h"
+#include "tezo/game_program.h"
+
+namespace {
+
+void idle_entry(uint8_t*, recomp_context*) {
+    while (!n64os::exit_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FuncEntry entry_funcs[] = {{idle_entry, 0, 0x38}};
+SectionTableEntry sections[] = {{0x1000, 0x80000400, 0x50, entry_funcs, 1, nullptr, 0, 3}};
+const int32_t overlays[] = {-1};
+
+const bool registered = [] {
+    recomp::overlays::register_overlays({sections, 1, 4}, {overlays, 1});
+    return true;
+}();
+
+}  // namespace
+
+int main() {
+    std::optional<uint64_t> hash;
+    if (const char* text = std::getenv("TEZO_TEST_ROM_XXH3"); text && *text) hash = std::strtoull(text, nullptr, 16);
+    const tezo::GameVariant variant{"jp", "tezo_jp", "tezo.j1.z64", "falvane.jp.z64", hash, "TEZO_TEST_ROM_XXH3"};
+    return tezo::run_game_program(variant);
+}
