@@ -209,7 +209,7 @@ std::string config_file_text(const Config& config)
     return text;
 }
 
-bool save_config(const std::filesystem::path& file, const Config& config, std::string* error)
+bool save_config(const std::filesystem::path& config_file, const Config& config, std::string* error)
 {
     // A line feed inside a value would start another key when the file is read back.
     const std::pair<const char*, std::string> values[] = {
@@ -225,6 +225,15 @@ bool save_config(const std::filesystem::path& file, const Config& config, std::s
         }
     }
 
+    // A settings file kept as a link (dotfiles kept elsewhere) stays a link: its target is replaced.
+    std::filesystem::path file = config_file;
+    std::error_code link_ec;
+    if (std::filesystem::is_symlink(config_file, link_ec)) {
+        file = std::filesystem::weakly_canonical(config_file, link_ec);
+        if (link_ec) {
+            file = config_file;
+        }
+    }
     if (!create_parent_folder(file, error)) {
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace {
@@ -295,6 +296,15 @@ TEST_F(LauncherCommandLine, TezoRomAndMakingTheEnglishRom)
             {{"TEZO_LAUNCH_DIR", launch_dir.string()}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("TEZO_ROM=" + (launch_dir / "english.z64").string() + "\n"), std::string::npos) << r.out;
+}
+
+// No options: the menu road. When SDL's video cannot start, the run ends with 1.
+TEST_F(LauncherCommandLine, MenuWhoseVideoCannotStartFailsSetUp)
+{
+    const ProcessResult r = run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("SDL_Init failed: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
 }
 
 // Started from elsewhere (or through a link), the launcher searches its own folder and the one

@@ -174,6 +174,19 @@ TEST(LauncherConfig, SaveKeepsThePreviousFileAsBackup)
     EXPECT_EQ(list_names(dir.path()), (std::vector<std::string>{"launcher.ini", "launcher.ini.bak"}));
 }
 
+TEST(LauncherConfig, SaveThroughALinkReplacesItsTarget)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "dotfiles");
+    write_text(dir / "dotfiles" / "launcher.ini", "audio_volume=20\n");
+    std::filesystem::create_symlink(dir / "dotfiles" / "launcher.ini", dir / "launcher.ini");
+    std::string error;
+    ASSERT_TRUE(save_config(dir / "launcher.ini", Config{}, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "launcher.ini"));
+    EXPECT_EQ(read_text(dir / "dotfiles" / "launcher.ini"), kDefaultsFile);
+    EXPECT_EQ(read_text(dir / "dotfiles" / "launcher.ini.bak"), "audio_volume=20\n");
+}
+
 // A file with one malformed line reads as all defaults; saving then must not wipe what the user
 // wrote, however often it happens.
 TEST(LauncherConfig, SaveOverMalformedFileMovesItAside)

@@ -127,6 +127,12 @@ TEST_F(LauncherEnglishRom, MalformedPatchesWriteNothing)
         }
         EXPECT_EQ(error, want);
         EXPECT_TRUE(list_names(dir_ / "out").empty());
+
+        // Through ensure_en_rom not even the output folder is made.
+        Config c = config();
+        c.en_rom = dir_ / "new" / "tezo.en.z64";
+        EXPECT_FALSE(ensure_en_rom(c, true, &error));
+        EXPECT_FALSE(fs::exists(dir_ / "new"));
     }
 }
 

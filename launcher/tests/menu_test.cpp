@@ -89,6 +89,7 @@ protected:
         options.env = std::move(env);
         options.env["HOME"] = home().string();
         options.env["DISPLAY"] = x_.display();
+        options.env["SDL_VIDEODRIVER"] = "x11";
         options.env["TEZO_STAND_IN_RECORD"] = record().string();
         // The GL driver is unloaded at SDL_Quit; what it keeps cannot be named by a suppression.
         options.env["ASAN_OPTIONS"] = "detect_leaks=0";
