@@ -7,8 +7,8 @@
 
 #ifndef PRISM_TEXTURE_ARRAY_SIZE
 // Texture slots a raster module declares; a device without descriptor indexing gets this many
-// per array, which keeps both arrays within 128 sampled images per stage.
-#define PRISM_TEXTURE_ARRAY_SIZE 56
+// per array, which keeps a raster layout within 128 resources per stage.
+#define PRISM_TEXTURE_ARRAY_SIZE 32
 #endif
 
 layout(push_constant) uniform RasterParams {
@@ -54,6 +54,10 @@ layout(std430, set = 0, binding = 5) readonly buffer InstanceRenderIndices { Ren
 layout(std430, set = 0, binding = 6) readonly buffer DynamicRenderParamsBuffer { RenderParams DynamicRenderParams[]; };
 layout(set = 0, binding = 15) uniform sampler gLinearClampClampSampler;
 layout(set = 0, binding = 24) uniform sampler gNearestClampClampSampler;
+#ifndef PRISM_UNSIZED_TEXTURE_ARRAYS
+layout(set = 1, binding = 0) uniform texture2D gTextures[PRISM_TEXTURE_ARRAY_SIZE];
+layout(set = 2, binding = 0) uniform utexture1D gTMEM[PRISM_TEXTURE_ARRAY_SIZE];
+#endif
 layout(std140, set = 3, binding = 0) uniform FbParams { vec2 resolution; vec2 resolutionScale; float horizontalMisalignment; } gFb;
 
 #ifdef SPEC_CONSTANTS

@@ -280,8 +280,12 @@ bool VulkanDevice::initialize(const std::string &preferredDeviceName) {
     capabilities.dualSourceBlending = have.dualSrcBlend;
     capabilities.depthClamp = have.depthClamp;
     capabilities.maxSampledImagesPerStage = properties.limits.maxPerStageDescriptorSampledImages;
-    // Two boundless texture arrays (textures and TMEM images) plus a few single textures must fit.
-    capabilities.boundlessRangeFallbackSize = std::max<uint32_t>(1, std::min<uint32_t>(8192, (capabilities.maxSampledImagesPerStage - 16) / 2));
+    // Two boundless texture arrays (textures and TMEM images) must fit beside the other resources
+    // of a raster layout (about 64 buffers, images and attachments) within the per-stage limits.
+    const uint32_t sampledBudget = capabilities.maxSampledImagesPerStage > 16 ? capabilities.maxSampledImagesPerStage - 16 : 2;
+    const uint32_t resources = properties.limits.maxPerStageResources;
+    const uint32_t resourceBudget = resources > 64 ? resources - 64 : 2;
+    capabilities.boundlessRangeFallbackSize = std::max<uint32_t>(1, std::min<uint32_t>(8192, std::min(sampledBudget, resourceBudget) / 2));
     capabilities.timestampPeriodNs = uint64_t(std::max(1.0f, properties.limits.timestampPeriod));
 
     description.name = properties.deviceName;

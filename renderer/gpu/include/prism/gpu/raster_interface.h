@@ -35,7 +35,7 @@ rhi::RenderMultisampling generateMultisamplingPattern(uint32_t sampleCount, bool
 
 // Raster-module texture slots per array on a device without descriptor indexing (the modules
 // declare exactly this many).
-constexpr uint32_t RasterTextureArrayFallbackSize = 56;
+constexpr uint32_t RasterTextureArrayFallbackSize = 32;
 // Texture slots a raster array declares on a device with descriptor indexing.
 constexpr uint32_t RasterTextureArrayMaxSize = 8192;
 
