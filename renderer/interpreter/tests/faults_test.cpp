@@ -247,3 +247,45 @@ TEST(FaultsTest, VerticesAtInfinityAddNoBounds) {
 
 } // namespace
 } // namespace Prism::test
+
+namespace Prism::test {
+namespace {
+
+// Random command words in every family, with the extended commands switched on at a random
+// opcode: whatever the words say, every access stays inside guest memory and the walk ends.
+TEST(FaultsTest, RandomListsStayInsideGuestMemory) {
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    const GBIUCode families[] = {GBIUCode::Unknown, GBIUCode::F3D,    GBIUCode::F3DGOLDEN, GBIUCode::F3DPD,
+                                 GBIUCode::F3DWAVE, GBIUCode::F3DEX, GBIUCode::F3DEX2,    GBIUCode::F3DZEX2,
+                                 GBIUCode::L3DEX2};
+    for (int round = 0; round < 20; round++) {
+        for (GBIUCode family : families) {
+            InterpreterFixture f(64u << 10);
+            f.state->maxCommandCount = 20000;
+            for (uint32_t a = 0; a < f.image.size(); a += 4) {
+                // Small values make addresses and slots land inside memory often enough to matter.
+                const uint32_t r = next();
+                f.image.w32(a, (r & 0x80) ? r : (r & 0xFF00FFFF));
+            }
+            f.state->setExtendedRDRAM(round & 1);
+            f.select(family);
+            f.interpreter->extendedOpCode = uint8_t(next());
+            testing::internal::CaptureStderr();
+            f.run(8 * (next() % 1024));
+            f.interpreter->processRDPLists(0, f.state->commandAt(0),
+                                           reinterpret_cast<DisplayList *>(f.image.data() + f.image.size()));
+            testing::internal::GetCapturedStderr();
+            f.state->flush();
+            EXPECT_LE(f.state->returnAddressStack.size(), f.state->maxCallDepth);
+        }
+    }
+}
+
+} // namespace
+} // namespace Prism::test
