@@ -13,28 +13,11 @@
 #include "game/kit/guest.h"
 #include "game/kit/mips_math.h"
 #include "game/testing/fake_os.h"
+#include "game/testing/guest_memory.h"
 #include "game/testing/rom_builder.h"
 #include "recomp.h"
 
 namespace game::testing {
-
-// Guest memory as the runtime reserves it: accesses outside the window fault.
-class GuestMemory {
-public:
-    GuestMemory();
-    ~GuestMemory();
-    GuestMemory(const GuestMemory&) = delete;
-    GuestMemory& operator=(const GuestMemory&) = delete;
-    uint8_t* rdram() const { return base_; }
-
-private:
-    uint8_t* base_ = nullptr;
-};
-
-// Registers every function of the game image and the stand-ins; tests may add their own.
-void register_function(uint32_t vram, recomp_func_t* func);
-void register_game_image();
-void clear_function_registry();
 
 class GameTest : public ::testing::Test {
 protected:
