@@ -154,6 +154,43 @@ TEST(Adpcm, UnalignedInputAndBuildsAgree) {
     EXPECT_EQ(a.dmem.read_s16(0x6C0, 16 + 320), adpcm_reference(ref));
 }
 
+TEST(Adpcm, OverlappingInputIsReadOneFrameAhead) {
+    std::mt19937 rng(10);
+    const AdpcmSetup s = every_scale_and_predictor(rng);
+    const uint32_t out = 0x6C0, in = out + 40, frames = 6;
+    // Reference on a byte model of the buffer: frame n + 1 is read before frame n is stored.
+    std::vector<uint8_t> mem(0x1000, 0);
+    std::copy(s.frames.begin(), s.frames.begin() + 9 * (frames + 1), mem.begin() + in);
+    std::fill(mem.begin() + out, mem.begin() + out + 32, 0);
+    int16_t hist[16] = {};
+    // Corrupted headers may name predictors 8-15: those read the filler at 0x5C0-0x6BF.
+    std::vector<int16_t> book16 = s.book;
+    book16.resize(256, static_cast<int16_t>(0xA5A5));
+    std::vector<uint8_t> cur(mem.begin() + in, mem.begin() + in + 9);
+    for (uint32_t n = 0; n < frames; ++n) {
+        AdpcmRefInput one{cur, book16, {}, 1};
+        std::copy(hist, hist + 16, one.history);
+        const auto y = adpcm_reference(one);
+        cur.assign(mem.begin() + in + 9 * (n + 1), mem.begin() + in + 9 * (n + 2));
+        const auto bytes = s16_bytes(std::vector<int16_t>(y.begin() + 16, y.end()));
+        std::copy(bytes.begin(), bytes.end(), mem.begin() + out + 32 + 32 * n);
+        std::copy(y.begin() + 16, y.end(), hist);
+    }
+    for (AudioPath path : kPaths) {
+        TaskRunner r;
+        r.ram.write_s16(kBookAddr, s.book);
+        r.ram.write_bytes(kFramesAddr, s.frames);
+        ASSERT_EQ(r.run({cmd::loadadpcm(256, kBookAddr), cmd::setbuff(0, in - 0x5C0, 0, 9 * (frames + 1)),
+                         cmd::loadbuff(kFramesAddr), cmd::setbuff(0, in - 0x5C0, out - 0x5C0, 32 * frames),
+                         cmd::adpcm(1, kStateAddr)},
+                        path),
+                  kBreak);
+        EXPECT_EQ(r.dmem.read_bytes(out, 32 + 32 * frames),
+                  std::vector<uint8_t>(mem.begin() + out, mem.begin() + out + 32 + 32 * frames));
+        EXPECT_EQ(r.ram.read_s16(kStateAddr, 16), std::vector<int16_t>(hist, hist + 16));
+    }
+}
+
 // ---- resampler --------------------------------------------------------------------------------
 
 int16_t resample_ref_output(const std::vector<int16_t>& stream, uint64_t gpos) {
