@@ -296,9 +296,34 @@ void State::endSpriteCommand() {
     currentSpriteId = 0;
 }
 
+void State::fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadIndex,
+                                         uint32_t &callIndex) {
+    for (; loadIndex < workload.loadOperations.size(); loadIndex++) {
+        const LoadOperation &op = workload.loadOperations[loadIndex];
+        rdp->tmemLoadOperations[op.tile.tmem & 511] = op;
+        replayedLoadCount++;
+    }
+    callIndex += uint32_t(pair.drawCalls.size());
+}
+
 void State::fullSync() {
     flush();
     fullSyncCount++;
+    uint32_t loadIndex = 0;
+    for (uint32_t p = 0; p < currentWorkload.framebufferPairCount; p++) {
+        FramebufferPair &pair = currentWorkload.framebufferPairs[p];
+        uint32_t callIndex = 0;
+        fullSyncFramebufferPairTiles(currentWorkload, pair, loadIndex, callIndex);
+        if (!sunLightEnabled) {
+            continue;
+        }
+        for (uint32_t i = 0; i < pair.projectionCount; i++) {
+            Projection &projection = pair.projections[i];
+            if (projection.type == Projection::Type::Perspective) {
+                projection.addPointLight(projection.lightManager.estimatedSunLight(sunLightIntensity, sunLightDistance));
+            }
+        }
+    }
     currentWorkload.id = ++lastWorkloadId;
     if (onWorkloadSubmitted) {
         onWorkloadSubmitted(currentWorkload);

@@ -263,3 +263,40 @@ TEST(FamilyCommandsTest, ForcedMatrixSkipsItsMoves) {
 
 } // namespace
 } // namespace Prism::test
+
+namespace Prism::test {
+namespace {
+
+TEST(FrameStateTest, FullSyncReplaysLoadsAndAddsTheSun) {
+    InterpreterFixture f;
+    writeScene(f.image, GBIUCode::F3DEX2);
+    f.select(GBIUCode::F3DEX2);
+    f.state->sunLightEnabled = true;
+    f.state->sunLightIntensity = 2.0f;
+    f.state->sunLightDistance = 1000.0f;
+    f.rdp().loadTile(0, 0, 0, 60, 60);
+    f.rdp().tiles[0].tmem = 256;
+    f.rdp().loadBlock(0, 0, 0, 100, 0x800);
+    f.run(SceneLayout::MainList);
+    ASSERT_TRUE(f.submitted);
+    EXPECT_EQ(f.state->replayedLoadCount, 2u);
+    EXPECT_EQ(f.rdp().tmemLoadOperations[256].type, LoadOperation::Type::Block);
+    const FramebufferPair &pair = f.submitted->framebufferPairs[0];
+    uint32_t suns = 0;
+    for (uint32_t i = 0; i < pair.projectionCount; i++) {
+        if (pair.projections[i].type == Projection::Type::Perspective) {
+            ASSERT_EQ(pair.projections[i].pointLights.size(), 1u);
+            EXPECT_NEAR(pair.projections[i].pointLights[0].position.y, 894.4272f, 1e-3f);
+            suns++;
+        } else {
+            EXPECT_TRUE(pair.projections[i].pointLights.empty());
+        }
+    }
+    EXPECT_EQ(suns, 1u);
+    // The next frame starts from an empty workload.
+    EXPECT_EQ(f.workload().drawData.vertexCount(), 0u);
+    EXPECT_TRUE(f.workload().loadOperations.empty());
+}
+
+} // namespace
+} // namespace Prism::test

@@ -256,10 +256,17 @@ struct State {
     uint32_t *miInterruptRegister = nullptr;
     void (*checkInterrupts)() = nullptr;
 
+    // The estimated sun added to perspective projections at the end of a frame (off by default).
+    bool sunLightEnabled = false;
+    float sunLightIntensity = 1.0f;
+    float sunLightDistance = 100000.0f;
+
     // Recording: every finished workload goes to this callback before the next one starts.
     std::function<void(const Workload &)> onWorkloadSubmitted;
     uint32_t fullSyncCount = 0;
     uint32_t submittedPairCount = 0;
+    uint32_t replayedLoadCount = 0;
+    uint32_t multisamplingUpdates = 0;
 
     // Bounds of the list walk: a list that calls itself or branches to itself ends its task
     // with a warning instead of exhausting memory or hanging the thread.
@@ -311,6 +318,10 @@ struct State {
     void startSpriteCommand(uint64_t id);
     void endSpriteCommand();
     void fullSync();
+    // Replays the workload's loads in order; each is recorded as the last load into its TMEM
+    // position (the TMEM writes and texture uploads belong to the texture stage).
+    void fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadIndex, uint32_t &callIndex);
+    void updateMultisampling() { multisamplingUpdates++; }
     void clearExtended();
     void spInterrupt();
     void dpInterrupt();
