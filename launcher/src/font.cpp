@@ -190,4 +190,24 @@ const std::array<Glyph, kGlyphCount>& glyphs()
     return all;
 }
 
+std::optional<int> glyph_index(char byte)
+{
+    const auto index = static_cast<uint8_t>(static_cast<unsigned char>(byte) - kFirstCode);
+    if (index >= kGlyphCount) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+int text_width(std::string_view text)
+{
+    int width = 0;
+    for (const char c : text) {
+        if (const auto index = glyph_index(c)) {
+            width += glyphs()[*index].advance;
+        }
+    }
+    return width;
+}
+
 } // namespace tezo_launcher::font

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace tezo_launcher::font {
 
@@ -18,5 +20,12 @@ struct Glyph {
 
 // Read-only after the first call.
 const std::array<Glyph, kGlyphCount>& glyphs();
+
+// Index of the byte's glyph; nullopt for a byte outside 32..126, which is drawn as nothing and
+// takes no space.
+std::optional<int> glyph_index(char byte);
+
+// Pixels the text advances at scale 1.
+int text_width(std::string_view text);
 
 } // namespace tezo_launcher::font

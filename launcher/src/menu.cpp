@@ -39,14 +39,14 @@ void draw_text(SDL_Renderer* renderer, SDL_Texture* font_texture, int x, int y, 
     SDL_SetTextureColorMod(font_texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(font_texture, 255);
     for (const char ch : text) {
-        const uint8_t index = static_cast<uint8_t>(static_cast<unsigned char>(ch) - 32u);
-        if (index > 94) {
+        const auto index = font::glyph_index(ch);
+        if (!index) {
             continue; // outside the font: no glyph, no space
         }
-        const SDL_Rect from{index * font::kCellSize, 0, font::kCellSize, font::kCellSize};
+        const SDL_Rect from{*index * font::kCellSize, 0, font::kCellSize, font::kCellSize};
         const SDL_Rect to{x, y, font::kCellSize * scale, font::kCellSize * scale};
         SDL_RenderCopy(renderer, font_texture, &from, &to);
-        x += font::glyphs()[index].advance * scale;
+        x += font::glyphs()[*index].advance * scale;
     }
 }
 

@@ -126,6 +126,16 @@ TEST(LauncherMenuFont, ProportionalGlyphs)
     EXPECT_GT(partial.size(), 80u); // edges are anti-aliased
 }
 
+TEST(LauncherMenuFont, BytesOutsideTheFontTakeNoSpace)
+{
+    EXPECT_EQ(font::glyph_index(' '), 0);
+    EXPECT_EQ(font::glyph_index('~'), 94);
+    for (const char c : {'\n', '\x1f', '\x7f', '\xc3', '\0'}) {
+        EXPECT_EQ(font::glyph_index(c), std::nullopt) << int(static_cast<unsigned char>(c));
+    }
+    EXPECT_EQ(font::text_width(std::string_view("A\x01\x7f\xe9W", 5)), 13 + 17);
+}
+
 // The menu's ROM line re-reads a ROM only when the file changes on disk.
 TEST(LauncherRomStatusCache, VerifiesOncePerVersionOfTheFile)
 {
