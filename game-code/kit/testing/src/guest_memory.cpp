@@ -37,8 +37,9 @@ void clear_function_registry() { registry().clear(); }
 
 }  // namespace game::testing
 
-// The function lookup of translated code, served from the test registry.
-extern "C" recomp_func_t* get_function(int32_t vram) {
+// The function lookup of translated code, served from the test registry. Weak: a program
+// that also links the runtime's lookup (through the port's pak images) keeps the runtime's.
+extern "C" [[gnu::weak]] recomp_func_t* get_function(int32_t vram) {
     auto& map = game::testing::registry();
     auto it = map.find(vram);
     if (it == map.end()) {
