@@ -128,8 +128,18 @@ void BM_GameFrame(benchmark::State &bench) {
     interpreter.setup(&state);
     interpreter.selectGBI(interpreter.gbiManager.getGBIForFamily(GBIUCode::F3DEX2, GBIFlags()));
     DisplayList *list = state.commandAt(ListAddress);
-    // Two warm-up frames let the workload's arrays reach their frame size.
+    // Two warm-up frames let the workload's arrays reach their frame size; the first reports
+    // what a frame holds.
+    size_t drawCalls = 0, triangles = 0, vertices = 0;
+    state.onWorkloadSubmitted = [&](const Workload &w) {
+        for (uint32_t p = 0; p < w.framebufferPairCount; p++) {
+            drawCalls += w.framebufferPairs[p].drawCalls.size();
+        }
+        triangles = w.drawData.faceIndices.size() / 3;
+        vertices = w.drawData.vertexCount();
+    };
     interpreter.processDisplayLists(ListAddress, list);
+    state.onWorkloadSubmitted = nullptr;
     interpreter.processDisplayLists(ListAddress, list);
     const uint64_t before = allocations.load();
     const auto start = std::chrono::steady_clock::now();
@@ -145,6 +155,9 @@ void BM_GameFrame(benchmark::State &bench) {
     bench.counters["frame_budget_percent"] = seconds * 1000.0 / frames / 16.7 * 100.0;
     bench.counters["allocations_per_command"] = double(allocated) / (double(frame.commands) * frames);
     bench.counters["commands"] = frame.commands;
+    bench.counters["draw_calls"] = double(drawCalls);
+    bench.counters["triangles"] = double(triangles);
+    bench.counters["vertices"] = double(vertices);
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 
