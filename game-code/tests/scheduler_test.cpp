@@ -264,3 +264,36 @@ TEST_F(SchedulerTest, TaskThatCanNeverStartIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, FrameTaskStillInFlightIsNotReused) {
+    ASSERT_EQ(post_frame(), 0);
+    ASSERT_EQ(post_frame(), 0);
+    // Two frames ahead: the first task record is still queued.
+    const unsigned long warnings = warning_count();
+    EXPECT_EQ(post_frame(), -1);
+    EXPECT_EQ(warning_count(), warnings + 1);
+    // Both earlier tasks run and answer; then their records are free again.
+    retrace();
+    sp_done();
+    dp_done();
+    os.vi_current_fb = os.vi_next_fb;
+    retrace();
+    sp_done();
+    dp_done();
+    EXPECT_EQ(post_frame(), 0);
+}
+
+TEST_F(SchedulerTest, ClientMarkerAndPriorityLookup) {
+    const uint32_t client = ThreadSlots.at(0) + 0x80B0;
+    EXPECT_EQ(run(func_80098894, {0u}), 0);
+    EXPECT_EQ(peek<uint32_t>(client + 8), kClientMainThread | kClientMarker);
+    EXPECT_EQ(run(func_80098928, {0u}), 0);
+    EXPECT_EQ(peek<uint32_t>(client + 8), kClientMainThread);
+    EXPECT_EQ(run(func_800993AC, {client}), 10);
+    EXPECT_EQ(run(func_800993AC, {0x80300000u}), -1);
+    EXPECT_EQ(run(func_80098894, {9u}), -1);
+}
+
+}  // namespace

@@ -152,3 +152,23 @@ TEST_F(GameTest, LibraryCopiesComputeAndRefuse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameTest, SerialBlocksAndInterruptTable) {
+    run(__osPackResetData);
+    EXPECT_EQ(peek_bytes(ContCommandBlock, 5), (Bytes{0xFD, 0xFD, 0xFD, 0xFD, 0}));
+    std::vector<uint8_t> data(32);
+    for (size_t i = 0; i < 32; ++i) data[i] = static_cast<uint8_t>(i);
+    poke_bytes(0x80300000, data);
+    run(func_800CE7B0, {0u, 0x0010u, 0x80300000u});
+    Bytes expected = {0xFF, 35, 1, 3, 0x02, 0x10};
+    expected.insert(expected.end(), data.begin(), data.end());
+    expected.insert(expected.end(), {0xFF, 0xFE});
+    EXPECT_EQ(peek_bytes(PakCommandBlock, expected.size()), expected);
+    EXPECT_EQ(peek<uint32_t>(PakCommandStatus.addr), 1u);
+    run(__osSetHWIntrRoutine, {2u, 0x80001234u});
+    EXPECT_EQ(peek<uint32_t>(HwInterruptTable.at(2)), 0x80001234u);
+}
+
+}  // namespace
