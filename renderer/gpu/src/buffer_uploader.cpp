@@ -105,8 +105,8 @@ void BufferUploader::threadUpload(const Upload &upload) {
     const size_t offset = upload.begin * upload.stride;
     const size_t bytes = (upload.end - upload.begin) * upload.stride;
     memcpy(mapped + offset, static_cast<const uint8_t *>(upload.data) + offset, bytes);
-    const uint64_t written[2] = {offset, offset + bytes};
-    upload.bufferPair->uploadBuffer->unmap(0, written);
+    const rhi::RenderRange written{offset, offset + bytes};
+    upload.bufferPair->uploadBuffer->unmap(0, &written);
 }
 
 void BufferUploader::wait() {

@@ -77,6 +77,54 @@ TEST_F(CopyPrograms, ScrolledAndScaledTextureCopy) {
     }
 }
 
+TEST_F(CopyPrograms, VideoInterfaceOutputWithGammaAndScaling) {
+    // A 4 x 4 image shown at its own size and at twice its size through the nearest sampler.
+    // (The linear set filters anisotropically, which a software rasteriser spreads over the
+    // whole footprint, so its output is not compared texel for texel.)
+    const uint32_t tw = 4, th = 4;
+    std::vector<uint8_t> texels(tw * th * 4);
+    for (uint32_t i = 0; i < tw * th; i++) {
+        texels[i * 4 + 0] = uint8_t(40 + i * 13);
+        texels[i * 4 + 1] = uint8_t(250 - i * 11);
+        texels[i * 4 + 2] = uint8_t((i * 37) % 256);
+        texels[i * 4 + 3] = 255;
+    }
+    auto input = texture(tw, th, RenderFormat::R8G8B8A8_UNORM, texels.data(), RL::SHADER_READ);
+    struct Case {
+        const Prism::ShaderRecord *record;
+        const rhi::RenderSampler *sampler;
+        float gamma;
+        uint32_t scale;
+    } cases[] = {{&library->videoInterfaceNearest, library->samplerLibrary.nearest.borderBorder.get(), 1.0f, 2},
+                 {&library->videoInterfaceNearest, library->samplerLibrary.nearest.borderBorder.get(), 2.2f, 2},
+                 {&library->videoInterfaceNearest, library->samplerLibrary.nearest.borderBorder.get(), 0.5f, 1}};
+    for (const Case &c : cases) {
+        const uint32_t ow = tw * c.scale, oh = th * c.scale;
+        rhi::RenderDescriptorSetDesc desc;
+        desc.ranges = {{RT::TEXTURE, 1, 1, nullptr}, {RT::SAMPLER, 1, 2, c.sampler}};
+        auto set0 = device()->createDescriptorSet(desc);
+        set0->setTexture(0, input.get(), RL::SHADER_READ);
+        auto target = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(ow, oh, RenderFormat::B8G8R8A8_UNORM));
+        Prism::VideoInterfaceCB cb;
+        cb.videoResolution = {float(tw), float(th)};
+        cb.textureResolution = {float(tw), float(th)};
+        cb.gamma = c.gamma;
+        draw(*c.record, set0.get(), &cb, target.get(), nullptr, ow, oh);
+        auto px = read(target.get(), ow, oh, 4);
+        for (uint32_t y = 0; y < oh; y++) {
+            for (uint32_t x = 0; x < ow; x++) {
+                const uint8_t *t = &texels[((y / c.scale) * tw + x / c.scale) * 4];
+                const uint8_t *o = &px[(y * ow + x) * 4];
+                for (int k = 0; k < 3; k++) {
+                    const float expected = std::pow(float(t[k]) / 255.0f, c.gamma) * 255.0f;
+                    EXPECT_NEAR(float(o[2 - k]), expected, 1.01f) << x << "," << y << " case " << (&c - cases) << " channel " << k; // BGRA
+                }
+                EXPECT_EQ(o[3], 255);
+            }
+        }
+    }
+}
+
 TEST_F(CopyPrograms, SoftwareResolveAveragesTheSamples) {
     const uint32_t counts = device()->getSampleCountsSupported(Prism::RenderTarget::colorBufferFormat(false), Prism::RenderTarget::depthBufferFormat());
     uint32_t n = (counts & 4) ? 4 : ((counts & 2) ? 2 : ((counts & 8) ? 8 : 0));

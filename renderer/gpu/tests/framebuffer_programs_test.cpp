@@ -189,6 +189,83 @@ TEST_F(FramebufferPrograms, FourBitImagesAreRefusedNotWrittenPastTheirBytes) {
     for (uint32_t i = 0; i < w * h; i++) EXPECT_EQ(bytes[i], (i & 1) ? 200 - i : i) << i;
 }
 
+TEST_F(FramebufferPrograms, ReinterpretationBetweenPixelSizesAndFormats) {
+    const uint32_t w = 8, h = 2;
+    std::vector<cpu_ref::float4> colors(w * h);
+    std::mt19937 rng(3);
+    for (auto &c : colors) c = {float(rng() % 256) / 255.0f, float(rng() % 256) / 255.0f, float(rng() % 256) / 255.0f, float(rng() % 2)};
+    std::vector<float> texels;
+    for (auto &c : colors) texels.insert(texels.end(), {c.x, c.y, c.z, c.w});
+    auto input = texture(w, h, RenderFormat::R32G32B32A32_FLOAT, texels.data(), RL::SHADER_READ);
+    std::vector<uint8_t> tlut(4096);
+    for (auto &b : tlut) b = uint8_t(rng());
+    auto tlutTexture = texture(4096, 1, RenderFormat::R8_UINT, tlut.data(), RL::SHADER_READ, 0, true);
+    rhi::RenderTextureViewDesc oneD;
+    oneD.dimension = rhi::RenderTextureViewDimension::TEXTURE_1D;
+    auto tlutView = tlutTexture->createTextureView(oneD);
+    auto output = texture(w, h, RenderFormat::R32G32B32A32_FLOAT, nullptr, RL::GENERAL, rhi::RenderTextureFlag::UNORDERED_ACCESS);
+    auto set0 = set({range(RT::TEXTURE, 1), range(RT::TEXTURE, 2), range(RT::READ_WRITE_TEXTURE, 3)});
+    set0->setTexture(0, input.get(), RL::SHADER_READ);
+    set0->setTexture(1, tlutTexture.get(), RL::SHADER_READ, tlutView.get());
+    set0->setTexture(2, output.get(), RL::GENERAL);
+
+    struct Case {
+        uint32_t srcSiz, srcFmt, dstSiz, dstFmt, tlutFormat, ditherPattern;
+        float sampleScale;
+    } cases[] = {
+        {2, 0, 1, 2, 0x8001, 0, 0.5f}, // RGBA16 read as CI8 through an RGBA16 palette
+        {2, 0, 1, 2, 0xC001, 1, 0.5f}, // ... through an IA16 palette, Bayer dither
+        {1, 4, 1, 4, 0, 0, 1.0f},      // I8 read as I8
+        {1, 4, 1, 3, 0, 0, 1.0f},      // I8 read as IA8
+        {2, 0, 2, 3, 0, 0, 1.0f},      // RGBA16 read as IA16
+        {3, 0, 3, 0, 0, 0, 1.0f},      // unchanged
+    };
+    for (const Case &c : cases) {
+        Prism::FbReinterpretCB cb;
+        cb.resolution = {w, h};
+        cb.sampleScale = c.sampleScale;
+        cb.srcSiz = c.srcSiz;
+        cb.srcFmt = c.srcFmt;
+        cb.dstSiz = c.dstSiz;
+        cb.dstFmt = c.dstFmt;
+        cb.tlutFormat = c.tlutFormat;
+        cb.ditherPattern = c.ditherPattern;
+        cb.ditherRandomSeed = 9;
+        cb.ditherOffset = {1, 2};
+        dispatch(library->fbReinterpret, {set0.get()}, &cb, 1, 1);
+        auto bytes = read(output.get(), w, h, 16);
+        const auto *px = reinterpret_cast<const float *>(bytes.data());
+        for (uint32_t y = 0; y < h; y++) {
+            for (uint32_t x = 0; x < w; x++) {
+                const uint32_t sx = uint32_t(std::floor(float(x) * c.sampleScale));
+                const cpu_ref::float4 color = colors[y * w + sx];
+                cpu_ref::float4 expected = color;
+                auto u8 = [&] { return cpu_ref::floatToU8((sx & 1) ? color.y : color.x); };
+                if (c.srcFmt == 0 && c.srcSiz == 2 && c.dstSiz == 1 && c.tlutFormat > 0) {
+                    const uint32_t qx = sx + 1, qy = y + 2;
+                    const uint32_t dither = cpu_ref::ditherValue(c.ditherPattern, qx, qy, cpu_ref::initRand(9, qy * w + qx, 16));
+                    const uint32_t word = cpu_ref::float4ToRGBA16(color, dither, false);
+                    const uint32_t index = (word >> (8 * (1 - x % 2))) & 255;
+                    const uint32_t entry = (uint32_t(tlut[(2048 + 8 * index) & 4095]) << 8) | tlut[(2049 + 8 * index) & 4095];
+                    expected = c.tlutFormat - 1 == 0x8000 ? cpu_ref::rgba16ToFloat4(entry)
+                                                          : cpu_ref::float4(float(entry >> 8), float(entry >> 8), float(entry >> 8), float(entry & 255)) / 255.0f;
+                } else if (c.srcSiz == 1 && (c.dstFmt == 2 || c.dstFmt == 4) && c.dstSiz == 1) {
+                    expected = cpu_ref::float4(float(u8()) / 255.0f);
+                } else if (c.srcSiz == 1 && c.dstFmt == 3 && c.dstSiz == 1) {
+                    const uint32_t v = u8();
+                    expected = {cpu_ref::u4ToFloat(v >> 4), cpu_ref::u4ToFloat(v >> 4), cpu_ref::u4ToFloat(v >> 4), cpu_ref::u4ToFloat(v & 15)};
+                } else if (c.srcFmt == 0 && c.srcSiz == 2 && c.dstFmt == 3 && c.dstSiz == 2) {
+                    uint32_t v[4];
+                    for (int k = 0; k < 4; k++) v[k] = uint32_t(cpu_ref::roundEven(std::fmin(std::fmax(color[k] * 1023.0f, 0.0f), 1023.0f)));
+                    const uint32_t word = (v[0] << 22) | (v[1] << 12) | (v[2] << 2) | (v[3] > 0 ? 3 : 0);
+                    expected = cpu_ref::float4(float(word >> 16), float(word >> 16), float(word >> 16), float(word & 0xFFFF)) / 65535.0f;
+                }
+                for (int k = 0; k < 4; k++) ASSERT_NEAR(px[(y * w + x) * 4 + k], expected[k], 1e-6f) << "case srcSiz " << c.srcSiz << " dstFmt " << c.dstFmt << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(FramebufferPrograms, TmemDecodingAgainstTheCpu) {
     std::vector<uint8_t> tmem(4096);
     std::mt19937 rng(11);

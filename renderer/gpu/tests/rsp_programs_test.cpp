@@ -225,6 +225,68 @@ TEST_F(RspPrograms, TransformAndLightingMatchTheCpu) {
     }
 }
 
+TEST_F(RspPrograms, WorldPositionsNormalsAndMotion) {
+    const uint32_t count = 5;
+    std::vector<float> pos, vel;
+    std::vector<int8_t> norm;
+    std::vector<uint32_t> indices;
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+    for (uint32_t i = 0; i < count; i++) {
+        pos.insert(pos.end(), {u(rng), u(rng), u(rng)});
+        vel.insert(vel.end(), {u(rng), u(rng), u(rng)});
+        if (i == 2) norm.insert(norm.end(), {0, 0, 0, 0}); // a zero normal stays (0, 0, 0, 1)
+        else norm.insert(norm.end(), {int8_t(rng() % 200 - 100), int8_t(rng() % 200 - 100), int8_t(rng() % 200 - 100), 0});
+        indices.push_back(i % 2);
+    }
+    std::vector<float4x4> worldMats = {pmath::mul(float4x4::scale(1, 2, 3), float4x4::translation(4, 5, 6)), float4x4{{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {1, 1, 1, 1}}};
+    std::vector<float4x4> invT(2), prevMats = {float4x4::translation(1, 0, 0), float4x4::scale(2, 2, 2)};
+    for (int m = 0; m < 2; m++) {
+        float4x4 inv;
+        ASSERT_TRUE(pmath::inverse(worldMats[m], inv));
+        invT[m] = pmath::transpose(inv);
+    }
+    struct Formatted {
+        std::unique_ptr<rhi::RenderBuffer> buffer;
+        std::unique_ptr<rhi::RenderBufferFormattedView> view;
+    } inputs[4];
+    inputs[0].buffer = buffer(pos);
+    inputs[0].view = inputs[0].buffer->createBufferFormattedView(RenderFormat::R32_FLOAT);
+    inputs[1].buffer = buffer(vel);
+    inputs[1].view = inputs[1].buffer->createBufferFormattedView(RenderFormat::R32_FLOAT);
+    inputs[2].buffer = buffer(norm);
+    inputs[2].view = inputs[2].buffer->createBufferFormattedView(RenderFormat::R8_SINT);
+    inputs[3].buffer = buffer(indices);
+    inputs[3].view = inputs[3].buffer->createBufferFormattedView(RenderFormat::R32_UINT);
+    auto world = buffer(worldMats), inverse = buffer(invT), previous = buffer(prevMats);
+    auto dstPos = buffer(nullptr, 0, count * 16), dstNorm = buffer(nullptr, 0, count * 16), dstVel = buffer(nullptr, 0, count * 16);
+    rhi::RenderDescriptorSetDesc desc;
+    for (uint32_t b = 1; b <= 4; b++) desc.ranges.push_back(range(RT::FORMATTED_BUFFER, b));
+    for (uint32_t b = 5; b <= 7; b++) desc.ranges.push_back(range(RT::STRUCTURED_BUFFER, b));
+    for (uint32_t b = 8; b <= 10; b++) desc.ranges.push_back(range(RT::READ_WRITE_STRUCTURED_BUFFER, b));
+    auto set0 = device()->createDescriptorSet(desc);
+    for (uint32_t k = 0; k < 4; k++) set0->setBuffer(k, inputs[k].buffer.get(), 0, 0, inputs[k].view.get());
+    rhi::RenderBuffer *rest[] = {world.get(), inverse.get(), previous.get(), dstPos.get(), dstNorm.get(), dstVel.get()};
+    for (uint32_t k = 0; k < 6; k++) set0->setBuffer(4 + k, rest[k]);
+    Prism::RSPWorldCB cb{1, count - 1, 0.25f, 0.75f}; // vertices 1..4
+    dispatch(library->rspWorld, {set0.get()}, &cb, 1);
+    auto gotPos = readAs<float4>(dstPos.get(), count), gotNorm = readAs<float4>(dstNorm.get(), count), gotVel = readAs<float4>(dstVel.get(), count);
+    EXPECT_EQ(gotPos[0], float4(0, 0, 0, 0)); // before vertexStart: untouched
+    for (uint32_t i = 1; i < count; i++) {
+        const uint32_t m = indices[i];
+        const float3 p(pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]), v(vel[3 * i], vel[3 * i + 1], vel[3 * i + 2]);
+        const float4 cur = pmath::mul(float4(p - v * (1.0f - 0.75f), 1.0f), worldMats[m]);
+        const float4 prev = pmath::mul(float4(p - v * (1.0f - 0.25f), 1.0f), prevMats[m]);
+        const float3 n(norm[4 * i], norm[4 * i + 1], norm[4 * i + 2]);
+        const float4 expectedNorm = (n == float3(0.0f)) ? float4(0, 0, 0, 1) : float4(pmath::normalize(xyz(pmath::mul(float4(n, 0.0f), invT[m]))), 1.0f);
+        for (int k = 0; k < 4; k++) {
+            EXPECT_PRED2(near, gotPos[i][k], cur[k]) << i;
+            EXPECT_PRED2(near, gotVel[i][k], (cur - prev)[k]) << i;
+            EXPECT_PRED2(near, gotNorm[i][k], expectedNorm[k]) << i;
+        }
+    }
+}
+
 TEST_F(RspPrograms, ScreenPositionModifications) {
     std::vector<float4> screen(6, float4(9, 9, 9, 1));
     auto screenPos = buffer(screen);

@@ -136,6 +136,49 @@ TEST_F(RhiTest, ClearThroughFramebufferAndReadTexture) {
     }
 }
 
+TEST_F(RhiTest, TimestampsAndHardwareResolve) {
+    auto pool = device->createQueryPool(2);
+    ASSERT_NE(pool, nullptr);
+    const uint32_t counts = device->getSampleCountsSupported(rhi::RenderFormat::R8G8B8A8_UNORM, rhi::RenderFormat::UNKNOWN);
+    const uint32_t n = (counts & 4) ? 4 : 2;
+    ASSERT_TRUE(counts & n);
+    rhi::RenderMultisampling ms;
+    ms.sampleCount = n;
+    auto msTarget = device->createTexture(rhi::RenderTextureDesc::ColorTarget(4, 4, rhi::RenderFormat::R8G8B8A8_UNORM, ms));
+    auto resolved = device->createTexture(rhi::RenderTextureDesc::ColorTarget(4, 4, rhi::RenderFormat::R8G8B8A8_UNORM));
+    auto readback = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(64));
+    ASSERT_TRUE(msTarget && resolved && readback);
+    rhi::RenderFramebufferDesc fbDesc;
+    fbDesc.colorAttachments = {msTarget.get()};
+    auto fb = device->createFramebuffer(fbDesc);
+
+    list->begin();
+    list->resetQueryPool(pool.get(), 0, 2);
+    list->writeTimestamp(pool.get(), 0);
+    list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{msTarget.get(), rhi::RenderTextureLayout::COLOR_WRITE});
+    list->setFramebuffer(fb.get());
+    const float color[4] = {0.0f, 1.0f, 0.2f, 1.0f};
+    list->clearColor(0, color);
+    const rhi::RenderTextureBarrier toResolve[] = {{msTarget.get(), rhi::RenderTextureLayout::RESOLVE_SOURCE}, {resolved.get(), rhi::RenderTextureLayout::RESOLVE_DEST}};
+    list->barriers(rhi::RenderBarrierStage::COPY, nullptr, 0, toResolve, 2);
+    list->resolveTexture(resolved.get(), msTarget.get());
+    list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{resolved.get(), rhi::RenderTextureLayout::COPY_SOURCE});
+    rhi::RenderTextureCopyLocation loc;
+    loc.texture = resolved.get();
+    loc.buffer = readback.get();
+    list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, 4, 4, 1});
+    list->writeTimestamp(pool.get(), 1);
+    submitAndWait();
+    pool->queryResults();
+    EXPECT_GE(pool->getResults()[1], pool->getResults()[0]);
+    const auto *px = static_cast<const uint8_t *>(readback->map());
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(px[i * 4 + 0], 0);
+        EXPECT_EQ(px[i * 4 + 1], 255);
+        EXPECT_EQ(px[i * 4 + 2], 51);
+    }
+}
+
 TEST_F(RhiTest, AllocatorReusesFreedRangesAndReturnsEmptyBlocks) {
     auto *vk = static_cast<rhi::vulkan::VulkanDevice *>(device.get());
     const uint32_t before = vk->allocator->deviceAllocationCount();

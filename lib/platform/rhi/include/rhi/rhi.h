@@ -417,12 +417,18 @@ class RenderBufferFormattedView {
     virtual ~RenderBufferFormattedView() = default;
 };
 
+struct RenderRange {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+};
+
 class RenderBuffer {
   public:
     virtual ~RenderBuffer() = default;
-    // `readRange` / `writtenRange` are byte ranges {begin, end}; null = whole buffer.
-    virtual void *map(uint32_t subresource = 0, const RenderRect *unused = nullptr) = 0;
-    virtual void unmap(uint32_t subresource = 0, const uint64_t *writtenRange = nullptr) = 0;
+    // Host-visible buffers only. `readRange` is what the CPU will read, `writtenRange` what it
+    // wrote; null means the whole buffer.
+    virtual void *map(uint32_t subresource = 0, const RenderRange *readRange = nullptr) = 0;
+    virtual void unmap(uint32_t subresource = 0, const RenderRange *writtenRange = nullptr) = 0;
     virtual std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) = 0;
     virtual uint64_t getSize() const = 0;
 };

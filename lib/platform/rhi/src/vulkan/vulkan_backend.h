@@ -36,8 +36,8 @@ class VulkanBuffer : public RenderBuffer {
   public:
     VulkanBuffer(VulkanDevice *device, const RenderBufferDesc &desc);
     ~VulkanBuffer() override;
-    void *map(uint32_t subresource, const RenderRect *unused) override;
-    void unmap(uint32_t subresource, const uint64_t *writtenRange) override;
+    void *map(uint32_t subresource, const RenderRange *readRange) override;
+    void unmap(uint32_t subresource, const RenderRange *writtenRange) override;
     std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override;
     uint64_t getSize() const override { return desc.size; }
     bool valid() const { return buffer != VK_NULL_HANDLE; }

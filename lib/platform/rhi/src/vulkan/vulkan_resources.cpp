@@ -265,12 +265,12 @@ VulkanBuffer::~VulkanBuffer() {
     device->allocator->free(allocation);
 }
 
-void *VulkanBuffer::map(uint32_t, const RenderRect *) {
+void *VulkanBuffer::map(uint32_t, const RenderRange *) {
     // Host-visible memory stays mapped for its whole life; memory is coherent, so no flushes.
     return allocation.mapped;
 }
 
-void VulkanBuffer::unmap(uint32_t, const uint64_t *) {}
+void VulkanBuffer::unmap(uint32_t, const RenderRange *) {}
 
 std::unique_ptr<RenderBufferFormattedView> VulkanBuffer::createBufferFormattedView(RenderFormat format) {
     if (!(desc.flags & RenderBufferFlag::FORMATTED)) return nullptr;
