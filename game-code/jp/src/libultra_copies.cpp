@@ -120,8 +120,9 @@ void __osIdCheckSum(uint8_t* rdram, recomp_context* ctx) {
 void bzero_recomp(uint8_t* rdram, recomp_context* ctx) { recomp::guest::fill_guest(rdram, a0(ctx), 0, a1(ctx)); }
 
 void __osSetHWIntrRoutine(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t interrupt = a0(ctx), handler = a1(ctx);
     call(osSetIntMask_recomp, rdram, ctx, {1u});
-    HwInterruptTable(rdram, a0(ctx)) = a1(ctx);
+    HwInterruptTable(rdram, interrupt) = handler;
     call(osSetIntMask_recomp, rdram, ctx, {0u});
 }
 
