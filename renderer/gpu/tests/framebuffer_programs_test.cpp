@@ -114,6 +114,21 @@ TEST_F(FramebufferPrograms, DecodingDepthAndColourWordsWithChangeMask) {
     }
     EXPECT_FLOAT_EQ(cpu_ref::depth16ToFloat(0xFFFC), 1.0f);
 
+    // 4-bit words pack two pixels per byte: the decoders refuse them and write nothing.
+    const std::vector<uint32_t> marks(w * h, 9);
+    auto marked = texture(w, h, RenderFormat::R32_UINT, marks.data(), RL::GENERAL, storage);
+    set1->setTexture(2, marked.get(), RL::GENERAL);
+    Prism::FbCommonCB fourBit = cb;
+    fourBit.siz = 0;
+    fourBit.fmt = 4;
+    dispatch(library->fbChangesClear, {clearSet.get()}, nullptr, 1);
+    set0->setBuffer(1, curInput.get(), 0, 0, curView.get());
+    dispatch(library->fbReadAnyChanges, {set0.get(), set1.get()}, &fourBit, 1, 1);
+    dispatch(library->fbReadAnyFull, {set0.get(), set1.get()}, &fourBit, 1, 1);
+    EXPECT_EQ(readAs<uint32_t>(count.get(), 1)[0], 0u);
+    EXPECT_EQ(read(marked.get(), w, h, 4), read(texture(w, h, RenderFormat::R32_UINT, marks.data(), RL::GENERAL, storage).get(), w, h, 4));
+    set1->setTexture(2, changed.get(), RL::GENERAL);
+
     // RGBA16 colour words decode into the colour image.
     cb.fmt = 0;
     dispatch(library->fbReadAnyFull, {set0.get(), set1.get()}, &cb, 1, 1);

@@ -1,5 +1,5 @@
-# rhi_embed_shaders(TARGET <target> HEADER <name.h> [INCLUDE_DIRS dirs...] SHADERS <spec>...)
-# Each spec is "Name|source|stage|defines" (defines separated by ','; stage is vert, frag or comp).
+# rhi_embed_shaders(TARGET <target> HEADER <name.h> [INCLUDE_DIRS dirs...] SHADERS <entry>...)
+# Each entry is "Name|source|stage|defines" (defines separated by ','; stage is vert, frag or comp).
 # Compiles every source with glslangValidator to SPIR-V 1.0 with the entry point VSMain, PSMain
 # or CSMain, and writes one header per module plus <name.h> that includes them all, in the
 # build directory. Each module becomes `NameBlobSPIRV` (bytes) and `NameBlobSPIRV_size`.
@@ -16,8 +16,8 @@ function(rhi_embed_shaders)
     list(APPEND includeFlags -I${dir})
   endforeach()
   set(umbrella "// Generated: embedded SPIR-V modules.\n#pragma once\n")
-  foreach(spec ${E_SHADERS})
-    string(REPLACE "|" ";" parts "${spec}")
+  foreach(entry ${E_SHADERS})
+    string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 1 source)
     list(GET parts 2 stage)
