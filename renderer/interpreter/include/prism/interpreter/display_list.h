@@ -79,7 +79,6 @@ struct GBI {
     std::unordered_map<F3DENUM, uint32_t> constants;
     GBIFlags flags;
 
-    void clear() { *this = GBI(); }
 };
 
 } // namespace Prism

@@ -304,6 +304,7 @@ struct State {
     bool checkDrawState();
     void loadDrawState();
     void flush();
+    // Guest-memory checks of tracked frame buffers belong to the frame-buffer stage; nothing to do here.
     void checkRDRAM() {}
     bool pushReturnAddress(DisplayList *command);
     DisplayList *popReturnAddress();
