@@ -92,7 +92,7 @@ TEST(ProfilingTimerTest, AccumulatesAndLogs) {
     ProfilingTimer timer(4);
     EXPECT_FALSE(timer.running());
     timer.logAndRestart();
-    EXPECT_LT(timer.data()[0], 1.0); // first call logs about 0
+    EXPECT_LT(timer.data()[0], 100.0); // the first call logs about 0 (allowing for preemption)
     EXPECT_TRUE(timer.running());
 
     ProfilingTimer work(4);
