@@ -42,6 +42,10 @@ public:
     bool run() {
         if (!guest::is_valid_range(out_start_, size_)) return false;
         if (method_ != '0' && method_ != '1') return copy_stored();
+        // The streams are checked once here; reads then only compare against their ends.
+        for (auto [start, end] : {std::pair{flag_, flag_end_}, std::pair{nibble_, nibble_end_}, std::pair{byte_, byte_end_}}) {
+            if (end > start && !guest::is_valid_range(start, end - start)) return false;
+        }
         while (out_ - out_start_ < size_) {
             if (!token()) return false;
         }
@@ -115,7 +119,7 @@ private:
     }
 
     bool read_stream(GuestAddr cursor, GuestAddr end, uint8_t& value) const {
-        if (cursor >= end || !guest::is_valid_address(cursor)) return false;
+        if (cursor >= end) return false;
         value = guest::raw_load_u8(rdram_, cursor);
         return true;
     }
