@@ -1,0 +1,153 @@
+// Start-up to the first presented frame: a game program (this executable started with --child,
+// a one-function image on the real shell, runtime and Vulkan stand-in) is spawned on the run's
+// display; the time runs from the spawn to its "first frame presented" line. The window is then
+// closed as a window manager would, and the program must exit 0.
+#include <X11/Xlib.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "n64os/lifecycle.h"
+#include "recomp/overlays.h"
+#include "tezo/game_program.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+void idle_entry(uint8_t*, recomp_context*) {
+    while (!n64os::exit_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int run_child() {
+    static FuncEntry funcs[] = {{idle_entry, 0, 0x38}};
+    static SectionTableEntry sections[] = {{0x1000, 0x80000400, 0x50, funcs, 1, nullptr, 0, 3}};
+    static const int32_t overlays[] = {-1};
+    recomp::overlays::register_overlays({sections, 1, 4}, {overlays, 1});
+    const uint64_t hash = std::strtoull(std::getenv("BENCH_ROM_XXH3"), nullptr, 16);
+    return tezo::run_game_program({"jp", "tezo_jp", "tezo.j1.z64", "falvane.jp.z64", hash, "BENCH_ROM_XXH3"});
+}
+
+Window find_window(Display* d, Window w, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        const bool match = std::strcmp(name, title) == 0;
+        XFree(name);
+        if (match) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+bool close_window(const char* title) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const Window w = find_window(d, DefaultRootWindow(d), title);
+    if (w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return w != 0;
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path() / ("tezo-bench-startup-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "config");
+    std::vector<uint8_t> rom(0x102000, 0);
+    const uint8_t header[] = {0x80, 0x37, 0x12, 0x40};
+    std::copy(std::begin(header), std::end(header), rom.begin());
+    std::ofstream(dir / "config" / "tezo_jp.z64", std::ios::binary)
+        .write(reinterpret_cast<const char*>(rom.data()), std::streamsize(rom.size()));
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llX", static_cast<unsigned long long>(XXH3_64bits(rom.data(), rom.size())));
+    ::setenv("BENCH_ROM_XXH3", hash, 1);
+    ::setenv("TEZO_CONFIG_DIR", (dir / "config").c_str(), 1);
+    ::setenv("TEZO_NO_MESSAGE_BOX", "1", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const fs::path err = dir / "stderr.txt";
+
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string arg0 = self, arg1 = "--child";
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
+        pid_t pid = -1;
+        const auto start = clock_type::now();
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) != 0) {
+            state.SkipWithError("spawn failed");
+            break;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        bool presented = false;
+        while (clock_type::now() - start < std::chrono::seconds(30)) {
+            std::ifstream in(err);
+            std::string text{std::istreambuf_iterator<char>(in), {}};
+            if (text.find("first frame presented") != std::string::npos) {
+                presented = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+        close_window("Falvane - Recompiled");
+        int status = 0;
+        for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (::waitpid(pid, &status, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        if (!presented || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the program did not present a frame and exit cleanly");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return run_child();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
