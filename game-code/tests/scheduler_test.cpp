@@ -1,6 +1,7 @@
 #include "game/frame_timing.h"
 #include "game/gfx_setup.h"
 #include "game/kit/log.h"
+#include "game/mathutil.h"
 #include "game/os_imports.h"
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
@@ -294,6 +295,67 @@ TEST_F(SchedulerTest, ClientMarkerAndPriorityLookup) {
     EXPECT_EQ(run(func_800993AC, {client}), 10);
     EXPECT_EQ(run(func_800993AC, {0x80300000u}), -1);
     EXPECT_EQ(run(func_80098894, {9u}), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SchedulerTest, BringUpCreatesQueuesRecordsAndEvents) {
+    EXPECT_EQ(peek<int16_t>(kSched + 0x00), 1);
+    EXPECT_EQ(peek<int16_t>(kSched + 0x20), 4);
+    EXPECT_EQ(peek<int16_t>(kSched + 0x40), 5);
+    EXPECT_EQ(peek<int16_t>(BehaviourMessage), 6);
+    EXPECT_EQ(peek<int16_t>(BehaviourHandOffMessage), 2);
+    EXPECT_EQ(peek<int32_t>(BehaviourQueue + 0x10), 8);
+    EXPECT_EQ(os.events.at(4), (std::pair<uint32_t, uint32_t>{kSched + 0x60, 667}));
+    EXPECT_EQ(os.events.at(9), (std::pair<uint32_t, uint32_t>{kSched + 0x60, 668}));
+    EXPECT_EQ(os.events.at(14), (std::pair<uint32_t, uint32_t>{kSched + 0x60, 669}));
+    EXPECT_EQ(os.vi_queue, kSched + 0x60);
+    EXPECT_EQ(os.vi_message, 666u);
+    EXPECT_EQ(os.vi_retrace_count, 1u);
+    run(CreateSchedulerThread);
+    const auto& t = os.threads.at(kSched + 0xD0);
+    EXPECT_EQ(t.id, 4);
+    EXPECT_EQ(t.priority, 64);
+    EXPECT_EQ(t.stack_top, 0x801560E0u);
+    EXPECT_EQ(t.entry, 0x8009756Cu);
+    EXPECT_TRUE(t.started);
+}
+
+TEST_F(SchedulerTest, ThreadLoopDispatchesAndAdvancesTheRandomSequence) {
+    ASSERT_EQ(run(Thread_CreateSimple, {0x80001000u, 0u, 13}), 1);
+    ASSERT_EQ(run(func_80098754, {1u}), 0);  // a worker: no retraces, but pre-NMI
+    poke<uint32_t>(RandomSeed.addr, 0);
+    os.send(kSched + 0x60, 666, false);
+    os.send(kSched + 0x60, 669, false);
+    os.send(kSched + 0x60, 12345, false);  // ignored
+    EXPECT_THROW(run(Scheduler_Thread, {kSched}), game::testing::WouldBlock);
+    EXPECT_EQ(peek<uint32_t>(RandomSeed.addr), 1u);  // one draw: the retrace
+    EXPECT_EQ(drain_main_queue(), (std::vector<int>{1, 4}));
+    const uint32_t word = 0x80300200;
+    ASSERT_EQ(os.recv(ThreadSlots.at(1) + 0x82D0, word, false), 0);
+    EXPECT_EQ(peek<int16_t>(peek<uint32_t>(word)), 4);
+}
+
+TEST_F(SchedulerTest, YieldedGraphicsTaskReturnsToTheHeadAndRestarts) {
+    os.tasks_yield = true;
+    post_frame();
+    retrace();
+    const uint32_t gfx = sched_word(0x294);
+    post_audio_task();
+    retrace();  // yield requested
+    sp_done();  // the task yielded: back to the head, the audio task takes the RSP
+    EXPECT_EQ(peek<uint32_t>(gfx + 4) & kStateYielded, kStateYielded);
+    EXPECT_EQ(sched_word(0x288), gfx);
+    EXPECT_EQ(os.started_tasks.back(), kAudioTask + 0x10);
+    os.tasks_yield = false;
+    sp_done();  // audio done: the yielded task restarts on the RSP, its RDP part still running
+    EXPECT_EQ(os.started_tasks.back(), gfx + 0x10);
+    EXPECT_EQ(sched_word(0x288), 0u);
+    sp_done();
+    dp_done();
+    EXPECT_EQ(os.swaps.size(), 1u);
 }
 
 }  // namespace

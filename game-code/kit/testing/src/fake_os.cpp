@@ -187,7 +187,7 @@ void osViGetNextFramebuffer_recomp(uint8_t*, recomp_context* ctx) { set_v0_u(ctx
 void osSpTaskLoad_recomp(uint8_t*, recomp_context*) {}
 void osSpTaskStartGo_recomp(uint8_t*, recomp_context* ctx) { os().started_tasks.push_back(a0(ctx)); }
 void osSpTaskYield_recomp(uint8_t*, recomp_context*) { ++os().yield_requests; }
-void osSpTaskYielded_recomp(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
+void osSpTaskYielded_recomp(uint8_t*, recomp_context* ctx) { set_v0(ctx, os().tasks_yield ? 1 : 0); }
 void osDpSetNextBuffer_recomp(uint8_t*, recomp_context*) { ++os().dp_buffers; }
 
 void osContInit_recomp(uint8_t* rdram, recomp_context* ctx) {

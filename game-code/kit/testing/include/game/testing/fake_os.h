@@ -97,6 +97,7 @@ public:
     // RSP/RDP.
     std::vector<uint32_t> started_tasks;
     int yield_requests = 0;
+    bool tasks_yield = false;  // what osSpTaskYielded answers (the runtime: never)
     int dp_buffers = 0;
     int writebacks = 0;
 
