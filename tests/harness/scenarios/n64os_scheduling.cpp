@@ -4,6 +4,7 @@
 // Throughout, the running thread is the highest-priority runnable one and never runs beside
 // another game thread.
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 #include "harness.h"
@@ -137,20 +138,34 @@ void main_thread_entry(uint8_t* rdram, recomp_context*) {
     n64os::osViSetEvent(rdram, static_cast<int32_t>(vi_queue), 0x7100, 1);
     const n64os::OSTime tenth = n64os::count_ticks_per_second / 10;
     n64os::OSTime start = n64os::osGetTime();
+    uint64_t first_retrace = n64os::get_total_vis();
     n64os::osSetTimer(rdram, static_cast<int32_t>(timer_record), 0, tenth, static_cast<int32_t>(timer_queue), 0x7200);
     for (int i = 0; i < vi_waits; ++i) {
         recv(rdram, vi_queue, 0, OS_MESG_BLOCK);
         check_priority(rdram);
     }
     double vi_s = static_cast<double>(n64os::osGetTime() - start) / static_cast<double>(n64os::count_ticks_per_second);
+    uint64_t retraces = n64os::get_total_vis() - first_retrace;
     n64os::osStopTimer(rdram, static_cast<int32_t>(timer_record));
     int fired = 0;
     while (recv(rdram, timer_queue, 0, OS_MESG_NOBLOCK) == 0) ++fired;
 
-    std::snprintf(text, sizeof(text), "[n64os] %d VI waits in %.3f s; timer fired %d times", vi_waits, vi_s, fired);
+    std::snprintf(text, sizeof(text), "[n64os] %d VI waits in %.3f s (%llu retraces); timer fired %d times", vi_waits,
+                  vi_s, static_cast<unsigned long long>(retraces), fired);
     harness::note(text);
-    HARNESS_CHECK(vi_s > 4.90 && vi_s < 5.25, "300 retraces at 60 Hz take about 4.98 s");
-    HARNESS_CHECK(fired == 49 || fired == 50, "a 10 Hz timer fires 49 or 50 times in that span");
+    // A late retrace is not replayed: on a host too busy to wake the VI Thread in time the waits
+    // take longer by the retraces skipped, and the timer fires accordingly more often.
+    const uint64_t skipped = retraces > vi_waits + 1 ? retraces - (vi_waits + 1) : 0;
+    if (skipped == 0) {
+        HARNESS_CHECK(vi_s > 4.90 && vi_s < 5.05, "300 retraces at 60 Hz take about 4.98 s");
+        HARNESS_CHECK(fired == 49 || fired == 50, "a 10 Hz timer fires 49 or 50 times in that span");
+    } else {
+        harness::note("[n64os] host busy: " + std::to_string(skipped) + " retraces came late and were skipped");
+        HARNESS_CHECK(vi_s > 4.90 && std::abs(vi_s - static_cast<double>(retraces) / 60.0) < 0.05,
+                      "the waits span the retraces that passed");
+        const int expected = static_cast<int>(vi_s * 10.0);
+        HARNESS_CHECK(fired >= expected - 2 && fired <= expected, "the 10 Hz timer fires once per tenth");
+    }
     HARNESS_CHECK(overlaps.load() == 0, "one game thread at a time");
     HARNESS_CHECK(priority_violations.load() == 0, "the running thread is the highest-priority runnable one");
     harness::note(std::string("[n64os] scheduling checks ") + (harness::failure_count() == 0 ? "passed" : "failed"));

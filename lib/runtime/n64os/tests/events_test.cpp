@@ -222,7 +222,16 @@ TEST_F(EventsTest, LateTickHappensAtOnceWithoutReplayingMissedRetraces) {
     wait_ticks(2);
     seen.stall_next_tick = true;
     ASSERT_TRUE(wait_until([&] { return !seen.stall_next_tick.load(); }));
-    wait_ticks(3);
+    size_t before;
+    {
+        std::lock_guard lock(seen.mutex);
+        before = seen.vi_ticks.size();
+    }
+    // The stalled tick, the late one after it, and two more.
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard lock(seen.mutex);
+        return seen.vi_ticks.size() >= before + 4;
+    }));
     std::lock_guard lock(seen.mutex);
     const auto& ticks = seen.vi_ticks;
     bool jumped = false;
@@ -355,8 +364,8 @@ TEST_F(RendererFailureTest, InvalidRendererStopsStartUpWithItsMessage) {
         } else {
             EXPECT_EQ(err, "");
         }
-        EXPECT_TRUE(renderer_record().destroyed);
         join_event_threads();
+        EXPECT_TRUE(renderer_record().destroyed);
         reset_for_restart();
         init_thread_cleanup();
     }
