@@ -52,6 +52,16 @@ TEST_F(SpiTest, StoredAssetCopiesTheBytesAfterItsShortHeader) {
     EXPECT_EQ(run(Spi_GetHeader, {kAssetRom}), -1);
 }
 
+TEST_F(SpiTest, UnknownMethodIsStoredDataAfterTheFullHeader) {
+    Bytes container = spi_container('Z', 6, {}, {}, {});
+    const Bytes data = {10, 20, 30, 40, 50, 60};
+    container.insert(container.end(), data.begin(), data.end());
+    use_rom(RomBuilder().bytes(kAssetRom, container));
+    EXPECT_EQ(run(Spi_GetHeader, {kAssetRom}), 20);  // the three (zero) stream sizes
+    EXPECT_EQ(run(Spi_DecompressAsset, {kAssetRom, uint32_t(container.size()), kDst}), 0);
+    EXPECT_EQ(peek_bytes(kDst, 6), data);
+}
+
 TEST_F(SpiTest, EncoderMatchesTheFormatsOwnExamples) {
     // a b c a b c a b c: three literals, then a match of 6 at distance 3.
     const Bytes abc = {'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'};
