@@ -125,6 +125,67 @@ TEST_F(CopyPrograms, VideoInterfaceOutputWithGammaAndScaling) {
     }
 }
 
+TEST_F(CopyPrograms, DrawingChangesOnlyWhereTheMaskIsSet) {
+    const uint32_t w = 4, h = 4;
+    std::vector<uint8_t> colors(w * h * 4);
+    std::vector<float> depths(w * h);
+    std::vector<uint32_t> mask(w * h);
+    for (uint32_t i = 0; i < w * h; i++) {
+        colors[i * 4 + 0] = uint8_t(i * 15);
+        colors[i * 4 + 1] = 200;
+        colors[i * 4 + 2] = uint8_t(255 - i * 15);
+        colors[i * 4 + 3] = 255;
+        depths[i] = float(i) / 32.0f;
+        mask[i] = (i % 3 == 0) ? 1 : 0;
+    }
+    auto color = texture(w, h, RenderFormat::R8G8B8A8_UNORM, colors.data(), RL::SHADER_READ);
+    auto depth = texture(w, h, RenderFormat::R32_FLOAT, depths.data(), RL::SHADER_READ);
+    auto boolean = texture(w, h, RenderFormat::R32_UINT, mask.data(), RL::SHADER_READ);
+    auto set0 = set({range(RT::TEXTURE, 1), range(RT::TEXTURE, 2), range(RT::TEXTURE, 3)});
+    set0->setTexture(0, color.get(), RL::SHADER_READ);
+    set0->setTexture(1, depth.get(), RL::SHADER_READ);
+    set0->setTexture(2, boolean.get(), RL::SHADER_READ);
+    auto colorTarget = device()->createTexture(rhi::RenderTextureDesc::ColorTarget(w, h, Prism::RenderTarget::colorBufferFormat(false)));
+    auto depthTarget = device()->createTexture(rhi::RenderTextureDesc::DepthTarget(w, h, Prism::RenderTarget::depthBufferFormat()));
+    {
+        // Known contents first: grey colour, depth 1.
+        rhi::RenderFramebufferDesc fbDesc;
+        fbDesc.colorAttachments = {colorTarget.get()};
+        fbDesc.depthAttachment = depthTarget.get();
+        auto fb = device()->createFramebuffer(fbDesc);
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{colorTarget.get(), RL::COLOR_WRITE});
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{depthTarget.get(), RL::DEPTH_WRITE});
+        worker->commandList->setFramebuffer(fb.get());
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        worker->commandList->clearColor(0, grey);
+        worker->commandList->clearDepthStencil(true, false, 1.0f, 0);
+    }
+    Prism::FbChangesDrawCommonCB cb{{w, h}};
+    draw(library->fbChangesDrawColor, set0.get(), &cb, colorTarget.get(), nullptr, w, h);
+    draw(library->fbChangesDrawDepth, set0.get(), &cb, colorTarget.get(), depthTarget.get(), w, h);
+    auto px = read(colorTarget.get(), w, h, 4);
+    auto dz = read(depthTarget.get(), w, h, 4);
+    for (uint32_t i = 0; i < w * h; i++) {
+        float d;
+        memcpy(&d, &dz[i * 4], 4);
+        if (mask[i]) {
+            // The depth pass overwrites colour with 0 and depth with the change, whatever was there.
+            EXPECT_EQ(px[i * 4 + 0], 0) << i;
+            EXPECT_FLOAT_EQ(d, depths[i]) << i;
+        } else {
+            EXPECT_EQ(px[i * 4 + 0], 128) << i;
+            EXPECT_EQ(d, 1.0f) << i;
+        }
+    }
+    // Colour alone: the masked texels take the change colour.
+    draw(library->fbChangesDrawColor, set0.get(), &cb, colorTarget.get(), nullptr, w, h);
+    px = read(colorTarget.get(), w, h, 4);
+    for (uint32_t i = 0; i < w * h; i++) {
+        for (int c = 0; c < 4; c++) EXPECT_EQ(px[i * 4 + c], mask[i] ? colors[i * 4 + c] : 128) << i;
+    }
+}
+
 TEST_F(CopyPrograms, SoftwareResolveAveragesTheSamples) {
     const uint32_t counts = device()->getSampleCountsSupported(Prism::RenderTarget::colorBufferFormat(false), Prism::RenderTarget::depthBufferFormat());
     uint32_t n = (counts & 4) ? 4 : ((counts & 2) ? 2 : ((counts & 8) ? 8 : 0));
