@@ -69,7 +69,7 @@ void runWorkerThread(rhi::RenderDevice *device, const SelftestPipelines &pipes, 
         failures.push_back("worker creation failed");
         return;
     }
-    BufferPair bytesPair, pointsPair;
+    BufferPair bytesPair, pointsPair, indexPair;
     std::mt19937 rng(seed);
     auto target = device->createTexture(rhi::RenderTextureDesc::ColorTarget(TargetSize, TargetSize, rhi::RenderFormat::R32_UINT));
     rhi::RenderFramebufferDesc fbDesc;
@@ -92,6 +92,9 @@ void runWorkerThread(rhi::RenderDevice *device, const SelftestPipelines &pipes, 
             points[i * 4 + 1] = i / TargetSize;
             points[i * 4 + 2] = uint32_t(rng());
         }
+        // Points are drawn through an index buffer in reverse order.
+        std::vector<uint32_t> indices(TargetSize * TargetSize);
+        for (uint32_t i = 0; i < indices.size(); i++) indices[i] = uint32_t(indices.size()) - 1 - i;
         const uint32_t words = uint32_t((byteCount + 3) / 4);
         auto copied = device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(words * 4, rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::UNORDERED_ACCESS));
         auto readBytes = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(words * 4));
@@ -102,7 +105,8 @@ void runWorkerThread(rhi::RenderDevice *device, const SelftestPipelines &pipes, 
         }
 
         uploader.submit(&worker, {{bytes.data(), 0, byteCount, 1, rhi::RenderBufferFlag::STORAGE, {}, &bytesPair},
-                                  {points.data(), 0, TargetSize * TargetSize, 16, rhi::RenderBufferFlag::VERTEX, {}, &pointsPair}});
+                                  {points.data(), 0, TargetSize * TargetSize, 16, rhi::RenderBufferFlag::VERTEX, {}, &pointsPair},
+                                  {indices.data(), 0, indices.size(), 4, rhi::RenderBufferFlag::INDEX, {}, &indexPair}});
         auto *list = worker.commandList.get();
         list->begin();
         uploader.commandListBeforeBarriers(&worker);
@@ -132,7 +136,9 @@ void runWorkerThread(rhi::RenderDevice *device, const SelftestPipelines &pipes, 
         list->setScissors(rhi::RenderRect{0, 0, int32_t(TargetSize), int32_t(TargetSize)});
         rhi::RenderVertexBufferView view{{pointsPair.defaultBuffer.get(), 0}, TargetSize * TargetSize * 16};
         list->setVertexBuffers(0, &view, 1, &pipes.slot);
-        list->drawInstanced(TargetSize * TargetSize, 1, 0, 0);
+        rhi::RenderIndexBufferView indexView{{indexPair.defaultBuffer.get(), 0}, uint32_t(indices.size() * 4), rhi::RenderFormat::R32_UINT};
+        list->setIndexBuffer(&indexView);
+        list->drawIndexedInstanced(uint32_t(indices.size()), 1, 0, 0, 0);
 
         list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(copied.get()));
         list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COPY_SOURCE});

@@ -167,6 +167,36 @@ TEST(SwapChainPresent, VideoInterfaceImageReachesTheScreen) {
         }
         EXPECT_TRUE(matched);
         device->waitIdle();
+
+        // A resized window: the swap chain notices and takes the new size.
+        SDL_SetWindowSize(window, 80, 50);
+        for (int i = 0; i < 20 && !swapChain->needsResize(); i++) {
+            SDL_PumpEvents();
+            SDL_Delay(10);
+        }
+        EXPECT_TRUE(swapChain->needsResize());
+        EXPECT_TRUE(swapChain->resize());
+        EXPECT_EQ(swapChain->getWidth(), 80u);
+        EXPECT_EQ(swapChain->getHeight(), 50u);
+        EXPECT_FALSE(swapChain->needsResize());
+        while (release.size() < swapChain->getTextureCount()) release.push_back(device->createCommandSemaphore());
+        uint32_t index = 0;
+        EXPECT_TRUE(swapChain->acquireTexture(acquire.get(), &index));
+        ASSERT_NE(swapChain->getTexture(index), nullptr);
+        EXPECT_EQ(swapChain->getTexture(index)->getDesc().width, 80u);
+        // Leave the acquired image presentable so nothing of it is pending at destruction.
+        {
+            worker.commandList->begin();
+            worker.commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{swapChain->getTexture(index), rhi::RenderTextureLayout::PRESENT});
+            worker.commandList->end();
+            const rhi::RenderCommandList *lists[] = {worker.commandList.get()};
+            rhi::RenderCommandSemaphore *waits[] = {acquire.get()};
+            rhi::RenderCommandSemaphore *signals[] = {release[index].get()};
+            worker.commandQueue->executeCommandLists(lists, 1, waits, 1, signals, 1, worker.commandFence.get());
+            worker.wait();
+            EXPECT_TRUE(swapChain->present(index, signals, 1));
+        }
+        device->waitIdle();
     }
     vd.destroy();
     for (auto &m : vd.takeMessages()) ADD_FAILURE() << "validation: " << m;
