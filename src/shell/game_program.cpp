@@ -69,6 +69,8 @@ void report_error(const std::string& text) {
     tezo_message_box(text.c_str());
 }
 
+int exit_status_for(recomp::StartResult result) { return result == recomp::StartResult::Ok ? 0 : 1; }
+
 void tezo_entrypoint(uint8_t* rdram, recomp_context* ctx) { get_function(int32_t(kEntrypointAddress))(rdram, ctx); }
 
 void tezo_gfx_update_gfx(void*) {
@@ -238,7 +240,7 @@ int run_game_program(const GameVariant& variant) {
     fill_shell_callbacks(config, g_sdl_window);
     recomp::start_game(game.game_id);
     const recomp::StartResult result = recomp::start(config);
-    return finish(result == recomp::StartResult::Ok ? 0 : 1);
+    return finish(exit_status_for(result));
 }
 
 }  // namespace tezo

@@ -1,5 +1,8 @@
 #include "tezo/settings.h"
 
+#include "recomp/runtime.h"
+#include "tezo/game_program.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,4 +80,12 @@ TEST(Settings, ConfigDirectory) {
         EnvVar home("HOME", nullptr);
         EXPECT_FALSE(config_directory());
     }
+}
+
+// A run that never booted the game is a failed start, whatever the runtime did before it returned.
+TEST(Settings, ExitStatusOfARun) {
+    using recomp::StartResult;
+    EXPECT_EQ(exit_status_for(StartResult::Ok), 0);
+    for (StartResult r : {StartResult::MemoryUnavailable, StartResult::RomUnavailable, StartResult::ModsFailed})
+        EXPECT_EQ(exit_status_for(r), 1) << int(r);
 }

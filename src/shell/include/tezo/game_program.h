@@ -12,6 +12,7 @@ struct SDL_Window;
 
 namespace recomp {
 struct Configuration;
+enum class StartResult;
 }
 
 namespace tezo {
@@ -32,6 +33,10 @@ inline constexpr uint32_t kEntrypointAddress = 0x80000400u;
 
 // Runs the whole program; returns the exit status (0 after a normal quit, 1 on a failed start).
 int run_game_program(const GameVariant& variant);
+
+// The program's exit status for how the runtime's run ended: 0 only after a normal shutdown;
+// a run that never booted (no guest memory, no usable ROM, mods that failed) is a failed start.
+int exit_status_for(recomp::StartResult result);
 
 // The game's entry: the translated function at the entry address.
 void tezo_entrypoint(uint8_t* rdram, recomp_context* ctx);
