@@ -3,6 +3,7 @@
 #ifndef N64OS_BLOCKING_QUEUE_H
 #define N64OS_BLOCKING_QUEUE_H
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,9 +19,13 @@ public:
         {
             std::lock_guard lock(mutex_);
             items_.push_back(std::move(value));
+            count_.store(items_.size(), std::memory_order_release);
         }
         ready_.notify_one();
     }
+
+    // A lock-free look: false means something was pushed and may not have been taken yet.
+    bool probably_empty() const { return count_.load(std::memory_order_acquire) == 0; }
 
     std::optional<T> try_pop() {
         std::lock_guard lock(mutex_);
@@ -57,6 +62,7 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         items_.clear();
+        count_.store(0, std::memory_order_release);
     }
     size_t size() const {
         std::lock_guard lock(mutex_);
@@ -68,6 +74,7 @@ private:
         if (items_.empty()) return std::nullopt;
         T value = std::move(items_.front());
         items_.pop_front();
+        count_.store(items_.size(), std::memory_order_release);
         return value;
     }
 
@@ -75,6 +82,7 @@ private:
     std::condition_variable ready_;
     std::deque<T> items_;
     bool closed_ = false;
+    std::atomic<size_t> count_{0};
 };
 
 }  // namespace n64os::detail

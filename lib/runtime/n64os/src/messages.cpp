@@ -39,6 +39,7 @@ std::atomic<uint64_t> requeue_enabled{0};
 struct Retained {
     std::mutex mutex;
     std::deque<QueuedMessage> messages;
+    std::atomic<size_t> size{0};  // messages.size(), readable without the lock
     std::map<std::pair<int32_t, uint32_t>, size_t> counts;
     std::map<std::pair<int32_t, uint32_t>, uint64_t> dropped;
 };
@@ -133,6 +134,7 @@ void retain_locked(Retained& r, const QueuedMessage& m) {
     }
     ++count;
     r.messages.push_back(m);
+    r.size.store(r.messages.size());
 }
 
 // Delivers one external message; a full target retains it (re-queue flag) or drops it.
@@ -149,6 +151,7 @@ bool retry_retained_locked(Retained& r, uint8_t* rdram) {
             auto key = std::make_pair(it->queue, it->source);
             if (--r.counts[key] == 0) r.counts.erase(key);
             it = r.messages.erase(it);
+            r.size.store(r.messages.size());
             delivered = true;
         } else {
             ++it;
@@ -189,6 +192,9 @@ void enqueue_external_message(int32_t queue, int32_t message, bool jam, bool req
 
 void dequeue_external_messages(uint8_t* rdram) {
     Retained& r = retained();
+    // Nothing pending (the common case): no lock taken. A message posted meanwhile is delivered
+    // at the next OS call, as one posted just after the delivery would be.
+    if (r.size.load() == 0 && external_messages.probably_empty()) return;
     std::lock_guard lock(r.mutex);
     retry_retained_locked(r, rdram);
     while (auto m = external_messages.try_pop()) deliver_locked(r, rdram, *m);
@@ -291,6 +297,7 @@ void detail::reset_messages() {
     Retained& r = retained();
     std::lock_guard lock(r.mutex);
     r.messages.clear();
+    r.size.store(0);
     r.counts.clear();
     r.dropped.clear();
     requeue_enabled.store(0);
