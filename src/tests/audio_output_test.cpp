@@ -84,7 +84,7 @@ TEST_F(AudioOutput, ClosedDeviceIgnoresSamples) {
 
 // The runtime reports what is still queued to the game, which sizes its next buffer from it.
 TEST_F(AudioOutput, ReportsQueuedFramesAndCapsAt150ms) {
-    open(48000, "600");
+    open(48000, "1500");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the device's first pull
     const size_t start = audio_get_frames_remaining();
     auto s = stereo(800, 100, -100);
