@@ -17,10 +17,12 @@ function(tezo_translated_code target)
     -fno-inline-functions -fno-inline-small-functions -falign-functions=16)
 endfunction()
 
-# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [ENV var=value ...] [TIMEOUT s])
+# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s])
 # One GoogleTest executable; each test case becomes a CTest test carrying the label.
+# The environment every test shares (sanitizer options, no message boxes, audio driver)
+# is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -35,8 +37,7 @@ function(tezo_add_gtest)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${T_LABEL}"
-      TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "${TEZO_TEST_ENV};${T_ENV}")
+      TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # tezo_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program (release preset).
