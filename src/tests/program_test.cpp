@@ -213,15 +213,18 @@ TEST_F(Program, RunsAndClosesWithTheWindow) {
     const unsigned long window = find_window("Falvane - Recompiled");
     ASSERT_NE(window, 0u);
 
-    // F11 twice: fullscreen on, then off; F9: the scaling switch reaches the renderer.
+    // F11 twice: fullscreen on, then off; F9: the scaling switch reaches the renderer. Each key
+    // goes to the focused window, and a fullscreen switch can take the focus away without a
+    // window manager, so the window is focused again before every key.
     const std::string id = std::to_string(window);
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key F11 sleep 0.3 key F11 key F9").c_str()), 0);
-    EXPECT_TRUE(p.wait_for_stderr("Scaling: STRETCH", seconds(5))) << p.stderr_text();
-    const std::string keys = p.stderr_text();
-    const size_t on = keys.find("[TEZO] Fullscreen: ON"), off = keys.find("[TEZO] Fullscreen: OFF");
-    EXPECT_NE(on, std::string::npos) << keys;
-    EXPECT_NE(off, std::string::npos) << keys;
-    EXPECT_LT(on, off);
+    auto press = [&](const char* key, const char* answer) {
+        const int rc = std::system(("xdotool windowfocus --sync " + id + " key " + key).c_str());
+        EXPECT_EQ(rc, 0) << key;
+        EXPECT_TRUE(p.wait_for_stderr(answer, seconds(5))) << key << "\n" << p.stderr_text();
+    };
+    press("F11", "[TEZO] Fullscreen: ON");
+    press("F11", "[TEZO] Fullscreen: OFF");
+    press("F9", "Scaling: STRETCH");
 
     ASSERT_TRUE(tezo::test::request_close(window));
     const auto closed = steady_clock::now();
