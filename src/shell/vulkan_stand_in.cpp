@@ -26,6 +26,8 @@ T make_info(VkStructureType type) {
     return info;
 }
 
+std::atomic<uint64_t> g_frames_presented{0};
+
 bool validation_requested() {
     const char* v = std::getenv("TEZO_VULKAN_VALIDATION");
     return v && *v && std::strcmp(v, "0") != 0;
@@ -117,6 +119,7 @@ public:
         r = vkQueuePresentKHR(queue_, &present);
         if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) needs_recreate_ = true;
         frame_index_ = (frame_index_ + 1) % kFramesInFlight;
+        ++g_frames_presented;
         if (presented_++ == 0)
             std::fprintf(stderr, "[TEZO/Prism] first frame presented (%dx%d)\n", int(extent_.width),
                          int(extent_.height));
@@ -402,6 +405,8 @@ private:
 };
 
 }  // namespace
+
+uint64_t stand_in_frames_presented() { return g_frames_presented.load(); }
 
 std::unique_ptr<RendererApplication> create_vulkan_stand_in(const RendererCore& core,
                                                             const RendererAppConfiguration& config) {

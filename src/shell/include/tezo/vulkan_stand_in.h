@@ -6,6 +6,7 @@
 // reports as an error is printed as "[TEZO/Prism] Vulkan validation error: ...".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "tezo/renderer_application.h"
@@ -14,5 +15,8 @@ namespace tezo {
 
 std::unique_ptr<RendererApplication> create_vulkan_stand_in(const RendererCore& core,
                                                             const RendererAppConfiguration& config);
+
+// Frames the stand-in has presented in this process (any thread).
+uint64_t stand_in_frames_presented();
 
 }  // namespace tezo
