@@ -16,7 +16,7 @@ namespace {
 std::mutex g_audio_mtx;  // device open/close
 std::atomic<uint32_t> g_freq{0};
 std::atomic<int32_t> g_volume{100};
-SDL_AudioDeviceID g_device = 0;
+std::atomic<SDL_AudioDeviceID> g_device{0};  // written under g_audio_mtx, read by game threads
 
 // Whole stereo frames waiting for the device. Written by game threads and drained by SDL's
 // audio thread; both sides hold the device lock (SDL_LockAudioDevice / the callback).
@@ -90,19 +90,15 @@ int32_t audio_volume() { return g_volume.load(); }
 
 void audio_close() {
     std::lock_guard lock(g_audio_mtx);
-    if (g_device != 0) {
-        SDL_CloseAudioDevice(g_device);
-        g_device = 0;
-    }
+    if (const SDL_AudioDeviceID device = g_device.exchange(0); device != 0) SDL_CloseAudioDevice(device);
     g_freq = 0;
 }
 
 void audio_set_frequency(uint32_t hz) {
     std::lock_guard lock(g_audio_mtx);
     if (g_device != 0 && g_freq == hz) return;
-    if (g_device != 0) {
-        SDL_CloseAudioDevice(g_device);
-        g_device = 0;
+    if (const SDL_AudioDeviceID device = g_device.exchange(0); device != 0) {
+        SDL_CloseAudioDevice(device);
         g_freq = 0;
     }
     SDL_AudioSpec want{};
