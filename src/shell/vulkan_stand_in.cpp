@@ -50,9 +50,11 @@ public:
 
     int32_t setup(uint32_t) override {
         if (config_.graphicsAPI == RendererGraphicsApi::D3D12 || config_.graphicsAPI == RendererGraphicsApi::Metal) {
+            active_api_ = config_.graphicsAPI;  // what was tried, for the runtime's message
             std::fprintf(stderr, "[TEZO/Prism] The requested graphics API is not supported on this platform\n");
             return 2;
         }
+        active_api_ = RendererGraphicsApi::Vulkan;
         if (!window_) return 3;
         if (!create_instance()) return 3;
         if (!SDL_Vulkan_CreateSurface(window_, instance_, &surface_)) {
@@ -64,7 +66,6 @@ public:
             return 4;
         }
         if (!create_device() || !create_frames() || !create_swapchain()) return 3;
-        active_api_ = RendererGraphicsApi::Vulkan;
         return 0;
     }
 

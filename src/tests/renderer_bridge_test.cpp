@@ -225,3 +225,13 @@ TEST(VulkanStandIn, PresentsOnTheWindowWithoutValidationErrors) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ::unsetenv("TEZO_VULKAN_VALIDATION");
 }
+
+TEST(VulkanStandIn, RefusesAnotherGraphicsApi) {
+    ::setenv("TEZO_GRAPHICS_API", "d3d12", 1);
+    uint8_t rdram[16] = {};
+    auto ctx = create_prism_render_context(rdram, nullptr, false);
+    EXPECT_FALSE(ctx->valid());
+    EXPECT_EQ(ctx->get_setup_result(), n64os::renderer::SetupApiNotSupported);
+    EXPECT_EQ(ctx->get_chosen_api(), GraphicsApi::D3D12);  // named in the runtime's message
+    ::unsetenv("TEZO_GRAPHICS_API");
+}
