@@ -246,6 +246,47 @@ TEST_F(PakCalls, NoteWrittenByOneProcessIsReadByAnother) {
     for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(g::load_u8(mem.rdram, kBuffer + i), uint8_t(255 - i)) << i;
 }
 
+TEST_F(PakCalls, InodeRawPagesAndTheSmallCalls) {
+    ASSERT_EQ(init(), 0);
+    ASSERT_EQ(allocate(300), 0);
+
+    // The page table as the image stores it (little-endian entries), read and written whole.
+    ASSERT_EQ(call(__osPfsRWInode_recomp, {kRecord, kBuffer, 0}), 0);
+    EXPECT_EQ(g::load_u8(mem.rdram, kBuffer + 2 * 7), 8);
+    EXPECT_EQ(g::load_u8(mem.rdram, kBuffer + 2 * 8), 3);
+    g::store_u8(mem.rdram, kBuffer + 2 * 120, 3);  // the game marks page 120 as a last page
+    ASSERT_EQ(call(__osPfsRWInode_recomp, {kRecord, kBuffer, 1}), 0);
+    auto file = read_all(pak0());
+    EXPECT_EQ(file[0x300 + 240], 3);
+    EXPECT_EQ(file[0x400 + 240], 3);  // mirrored and saved
+    EXPECT_EQ(free_bytes(), 112u * 256u);
+
+    // Raw pages: a write lands in the file.
+    for (uint32_t i = 0; i < 256; ++i) g::store_u8(mem.rdram, kBuffer + i, uint8_t(0xA0 ^ i));
+    ASSERT_EQ(call(__osContRamWrite_recomp, {0, 0, 100, kBuffer}), 0);
+    file = read_all(pak0());
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(file[100 * 256 + i], uint8_t(0xA0 ^ i));
+    EXPECT_EQ(call(__osContRamWrite_recomp, {0, 0, 128, kBuffer}), int32_t(kNoNote));
+
+    // Notes that are not there.
+    EXPECT_EQ(call(osPfsFileState_recomp, {kRecord, 1, kState}), int32_t(kNoNote));
+    EXPECT_EQ(call(osPfsFileState_recomp, {kRecord, 16, kState}), int32_t(kNoNote));
+    EXPECT_EQ(call(osPfsFileState_recomp, {kRecord, 0xFFFFFFFF, kState}), int32_t(kNoNote));
+    g::copy_to_guest(mem.rdram, kExt, "Z   ", 4);
+    EXPECT_EQ(call(osPfsDeleteFile_recomp, {kRecord, kCompany, kGame, kName, kExt}), int32_t(kNoNote));
+    EXPECT_EQ(call(osPfsNumFiles_recomp, {kRecord, kCount, kNoteOut}), 0);
+    EXPECT_EQ(g::load_u32(mem.rdram, kNoteOut), 1u);
+
+    // Bank selection writes the record's active-bank byte; checker and labels change nothing.
+    EXPECT_EQ(call(__osPfsSelectBank_recomp, {kRecord, 0x1FF}), 0);
+    EXPECT_EQ(g::load_u8(mem.rdram, kRecord + 0x65), 0xFF);
+    g::fill_guest(mem.rdram, kBuffer, 0x77, 32);
+    EXPECT_EQ(call(osPfsChecker_recomp, {kRecord}), 0);
+    EXPECT_EQ(call(osPfsGetLabel_recomp, {kRecord, kBuffer}), 0);
+    EXPECT_EQ(call(osPfsSetLabel_recomp, {kRecord, kBuffer}), 0);
+    EXPECT_EQ(g::load_u32(mem.rdram, kBuffer), 0x77777777u);
+}
+
 TEST(PakChecks, AddressAndDataCheckValues) {
     EXPECT_EQ(address_crc(0x7FF), 0x1F);
     EXPECT_EQ(address_crc(0x401), 0x16);
