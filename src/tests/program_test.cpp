@@ -213,12 +213,11 @@ TEST_F(Program, RunsAndClosesWithTheWindow) {
     const unsigned long window = find_window("Falvane - Recompiled");
     ASSERT_NE(window, 0u);
 
-    // F11 twice: fullscreen on, then off; F9: the scaling switch reaches the renderer. Each key
-    // goes to the focused window, and a fullscreen switch can take the focus away without a
-    // window manager, so the window is focused again before every key.
+    // F11 twice: fullscreen on, then off; F9: the scaling switch reaches the renderer. The keys are
+    // sent to the window itself, so other tests' windows on the display cannot take them.
     const std::string id = std::to_string(window);
     auto press = [&](const char* key, const char* answer) {
-        const int rc = std::system(("xdotool windowfocus --sync " + id + " key " + key).c_str());
+        const int rc = std::system(("xdotool key --window " + id + " " + key).c_str());
         EXPECT_EQ(rc, 0) << key;
         EXPECT_TRUE(p.wait_for_stderr(answer, seconds(5))) << key << "\n" << p.stderr_text();
     };
