@@ -273,6 +273,25 @@ TEST_F(ThreadsTest, ReturningThreadHandsOverAndIsReclaimedSoon) {
     EXPECT_THAT(events.entries(), ElementsAre("boot waits", "T1"));
 }
 
+TEST_F(ThreadsTest, StartingAStartedThreadAgainDoesNotLinkItTwice) {
+    run_boot([](uint8_t* rdram, recomp_context*) {
+        OsTest* t = OsTest::current();
+        scenario->queue = t->create_queue(1);
+        int32_t idle = t->start_idle_thread();
+        int32_t twice = t->create_thread(5, 0, log_argument, 5, 1);
+        osStartThread(rdram, twice);
+        osStartThread(rdram, twice);
+        EXPECT_EQ(thread_queue_pop(rdram, running_queue), twice);
+        EXPECT_EQ(thread_queue_peek(rdram, running_queue), idle);
+        schedule_running_thread(rdram, twice);
+        events.add("boot waits");
+        park(rdram);
+    });
+    ASSERT_TRUE(wait_until([] { return events.size() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_THAT(events.entries(), ElementsAre("boot waits", "T1"));
+}
+
 TEST_F(ThreadsTest, StoppedThreadContinuesWhenStartedAgain) {
     run_boot([](uint8_t* rdram, recomp_context*) {
         OsTest* t = OsTest::current();
@@ -447,6 +466,21 @@ TEST_F(ThreadsTest, ShutdownStopsTheThreadHoldingTheProcessor) {
     int32_t stopped_at = word(counter);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(word(counter), stopped_at) << "a game thread still writes guest memory after shutdown";
+}
+
+using ThreadsDeathTest = ThreadsTest;
+
+TEST_F(ThreadsDeathTest, BlockingWithNothingLeftToRunIsFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            run_boot([](uint8_t* rdram, recomp_context*) {
+                // No idle thread: nobody can take the processor.
+                osRecvMesg(rdram, OsTest::current()->create_queue(1), 0, OS_MESG_BLOCK);
+            });
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+        },
+        ::testing::ExitedWithCode(1), "No threads left to run!");
 }
 
 }  // namespace
