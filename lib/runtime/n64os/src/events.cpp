@@ -15,6 +15,7 @@
 #include "guest_records.h"
 #include "lifecycle_internal.h"
 #include "n64os/error_handling.h"
+#include "n64os/input.h"
 #include "n64os/lifecycle.h"
 #include "n64os/messages.h"
 #include "n64os/renderer.h"
@@ -208,6 +209,7 @@ void gfx_thread_main(uint8_t* rdram, detail::LightweightSemaphore* ready, SDL_Wi
         std::optional<GfxAction> action = ev.actions.wait_pop();
         if (!action || exit_requested()) continue;
         if (auto* sp = std::get_if<SpTaskAction>(&*action)) {
+            measure_input_latency();
             if (is_game_started() && !instant_present) {
                 context->enable_instant_present();
                 instant_present = true;
