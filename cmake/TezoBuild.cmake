@@ -6,6 +6,10 @@ set(TEZO_COMMON_WARNINGS -Wall -Wextra)
 function(tezo_component target)
   target_compile_options(${target} PRIVATE ${TEZO_COMMON_WARNINGS})
   target_compile_features(${target} PUBLIC cxx_std_20)
+  get_target_property(type ${target} TYPE)
+  if(TEZO_SANITIZE AND type STREQUAL "EXECUTABLE")
+    target_link_libraries(${target} PRIVATE tezo_sanitizer_defaults)
+  endif()
 endfunction()
 
 # Translated game code and anything the mod system patches: no aliasing games, the

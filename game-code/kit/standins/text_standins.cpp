@@ -77,18 +77,18 @@ void func_8008ED4C(uint8_t* rdram, recomp_context* ctx) {
         if (c != '%') {
             piece.push_back(static_cast<char>(c));
         } else {
-            const uint8_t spec = load_byte(rdram, ++fmt);
-            if (spec == 0) break;
-            if (spec == 's') {
+            const uint8_t conversion = load_byte(rdram, ++fmt);
+            if (conversion == 0) break;
+            if (conversion == 's') {
                 piece = recomp::guest::load_string(rdram, variadic_arg(rdram, ctx, next_arg++));
-            } else if (spec == 'd') {
+            } else if (conversion == 'd') {
                 piece = std::to_string(static_cast<int32_t>(variadic_arg(rdram, ctx, next_arg++)));
-            } else if (spec == 'x') {
+            } else if (conversion == 'x') {
                 char hex[16];
                 std::snprintf(hex, sizeof(hex), "%x", variadic_arg(rdram, ctx, next_arg++));
                 piece = hex;
             } else {
-                piece.push_back(static_cast<char>(spec));
+                piece.push_back(static_cast<char>(conversion));
             }
         }
         for (char ch : piece) store_byte(rdram, out++, static_cast<uint8_t>(ch));

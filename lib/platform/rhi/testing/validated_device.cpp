@@ -38,17 +38,3 @@ std::vector<std::string> ValidatedDevice::takeMessages() {
 }
 
 } // namespace rhi::testing
-
-// Leaks inside the Vulkan driver, the validation layer and the window system's libraries that
-// GPU tests load; they hold for every test binary that links this support, whatever the
-// environment's suppression file says.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libvulkan_lvp\n"
-           "leak:libvulkan.so\n"
-           "leak:libVkLayer_khronos_validation\n"
-           "leak:libLLVM\n"
-           "leak:libX11\n"
-           "leak:libxcb\n"
-           "leak:libSDL2\n"
-           "leak:libdbus\n";
-}

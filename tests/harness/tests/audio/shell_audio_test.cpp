@@ -7,23 +7,13 @@
 
 #include "harness_driver.h"
 
-namespace {
-
-// SDL brings up system libraries whose own leaks the run's suppression list names.
-std::string system_leak_suppressions() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "lsan.supp").lexically_normal().string();
-}
-
-}  // namespace
-
 TEST(ShellAudio, GameBuffersReachTheDeviceInOrderAndScaled) {
     harness::TempDir dir;
     const auto raw = dir.path() / "audio.raw";
     harness::RunOptions options;
     options.env = {{"SDL_AUDIODRIVER", "disk"},
                    {"SDL_DISKAUDIOFILE", raw.string()},
-                   {"TEZO_AUDIO_VOLUME", "50"},
-                   {"LSAN_OPTIONS", "suppressions=" + system_leak_suppressions()}};
+                   {"TEZO_AUDIO_VOLUME", "50"}};
     const harness::RunResult r = harness::run_scenario("shell_audio", dir.path(), options);
     ASSERT_EQ(r.exit_status, 0) << r.output;
     EXPECT_TRUE(r.contains("[TEZO/Audio] Opened device: 32000 Hz, 2 channels, buffer=2048 samples")) << r.output;

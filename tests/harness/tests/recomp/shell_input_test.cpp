@@ -3,20 +3,9 @@
 
 #include "harness_driver.h"
 
-namespace {
-
-// SDL brings up system libraries whose own leaks the run's suppression list names.
-std::string system_leak_suppressions() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "lsan.supp").lexically_normal().string();
-}
-
-}  // namespace
-
 TEST(ShellInput, VirtualControllersReachTheGameAndUnplugWhileRunning) {
     harness::TempDir dir;
-    harness::RunOptions options;
-    options.env = {{"LSAN_OPTIONS", "suppressions=" + system_leak_suppressions()}};
-    const harness::RunResult r = harness::run_scenario("shell_input", dir.path(), options);
+    const harness::RunResult r = harness::run_scenario("shell_input", dir.path());
     ASSERT_EQ(r.exit_status, 0) << r.output;
     EXPECT_TRUE(r.contains("[TEZO/Input] P1: opened 'first'")) << r.output;
     EXPECT_TRUE(r.contains("[TEZO/Input] P2: opened 'second'")) << r.output;

@@ -4,23 +4,13 @@
 
 #include "harness_driver.h"
 
-namespace {
-
-// SDL brings up system libraries whose own leaks the run's suppression list names.
-std::string system_leak_suppressions() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "lsan.supp").lexically_normal().string();
-}
-
-}  // namespace
-
 TEST(ShellWindow, PresentsFramesOnTheGameWindow) {
     harness::TempDir dir;
     harness::RunOptions options;
     // The Vulkan driver is unloaded at exit, so its leaks carry no library name to suppress.
     options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
                    {"SDL_AUDIODRIVER", "dummy"},
-                   {"ASAN_OPTIONS", "detect_leaks=0"},
-                   {"LSAN_OPTIONS", "suppressions=" + system_leak_suppressions()}};
+                   {"ASAN_OPTIONS", "detect_leaks=0"}};
     const harness::RunResult r = harness::run_scenario("shell_window", dir.path(), options);
     ASSERT_EQ(r.exit_status, 0) << r.output;
     EXPECT_TRUE(r.contains("[TEZO/Prism] Vulkan validation layer enabled")) << r.output;

@@ -697,13 +697,13 @@ VulkanPipeline::VulkanPipeline(VulkanDevice *device_, const RenderComputePipelin
     auto *layout = static_cast<const VulkanPipelineLayout *>(desc.pipelineLayout);
     auto *shader = static_cast<const VulkanShader *>(desc.computeShader);
     if (layout == nullptr || shader == nullptr) return;
-    SpecializationData spec;
+    SpecializationData specialization;
     VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
     info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
     info.stage.module = shader->module;
     info.stage.pName = shader->entryPointName.c_str();
-    info.stage.pSpecializationInfo = spec.get(desc.specConstants);
+    info.stage.pSpecializationInfo = specialization.get(desc.specConstants);
     info.layout = layout->layout;
     if (vkCreateComputePipelines(device->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline) != VK_SUCCESS) pipeline = VK_NULL_HANDLE;
 }

@@ -1,6 +1,6 @@
-// Leaks inside system libraries that SDL and the Vulkan driver load (the same list as
-// tests/lsan.supp), built into the shell's test programs so their leak check holds whether or
-// not the run's LSAN_OPTIONS reach them.
+// Built into every test program of the sanitizer build. Leaks inside the system libraries that
+// SDL and the Vulkan driver load are theirs, not ours; listing them here keeps the leak check on
+// for our own code however a test program is started.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libvulkan_lvp\n"
            "leak:libvulkan.so\n"
@@ -11,6 +11,7 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libSDL2\n"
            "leak:libdbus\n"
            "leak:libfontconfig\n"
+           "leak:libgtk\n"
            "leak:libglib\n"
            "leak:libgobject\n"
            "leak:libdrm\n"
