@@ -6,8 +6,10 @@
 #include <recomp/testing.h>
 
 #include <n64os/lifecycle.h>
+#include <n64os/renderer.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -86,6 +88,44 @@ HARNESS_SCENARIO(recomp_mods_fail) {
         HARNESS_CHECK(result == recomp::StartResult::ModsFailed, "mods failure reported");
         // Back to None after the failure, then Quit when the window closed.
         HARNESS_CHECK(recomp::get_game_status() == recomp::GameStatus::Quit, "status None, then Quit");
+        return result == recomp::StartResult::Ok ? 0 : 1;
+    };
+    return s;
+}
+
+namespace {
+
+// A renderer whose device could not be set up.
+class FailedRenderer final : public n64os::renderer::RendererContext {
+public:
+    FailedRenderer() { setup_result = n64os::renderer::SetupNoCompatibleDevice; }
+    bool valid() override { return false; }
+    bool update_config(const n64os::renderer::GraphicsConfig&, const n64os::renderer::GraphicsConfig&) override {
+        return false;
+    }
+    void enable_instant_present() override {}
+    void send_dl(const OSTask*) override { harness::fail("a task reached a renderer that failed"); }
+    void update_screen() override {}
+    void shutdown() override {}
+    uint32_t get_display_framerate() const override { return 60; }
+    float get_resolution_scale() const override { return 1.0f; }
+};
+
+std::unique_ptr<n64os::renderer::RendererContext> create_failed_renderer(uint8_t*, SDL_Window*, bool) {
+    return std::make_unique<FailedRenderer>();
+}
+
+}  // namespace
+
+// The renderer cannot be set up: its message, an orderly shutdown, and a failed start.
+HARNESS_SCENARIO(recomp_renderer_fails) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, never_runs}};
+    s.configure_runtime = [](recomp::Configuration& config) {
+        config.renderer_callbacks.create_render_context = create_failed_renderer;
+    };
+    s.after_shutdown = [](recomp::StartResult result) {
+        HARNESS_CHECK(result == recomp::StartResult::RendererFailed, "renderer failure reported");
         return result == recomp::StartResult::Ok ? 0 : 1;
     };
     return s;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <thread>
 
@@ -163,7 +164,16 @@ bool wait_for_game_started(uint8_t* rdram, recomp_context* ctx) {
 
 void game_start_thread(SDL_Window* window, uint8_t* rdram) {
     n64os::set_native_thread_name("Game Start Thread");
-    n64os::preinit(rdram, window);
+    try {
+        n64os::preinit(rdram, window);
+    } catch (const std::runtime_error& e) {
+        // The renderer's own message has been shown; end the run as a failed start rather than
+        // letting the error take the process down without its shutdown.
+        std::fprintf(stderr, "%s\n", e.what());
+        fail_boot(StartResult::RendererFailed);
+        n64os::quit();
+        return;
+    }
     recomp_context ctx{};
     while (!wait_for_game_started(rdram, &ctx)) {
     }

@@ -38,6 +38,16 @@ TEST(HarnessPi, TransfersCompleteAndSramReachesTheSaveFile) {
 
 namespace {
 
+TEST(HarnessStart, RendererFailureShowsItsMessageAndEndsWithStatusOne) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_renderer_fails", dir.path());
+    EXPECT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_TRUE(run.contains("An error has been encountered on startup: Unable to find compatible graphics device."))
+        << run.output;
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
 TEST(HarnessStart, GuestMemoryFailureEndsWithStatusOne) {
     harness::TempDir dir;
     const harness::RunResult run = harness::run_scenario("recomp_no_memory", dir.path());

@@ -45,6 +45,7 @@ enum class StartResult {
     MemoryUnavailable,  // guest memory could not be reserved
     RomUnavailable,     // the stored ROM was missing or did not match
     ModsFailed,         // mods failed to load; the game never booted
+    RendererFailed,     // the renderer could not be set up; its message was shown
 };
 
 // Runs the runtime on the calling (main) thread until shutdown.
