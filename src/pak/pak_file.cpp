@@ -1,7 +1,6 @@
 #include "tezo/pak/pak_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <recomp/file_backup.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,12 +13,6 @@ namespace tezo::pak {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path with_suffix(const fs::path& file, const char* suffix) {
-    fs::path p = file;
-    p += suffix;
-    return p;
-}
 
 // The image a file holds, or the reason it holds none. A longer file is read up to the image size.
 std::optional<PakImage> read_image(const fs::path& file, std::string& why) {
@@ -39,27 +32,6 @@ std::optional<PakImage> read_image(const fs::path& file, std::string& why) {
         return std::nullopt;
     }
     return image;
-}
-
-fs::path free_damaged_name(const fs::path& file) {
-    fs::path aside = with_suffix(file, ".damaged");
-    std::error_code ec;
-    for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n)
-        aside = with_suffix(file, (".damaged-" + std::to_string(n)).c_str());
-    return aside;
-}
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -86,7 +58,7 @@ LoadedPak load_pak_file(const fs::path& file) {
             result.needs_write = false;
             return result;
         }
-        const fs::path aside = free_damaged_name(file);
+        const fs::path aside = recomp::damaged_path_of(file);
         fs::rename(file, aside, ec);
         if (ec) {
             // It cannot be moved: leave it in place and keep the fresh image in memory only until a
@@ -98,7 +70,7 @@ LoadedPak load_pak_file(const fs::path& file) {
                                       "); kept as " + aside.string());
         }
     }
-    const fs::path backup = with_suffix(file, ".bak");
+    const fs::path backup = recomp::backup_path_of(file);
     if (fs::exists(backup, ec)) {
         if (auto image = read_image(backup, why)) {
             result.image = *image;
@@ -113,37 +85,10 @@ LoadedPak load_pak_file(const fs::path& file) {
 }
 
 bool save_pak_file(const fs::path& file, const PakImage& image, std::string& error) {
-    const fs::path temp = with_suffix(file, ".temp");
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::string("cannot create ") + temp.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = write_all(fd, image.bytes().data(), kImageSize) && ::fdatasync(fd) == 0;
-    int saved_errno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) {
-        error = std::string("cannot write ") + temp.string() + ": " + std::strerror(saved_errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Keep the previous image as the backup: a hard link costs no copy; copy where links fail.
-    std::error_code ec;
-    if (fs::exists(file, ec)) {
-        const fs::path backup = with_suffix(file, ".bak");
-        ::unlink(backup.c_str());
-        if (::link(file.c_str(), backup.c_str()) != 0)
-            fs::copy_file(file, backup, fs::copy_options::overwrite_existing, ec);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        error = std::string("cannot replace ") + file.string() + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    errno = 0;
+    if (recomp::write_file_with_backup(file, image.bytes(), kImageSize)) return true;
+    error = "cannot write " + file.string() + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+    return false;
 }
 
 }  // namespace tezo::pak

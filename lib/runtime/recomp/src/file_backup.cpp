@@ -1,9 +1,8 @@
 #include <recomp/file_backup.h>
 
-#include <recomp/game_registry.h>
-
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +67,14 @@ bool refresh_backup(const std::filesystem::path& path) {
 
 std::filesystem::path temp_path_of(const std::filesystem::path& path) { return with_suffix(path, ".temp"); }
 std::filesystem::path backup_path_of(const std::filesystem::path& path) { return with_suffix(path, ".bak"); }
-std::filesystem::path damaged_path_of(const std::filesystem::path& path) { return with_suffix(path, ".damaged"); }
+std::filesystem::path damaged_path_of(const std::filesystem::path& path) {
+    // Never over an earlier damaged file: each one is the user's to inspect.
+    std::filesystem::path aside = with_suffix(path, ".damaged");
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec) && n < 1000; ++n)
+        aside = with_suffix(path, (".damaged-" + std::to_string(n)).c_str());
+    return aside;
+}
 
 std::ofstream open_output_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {
     return std::ofstream(temp_path_of(path), mode | std::ios::out | std::ios::trunc);
@@ -135,6 +141,48 @@ std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem:
         return std::move(file.data);
     }
     return std::nullopt;
+}
+
+FileContents read_file(const std::filesystem::path& path) {
+    FileContents out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Error;
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        out.status = ReadStatus::Error;
+        return out;
+    }
+    out.data.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.data.size()) {
+        const ssize_t n = ::read(fd, out.data.data() + done, out.data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // error, or the file shrank under us: not a whole read
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (done != out.data.size()) {
+        out.data.clear();
+        out.status = ReadStatus::Error;
+        return out;
+    }
+    out.status = ReadStatus::Ok;
+    return out;
+}
+
+bool write_file(const std::filesystem::path& path, std::span<const uint8_t> data) {
+    const std::filesystem::path temp = temp_path_of(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
 }
 
 }  // namespace recomp

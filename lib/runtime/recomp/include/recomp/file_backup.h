@@ -1,7 +1,7 @@
-// Files written whole with a backup: new contents go to P + ".temp", are flushed to disk and
-// renamed over P, and the previous P is kept as P + ".bak". Reads fall back to the backup.
-// A file that fails its size check is moved aside (P + ".damaged") instead of becoming the
-// backup, so the last good backup survives.
+// Whole-file reads and writes. Files written with a backup: new contents go to P + ".temp", are
+// flushed to disk and renamed over P, and the previous P is kept as P + ".bak". Reads fall back to
+// the backup. A file that fails its size check is moved aside (P + ".damaged", or the first free
+// P + ".damaged-N") instead of becoming the backup, so the last good backup survives.
 #ifndef RECOMP_FILE_BACKUP_H
 #define RECOMP_FILE_BACKUP_H
 
@@ -16,7 +16,19 @@ namespace recomp {
 
 std::filesystem::path temp_path_of(const std::filesystem::path& path);
 std::filesystem::path backup_path_of(const std::filesystem::path& path);
+// The first name of the ".damaged" series not yet taken.
 std::filesystem::path damaged_path_of(const std::filesystem::path& path);
+
+// Whole-file read that tells a missing file from a failed read.
+enum class ReadStatus { Ok, Missing, Error };
+struct FileContents {
+    ReadStatus status = ReadStatus::Missing;
+    std::vector<uint8_t> data;
+};
+FileContents read_file(const std::filesystem::path& path);
+// Writes through a sibling temporary file, flushes and renames it over `path`; true only when
+// every byte reached the file.
+bool write_file(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 // Stream on P + ".temp" (mode plus output, truncating).
 std::ofstream open_output_file_with_backup(const std::filesystem::path& path,

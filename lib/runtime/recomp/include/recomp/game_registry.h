@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <recomp/file_backup.h>
 #include <recomp/game.h>
 
 namespace recomp {
@@ -54,17 +55,6 @@ bool normalise_rom(std::vector<uint8_t>& data);
 std::optional<uint64_t> normalise_rom_and_hash(std::vector<uint8_t>& data);
 uint64_t rom_hash(std::span<const uint8_t> data);
 bool check_hash(std::span<const uint8_t> data, uint64_t expected);
-
-// Whole-file read that tells a missing file from a failed read.
-enum class ReadStatus { Ok, Missing, Error };
-struct FileContents {
-    ReadStatus status = ReadStatus::Missing;
-    std::vector<uint8_t> data;
-};
-FileContents read_file(const std::filesystem::path& path);
-// Writes through a sibling temporary file, flushes and renames it over `path`; true only when
-// every byte reached the file.
-bool write_file(const std::filesystem::path& path, std::span<const uint8_t> data);
 
 // The running game (empty before start_game and after quit).
 std::optional<std::u8string> current_game();

@@ -100,7 +100,17 @@ TEST_F(Backup, DamagedFileIsKeptAsideAndTheBackupSurvives) {
     ASSERT_TRUE(write_file_with_backup(file, c, c.size()));
     EXPECT_EQ(read_bytes(file), c);
     EXPECT_EQ(read_bytes(backup_path_of(file)), a);  // not replaced by the damaged file
-    EXPECT_EQ(read_bytes(damaged_path_of(file)), std::vector<uint8_t>(10, 0xEE));
+    std::filesystem::path first_aside = file;
+    first_aside += ".damaged";
+    EXPECT_EQ(read_bytes(first_aside), std::vector<uint8_t>(10, 0xEE));
+
+    // A second damaged file does not take the place of the first.
+    write_bytes(file, std::vector<uint8_t>(7, 0xDD));
+    ASSERT_TRUE(write_file_with_backup(file, a, a.size()));
+    EXPECT_EQ(read_bytes(first_aside), std::vector<uint8_t>(10, 0xEE));
+    std::filesystem::path second_aside = file;
+    second_aside += ".damaged-2";
+    EXPECT_EQ(read_bytes(second_aside), std::vector<uint8_t>(7, 0xDD));
 }
 
 TEST_F(Backup, ReadsFallBackToTheBackup) {
