@@ -1,8 +1,26 @@
 #include "prism/common/load_records.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace Prism {
 
 namespace {
+
+// A float's integer part; values beyond the 64-bit range saturate (converting them is undefined)
+// and NaN gives 0.
+int64_t integerPart(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v >= 9223372036854775808.0) {
+        return INT64_MAX;
+    }
+    if (v < -9223372036854775808.0) {
+        return INT64_MIN;
+    }
+    return int64_t(v);
+}
 
 // Missing keys read as 0; present values are taken as integers and cut to the field's width.
 template <typename T> void readField(const nlohmann::json &j, const char *key, T &field) {
@@ -17,7 +35,7 @@ template <typename T> void readField(const nlohmann::json &j, const char *key, T
     if (it->is_boolean()) {
         field = T(it->get<bool>() ? 1 : 0);
     } else if (it->is_number_float()) {
-        field = T(int64_t(it->get<double>()));
+        field = T(integerPart(it->get<double>()));
     } else if (it->is_number_unsigned()) {
         field = T(it->get<uint64_t>());
     } else {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace Prism {
 namespace {
 
@@ -24,6 +26,10 @@ TEST(LoadRecordsTest, LenientReading) {
     EXPECT_EQ(nlohmann::json::parse(R"({"fmt": true})").get<LoadTile>().fmt, 1);
     EXPECT_EQ(nlohmann::json::parse(R"({"address": -1})").get<LoadTexture>().address, 0xFFFFFFFFu);
     EXPECT_EQ(nlohmann::json::parse(R"({"width": 12.9})").get<LoadTexture>().width, 12);
+    // Floats beyond the 64-bit range saturate before the cut to the field's width; NaN reads as 0.
+    EXPECT_EQ(nlohmann::json::parse(R"({"width": 1e300})").get<LoadTexture>().width, 0xFFFF);
+    EXPECT_EQ(nlohmann::json::parse(R"({"address": -1e300})").get<LoadTexture>().address, 0u);
+    EXPECT_EQ(nlohmann::json({{"lrs", std::nan("")}}).get<LoadTile>().lrs, 0);
     EXPECT_THROW(nlohmann::json::parse("[1]").get<LoadTexture>(), nlohmann::json::type_error);
     EXPECT_THROW(nlohmann::json::parse(R"({"fmt": "x"})").get<LoadTile>(), nlohmann::json::type_error);
 }
