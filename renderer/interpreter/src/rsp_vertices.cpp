@@ -47,46 +47,54 @@ void RSP::worldTransformStep() {
     }
 }
 
+namespace {
+
+// A load names whole cache slots and lies inside guest memory, or nothing of it is read.
+bool loadFits(const GuestMemory &m, uint32_t address, uint32_t count, uint32_t firstSlot, uint32_t stride) {
+    return firstSlot < RSP::MaxVertices && firstSlot + count <= RSP::MaxVertices && m.valid(address, uint64_t(count) * stride);
+}
+
+// The fields every vertex form keeps at the same offsets: position at 0, texture coordinates at 8.
+void readPositionAndTexcoord(const GuestMemory &m, uint32_t v, RSP::Vertex &dst) {
+    dst.x = m.readS16(v);
+    dst.y = m.readS16(v + 2);
+    dst.z = m.readS16(v + 4);
+    dst.s = m.readS16(v + 8);
+    dst.t = m.readS16(v + 10);
+}
+
+// The flag word at 6 and the colour bytes at 12 of the 16- and 24-byte forms.
+void readFlagAndColor(const GuestMemory &m, uint32_t v, RSP::Vertex &dst) {
+    dst.flag = m.readU16(v + 6);
+    for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(v + 12 + c);
+}
+
+} // namespace
+
 void RSP::setVertex(uint32_t address, uint32_t count, uint32_t firstSlot) {
-    if (firstSlot >= MaxVertices || firstSlot + count > MaxVertices) {
-        return;
-    }
     const uint32_t a = fromSegmentedMasked(address);
-    if (!state->memory.valid(a, uint64_t(count) * 16)) {
+    if (!loadFits(state->memory, a, count, firstSlot, 16)) {
         return;
     }
     const GuestMemory &m = state->memory;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t v = a + 16 * i;
         Vertex &dst = vertices[firstSlot + i];
-        dst.x = m.readS16(v);
-        dst.y = m.readS16(v + 2);
-        dst.z = m.readS16(v + 4);
-        dst.flag = m.readU16(v + 6);
-        dst.s = m.readS16(v + 8);
-        dst.t = m.readS16(v + 10);
-        for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(v + 12 + c);
+        readPositionAndTexcoord(m, a + 16 * i, dst);
+        readFlagAndColor(m, a + 16 * i, dst);
     }
     setVertexCommon<true, 16>(a, firstSlot, firstSlot + count);
 }
 
 void RSP::setVertexPD(uint32_t address, uint32_t count, uint32_t firstSlot) {
-    if (firstSlot >= MaxVertices || firstSlot + count > MaxVertices) {
-        return;
-    }
     const uint32_t a = fromSegmentedMaskedPD(address);
-    if (!state->memory.valid(a, uint64_t(count) * 12)) {
+    if (!loadFits(state->memory, a, count, firstSlot, 12)) {
         return;
     }
     const GuestMemory &m = state->memory;
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t v = a + 12 * i;
         Vertex &dst = vertices[firstSlot + i];
-        dst.x = m.readS16(v);
-        dst.y = m.readS16(v + 2);
-        dst.z = m.readS16(v + 4);
-        dst.s = m.readS16(v + 8);
-        dst.t = m.readS16(v + 10);
+        readPositionAndTexcoord(m, v, dst);
         const uint32_t colorAddress = vertexColorPDAddress + m.readU8(v + 7);
         for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(colorAddress + c);
     }
@@ -94,11 +102,8 @@ void RSP::setVertexPD(uint32_t address, uint32_t count, uint32_t firstSlot) {
 }
 
 void RSP::setVertexEXV1(uint32_t address, uint32_t count, uint32_t firstSlot) {
-    if (firstSlot >= MaxVertices || firstSlot + count > MaxVertices) {
-        return;
-    }
     const uint32_t a = fromSegmentedMasked(address);
-    if (!state->memory.valid(a, uint64_t(count) * 24)) {
+    if (!loadFits(state->memory, a, count, firstSlot, 24)) {
         return;
     }
     const GuestMemory &m = state->memory;
@@ -106,13 +111,8 @@ void RSP::setVertexEXV1(uint32_t address, uint32_t count, uint32_t firstSlot) {
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t v = a + 24 * i;
         Vertex &dst = vertices[firstSlot + i];
-        dst.x = m.readS16(v);
-        dst.y = m.readS16(v + 2);
-        dst.z = m.readS16(v + 4);
-        dst.flag = m.readU16(v + 6);
-        dst.s = m.readS16(v + 8);
-        dst.t = m.readS16(v + 10);
-        for (uint32_t c = 0; c < 4; c++) dst.color[c] = m.readU8(v + 12 + c);
+        readPositionAndTexcoord(m, v, dst);
+        readFlagAndColor(m, v, dst);
         const int16_t px = m.readS16(v + 16), py = m.readS16(v + 18), pz = m.readS16(v + 20);
         dd.velocities.push_back({float(dst.x - px), float(dst.y - py), float(dst.z - pz)});
         dd.texcoordVelocities.push_back({0.0f, 0.0f});

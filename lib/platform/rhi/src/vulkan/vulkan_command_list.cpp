@@ -274,27 +274,32 @@ void VulkanCommandList::copyBuffer(const RenderBuffer *dst, const RenderBuffer *
     copyBufferRegion({dst, 0}, {src, 0}, std::min(dst->getSize(), src->getSize()));
 }
 
+namespace {
+
+// The one region of a copy between a buffer and a texture, both named by the copy location.
+VkBufferImageCopy bufferImageRegion(const RenderTextureCopyLocation &location, const VulkanTexture *texture, const RenderBox &box) {
+    VkBufferImageCopy region{};
+    region.bufferOffset = location.bufferOffset;
+    region.bufferRowLength = location.bufferRowWidth;
+    region.imageSubresource = {texture->aspect(), location.mipLevel, 0, 1};
+    region.imageOffset = {int32_t(box.left), int32_t(box.top), int32_t(box.front)};
+    region.imageExtent = {box.right - box.left, box.bottom - box.top, box.back - box.front};
+    return region;
+}
+
+} // namespace
+
 void VulkanCommandList::copyTextureToBuffer(const RenderTextureCopyLocation &dst, const RenderBox &box) {
     endRenderingIfActive();
     auto *texture = static_cast<const VulkanTexture *>(dst.texture);
-    VkBufferImageCopy region{};
-    region.bufferOffset = dst.bufferOffset;
-    region.bufferRowLength = dst.bufferRowWidth;
-    region.imageSubresource = {texture->aspect(), dst.mipLevel, 0, 1};
-    region.imageOffset = {int32_t(box.left), int32_t(box.top), int32_t(box.front)};
-    region.imageExtent = {box.right - box.left, box.bottom - box.top, box.back - box.front};
+    const VkBufferImageCopy region = bufferImageRegion(dst, texture, box);
     vkCmdCopyImageToBuffer(commandBuffer, texture->image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, static_cast<const VulkanBuffer *>(dst.buffer)->buffer, 1, &region);
 }
 
 void VulkanCommandList::copyBufferToTexture(const RenderTextureCopyLocation &dst, const RenderBox &box) {
     endRenderingIfActive();
     auto *texture = static_cast<const VulkanTexture *>(dst.texture);
-    VkBufferImageCopy region{};
-    region.bufferOffset = dst.bufferOffset;
-    region.bufferRowLength = dst.bufferRowWidth;
-    region.imageSubresource = {texture->aspect(), dst.mipLevel, 0, 1};
-    region.imageOffset = {int32_t(box.left), int32_t(box.top), int32_t(box.front)};
-    region.imageExtent = {box.right - box.left, box.bottom - box.top, box.back - box.front};
+    const VkBufferImageCopy region = bufferImageRegion(dst, texture, box);
     vkCmdCopyBufferToImage(commandBuffer, static_cast<const VulkanBuffer *>(dst.buffer)->buffer, texture->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
 }
 

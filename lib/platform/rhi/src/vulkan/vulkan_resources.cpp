@@ -574,17 +574,27 @@ VulkanDescriptorSet::~VulkanDescriptorSet() {
     if (info.layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device->device, info.layout, nullptr);
 }
 
-void VulkanDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer *buffer, uint64_t bufferSize, uint32_t,
-                                    const RenderBufferFormattedView *formattedView) {
-    if (descriptorIndex >= info.slots.size() || buffer == nullptr) return;
-    const auto &slot = info.slots[descriptorIndex];
-    if (slot.type == VK_DESCRIPTOR_TYPE_MAX_ENUM) return;
+namespace {
+
+// A write of one descriptor into a slot; the caller adds what the slot's type points at.
+VkWriteDescriptorSet slotWrite(VkDescriptorSet set, const DescriptorSetLayoutInfo::Slot &slot) {
     VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
     write.dstSet = set;
     write.dstBinding = slot.binding;
     write.dstArrayElement = slot.arrayElement;
     write.descriptorCount = 1;
     write.descriptorType = slot.type;
+    return write;
+}
+
+} // namespace
+
+void VulkanDescriptorSet::setBuffer(uint32_t descriptorIndex, const RenderBuffer *buffer, uint64_t bufferSize, uint32_t,
+                                    const RenderBufferFormattedView *formattedView) {
+    if (descriptorIndex >= info.slots.size() || buffer == nullptr) return;
+    const auto &slot = info.slots[descriptorIndex];
+    if (slot.type == VK_DESCRIPTOR_TYPE_MAX_ENUM) return;
+    VkWriteDescriptorSet write = slotWrite(set, slot);
     VkDescriptorBufferInfo bufferInfo{};
     VkBufferView texelView = VK_NULL_HANDLE;
     if (slot.type == VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER || slot.type == VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER) {
@@ -608,12 +618,7 @@ void VulkanDescriptorSet::setTexture(uint32_t descriptorIndex, const RenderTextu
     imageInfo.imageView = textureView ? static_cast<const VulkanTextureView *>(textureView)->view : static_cast<const VulkanTexture *>(texture)->defaultView;
     imageInfo.imageLayout = slot.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE ? VK_IMAGE_LAYOUT_GENERAL : toVk(textureLayout);
     if (imageInfo.imageLayout == VK_IMAGE_LAYOUT_UNDEFINED) imageInfo.imageLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    write.dstSet = set;
-    write.dstBinding = slot.binding;
-    write.dstArrayElement = slot.arrayElement;
-    write.descriptorCount = 1;
-    write.descriptorType = slot.type;
+    VkWriteDescriptorSet write = slotWrite(set, slot);
     write.pImageInfo = &imageInfo;
     vkUpdateDescriptorSets(device->device, 1, &write, 0, nullptr);
 }
@@ -624,12 +629,7 @@ void VulkanDescriptorSet::setSampler(uint32_t descriptorIndex, const RenderSampl
     if (slot.type != VK_DESCRIPTOR_TYPE_SAMPLER) return;
     VkDescriptorImageInfo imageInfo{};
     imageInfo.sampler = static_cast<const VulkanSampler *>(sampler)->sampler;
-    VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-    write.dstSet = set;
-    write.dstBinding = slot.binding;
-    write.dstArrayElement = slot.arrayElement;
-    write.descriptorCount = 1;
-    write.descriptorType = slot.type;
+    VkWriteDescriptorSet write = slotWrite(set, slot);
     write.pImageInfo = &imageInfo;
     vkUpdateDescriptorSets(device->device, 1, &write, 0, nullptr);
 }
