@@ -77,6 +77,19 @@ GuestBytes<N> read_bytes(const uint8_t* rdram, uint32_t addr) {
     return out;
 }
 
+// A raw write (page table or whole page) is kept only when the image's tables stay sound: a file
+// whose tables cannot be trusted is set aside as damaged at the next start, taking every note
+// with it.
+int32_t commit_raw_write(ControllerPaks::Access& access, int channel, PakImage& image, const PakImage& before,
+                         const char* name) {
+    if (auto bad = image.check_layout()) {
+        std::fprintf(stderr, "[TEZO/PFS] %s: refused, the write would break the pak's tables (%s)\n", name, bad->c_str());
+        image = before;
+        return kBadRange;
+    }
+    return access.commit(channel, before);
+}
+
 int32_t ram_access(uint8_t* rdram, recomp_context* ctx, bool write) {
     uint32_t channel, page, buffer;
     if (a3(ctx) != 0) {
@@ -94,7 +107,7 @@ int32_t ram_access(uint8_t* rdram, recomp_context* ctx, bool write) {
     }
     const PakImage before = *image;
     g::copy_from_guest(rdram, image->page(int(page)), buffer, kPageSize);
-    return access.commit(int(channel), before);
+    return commit_raw_write(access, int(channel), *image, before, "__osContRamWrite");
 }
 
 }  // namespace
@@ -335,7 +348,7 @@ extern "C" void __osPfsRWInode_recomp(uint8_t* rdram, recomp_context* ctx) {
         const PakImage before = *image;
         g::copy_from_guest(rdram, image->page(kPageTablePage), buffer, kPageSize);
         image->mirror_page_table();
-        return access.commit(channel, before);
+        return commit_raw_write(access, channel, *image, before, "__osPfsRWInode");
     });
 }
 

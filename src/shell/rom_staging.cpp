@@ -81,7 +81,11 @@ bool hash_file(const fs::path& file, uint64_t& hash) {
 
 RomStaging stage_rom(const fs::path& source, const fs::path& stored, uint64_t expected_hash, bool explicit_source) {
     std::error_code ec;
-    if (!explicit_source && fs::exists(stored, ec)) return {RomStageResult::KeptExisting, ""};
+    // A good stored copy stays; a wrong or unreadable one may be replaced by a source that checks
+    // out, or the user could never recover by putting the ROM where the message says.
+    uint64_t stored_hash = 0;
+    if (!explicit_source && fs::exists(stored, ec) && hash_file(stored, stored_hash) && stored_hash == expected_hash)
+        return {RomStageResult::KeptExisting, ""};
     if (!fs::exists(source, ec)) return {RomStageResult::SourceMissing, "[TEZO] Warning: ROM not found at " + source.string()};
 
     std::vector<uint8_t> data;

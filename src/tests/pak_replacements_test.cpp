@@ -268,6 +268,21 @@ TEST_F(PakCalls, InodeRawPagesAndTheSmallCalls) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(file[100 * 256 + i], uint8_t(0xA0 ^ i));
     EXPECT_EQ(call(__osContRamWrite_recomp, {0, 0, 128, kBuffer}), int32_t(kNoNote));
 
+    // Raw writes that would leave tables the next start must set aside (an entry pointing
+    // past the data pages, a directory entry starting outside them) change neither image nor file.
+    const auto sound = read_all(pak0());
+    ASSERT_EQ(call(__osPfsRWInode_recomp, {kRecord, kBuffer, 0}), 0);
+    g::store_u8(mem.rdram, kBuffer + 2 * 7, 200);
+    EXPECT_EQ(call(__osPfsRWInode_recomp, {kRecord, kBuffer, 1}), int32_t(kBadRange));
+    ASSERT_EQ(call(__osContRamRead_recomp, {0, 0, 5, kBuffer}), 0);
+    g::store_u8(mem.rdram, kBuffer + 28, 2);  // note 0's first page
+    EXPECT_EQ(call(__osContRamWrite_recomp, {0, 0, 5, kBuffer}), int32_t(kBadRange));
+    EXPECT_EQ(read_all(pak0()), sound);
+    ControllerPaks::instance().reset();
+    ASSERT_EQ(init(), 0);
+    EXPECT_FALSE(fs::exists(dir.path / "controller_pak_0.bin.damaged"));
+    EXPECT_EQ(free_bytes(), 112u * 256u);
+
     // Notes that are not there.
     EXPECT_EQ(call(osPfsFileState_recomp, {kRecord, 1, kState}), int32_t(kNoNote));
     EXPECT_EQ(call(osPfsFileState_recomp, {kRecord, 16, kState}), int32_t(kNoNote));

@@ -99,3 +99,18 @@ TEST_F(RomStagingTest, DefaultSourceOnlyFillsAMissingCopy) {
     EXPECT_EQ(r.result, RomStageResult::KeptExisting);
     EXPECT_EQ(read_file(stored()), good);
 }
+
+// A wrong stored copy (an old dump, a damaged file) gives way to a good default source, so the
+// user's fix of putting the ROM in "input" works; a wrong default source changes nothing.
+TEST_F(RomStagingTest, DefaultSourceReplacesAWrongStoredCopy) {
+    write_file(stored(), make_rom(9));
+    write_file(dir.path / "input.z64", make_rom(5));
+    RomStaging r = stage_rom(dir.path / "input.z64", stored(), expected, false);
+    EXPECT_EQ(r.result, RomStageResult::WrongRom);
+    EXPECT_EQ(read_file(stored()), make_rom(9));
+
+    write_file(dir.path / "input.z64", good);
+    r = stage_rom(dir.path / "input.z64", stored(), expected, false);
+    EXPECT_EQ(r.result, RomStageResult::Stored);
+    EXPECT_EQ(read_file(stored()), good);
+}

@@ -1,4 +1,10 @@
 // Closing a window the way a window manager's close button does.
+//
+// Xvfb runs no window manager and this xdotool (3.20160805) has no command that sends the close
+// request: `windowclose` destroys the window under the program (XDestroyWindow) and `windowkill`
+// cuts its X connection (XKillClient). Either one makes Xlib end the process from its error
+// handler (status 134 here, in 0.1 s), which no user's close ever does, and a key cannot stand
+// in: without a window manager no key is bound to closing. So the test sends the message itself.
 #pragma once
 
 namespace tezo::test {

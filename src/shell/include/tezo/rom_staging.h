@@ -14,7 +14,7 @@ namespace tezo {
 
 enum class RomStageResult {
     Stored,          // the source is now the stored copy
-    KeptExisting,    // a stored copy exists and no explicit source was given
+    KeptExisting,    // a good stored copy exists and no explicit source was given
     SourceMissing,   // nothing at the source path
     SourceUnusable,  // the source could not be read or the copy could not be written
     WrongRom,        // the source is not the expected image
@@ -26,6 +26,8 @@ struct RomStaging {
 };
 
 // `explicit_source`: the user named the file (TEZO_ROM), so it replaces an existing stored copy.
+// Without it the default source only fills a missing stored copy or replaces one that is not
+// the expected image.
 RomStaging stage_rom(const std::filesystem::path& source, const std::filesystem::path& stored, uint64_t expected_hash,
                      bool explicit_source);
 
