@@ -4,6 +4,7 @@
 #include <recomp/file_backup.h>
 #include <recomp/game_registry.h>
 #include <recomp/guest_memory.h>
+#include <recomp/testing.h>
 
 #include <n64os/error_handling.h>
 #include <n64os/lifecycle.h>
@@ -38,6 +39,7 @@ struct SaveContext {
     std::thread thread;
     std::atomic<bool> thread_running{false};
     std::atomic<uint64_t> file_writes{0};
+    std::atomic<void (*)()> switch_hook{nullptr};
 };
 
 SaveContext& save_context() {
@@ -109,8 +111,8 @@ void flush_if_dirty(SaveContext& ctx) {
     }
 }
 
-void drain_writes(SaveContext& ctx) {
-    while (ctx.write_sem.try_acquire()) {
+void drain(std::counting_semaphore<>& sem) {
+    while (sem.try_acquire()) {
     }
 }
 
@@ -122,21 +124,23 @@ void saving_thread_func(SaveContext& ctx) {
             ++taken;
         if (taken > 0) flush_if_dirty(ctx);
         if (ctx.swap_pending.try_acquire()) {
+            if (auto hook = ctx.switch_hook.exchange(nullptr)) hook();
             // Nothing pending may be lost at a switch: write it to the old file first.
-            drain_writes(ctx);
+            drain(ctx.write_sem);
             flush_if_dirty(ctx);
             ctx.swapped.release();
         }
         if (n64os::exit_requested()) {
-            drain_writes(ctx);
+            drain(ctx.write_sem);
             flush_if_dirty(ctx);
             break;
         }
     }
     ctx.thread_running.store(false);
-    // Release a switch that raced with the exit.
-    ctx.swapped.release();
+    // Answer a switch that raced with the exit; one asked later sees the thread has ended.
+    while (ctx.swap_pending.try_acquire()) ctx.swapped.release();
 }
+
 
 }  // namespace
 
@@ -221,6 +225,11 @@ void init_saving_for(uint8_t*, const std::u8string& game_id, SaveType type) {
         }
         read_save_file(ctx);
     }
+    // A fresh handshake per run: an answer left over from an earlier run's exit must not let a
+    // switch go ahead without the thread.
+    drain(ctx.write_sem);
+    drain(ctx.swap_pending);
+    drain(ctx.swapped);
     ctx.thread_running.store(true);
     ctx.thread = std::thread([&ctx] {
         n64os::set_native_thread_name("Saving Thread");
@@ -229,6 +238,10 @@ void init_saving_for(uint8_t*, const std::u8string& game_id, SaveType type) {
 }
 
 uint64_t save_file_write_count() { return save_context().file_writes.load(); }
+
+namespace testing {
+void on_next_save_switch(void (*hook)()) { save_context().switch_hook.store(hook); }
+}  // namespace testing
 
 }  // namespace recomp
 

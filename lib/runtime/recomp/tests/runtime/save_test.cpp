@@ -1,6 +1,7 @@
 #include <recomp/file_backup.h>
 #include <recomp/game_registry.h>
 #include <recomp/save.h>
+#include <recomp/testing.h>
 
 #include <n64os/lifecycle.h>
 
@@ -104,6 +105,28 @@ TEST_F(Saving, SwitchWritesPendingDataToTheOldFileAndLoadsTheNewOneWhole) {
     write_bytes(backup_path_of(saves / "short.bin"), other);
     n64os::change_save_file(u8"", u8"short");
     EXPECT_EQ(save_snapshot(), other);
+}
+
+// A write the saving thread has not taken yet when the switch request arrives: it belongs to
+// the old file, and the new file's contents replace it in memory.
+TEST_F(Saving, WriteStillPendingAtTheSwitchRequestReachesTheOldFile) {
+    std::vector<uint8_t> other(save_size, 0x33);
+    write_bytes(saves / "slot2.bin", other);
+    recomp::testing::on_next_save_switch([] {
+        const uint8_t mark[2] = {0xAB, 0xCD};
+        save_write_ptr(mark, 0x80, 2);
+    });
+    const uint64_t before = save_file_write_count();
+    n64os::change_save_file(u8"", u8"slot2");
+    const std::vector<uint8_t> old_file = read_bytes(saves / "tezo_jp.bin");
+    ASSERT_EQ(old_file.size(), save_size);
+    EXPECT_EQ(old_file[0x80], 0xAB);
+    EXPECT_EQ(old_file[0x81], 0xCD);
+    EXPECT_EQ(save_snapshot(), other);
+    // Nothing of the old save follows into the new file afterwards.
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(read_bytes(saves / "slot2.bin"), other);
+    EXPECT_EQ(save_file_write_count() - before, 1u);
 }
 
 TEST_F(Saving, UnsafeNamesKeepTheCurrentFile) {
