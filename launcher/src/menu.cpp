@@ -151,20 +151,24 @@ bool MenuWindow::open()
     return build_font_texture(*this);
 }
 
-// One frame of the main screen.
-void render_ui(SDL_Renderer* renderer, SDL_Texture* font_texture, const Config& config, int selected,
-               const std::string& status, int window_height, RomStatusCache& roms)
+std::string rom_status_line(const Config& config, RomStatusCache& roms)
 {
-    clear(renderer);
-    draw_text(renderer, font_texture, 40, 30, "FALVANE LAUNCHER", kTitle, 2);
-
     const bool jp_ok = roms.verified(config.jp_rom, verify_jp_rom);
     const bool en_ok = roms.verified(config.en_rom, verify_en_rom);
     // The same search the launch makes, so "OK" means the launch will find a program.
     const bool game_ok = resolve_game_program(
                              config.variant == Variant::English ? config.game_en : config.game_jp, config.variant)
                              .has_value();
-    draw_text(renderer, font_texture, 40, 86, rom_line_text(jp_ok, en_ok, game_ok), kDim);
+    return rom_line_text(jp_ok, en_ok, game_ok);
+}
+
+// One frame of the main screen.
+void render_ui(SDL_Renderer* renderer, SDL_Texture* font_texture, const Config& config, int selected,
+               const std::string& status, int window_height, RomStatusCache& roms)
+{
+    clear(renderer);
+    draw_text(renderer, font_texture, 40, 30, "FALVANE LAUNCHER", kTitle, 2);
+    draw_text(renderer, font_texture, 40, 86, rom_status_line(config, roms), kDim);
 
     for (int row = 0; row < kMenuRows; ++row) {
         draw_text(renderer, font_texture, 60, 140 + 44 * row, menu_row_text(config, row),

@@ -33,6 +33,10 @@ struct MenuWindow {
     void close();
 };
 
+// The main screen's ROM line: the verdicts on both ROMs (remembered while the files stay the same)
+// and whether the launch would find the selected variant's game program.
+std::string rom_status_line(const Config& config, RomStatusCache& roms);
+
 // Draws and presents one frame of the main screen.
 void render_ui(SDL_Renderer* renderer, SDL_Texture* font_texture, const Config& config, int selected,
                const std::string& status, int window_height, RomStatusCache& roms);

@@ -1,4 +1,5 @@
 #include "font.h"
+#include "menu.h"
 #include "menu_model.h"
 #include "rom_status_cache.h"
 #include "rom_verify.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sys/stat.h>
 
 namespace tezo_launcher {
 namespace {
@@ -158,6 +160,38 @@ TEST(LauncherRomStatusCache, VerifiesOncePerVersionOfTheFile)
     EXPECT_TRUE(cache.verified(rom, verify_jp_rom));
     EXPECT_FALSE(cache.verified(rom, verify_en_rom)); // each verifier has its own verdict
     EXPECT_EQ(cache.verifications(), 5u);
+}
+
+// The ROM line says "GAME: OK" only for a program the launch would start: a folder or a plain
+// file under the program's name is "MISSING".
+TEST(LauncherMenuRomLine, GameStatusComesFromTheLaunchSearch)
+{
+    namespace fs = std::filesystem;
+    launcher_test::TempDir dir;
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(dir.path());
+    launcher_test::write_bytes("tezo.j1.z64", launcher_test::japanese_image());
+    Config config;
+    config.jp_rom = "tezo.j1.z64";
+    config.en_rom = "none.z64";
+    config.game_jp = "games/tezo-jp";
+    RomStatusCache roms;
+
+    fs::create_directories("games/tezo-jp");
+    const std::string folder = rom_status_line(config, roms);
+    fs::remove("games/tezo-jp");
+    launcher_test::write_text("games/tezo-jp", "not a program");
+    const std::string data_file = rom_status_line(config, roms);
+    ::chmod("games/tezo-jp", 0755);
+    const std::string program = rom_status_line(config, roms);
+    config.variant = Variant::English; // no tezo-en anywhere
+    const std::string english = rom_status_line(config, roms);
+    fs::current_path(old_cwd);
+
+    EXPECT_EQ(folder, "JP ROM: OK  EN ROM: GENERATE  GAME: MISSING");
+    EXPECT_EQ(data_file, "JP ROM: OK  EN ROM: GENERATE  GAME: MISSING");
+    EXPECT_EQ(program, "JP ROM: OK  EN ROM: GENERATE  GAME: OK");
+    EXPECT_EQ(english, "JP ROM: OK  EN ROM: GENERATE  GAME: MISSING");
 }
 
 } // namespace
