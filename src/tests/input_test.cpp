@@ -5,6 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 using namespace tezo;
@@ -206,4 +211,48 @@ TEST_F(Input, GameThreadsReadTheMainThreadSnapshot) {
     });
     again.join();
     EXPECT_EQ(seen.buttons, kButtonA);
+}
+
+// Keys pressed on the game window (sent by xdotool to the window itself, under the test run's
+// display) reach controller 0 through SDL's keyboard state and merge with the P1 controller.
+TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    const std::string title = "input keys " + std::to_string(::getpid());
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        SDL_PumpEvents();
+        if (FILE* pipe = ::popen(("xdotool search --name '" + title + "' 2>/dev/null").c_str(), "r")) {
+            unsigned long found = 0;
+            if (std::fscanf(pipe, "%lu", &found) == 1) id = std::to_string(found);
+            ::pclose(pipe);
+        }
+        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(id.empty()) << "xdotool cannot find the window";
+    SDL_Joystick* pad = plug("pad");
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
+
+    auto send = [&](const std::string& action, const char* key) {
+        ASSERT_EQ(std::system(("xdotool " + action + " --window " + id + " " + key).c_str()), 0) << action << key;
+    };
+    // The pump runs until the window has seen the key, as the program's 1 ms pump would.
+    auto pump_until = [&](uint16_t mask) {
+        for (int i = 0; i < 500 && read(0).buttons != mask; ++i) {
+            pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return read(0).buttons;
+    };
+    send("keydown", "Return");
+    send("keydown", "x");
+    EXPECT_EQ(pump_until(kButtonA | kButtonZ | kButtonL), kButtonA | kButtonZ | kButtonL);
+    send("keyup", "Return");
+    send("keyup", "x");
+    EXPECT_EQ(pump_until(kButtonL), kButtonL);
+    EXPECT_EQ(read(1).buttons, 0);  // the keyboard serves controller 0 only
+
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
