@@ -36,17 +36,22 @@ inline __m256i interleave16(__m128i a, __m128i b) {
     return _mm256_set_m128i(_mm_unpackhi_epi16(a, b), _mm_unpacklo_epi16(a, b));
 }
 
+// History rows a and b, the row c whose shifted copies spread the current values over the later
+// lanes (C_k: c moved k elements up, zeros shifted in), and the weight of a lane's own value.
+inline AdpcmMatrix pair_matrix(__m128i a, __m128i b, __m128i c, int16_t w) {
+    AdpcmMatrix mx;
+    mx.ab = interleave16(a, b);
+    mx.c12 = interleave16(_mm_slli_si128(c, 2), _mm_slli_si128(c, 4));
+    mx.c34 = interleave16(_mm_slli_si128(c, 6), _mm_slli_si128(c, 8));
+    mx.c56 = interleave16(_mm_slli_si128(c, 10), _mm_slli_si128(c, 12));
+    mx.c7w = interleave16(_mm_slli_si128(c, 14), _mm_set1_epi16(w));
+    return mx;
+}
+
 inline AdpcmMatrix adpcm_matrix(const Dmem& m, unsigned p, int16_t w) {
     const uint32_t entry = kCodebook + 32u * p;  // always on a 16-byte line
     const __m128i a = fast_load_line(m, entry), b = fast_load_line(m, entry + 16);
-    // C_k: row B moved k elements up, zeros shifted in.
-    AdpcmMatrix mx;
-    mx.ab = interleave16(a, b);
-    mx.c12 = interleave16(_mm_slli_si128(b, 2), _mm_slli_si128(b, 4));
-    mx.c34 = interleave16(_mm_slli_si128(b, 6), _mm_slli_si128(b, 8));
-    mx.c56 = interleave16(_mm_slli_si128(b, 10), _mm_slli_si128(b, 12));
-    mx.c7w = interleave16(_mm_slli_si128(b, 14), _mm_set1_epi16(w));
-    return mx;
+    return pair_matrix(a, b, b, w);
 }
 
 // Copies n bytes of DMEM from a (no wrap) into a linear big-endian byte buffer, a word at a time.
@@ -227,15 +232,7 @@ inline bool fast_resample(AudioTask& t, uint32_t a, uint16_t f0, uint16_t pitch,
         m.set_u16(0xFB0 + 2 * k, static_cast<uint16_t>(a + 2 * (pk >> 16)));
         m.set_u16(0xFC0 + 2 * k, static_cast<uint16_t>(0xC0 + 8 * ((pk & 0xFFFF) >> 10)));
     }
-    m.set_u16(0xF98, static_cast<uint16_t>(pos));
-    const uint32_t s0 = static_cast<uint32_t>(int32_t{m.s16(0xFB0)});
-    copy_dmem(m, kStateScratch, s0, 8);
-    const uint32_t in_again = static_cast<uint32_t>(int32_t{m.s16(kInBuf)});
-    const uint32_t end = s0 + 8;
-    const uint32_t dlt = (end - in_again) & 15u;
-    m.set_u16(0xF9A, static_cast<uint16_t>(dlt ? 16u - dlt : 0u));
-    copy_dmem(m, 0xFA0, end - dlt, 16);
-    dma_write(t, kStateScratch, m.u32(0xFD0), 32);
+    save_resample_state(t, static_cast<uint16_t>(pos));
     return true;
 }
 
@@ -491,12 +488,7 @@ inline bool fast_polef(const Dmem& m, uint32_t in, uint32_t out, int32_t count, 
     const __m128i av = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.e));
     const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.e));
     const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow.e));
-    AdpcmMatrix mx;
-    mx.ab = interleave16(av, bv);
-    mx.c12 = interleave16(_mm_slli_si128(cv, 2), _mm_slli_si128(cv, 4));
-    mx.c34 = interleave16(_mm_slli_si128(cv, 6), _mm_slli_si128(cv, 8));
-    mx.c56 = interleave16(_mm_slli_si128(cv, 10), _mm_slli_si128(cv, 12));
-    mx.c7w = interleave16(_mm_slli_si128(cv, 14), _mm_set1_epi16(g));
+    const AdpcmMatrix mx = pair_matrix(av, bv, cv, g);
     __m256i hist = _mm256_set1_epi32(static_cast<int32_t>(uint32_t{static_cast<uint16_t>(h6)} | (uint32_t{static_cast<uint16_t>(h7)} << 16)));
     __m128i x = fast_load_line(m, in);
     in += 16;

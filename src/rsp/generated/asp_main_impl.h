@@ -121,6 +121,22 @@ inline r128 shifted_row(const r128& row, unsigned k) {
     return r;
 }
 
+// The resampler's record: the fraction of the pass that would follow, the four samples at its
+// first tap (address in the scratch at 0xFB0), the input that follows them up to a 16-byte step
+// from the input buffer, written to the record address kept at 0xFD0.
+inline void save_resample_state(AudioTask& t, uint16_t fraction) {
+    const Dmem& m = t.m;
+    m.set_u16(0xF98, fraction);
+    const uint32_t s0 = static_cast<uint32_t>(int32_t{m.s16(0xFB0)});
+    copy_dmem(m, kStateScratch, s0, 8);
+    const uint32_t in_again = static_cast<uint32_t>(int32_t{m.s16(kInBuf)});
+    const uint32_t end = s0 + 8;
+    const uint32_t dlt = (end - in_again) & 15u;
+    m.set_u16(0xF9A, static_cast<uint16_t>(dlt ? 16u - dlt : 0u));
+    copy_dmem(m, 0xFA0, end - dlt, 16);
+    dma_write(t, kStateScratch, m.u32(0xFD0), 32);
+}
+
 struct EnvSide {
     r128 vi, vf;
 };
@@ -468,16 +484,7 @@ ASP_KERNEL static void cmd_resample(AudioTask& t) {
         out += 16;
     }
 
-    // State: the position and input the next command for this voice starts from.
-    m.set_u16(0xF98, fpos.e[0]);
-    const uint32_t s0 = static_cast<uint32_t>(int32_t{m.s16(0xFB0)});
-    copy_dmem(m, kStateScratch, s0, 8);
-    const uint32_t in_again = static_cast<uint32_t>(int32_t{m.s16(kInBuf)});
-    const uint32_t end = s0 + 8;
-    const uint32_t dlt = (end - in_again) & 15u;
-    m.set_u16(0xF9A, static_cast<uint16_t>(dlt ? 16u - dlt : 0u));
-    copy_dmem(m, 0xFA0, end - dlt, 16);
-    dma_write(t, kStateScratch, m.u32(0xFD0), 32);
+    save_resample_state(t, fpos.e[0]);
 }
 
 // ---- envelope mixer -------------------------------------------------------------------------
@@ -573,18 +580,26 @@ ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
                                              wet_r, wet_step, passes);
 #endif
     for (int32_t pass = 0; !done && pass < passes; ++pass) {
-        r128 gd_l, gw_l, gd_r, gw_r;
-        if (init && pass == 0) {
+        const bool first_init = init && pass == 0;
+        if (first_init) {
             env_initial<9, 10>(vu, left, params, m.s16(kVolLeft), k50, kb0);
             env_clamp<8>(vu, left, params, rate_l);
             env_initial<12, 13>(vu, right, params, m.s16(kVolRight), k50, kb0);
             env_clamp<11>(vu, right, params, rate_r);
-            vu.VMULF<false, 14>(gd_l, left.vi, params);
-            vu.VMULF<false, 15>(gw_l, left.vi, params);
-            vu.VMULF<false, 14>(gd_r, right.vi, params);
-            vu.VMULF<false, 15>(gw_r, right.vi, params);
+        } else {
+            env_ramp<9, 10>(vu, left, params);
+            env_clamp<8>(vu, left, params, rate_l);
+            env_ramp<12, 13>(vu, right, params);
+            env_clamp<11>(vu, right, params, rate_r);
+        }
+        r128 gd_l, gw_l, gd_r, gw_r;
+        vu.VMULF<false, 14>(gd_l, left.vi, params);
+        vu.VMULF<false, 15>(gw_l, left.vi, params);
+        vu.VMULF<false, 14>(gd_r, right.vi, params);
+        vu.VMULF<false, 15>(gw_r, right.vi, params);
+        const r128 src = load_quad(m, in);
+        if (first_init) {
             // Left side is written before the right side is read.
-            const r128 src = load_quad(m, in);
             r128 dl = load_quad(m, dry_l), wl = load_quad(m, wet_l);
             env_mix(vu, dl, src, gd_l, k00);
             env_mix(vu, wl, src, gw_l, k00);
@@ -596,15 +611,6 @@ ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
             RSP::SQV(dr, 0, m, dry_r);
             RSP::SQV(wr, 0, m, wet_r);
         } else {
-            env_ramp<9, 10>(vu, left, params);
-            env_clamp<8>(vu, left, params, rate_l);
-            env_ramp<12, 13>(vu, right, params);
-            env_clamp<11>(vu, right, params, rate_r);
-            vu.VMULF<false, 14>(gd_l, left.vi, params);
-            vu.VMULF<false, 15>(gw_l, left.vi, params);
-            vu.VMULF<false, 14>(gd_r, right.vi, params);
-            vu.VMULF<false, 15>(gw_r, right.vi, params);
-            const r128 src = load_quad(m, in);
             r128 dl = load_quad(m, dry_l), wl = load_quad(m, wet_l);
             r128 dr = load_quad(m, dry_r), wr = load_quad(m, wet_r);
             env_mix(vu, dl, src, gd_l, k00);
