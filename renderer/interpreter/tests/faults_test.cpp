@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "interpreter_fixture.h"
 #include "prism/interpreter/gbi_extended.h"
@@ -81,6 +82,17 @@ TEST(FaultsTest, AddressesOutsideGuestMemoryEndTheTask) {
     f.run(f.image.size() - 8);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(f.state->taskAborted);
+}
+
+TEST(FaultsTest, GuestMemoryOfAnOddSizeKeepsReadsInsideTheBlock) {
+    // Byte 1000 of the guest lies at host byte 1003, past a 1001-byte block.
+    std::vector<uint8_t> block(1001, 0xAB);
+    GuestMemory memory(block.data(), uint32_t(block.size()));
+    EXPECT_EQ(memory.bytes(), 1000u);
+    EXPECT_FALSE(memory.valid(1000, 1));
+    EXPECT_EQ(memory.readU8(1000), 0u);
+    EXPECT_EQ(memory.readU8(999), 0xABu);
+    EXPECT_FALSE(memory.writeU32(998, 1));
 }
 
 TEST(FaultsTest, ExtendedWriteIsChecked) {

@@ -13,7 +13,9 @@ namespace Prism {
 class GuestMemory {
 public:
     GuestMemory() = default;
-    GuestMemory(uint8_t *base, uint32_t size) : base(base), size(size) {}
+    // Guest bytes lie swizzled within aligned 4-byte groups, so a trailing part-group could send a
+    // checked byte read past the block: only whole groups are addressable.
+    GuestMemory(uint8_t *base, uint32_t size) : base(base), size(size & ~3u) {}
 
     uint8_t *data() const { return base; }
     uint32_t bytes() const { return size; }
