@@ -72,6 +72,20 @@ void BM_UploaderCopy(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// One batch as the renderer records it: submit, the copies on the worker's list, then wait for
+// the uploader's thread and for the GPU.
+void uploadFrame(Prism::RenderWorker &worker, Prism::BufferUploader &uploader, const std::vector<Prism::BufferUploader::Upload> &list) {
+    uploader.submit(&worker, list);
+    worker.commandList->begin();
+    uploader.commandListBeforeBarriers(&worker);
+    uploader.commandListCopyResources(&worker);
+    uploader.commandListAfterBarriers(&worker);
+    uploader.wait();
+    worker.commandList->end();
+    worker.execute();
+    worker.wait();
+}
+
 // A whole upload: CPU copy, the GPU copy into the GPU-local buffer, submission and fence wait.
 void BM_UploadToGpu(benchmark::State &state) {
     const size_t bytes = size_t(state.range(0));
@@ -84,17 +98,7 @@ void BM_UploadToGpu(benchmark::State &state) {
     Prism::BufferPair pair;
     std::vector<uint8_t> src(bytes, 1);
     const std::vector<Prism::BufferUploader::Upload> list = {{src.data(), 0, bytes, 1, rhi::RenderBufferFlag::STORAGE, {}, &pair}};
-    for (auto _ : state) {
-        uploader.submit(&worker, list);
-        worker.commandList->begin();
-        uploader.commandListBeforeBarriers(&worker);
-        uploader.commandListCopyResources(&worker);
-        uploader.commandListAfterBarriers(&worker);
-        uploader.wait();
-        worker.commandList->end();
-        worker.execute();
-        worker.wait();
-    }
+    for (auto _ : state) uploadFrame(worker, uploader, list);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
@@ -117,15 +121,7 @@ void BM_SteadyStateFrameAllocations(benchmark::State &state) {
     }
     auto frame = [&](size_t shrink) {
         for (size_t i = 0; i < list.size(); i++) list[i].end = (sizes[i] / 16) - shrink; // the element count varies a little per frame
-        uploader.submit(&worker, list);
-        worker.commandList->begin();
-        uploader.commandListBeforeBarriers(&worker);
-        uploader.commandListCopyResources(&worker);
-        uploader.commandListAfterBarriers(&worker);
-        uploader.wait();
-        worker.commandList->end();
-        worker.execute();
-        worker.wait();
+        uploadFrame(worker, uploader, list);
     };
     for (size_t warm = 0; warm < 3; warm++) frame(warm);
     uint64_t frames = 0;
