@@ -78,6 +78,14 @@ TEST(BufferCommands, LoadAndSaveMoveExactCountsWithTheDmaRules) {
     EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 7), std::vector<uint8_t>(7, 0));
     EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 7, saved.end()), std::vector<uint8_t>(9, 0xEE));
 
+    // A save whose DMEM range runs past 0xFFF continues at DMEM 0x000.
+    TaskRunner sw;
+    sw.ram.write_bytes(0x3000, data);
+    ASSERT_EQ(sw.run({cmd::setbuff(0, 0xFF8 - 0x5C0, 0xFF8 - 0x5C0, 16), cmd::loadbuff(0x3000), cmd::savebuff(0x4000)}),
+              kBreak);
+    EXPECT_EQ(sw.ram.read_bytes(0x4000, 16), std::vector<uint8_t>(data.begin(), data.begin() + 16));
+    EXPECT_EQ(sw.dmem.read_bytes(0x000, 8), std::vector<uint8_t>(data.begin() + 8, data.begin() + 16));
+
     // Count 0 moves nothing either way; a LOADADPCM of length 0 moves nothing.
     TaskRunner n;
     n.ram.write_bytes(0x4000, std::vector<uint8_t>(16, 0xEE));

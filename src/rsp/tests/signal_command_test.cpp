@@ -154,6 +154,39 @@ TEST(Adpcm, UnalignedInputAndBuildsAgree) {
     EXPECT_EQ(a.dmem.read_s16(0x6C0, 16 + 320), adpcm_reference(ref));
 }
 
+// An output address off a 16-byte line: INIT zeroes only up to the line ends, and the history
+// vector takes only the bytes of output + 16's line, so a loop state's last samples do not reach
+// the prediction.
+TEST(Adpcm, UnalignedOutputTakesHistoryFromItsLineOnly) {
+    std::mt19937 rng(12);
+    const AdpcmSetup s = every_scale_and_predictor(rng);
+    const auto loop_hist = random_samples(rng, 16, 4000);
+    const uint32_t out = 0x6C8;
+    AdpcmRefInput ref{s.frames, s.book, {}, 3};  // zero history: lanes 6 and 7 of H are zero
+    const auto want = adpcm_reference(ref);
+    for (AudioPath path : kPaths) {
+        for (uint32_t flags : {1u, 2u}) {
+            TaskRunner r;
+            r.ram.write_s16(kBookAddr, s.book);
+            r.ram.write_bytes(kFramesAddr, s.frames);
+            r.ram.write_s16(kLoopAddr, loop_hist);
+            ASSERT_EQ(r.run(adpcm_task(0, 3, flags, 96, 0x000, out - 0x5C0), path), kBreak);
+            if (flags == 1) {
+                // Zeroed: out .. end of its line and out + 16 .. end of that line; between them
+                // the old bytes stay.
+                EXPECT_EQ(r.dmem.read_bytes(out, 8), std::vector<uint8_t>(8, 0));
+                EXPECT_EQ(r.dmem.read_bytes(out + 8, 8), std::vector<uint8_t>(8, 0xA5));
+                EXPECT_EQ(r.dmem.read_bytes(out + 16, 8), std::vector<uint8_t>(8, 0));
+            } else {
+                EXPECT_EQ(r.dmem.read_s16(out, 16), loop_hist);
+            }
+            EXPECT_EQ(r.dmem.read_s16(out + 32, 48), std::vector<int16_t>(want.begin() + 16, want.end()))
+                << static_cast<int>(path) << " " << flags;
+            EXPECT_EQ(r.ram.read_s16(kStateAddr, 16), std::vector<int16_t>(want.end() - 16, want.end()));
+        }
+    }
+}
+
 TEST(Adpcm, OverlappingInputIsReadOneFrameAhead) {
     std::mt19937 rng(10);
     const AdpcmSetup s = every_scale_and_predictor(rng);
