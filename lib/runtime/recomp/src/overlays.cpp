@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "function_map.h"
+#include "section_functions.h"
 
 namespace recomp::overlays {
 namespace {
@@ -92,15 +93,10 @@ const std::unordered_map<uint32_t, uint16_t>& get_vrom_to_section_map() { return
 
 bool get_func_entry_by_section_index_function_offset(uint16_t position, uint32_t offset, FuncEntry& out) {
     if (position >= sections_info.num_code_sections) return false;
-    const SectionTableEntry& s = sections_info.code_sections[position];
-    if (offset >= s.size) return false;
-    for (size_t f = 0; f < s.num_funcs; ++f) {
-        if (s.funcs[f].offset == offset) {
-            out = s.funcs[f];
-            return true;
-        }
-    }
-    return false;
+    const FuncEntry* entry = find_section_function(sections_info.code_sections[position], offset);
+    if (entry == nullptr) return false;
+    out = *entry;
+    return true;
 }
 
 recomp_func_t* get_func_by_section_index_function_offset(uint16_t position, uint32_t offset) {
@@ -114,10 +110,8 @@ recomp_func_t* get_func_by_section_rom_function_vram(uint32_t rom, uint32_t vram
     auto it = code_sections_by_rom.find(rom);
     if (it == code_sections_by_rom.end()) return nullptr;
     const SectionTableEntry& s = sections_info.code_sections[it->second];
-    const uint32_t offset = vram - s.ram_addr;
-    for (size_t f = 0; f < s.num_funcs; ++f)
-        if (s.funcs[f].offset == offset) return s.funcs[f].func;
-    return nullptr;
+    const FuncEntry* entry = find_section_function(s, vram - s.ram_addr);
+    return entry != nullptr ? entry->func : nullptr;
 }
 
 namespace {

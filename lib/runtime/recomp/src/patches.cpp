@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "section_functions.h"
+
 namespace recomp::overlays {
 namespace {
 
@@ -112,15 +114,10 @@ const FuncEntry* get_patch_function_entry(uint16_t section, size_t function_inde
 
 bool get_patch_func_entry_by_section_index_function_offset(uint16_t section, uint32_t offset, FuncEntry& out) {
     if (section >= num_patch_code_sections) return false;
-    const SectionTableEntry& s = patch_code_sections[section];
-    if (offset >= s.size) return false;
-    for (size_t f = 0; f < s.num_funcs; ++f) {
-        if (s.funcs[f].offset == offset) {
-            out = s.funcs[f];
-            return true;
-        }
-    }
-    return false;
+    const FuncEntry* entry = find_section_function(patch_code_sections[section], offset);
+    if (entry == nullptr) return false;
+    out = *entry;
+    return true;
 }
 
 std::pair<const RelocEntry*, size_t> get_patch_section_relocs(uint16_t section) {

@@ -156,39 +156,35 @@ size_t get_save_size(SaveType type) {
     return 0;
 }
 
-void save_write(uint8_t* rdram, int32_t ram_address, uint32_t offset, uint32_t count) {
+namespace {
+// Changes `count` bytes of save memory at `offset` under the buffer lock, then tells the saving
+// thread.
+template <typename Change>
+void change_buffer(const char* what, uint32_t offset, uint32_t count, Change&& change) {
     SaveContext& ctx = save_context();
-    const uint32_t src = static_cast<uint32_t>(ram_address);
-    if (!guest::is_valid_range(src, count)) RECOMP_FATAL(guest_text("Save write", ram_address, count), "save_write");
     {
         std::lock_guard lock(ctx.buffer_mutex);
-        check_buffer_range(ctx, "save_write", offset, count);
-        guest::detail::guest_to_stream(rdram, src, ctx.buffer.data() + offset, count);
+        check_buffer_range(ctx, what, offset, count);
+        change(ctx.buffer.data() + offset);
         ctx.dirty = true;
     }
     mark_written(ctx);
+}
+}  // namespace
+
+void save_write(uint8_t* rdram, int32_t ram_address, uint32_t offset, uint32_t count) {
+    const uint32_t src = static_cast<uint32_t>(ram_address);
+    if (!guest::is_valid_range(src, count)) RECOMP_FATAL(guest_text("Save write", ram_address, count), "save_write");
+    change_buffer("save_write", offset, count,
+                  [&](uint8_t* to) { guest::detail::guest_to_stream(rdram, src, to, count); });
 }
 
 void save_write_ptr(const void* source, uint32_t offset, uint32_t count) {
-    SaveContext& ctx = save_context();
-    {
-        std::lock_guard lock(ctx.buffer_mutex);
-        check_buffer_range(ctx, "save_write_ptr", offset, count);
-        std::memcpy(ctx.buffer.data() + offset, source, count);
-        ctx.dirty = true;
-    }
-    mark_written(ctx);
+    change_buffer("save_write_ptr", offset, count, [&](uint8_t* to) { std::memcpy(to, source, count); });
 }
 
 void save_clear(uint32_t offset, uint32_t count, char value) {
-    SaveContext& ctx = save_context();
-    {
-        std::lock_guard lock(ctx.buffer_mutex);
-        check_buffer_range(ctx, "save_clear", offset, count);
-        std::memset(ctx.buffer.data() + offset, value, count);
-        ctx.dirty = true;
-    }
-    mark_written(ctx);
+    change_buffer("save_clear", offset, count, [&](uint8_t* to) { std::memset(to, value, count); });
 }
 
 void save_read(uint8_t* rdram, int32_t ram_address, uint32_t offset, uint32_t count) {
