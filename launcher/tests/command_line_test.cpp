@@ -206,6 +206,36 @@ TEST_F(LauncherCommandLine, FailedExecIsReported)
     EXPECT_EQ(r.err, "execvp failed: No such file or directory\n");
 }
 
+// Every option reaches its field, and for a repeated setting the last one wins.
+TEST_F(LauncherCommandLine, EveryOptionReachesTheSavedRecord)
+{
+    put_jp_rom();
+    write_text(work() / "my.ips", "PATCH not examined here");
+    const ProcessResult r =
+        run({"--variant", "en", "--variant", "Japanese", "--jp-rom", "tezo.j1.z64", "--en-rom", "made.z64", "--ips",
+             "my.ips", "--game-jp", STAND_IN_GAME, "--game-en", "other-en", "--fullscreen", "--windowed", "--stretch",
+             "--integer-scaling", "--volume", "50", "--volume", "7", "--graphics", "D3D12", "--graphics", "Vulkan",
+             "--config", "first.ini", "--config", "second.ini", "--save-config", "--dry-run"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_text(work() / "second.ini"), "# TEZO launcher configuration\n"
+                                                "variant=jp\n"
+                                                "jp_rom=tezo.j1.z64\n"
+                                                "en_rom=made.z64\n"
+                                                "ips_patch=my.ips\n"
+                                                "game_jp=" STAND_IN_GAME "\n"
+                                                "game_en=other-en\n"
+                                                "config_dir=\n"
+                                                "fullscreen=0\n"
+                                                "integer_scaling=1\n"
+                                                "audio_volume=7\n"
+                                                "graphics_api=Vulkan\n"
+                                                "skip_launcher=0\n");
+    EXPECT_FALSE(fs::exists(work() / "first.ini"));
+    EXPECT_EQ(r.out, dry_run_text("jp", work() / "tezo.j1.z64", (home() / ".config/tezo-recomp/launcher/jp").string(),
+                                  "0", "1", "7", "Vulkan", STAND_IN_GAME));
+}
+
 TEST_F(LauncherCommandLine, PlanAndSaveFailures)
 {
     ProcessResult r = run({"--dry-run"});
