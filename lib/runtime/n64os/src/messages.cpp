@@ -76,6 +76,8 @@ bool do_send(uint8_t* rdram, int32_t queue, int32_t message, bool jam, bool bloc
     int32_t capacity = guest::load_s32(rdram, queue + mq::message_count);
     int32_t first = guest::load_s32(rdram, queue + mq::first);
     int32_t count = guest::load_s32(rdram, queue + mq::valid_count);
+    // A damaged record (no room, yet a negative count says it is not full) takes nothing.
+    if (capacity <= 0) return false;
     if (jam) {
         uint32_t new_first = wrap_index(int64_t{first} + capacity - 1, capacity);
         guest::store_s32(rdram, message_slot(rdram, queue, new_first), message);

@@ -73,6 +73,15 @@ TEST_F(MessagesTest, FullAndEmptyQueuesRefuseNonBlockingCalls) {
     EXPECT_EQ(word(q + mq_valid_count), 0);
 }
 
+TEST_F(MessagesTest, DamagedQueueRecordTakesNothing) {
+    // No room for messages, yet a negative count claims it is not full.
+    int32_t q = create_queue(0);
+    g::store_u32(rdram, static_cast<uint32_t>(q + mq_valid_count), 0xFFFFFFFFu);
+    EXPECT_EQ(osSendMesg(rdram, q, 1, OS_MESG_NOBLOCK), -1);
+    EXPECT_EQ(osJamMesg(rdram, q, 2, OS_MESG_NOBLOCK), -1);
+    EXPECT_EQ(osRecvMesg(rdram, q, slot, OS_MESG_NOBLOCK), -1);
+}
+
 TEST_F(MessagesTest, MessagesWrapAroundTheRing) {
     int32_t q = create_queue(3);
     for (int32_t round = 0; round < 4; ++round) {
