@@ -226,8 +226,10 @@ int run_game_program(const GameVariant& variant) {
     if (!staged.message.empty()) std::fprintf(stderr, "%s\n", staged.message.c_str());
 
     // The runtime would refuse a missing or wrong stored copy at boot; say why now and stop.
+    // Staging has already checked the hash of a copy it kept or stored.
+    const bool verified = staged.result == RomStageResult::KeptExisting || staged.result == RomStageResult::Stored;
     uint64_t stored_hash = 0;
-    if (!hash_file(stored, stored_hash) || stored_hash != *variant.rom_hash) {
+    if (!verified && (!hash_file(stored, stored_hash) || stored_hash != *variant.rom_hash)) {
         report_error(std::string("Error opening stored ROM! Please restart this program.\n") +
                      (fs::exists(stored, ec) ? "The stored copy " + stored.string() + " is not the expected ROM."
                                              : "No ROM is stored at " + stored.string() + ".") +
