@@ -35,6 +35,13 @@ RunResult run_scenario(const std::string& scenario, const std::filesystem::path&
         args.insert(args.end(), options.args.begin(), options.args.end());
 
     const pid_t pid = fork();
+    if (pid < 0) {
+        // Not started is not a pass: no exit status, and the reason in the output.
+        close(fds[0]);
+        close(fds[1]);
+        result.output = std::string("fork failed: ") + std::strerror(errno);
+        return result;
+    }
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
         dup2(fds[1], STDERR_FILENO);
@@ -57,8 +64,10 @@ RunResult run_scenario(const std::string& scenario, const std::filesystem::path&
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (waited != pid) return result;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
