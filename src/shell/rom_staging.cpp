@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "recomp/game_registry.h"
@@ -20,10 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The console's cartridge space ends below 256 MiB: a larger file is no ROM, and reading it whole
+// (a disc image named by mistake) would only exhaust memory.
+constexpr uintmax_t kMaxRomSize = uintmax_t(256) << 20;
+
 bool read_whole(const fs::path& file, std::vector<uint8_t>& data, std::string& why) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         why = "not a regular file";
+        return false;
+    }
+    if (const uintmax_t size = fs::file_size(file, ec); !ec && size > kMaxRomSize) {
+        why = "larger than any cartridge (" + std::to_string(size >> 20) + " MiB)";
         return false;
     }
     std::ifstream in(file, std::ios::binary);

@@ -47,6 +47,9 @@ TEST_F(RomStagingTest, BadSourcesLeaveTheStoredCopy) {
     write_file(stored(), good);
     std::vector<uint8_t> truncated(good.begin(), good.begin() + 100);
     write_file(dir.path / "other.z64", make_rom(2));
+    // Sparse: takes no disk, but reading it whole would take 300 MiB of memory.
+    { std::ofstream(dir.path / "huge.iso"); }
+    fs::resize_file(dir.path / "huge.iso", uintmax_t(300) << 20);
     write_file(dir.path / "short.z64", truncated);
     fs::create_directory(dir.path / "folder.z64");
     struct Case {
@@ -56,6 +59,7 @@ TEST_F(RomStagingTest, BadSourcesLeaveTheStoredCopy) {
         {dir.path / "other.z64", RomStageResult::WrongRom},
         {dir.path / "short.z64", RomStageResult::WrongRom},
         {dir.path / "folder.z64", RomStageResult::SourceUnusable},
+        {dir.path / "huge.iso", RomStageResult::SourceUnusable},
         {dir.path / "missing.z64", RomStageResult::SourceMissing},
     };
     for (const Case& c : cases) {
