@@ -8,6 +8,7 @@
 #include <n64os/lifecycle.h>
 #include <n64os/renderer.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -88,6 +89,47 @@ HARNESS_SCENARIO(recomp_mods_fail) {
         HARNESS_CHECK(result == recomp::StartResult::ModsFailed, "mods failure reported");
         // Back to None after the failure, then Quit when the window closed.
         HARNESS_CHECK(recomp::get_game_status() == recomp::GameStatus::Quit, "status None, then Quit");
+        return result == recomp::StartResult::Ok ? 0 : 1;
+    };
+    return s;
+}
+
+namespace {
+
+std::atomic<int> boot_attempts{0};
+
+void count_boot_attempt(uint8_t*, recomp_context*) { ++boot_attempts; }
+
+void retried_entry(uint8_t*, recomp_context*) {
+    harness::note("[start] entry ran on the retry");
+    harness::finish();
+}
+
+}  // namespace
+
+// Mods fail on the first start; the user starts again and the game boots: the run ends as a
+// success.
+HARNESS_SCENARIO(recomp_mods_fail_then_retry) {
+    harness::Scenario s;
+    s.functions = {{harness::entry_address, retried_entry}};
+    s.configure_game = [](recomp::GameEntry& game) {
+        game.mod_game_id = "tezo";
+        game.on_init_callback = count_boot_attempt;
+    };
+    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        recomp::testing::fail_next_mod_loading({{"broken_mod", recomp::mods::ModLoadError::FailedToLoadCode, ""}});
+        std::thread([] {
+            // The first attempt has failed once its boot went back to waiting for a start.
+            while (boot_attempts.load() == 0 || recomp::get_game_status() != recomp::GameStatus::None)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            harness::note("[start] starting again");
+            recomp::start_game(reinterpret_cast<const char8_t*>(harness::game_id));
+        }).detach();
+        return harness::store_rom(dir, rom);
+    };
+    s.after_shutdown = [](recomp::StartResult result) {
+        HARNESS_CHECK(boot_attempts.load() == 2, "booted on the second start");
+        HARNESS_CHECK(result == recomp::StartResult::Ok, "a run that booted on a retry reports success");
         return result == recomp::StartResult::Ok ? 0 : 1;
     };
     return s;

@@ -150,6 +150,8 @@ bool wait_for_game_started(uint8_t* rdram, recomp_context* ctx) {
             return false;
         }
     }
+    // A retry after a failed mod load boots: the earlier failure no longer describes the run.
+    boot_failure.store(static_cast<int32_t>(StartResult::Ok));
     init_heap(rdram, mod_code_base + mod_ram_used);
 
     save_type.store(static_cast<int32_t>(game.save_type));

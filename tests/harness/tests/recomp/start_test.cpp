@@ -80,4 +80,13 @@ TEST(HarnessStart, ModFailureIsReportedAndEndsWithStatusOne) {
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
 }
 
+TEST(HarnessStart, StartingAgainAfterAModFailureBootsAndEndsWithStatusZero) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_mods_fail_then_retry", dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_TRUE(run.contains("Error loading mods:")) << run.output;
+    EXPECT_TRUE(run.contains("[start] entry ran on the retry")) << run.output;
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
 }  // namespace
