@@ -57,8 +57,9 @@ void Interpreter::processDisplayLists(uint32_t dlStartAddress, DisplayList *dl) 
     state->taskAborted = false;
     state->checkRDRAM();
     if (currentGBI == nullptr) {
-        currentGBI = gbiManager.getFallbackGBI();
-        state->rsp->setGBI(currentGBI);
+        // No microcode was ever looked up (the task's pair matched the initial one): read the list
+        // as F3D, set up as a task that identified it would be, task reset included.
+        selectGBI(gbiManager.getFallbackGBI());
     }
     uint64_t commands = 0;
     while (dl != nullptr) {

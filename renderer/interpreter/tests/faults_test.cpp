@@ -43,6 +43,21 @@ TEST(FaultsTest, UnknownMicrocodeIsReadAsF3D) {
     EXPECT_EQ(f.submitted->framebufferPairs[0].drawCalls[2].triangleCount, 2);
 }
 
+TEST(FaultsTest, ListWithoutAnyMicrocodeLookupIsReadAsF3DAfterTheTaskReset) {
+    InterpreterFixture f;
+    writeScene(f.image, GBIUCode::F3D);
+    // A first task at text and data 0 repeats the initial address pair: no lookup, no table yet.
+    f.interpreter->loadUCodeGBI(0, 0, true);
+    EXPECT_EQ(f.interpreter->currentGBI, nullptr);
+    f.run(SceneLayout::MainList);
+    ASSERT_NE(f.interpreter->currentGBI, nullptr);
+    EXPECT_EQ(f.interpreter->currentGBI->ucode, GBIUCode::F3D);
+    EXPECT_EQ(f.rsp().cullBothMask, 0x3000u);
+    EXPECT_EQ(f.rsp().fog.mul, 256.0f) << "the family's task reset ran";
+    ASSERT_TRUE(f.submitted);
+    EXPECT_EQ(f.submitted->framebufferPairs[0].drawCalls.size(), 3u);
+}
+
 TEST(FaultsTest, AddressesOutsideGuestMemoryEndTheTask) {
     InterpreterFixture f(1u << 20);
     f.select(GBIUCode::F3D);
