@@ -10,6 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
+
+namespace launcher_test {
+// Names the parameter in failure messages.
+void PrintTo(WriteFaultAt at, std::ostream* os)
+{
+    *os << (at == WriteFaultAt::Fsync ? "fsync" : "close");
+}
+} // namespace launcher_test
 
 namespace tezo_launcher {
 namespace {
