@@ -709,4 +709,76 @@ TEST(Builds, AgreeOnWholeTasksWithDifferentDataImages) {
     }
 }
 
+// Random command lists over the whole of DMEM: any offset, alignment, overlap, wrap past 0xFFF
+// and count, random data images and stale state. Wherever a fast kernel cannot be exact it must
+// leave the command to the vector-unit sequence, so all three builds leave the same bytes.
+TEST(Builds, AgreeOnRandomCommandLists) {
+    constexpr uint32_t kStateArea = 0x40000, kStateAreaSize = 0x20000;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 rng(seed);
+        auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+        std::vector<uint8_t> dmem_start(0x1000), ram_start(kStateAreaSize);
+        for (auto& b : dmem_start) b = static_cast<uint8_t>(rng());
+        for (auto& b : ram_start) b = static_cast<uint8_t>(rng());
+        // Mostly the synthetic constants (the kernels' linear resampler layout), sometimes not.
+        if (below(4) != 0) std::copy(synthetic_image().begin(), synthetic_image().begin() + 0x2C0, dmem_start.begin());
+        TaskRunner runners[3];
+        for (TaskRunner& r : runners) {
+            r.dmem.write_bytes(0, dmem_start);
+            r.ram.write_bytes(kStateArea, ram_start);
+        }
+        // Offsets anywhere, on 16-byte lines, or close to the previous one (overlapping buffers).
+        uint32_t last = 0;
+        auto offset = [&]() -> uint32_t {
+            switch (below(8)) {
+            case 0: last = below(0x10000); break;
+            case 1: last = below(0xA40) & ~15u; break;
+            case 2: case 3: case 4: last = (last + 16 * below(5) - 32) & 0xFFFF; break;
+            case 5: last = (last + below(9) - 4) & 0xFFFF; break;
+            default: last = below(0xA40); break;
+            }
+            return last;
+        };
+        auto count = [&]() -> uint32_t { return below(3) == 0 ? below(0x10000) : below(0x300); };
+        auto state = [&]() { return kStateArea + below(kStateAreaSize - 0x100); };
+        for (int task = 0; task < 3; ++task) {
+            std::vector<Command> list;
+            for (uint32_t k = 0, n = 5 + below(30); k < n; ++k) {
+                if (below(2)) list.push_back(cmd::setbuff(0, offset(), offset(), count()));
+                if (below(3) == 0) list.push_back(cmd::setbuff(8, offset(), offset(), offset()));
+                switch (below(12)) {
+                case 0: list.push_back(cmd::adpcm(below(4), state())); break;
+                case 1: list.push_back(cmd::resample(below(4), rng(), state())); break;
+                case 2: list.push_back(cmd::envmixer(below(16), state())); break;
+                case 3: list.push_back(cmd::mixer(static_cast<int16_t>(rng()), offset(), offset())); break;
+                case 4: list.push_back(cmd::interleave(offset(), offset())); break;
+                case 5: list.push_back(cmd::polef(below(2), static_cast<int16_t>(rng()), state())); break;
+                case 6: list.push_back(cmd::loadadpcm(below(300), state())); break;
+                case 7: list.push_back(cmd::setvol(below(16), rng(), rng())); break;
+                case 8: list.push_back(cmd::loadbuff(state())); break;
+                case 9: list.push_back(cmd::dmemmove(offset(), offset(), count())); break;
+                case 10: list.push_back(cmd::clearbuff(offset(), count())); break;
+                case 11: list.push_back(cmd::setloop(state())); break;
+                }
+            }
+            // A load that wraps DMEM can overwrite the command buffer: the task may then end with
+            // the failure report, in every build alike.
+            testing::internal::CaptureStdout();
+            const int32_t want = runners[2].run_keep_dmem(list, AudioPath::Scalar);
+            const int32_t fast = runners[0].run_keep_dmem(list, AudioPath::Auto);
+            const int32_t baseline = runners[1].run_keep_dmem(list, AudioPath::Baseline);
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(fast, want) << "seed " << seed << " task " << task;
+            ASSERT_EQ(baseline, want) << "seed " << seed << " task " << task;
+            for (int b = 0; b < 2; ++b) {
+                ASSERT_EQ(runners[b].dmem.read_bytes(0, 0x1000), runners[2].dmem.read_bytes(0, 0x1000))
+                    << "build " << b << " seed " << seed << " task " << task;
+                ASSERT_EQ(runners[b].ram.read_bytes(kStateArea, kStateAreaSize),
+                          runners[2].ram.read_bytes(kStateArea, kStateAreaSize))
+                    << "build " << b << " seed " << seed << " task " << task;
+            }
+        }
+    }
+}
+
 }  // namespace
