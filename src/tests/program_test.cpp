@@ -231,3 +231,21 @@ TEST_F(Program, RunsAndClosesWithTheWindow) {
     EXPECT_LT(steady_clock::now() - closed, seconds(1));
     EXPECT_EQ(p.stderr_text().find("Vulkan validation error"), std::string::npos) << p.stderr_text();
 }
+
+// Losing the display (the X connection cut under the program) ends it through Xlib's exit(): a
+// failure status, never an abort from threads still running at exit.
+TEST_F(Program, LostDisplayEndsWithAStatusNotAnAbort) {
+    fs::create_directories(config());
+    write_bytes(stored(), rom);
+    Process p(TEZO_SHELL_TEST_GAME, {{"TEZO_CONFIG_DIR", config().string()}, {"TEZO_TEST_ROM_XXH3", rom_hash}},
+              dir.path);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for_stderr("first frame presented", seconds(30))) << p.stderr_text();
+    const unsigned long window = find_window("Falvane - Recompiled");
+    ASSERT_NE(window, 0u);
+
+    ASSERT_EQ(std::system(("xdotool windowkill " + std::to_string(window)).c_str()), 0);
+    const int status = p.wait(seconds(10));
+    EXPECT_GE(status, 0) << "still running\n" << p.stderr_text();
+    EXPECT_LT(status, 128) << "ended by a signal\n" << p.stderr_text();
+}

@@ -93,7 +93,9 @@ struct EventsContext {
 };
 
 EventsContext& events_context() {
-    static EventsContext context;
+    // Never destroyed: a library that calls exit() from another thread (Xlib on a lost display)
+    // must not meet joinable threads in static destructors.
+    static EventsContext& context = *new EventsContext;
     return context;
 }
 

@@ -69,7 +69,9 @@ size_t ThreadTable::size() {
 }
 
 ThreadTable& thread_table() {
-    static ThreadTable table;
+    // Never destroyed: a library that calls exit() from another thread (Xlib on a lost display)
+    // must not meet joinable threads in static destructors.
+    static ThreadTable& table = *new ThreadTable;
     return table;
 }
 

@@ -37,7 +37,8 @@ threads::callbacks_t thread_callbacks{};
 std::atomic<thread_body_t> thread_body{nullptr};
 
 detail::BlockingQueue<ThreadContext*> deleted_threads;
-std::thread cleaner_thread;
+// Never destroyed: an exit() from another thread must not meet a joinable thread.
+std::thread& cleaner_thread = *new std::thread;
 
 // A thread queue longer than this is a damaged chain (a loop in guest memory).
 constexpr int max_queue_walk = 1 << 16;

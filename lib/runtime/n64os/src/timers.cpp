@@ -69,7 +69,8 @@ struct RemoveTimerAction {
 using TimerAction = std::variant<AddTimerAction, RemoveTimerAction>;
 
 detail::BlockingQueue<TimerAction> timer_actions;
-std::thread timer_thread;
+// Never destroyed: an exit() from another thread must not meet a joinable thread.
+std::thread& timer_thread = *new std::thread;
 std::atomic<size_t> armed_count{0};
 
 // The Timer Thread's own state. The ordering key (expiry, address) is held here, never read back

@@ -43,7 +43,8 @@ struct SaveContext {
 };
 
 SaveContext& save_context() {
-    static SaveContext context;
+    // Never destroyed: an exit() from another thread must not meet a joinable thread.
+    static SaveContext& context = *new SaveContext;
     return context;
 }
 
