@@ -104,6 +104,7 @@ public:
         }
     }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     // Exit status, or -1 when it did not end in time.
     int wait(milliseconds limit) {
         const auto end = steady_clock::now() + limit;
@@ -139,9 +140,11 @@ private:
     fs::path out_, err_;
 };
 
-// The window id xdotool finds for a title, or 0.
-unsigned long find_window(const std::string& title) {
-    FILE* pipe = ::popen(("xdotool search --name '" + title + "' 2>/dev/null").c_str(), "r");
+// The window id xdotool finds for a title among the windows of one process, or 0: other tests'
+// programs on the same display open windows of the same title.
+unsigned long find_window(const std::string& title, pid_t pid) {
+    FILE* pipe = ::popen(("xdotool search --all --pid " + std::to_string(pid) + " --name '" + title + "' 2>/dev/null").c_str(),
+                         "r");
     if (!pipe) return 0;
     unsigned long id = 0;
     if (std::fscanf(pipe, "%lu", &id) != 1) id = 0;
@@ -210,7 +213,7 @@ TEST_F(Program, RunsAndClosesWithTheWindow) {
     EXPECT_EQ(read_bytes(stored()), rom);
     EXPECT_NE(p.stderr_text().find("is not the expected ROM"), std::string::npos);
 
-    const unsigned long window = find_window("Falvane - Recompiled");
+    const unsigned long window = find_window("Falvane - Recompiled", p.pid());
     ASSERT_NE(window, 0u);
 
     // F11 twice: fullscreen on, then off; F9: the scaling switch reaches the renderer. The keys are
@@ -241,7 +244,7 @@ TEST_F(Program, LostDisplayEndsWithAStatusNotAnAbort) {
               dir.path);
     ASSERT_TRUE(p.started());
     ASSERT_TRUE(p.wait_for_stderr("first frame presented", seconds(30))) << p.stderr_text();
-    const unsigned long window = find_window("Falvane - Recompiled");
+    const unsigned long window = find_window("Falvane - Recompiled", p.pid());
     ASSERT_NE(window, 0u);
 
     ASSERT_EQ(std::system(("xdotool windowkill " + std::to_string(window)).c_str()), 0);
