@@ -53,6 +53,18 @@ void BM_Memcpy(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// One upload of `bytes` into a storage pair, with the worker and uploader that carry it.
+struct SingleUpload {
+    explicit SingleUpload(size_t bytes)
+        : worker(gpu().device.get(), "Bench", rhi::RenderCommandListType::DIRECT), uploader(gpu().device.get()),
+          src(bytes, 1), list{{src.data(), 0, bytes, 1, rhi::RenderBufferFlag::STORAGE, {}, &pair}} {}
+    Prism::RenderWorker worker;
+    Prism::BufferUploader uploader;
+    Prism::BufferPair pair;
+    std::vector<uint8_t> src;
+    std::vector<Prism::BufferUploader::Upload> list;
+};
+
 // The uploader's CPU side: submit, and wait for its thread to copy into the upload buffer.
 void BM_UploaderCopy(benchmark::State &state) {
     const size_t bytes = size_t(state.range(0));
@@ -60,14 +72,10 @@ void BM_UploaderCopy(benchmark::State &state) {
         state.SkipWithError("no Vulkan device");
         return;
     }
-    Prism::RenderWorker worker(gpu().device.get(), "Bench", rhi::RenderCommandListType::DIRECT);
-    Prism::BufferUploader uploader(gpu().device.get());
-    Prism::BufferPair pair;
-    std::vector<uint8_t> src(bytes, 1);
-    const std::vector<Prism::BufferUploader::Upload> list = {{src.data(), 0, bytes, 1, rhi::RenderBufferFlag::STORAGE, {}, &pair}};
+    SingleUpload u(bytes);
     for (auto _ : state) {
-        uploader.submit(&worker, list);
-        uploader.wait();
+        u.uploader.submit(&u.worker, u.list);
+        u.uploader.wait();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
@@ -93,12 +101,8 @@ void BM_UploadToGpu(benchmark::State &state) {
         state.SkipWithError("no Vulkan device");
         return;
     }
-    Prism::RenderWorker worker(gpu().device.get(), "Bench", rhi::RenderCommandListType::DIRECT);
-    Prism::BufferUploader uploader(gpu().device.get());
-    Prism::BufferPair pair;
-    std::vector<uint8_t> src(bytes, 1);
-    const std::vector<Prism::BufferUploader::Upload> list = {{src.data(), 0, bytes, 1, rhi::RenderBufferFlag::STORAGE, {}, &pair}};
-    for (auto _ : state) uploadFrame(worker, uploader, list);
+    SingleUpload u(bytes);
+    for (auto _ : state) uploadFrame(u.worker, u.uploader, u.list);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
