@@ -115,6 +115,41 @@ TEST(ModList, EnablingWalksRequiredDependenciesOnly) {
     EXPECT_TRUE(c.auto_enabled_mods.empty());
 }
 
+// Content handlers run while mods are loaded, for toggleable mods of the loaded game only.
+std::vector<std::string> handler_calls;
+void on_enabled(ModContext&, const recomp::mods::ModHandle& mod) { handler_calls.push_back("+" + mod.manifest.mod_id); }
+void on_disabled(ModContext&, const recomp::mods::ModHandle& mod) { handler_calls.push_back("-" + mod.manifest.mod_id); }
+void on_reordered(ModContext&) { handler_calls.push_back("order"); }
+
+TEST(ModList, WhileLoadedOnlyToggleableModsChangeAndTheirHandlersRun) {
+    ModFolder folder;
+    auto a = mod_manifest("a");
+    a["dependencies"] = {"b"};
+    a["enabled_by_default"] = false;
+    auto b = mod_manifest("b");
+    b["enabled_by_default"] = false;
+    auto code = mod_manifest("code");
+    code["enabled_by_default"] = false;
+    write_mods(folder, {a, b, code});
+    for (const char* id : {"a", "b"}) write_text(folder.mods / id / "toggle.txt", "");
+    write_text(folder.mods / "code" / "mod_syms.bin", "");
+    ModContext c;
+    folder.prepare(c);
+    c.register_content_type({"toggle.txt", true, on_enabled, on_disabled, on_reordered});
+    scan(c, folder);
+    c.loaded_game_index = 0;
+    handler_calls.clear();
+
+    c.enable_mod("code", true, false);  // code cannot change while loaded
+    EXPECT_FALSE(c.is_mod_enabled("code"));
+    c.enable_mod("a", true, false);
+    EXPECT_EQ(handler_calls, (std::vector<std::string>{"+a", "+b"}));
+    c.enable_mod("a", false, false);
+    EXPECT_EQ(handler_calls, (std::vector<std::string>{"+a", "+b", "-a", "-b"}));
+    c.set_mod_index("", "b", 0);
+    EXPECT_EQ(handler_calls.back(), "order");
+}
+
 TEST(ModList, MovingAModKeepsTheOthersInTheirOrder) {
     ModFolder folder;
     const std::vector<std::string> ids{"m0", "m1", "m2", "m3"};
