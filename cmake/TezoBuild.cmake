@@ -18,7 +18,10 @@ endfunction()
 function(tezo_translated_code target)
   target_compile_options(${target} PRIVATE
     -fno-strict-aliasing -ffp-contract=off -fno-fast-math
-    -fno-inline-functions -fno-inline-small-functions -falign-functions=16)
+    -fno-inline-functions -falign-functions=16)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-inline-small-functions)
+  endif()
 endfunction()
 
 # tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s])
@@ -36,6 +39,12 @@ function(tezo_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   tezo_component(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # A program left out of TEZO_TEST_ONLY stays defined (its folder may add to it) but is neither
+  # built by default nor registered.
+  if(TEZO_TEST_ONLY AND NOT T_NAME IN_LIST TEZO_TEST_ONLY)
+    set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

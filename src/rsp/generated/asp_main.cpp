@@ -17,7 +17,7 @@
 #include "asp_main_impl.h"
 
 // Weak so that the runtime may define the RSP data memory itself.
-__attribute__((weak)) alignas(16) uint8_t dmem[0x1000];
+alignas(16) uint8_t dmem[0x1000] __attribute__((weak));
 
 int32_t asp_vector::run_entry(uint8_t* rdram, uint8_t* dmem_block, bool kernels) {
     return run_task(rdram, dmem_block, kernels && avx2_available());

@@ -147,10 +147,19 @@ inline bool avx2_available() {
     static const bool ok = __builtin_cpu_supports("avx2");
     return ok;
 }
+#if defined(__clang__)
+// Clang would flatten these into callers built without AVX2 and fail; they stay calls there.
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((noinline)), apply_to = function)
+#include "asp_fast_kernels.h"
+#pragma clang attribute pop
+#pragma clang attribute pop
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #include "asp_fast_kernels.h"
 #pragma GCC pop_options
+#endif
 #endif
 
 // ---- state and buffer commands --------------------------------------------------------------

@@ -387,6 +387,8 @@ std::atomic<int> finished_workers{0};
 constexpr int stress_workers = 12;
 constexpr int stress_rounds = 400;
 int32_t worker_queues[stress_workers];
+// Set by the boot thread once worker_queues is filled; the host pump reads the queues only after.
+std::atomic<bool> worker_queues_ready{false};
 
 void enter_translated() {
     if (holders.fetch_add(1) != 0) overlaps.fetch_add(1);
@@ -420,11 +422,13 @@ TEST_F(ThreadsTest, ExactlyOneGameThreadRunsAtATime) {
     holders = 0;
     overlaps = 0;
     finished_workers = 0;
+    worker_queues_ready = false;
     run_boot([](uint8_t* rdram, recomp_context*) {
         OsTest* t = OsTest::current();
         scenario->queue = t->create_queue(1);
         t->start_idle_thread();
         for (int i = 0; i < stress_workers; ++i) worker_queues[i] = t->create_queue(4);
+        worker_queues_ready = true;
         for (int i = 0; i < stress_workers; ++i)
             osStartThread(rdram, t->create_thread(10 + i, 0, stress_worker, 5 + (i % 4) * 5, i));
         park(rdram);
@@ -433,6 +437,7 @@ TEST_F(ThreadsTest, ExactlyOneGameThreadRunsAtATime) {
     std::atomic<bool> pumping{true};
     std::thread pump([&] {
         unsigned i = 0;
+        while (pumping && !worker_queues_ready) std::this_thread::yield();
         while (pumping) {
             enqueue_external_message(worker_queues[i++ % stress_workers], 0, false, false);
             std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -447,7 +452,10 @@ TEST_F(ThreadsTest, ExactlyOneGameThreadRunsAtATime) {
 
 TEST_F(ThreadsTest, ShutdownStopsTheThreadHoldingTheProcessor) {
     static std::atomic<int32_t> counter;
+    // The host side watches this, not guest memory, while the game thread runs.
+    static std::atomic<int32_t> rounds;
     counter = 0;
+    rounds = 0;
     run_boot([](uint8_t* rdram, recomp_context*) {
         OsTest* t = OsTest::current();
         scenario->queue = t->create_queue(1);
@@ -457,10 +465,11 @@ TEST_F(ThreadsTest, ShutdownStopsTheThreadHoldingTheProcessor) {
         for (int i = 0; i < 3; ++i) osStartThread(rdram, t->create_thread(5 + i, 0, log_argument, 5, i));
         for (;;) {
             set_word(counter, word(counter) + 1);
+            rounds.fetch_add(1);
             osSendMesg(rdram, scenario->queue, 0, OS_MESG_NOBLOCK);
         }
     });
-    ASSERT_TRUE(wait_until([] { return counter != 0 && word(counter) > 1000; }));
+    ASSERT_TRUE(wait_until([] { return rounds.load() > 1000; }));
     shut_down();
     EXPECT_EQ(live_game_thread_count(), 0u);
     int32_t stopped_at = word(counter);

@@ -80,18 +80,19 @@ std::ofstream open_output_file_with_backup(const std::filesystem::path& path, st
     return std::ofstream(temp_path_of(path), mode | std::ios::out | std::ios::trunc);
 }
 
-bool finalize_output_file_with_backup(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
+namespace {
+
+// Commits P + ".temp" into P; a present P that `is_damaged` refuses is moved aside instead of
+// becoming the backup.
+template <typename DamageCheck>
+bool commit_temp_file(const std::filesystem::path& path, DamageCheck is_damaged) {
     const std::filesystem::path temp = temp_path_of(path);
     if (!fsync_path(temp, O_RDONLY)) return false;
 
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!ec && std::filesystem::exists(status)) {
-        bool damaged = !std::filesystem::is_regular_file(status);
-        if (!damaged && expected_size) {
-            const uintmax_t size = std::filesystem::file_size(path, ec);
-            damaged = ec || size != *expected_size;
-        }
+        const bool damaged = !std::filesystem::is_regular_file(status) || is_damaged();
         if (damaged) {
             // Keep the damaged file for inspection; the backup stays the last good contents.
             const std::filesystem::path aside = damaged_path_of(path);
@@ -104,6 +105,21 @@ bool finalize_output_file_with_backup(const std::filesystem::path& path, std::op
     if (::rename(temp.c_str(), path.c_str()) != 0) return false;
     fsync_parent(path);
     return true;
+}
+
+}  // namespace
+
+bool finalize_output_file_with_backup(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
+    return commit_temp_file(path, [&] {
+        if (!expected_size) return false;
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(path, ec);
+        return ec || size != *expected_size;
+    });
+}
+
+bool finalize_output_file_with_backup(const std::filesystem::path& path, const FileCheck& is_intact) {
+    return commit_temp_file(path, [&] { return is_intact && !is_intact(path); });
 }
 
 std::ifstream open_input_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {

@@ -209,11 +209,11 @@ StartResult start(const Configuration& configuration) {
     if (window == nullptr && gfx.create_window != nullptr) window = gfx.create_window(gfx_data);
 
     n64os::set_message_queue_control(configuration.message_queue_control);
-    mods::initialize_mods();
-    {
-        std::lock_guard lock(mods::mod_context_mutex);
-        mods::scan_mods();
+    if (!mods::initialize_mods()) {
+        n64os::error_handling::message_box("Failed to create the mods folders in the configuration folder!");
+        return StartResult::ModsUnavailable;
     }
+    mods::scan_mods();
 
     GuestReservation rdram;
     if (!rdram.reserve()) {
@@ -238,6 +238,7 @@ StartResult start(const Configuration& configuration) {
     n64os::join_event_threads();
     const bool game_threads_stopped = n64os::join_thread_cleaner_thread();
     n64os::join_saving_thread();
+    mods::shutdown_mods();
     if (game_threads_stopped) {
         rdram.release();
     } else {

@@ -42,7 +42,7 @@ private:
     void apply_scaling_request(bool announce);
 
     uint8_t* rdram_;
-    SDL_Window* window_;
+    [[maybe_unused]] SDL_Window* window_;  // kept for the renderer that will present to it
     uint32_t regs_[9] = {};  // MI interrupt, then the eight DP registers
     uint8_t aux_[64] = {};
     std::unique_ptr<RendererApplication> app_;

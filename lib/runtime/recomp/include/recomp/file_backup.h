@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,6 +39,10 @@ std::ofstream open_output_file_with_backup(const std::filesystem::path& path,
 // it is moved aside and the backup is left as it is. False (nothing changed) on failure.
 bool finalize_output_file_with_backup(const std::filesystem::path& path,
                                       std::optional<uintmax_t> expected_size = std::nullopt);
+// The same with a caller's check: a present P for which `is_intact` answers false is moved aside
+// and the backup is left as it is.
+using FileCheck = std::function<bool(const std::filesystem::path&)>;
+bool finalize_output_file_with_backup(const std::filesystem::path& path, const FileCheck& is_intact);
 // Stream on P, or on P + ".bak" when P cannot be opened.
 std::ifstream open_input_file_with_backup(const std::filesystem::path& path,
                                           std::ios::openmode mode = std::ios::binary);

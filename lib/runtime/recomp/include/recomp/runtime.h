@@ -46,6 +46,7 @@ enum class StartResult {
     RomUnavailable,     // the stored ROM was missing or did not match
     ModsFailed,         // mods failed to load; the game never booted
     RendererFailed,     // the renderer could not be set up; its message was shown
+    ModsUnavailable,    // the mods folders could not be created; the message was shown
 };
 
 // Runs the runtime on the calling (main) thread until shutdown.

@@ -74,12 +74,12 @@ TEST_F(Registry, FirstRegistrationWinsAndModIdsReachTheModContext) {
     EXPECT_TRUE(register_game(other));
     EXPECT_EQ(find_game(entry.game_id)->internal_name, "Falvane");
 
-    const size_t games = mods::get_mod_context().registered_games().size();
+    const size_t games = mods::get_mod_context().mod_game_ids.size();
     GameEntry with_mods = entry;
     with_mods.game_id += u8"_mods";
     with_mods.mod_game_id = "tezo";
     register_game(with_mods);
-    EXPECT_EQ(mods::get_mod_context().registered_games().size(), games + 1);
+    EXPECT_EQ(mods::get_mod_context().mod_game_ids.size(), games + 1);
 }
 
 TEST_F(Registry, SelectRomStoresNormalisedImages) {
