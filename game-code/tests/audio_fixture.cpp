@@ -108,7 +108,8 @@ void AudioTest::add_player() {
 int32_t AudioTest::frame(uint32_t samples, GuestAddr out) {
     run(AudioMgr_ClearAudioDMA);
     const GuestAddr count = kCommandList - 8;
-    run(alAudioFrame, {kCommandList, count, out, samples});
+    // The audio manager hands over the buffer's physical address, as the microcode takes it.
+    run(alAudioFrame, {kCommandList, count, out & 0x1FFFFFFFu, samples});
     return peek<int32_t>(count);
 }
 

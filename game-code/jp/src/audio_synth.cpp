@@ -1,7 +1,6 @@
 #include "game/audio_synth.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "game/audio_buses.h"
 #include "game/audio_envmixer.h"
@@ -12,7 +11,6 @@
 #include "game/kit/log.h"
 #include "game/kit/mips_math.h"
 #include "game/os_imports.h"
-#include "recomp/fatal.h"
 
 using namespace game;
 
@@ -146,10 +144,7 @@ namespace {
 using namespace game::audio;
 
 [[noreturn]] void heap_exhausted(const char* what, uint32_t bytes) {
-    char text[160];
-    std::snprintf(text, sizeof(text), "audio heap too small for the synthesizer: %s (%u bytes) does not fit", what,
-                  bytes);
-    RECOMP_FATAL(text, "alSynNew");
+    fatal("audio heap too small for the synthesizer: %s (%u bytes) does not fit", what, bytes);
 }
 
 GuestAddr must_alloc(uint8_t* rdram, GuestAddr heap, int32_t count, int32_t size, const char* what) {
