@@ -9,14 +9,24 @@ AudioTest* AudioTest::current = nullptr;
 
 namespace {
 void test_player_handler(uint8_t*, recomp_context* ctx) {
+    AudioTest::current->calls.push_back(a0(ctx));
     set_v0(ctx, AudioTest::current->script ? AudioTest::current->script() : 1000000);
 }
+// A source that writes nothing and records how many samples it was asked for.
+void test_source_pull(uint8_t* rdram, recomp_context* ctx) {
+    AudioTest::current->source_pulls.push_back(static_cast<int32_t>(a2(ctx)));
+    set_v0_u(ctx, stack_arg(rdram, ctx, 0));
+}
+void test_source_param(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
 }  // namespace
 
 AudioTest::AudioTest(int32_t physical_voices, int32_t updates) {
     current = this;
     write_audio_constants(rdram);
     register_function(kHandler, test_player_handler);
+    register_function(kSourcePull, test_source_pull);
+    register_function(kSourceParam, test_source_param);
+    audio::filter_new(rdram, kTestSource, kSourcePull, kSourceParam, kFilterLoader);
     set_audio_command_list_capacity(kDefaultCommandListBytes);
     set_audio_dma_silence_block(kSilence);
 
@@ -98,11 +108,11 @@ GuestAddr AudioTest::raw_wave(uint32_t index, uint32_t rom, uint32_t bytes, uint
     return w;
 }
 
-void AudioTest::add_player() {
-    const View<SynthPlayer> p(rdram, kPlayer);
+void AudioTest::add_player(GuestAddr player) {
+    const View<SynthPlayer> p(rdram, player);
     p[SynthPlayer::handler] = kHandler;
-    p[SynthPlayer::clientData] = kPlayer;
-    run(alSynAddPlayer, {kSynth, kPlayer});
+    p[SynthPlayer::clientData] = player;
+    run(alSynAddPlayer, {kSynth, player});
 }
 
 int32_t AudioTest::frame(uint32_t samples, GuestAddr out) {

@@ -28,6 +28,8 @@ protected:
                                kBooks = 0x80300A00, kLoops = 0x80300C00, kOutput = 0x80310000,
                                kCommandList = 0x80320000, kHeapRegion = 0x80340000, kSilence = 0x803A0000;
     static constexpr GuestAddr kHandler = 0x80001000;  // the test player's handler
+    static constexpr GuestAddr kSourcePull = 0x80001040, kSourceParam = 0x80001080;  // a test source filter
+    static constexpr GuestAddr kTestSource = 0x80300F00;
     static constexpr uint32_t kHeapBytes = 390000;
     static constexpr uint32_t kFrameSamples = 736;
 
@@ -36,6 +38,8 @@ protected:
 public:
     // The test player: `script` runs on every handler call and returns microseconds.
     std::function<int32_t()> script;
+    std::vector<GuestAddr> calls;  // the player of every handler call
+    std::vector<int32_t> source_pulls;  // sample counts the test source was pulled for
     static AudioTest* current;
 
 protected:
@@ -51,7 +55,7 @@ protected:
     GuestAddr raw_wave(uint32_t index, uint32_t rom, uint32_t bytes, uint32_t loop_start = 0, uint32_t loop_end = 0,
                        int32_t loop_count = 0);
 
-    void add_player();
+    void add_player(GuestAddr player = kPlayer);
     // One audio frame: the DMA clean-up, then alAudioFrame. Returns the command count.
     int32_t frame(uint32_t samples = kFrameSamples, GuestAddr out = kOutput);
     std::vector<rsp::test::Command> commands(int32_t count, GuestAddr list = kCommandList);
