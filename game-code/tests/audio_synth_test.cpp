@@ -469,6 +469,19 @@ TEST_F(FourVoices, AFullCommandListDropsVoicesNotTheOutput) {
     EXPECT_EQ(run_task(count), 1);
 }
 
+using AudioHeapDeathTest = GameTest;
+
+TEST_F(AudioHeapDeathTest, AHeapTooSmallForTheSynthesizerIsFatalAndNamed) {
+    const GuestAddr heap = 0x80300200, config = 0x80300100, synth = 0x80300000;
+    run(alHeapInit, {heap, 0x80340000u, 4000u});
+    poke<int32_t>(config + 4, 24);
+    poke<int32_t>(config + 8, 128);
+    poke<uint32_t>(config + 0x10, kAudioDmaSetup);
+    poke<uint32_t>(config + 0x14, heap);
+    poke<int32_t>(config + 0x18, 22050);
+    EXPECT_EXIT(run(alInit, {synth, config}), ::testing::ExitedWithCode(1), "audio heap too small.*the voices");
+}
+
 // ---- handler addresses ---------------------------------------------------------------------------
 
 TEST(AudioHandlers, EveryHandlerHasOneAddressInTheMainSection) {

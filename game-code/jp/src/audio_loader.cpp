@@ -264,8 +264,8 @@ void alLoadNew(uint8_t* rdram, recomp_context* ctx) {
     const View<LoadFilter> f(rdram, a0(ctx));
     const GuestAddr heap = a2(ctx);
     filter_new(rdram, f.addr(), kAlAdpcmPull, kAlLoadParam, kFilterLoader);
-    f[LoadFilter::decodeState] = heap_alloc(rdram, heap, 1, kDecoderStateBytes);
-    f[LoadFilter::loopState] = heap_alloc(rdram, heap, 1, kDecoderStateBytes);
+    f[LoadFilter::decodeState] = heap_alloc_checked(rdram, heap, 1, kDecoderStateBytes, "a decoder state");
+    f[LoadFilter::loopState] = heap_alloc_checked(rdram, heap, 1, kDecoderStateBytes, "a loop state");
     f[LoadFilter::dmaProc] = static_cast<uint32_t>(call_address(a1(ctx), rdram, ctx, {f.addr_of(LoadFilter::dmaState)}));
     f[LoadFilter::frameOffset] = 0;
     f[LoadFilter::firstDecode] = 1;

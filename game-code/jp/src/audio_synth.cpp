@@ -98,6 +98,15 @@ GuestAddr heap_alloc(uint8_t* rdram, GuestAddr heap_addr, int32_t count, int32_t
     return next;
 }
 
+GuestAddr heap_alloc_checked(uint8_t* rdram, GuestAddr heap, int32_t count, int32_t size, const char* what) {
+    const GuestAddr block = heap_alloc(rdram, heap, count, size);
+    if (block == 0) {
+        fatal("audio heap too small for the synthesizer: %s (%u bytes) does not fit", what,
+              static_cast<uint32_t>(wrap_mul(count, size)));
+    }
+    return block;
+}
+
 void link_after(uint8_t* rdram, GuestAddr node, GuestAddr after) {
     const View<ListLink> n(rdram, node), a(rdram, after);
     const GuestAddr next = a[ListLink::next];
@@ -142,16 +151,6 @@ void filter_new(uint8_t* rdram, GuestAddr filter, GuestAddr pull, GuestAddr set_
 namespace {
 
 using namespace game::audio;
-
-[[noreturn]] void heap_exhausted(const char* what, uint32_t bytes) {
-    fatal("audio heap too small for the synthesizer: %s (%u bytes) does not fit", what, bytes);
-}
-
-GuestAddr must_alloc(uint8_t* rdram, GuestAddr heap, int32_t count, int32_t size, const char* what) {
-    const GuestAddr block = heap_alloc(rdram, heap, count, size);
-    if (block == 0) heap_exhausted(what, static_cast<uint32_t>(wrap_mul(count, size)));
-    return block;
-}
 
 // The player due soonest; the first of equals wins.
 GuestAddr next_due_player(uint8_t* rdram, const View<Synthesizer>& s) {
@@ -259,19 +258,19 @@ void alSynNew(uint8_t* rdram, recomp_context* ctx) {
     s[Synthesizer::dmaSetup] = c[SynthConfig::dmaSetup].get();
     bounds = CommandBounds{bounds.capacity};
 
-    const GuestAddr save = must_alloc(rdram, heap, 1, SaveFilter::kSize, "the save filter");
+    const GuestAddr save = heap_alloc_checked(rdram, heap, 1, SaveFilter::kSize, "the save filter");
     call(alSaveNew, rdram, ctx, {save});
     s[Synthesizer::finalFilter] = save;
 
-    const GuestAddr aux = must_alloc(rdram, heap, 1, AuxBusFilter::kSize, "the aux bus");
+    const GuestAddr aux = heap_alloc_checked(rdram, heap, 1, AuxBusFilter::kSize, "the aux bus");
     s[Synthesizer::auxBuses] = aux;
     s[Synthesizer::auxBusCount] = 1;
-    const GuestAddr aux_inputs = must_alloc(rdram, heap, voices, 4, "the aux bus's inputs");
+    const GuestAddr aux_inputs = heap_alloc_checked(rdram, heap, voices, 4, "the aux bus's inputs");
     call(alAuxBusNew, rdram, ctx, {aux, aux_inputs, voices});
 
-    const GuestAddr main = must_alloc(rdram, heap, 1, MainBusFilter::kSize, "the main bus");
+    const GuestAddr main = heap_alloc_checked(rdram, heap, 1, MainBusFilter::kSize, "the main bus");
     s[Synthesizer::mainBus] = main;
-    const GuestAddr main_inputs = must_alloc(rdram, heap, voices, 4, "the main bus's inputs");
+    const GuestAddr main_inputs = heap_alloc_checked(rdram, heap, voices, 4, "the main bus's inputs");
     call(alMainBusNew, rdram, ctx, {main, main_inputs, voices});
 
     if (c[SynthConfig::effectKind] != 0) {
@@ -286,7 +285,7 @@ void alSynNew(uint8_t* rdram, recomp_context* ctx) {
         s[list][ListLink::prev] = 0u;
     }
 
-    const GuestAddr pvs = must_alloc(rdram, heap, voices, static_cast<int32_t>(kPhysicalVoiceBytes), "the voices");
+    const GuestAddr pvs = heap_alloc_checked(rdram, heap, voices, static_cast<int32_t>(kPhysicalVoiceBytes), "the voices");
     for (int32_t i = 0; i < voices; ++i) {
         const GuestAddr pv = pvs + static_cast<uint32_t>(i) * kPhysicalVoiceBytes;
         const View<PhysicalVoice> v(rdram, pv);
@@ -308,7 +307,7 @@ void alSynNew(uint8_t* rdram, recomp_context* ctx) {
     set_param(rdram, ctx, save, ParamSetInput, main);
 
     const int32_t updates = c[SynthConfig::updateCount];
-    const GuestAddr records = must_alloc(rdram, heap, updates, ParamUpdate::kSize, "the parameter records");
+    const GuestAddr records = heap_alloc_checked(rdram, heap, updates, ParamUpdate::kSize, "the parameter records");
     s[Synthesizer::freeUpdates] = 0u;
     for (int32_t i = 0; i < updates; ++i) {
         const GuestAddr u = records + static_cast<uint32_t>(i) * ParamUpdate::kSize;

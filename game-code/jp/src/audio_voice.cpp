@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "game/kit/call.h"
-#include "game/kit/log.h"
 #include "game/kit/mips_math.h"
 
 using namespace game;
@@ -36,17 +35,13 @@ void queue_on(uint8_t* rdram, recomp_context* ctx, GuestAddr pv, GuestAddr updat
     set_param(rdram, ctx, View<PhysicalVoice>(rdram, pv)[PhysicalVoice::control], ParamQueueUpdate, update);
 }
 
-void move_first(uint8_t* rdram, const View<Synthesizer>& s, SubRecord<ListLink> from, SubRecord<ListLink> to,
-                GuestAddr voice) {
-    (void)from;
+void move_to(uint8_t* rdram, const View<Synthesizer>& s, SubRecord<ListLink> to, GuestAddr voice) {
     unlink(rdram, voice);
     link_after(rdram, voice, s.addr_of(to));
 }
 
 void free_pvoice(uint8_t* rdram, GuestAddr synth, GuestAddr pv) {
-    const View<Synthesizer> s(rdram, synth);
-    unlink(rdram, pv);
-    link_after(rdram, pv, s.addr_of(Synthesizer::releasedVoices));
+    move_to(rdram, View<Synthesizer>(rdram, synth), Synthesizer::releasedVoices, pv);
 }
 
 // Shared pattern of the voice operations: a record stamped with the voice's update time, or
@@ -122,7 +117,7 @@ void _allocatePVoice(uint8_t* rdram, recomp_context* ctx) {
         const GuestAddr first = s[list][ListLink::next];
         if (first != 0) {
             store<uint32_t>(rdram, out, first);
-            move_first(rdram, s, list, Synthesizer::busyVoices, first);
+            move_to(rdram, s, Synthesizer::busyVoices, first);
             set_v0(ctx, 0);
             return;
         }
@@ -150,7 +145,7 @@ void _collectPVoices(uint8_t* rdram, recomp_context* ctx) {
     const View<Synthesizer> s(rdram, a0(ctx));
     for (GuestAddr pv = s[Synthesizer::releasedVoices][ListLink::next]; pv != 0;
          pv = s[Synthesizer::releasedVoices][ListLink::next]) {
-        move_first(rdram, s, Synthesizer::releasedVoices, Synthesizer::freeVoices, pv);
+        move_to(rdram, s, Synthesizer::freeVoices, pv);
     }
 }
 
@@ -214,10 +209,9 @@ void alSynFreeVoice(uint8_t* rdram, recomp_context* ctx) {
             r[ParamUpdate::updateSample] = when;
             r[ParamUpdate::updateValue] = pv;
             queue_on(rdram, ctx, pv, u);
-        } else if (pending_frees.size() < pending_frees.capacity()) {
-            pending_frees.push_back({pv, when});
         } else {
-            warn("audio voice 0x%08X freed in its hand-over with no record free; released later", pv);
+            // Kept here until a record returns (no allocation while the pending list stays
+            // within its reserve of one per physical voice).
             pending_frees.push_back({pv, when});
         }
     } else {

@@ -154,6 +154,8 @@ void set_source_param(uint8_t* rdram, recomp_context* ctx, GuestAddr filter, int
 
 // Host helpers the translated functions share.
 GuestAddr heap_alloc(uint8_t* rdram, GuestAddr heap, int32_t count, int32_t size);
+// The synthesizer's own allocations: one that does not fit is a fatal error naming it.
+GuestAddr heap_alloc_checked(uint8_t* rdram, GuestAddr heap, int32_t count, int32_t size, const char* what);
 void link_after(uint8_t* rdram, GuestAddr node, GuestAddr after);
 void unlink(uint8_t* rdram, GuestAddr node);
 int32_t time_to_samples(uint8_t* rdram, GuestAddr synth, int32_t microseconds);
