@@ -26,6 +26,9 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
 
+// Counting replacements of the global allocation functions (malloc underneath both).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -33,6 +36,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace game;
 
@@ -116,7 +120,7 @@ struct AudioGuest {
         run(alHeapInit, {kHeap, kHeapRegion, 390000});
         const View<SynthConfig> c(rdram, kConfig);
         c[SynthConfig::physicalVoices] = int32_t(kVoiceCount);
-        c[SynthConfig::updateCount] = 128;
+        c[SynthConfig::updateCount] = 256;  // 24 voices x 2 updates x 5 chunks are queued before the list is built
         c[SynthConfig::dmaSetup] = kAudioDmaSetup;
         c[SynthConfig::audioHeap] = kHeap;
         c[SynthConfig::sampleRate] = 22050;
