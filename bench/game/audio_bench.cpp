@@ -106,15 +106,7 @@ struct AudioGuest {
         store<uint32_t>(rdram, kWave + 12, kLoop);
         store<uint32_t>(rdram, kWave + 16, kBook);
 
-        // The DMA cache as the driver sets it up.
-        for (uint32_t i = 0; i < kAudioDmaBufferCount; ++i) {
-            const View<AudioDmaBuffer> b = AudioDmaBuffers(rdram, i);
-            b[AudioDmaBuffer::romStart] = 0;
-            b[AudioDmaBuffer::lastFrame] = 0xFFFFFFFFu;
-            b[AudioDmaBuffer::next] = i + 1 < kAudioDmaBufferCount ? AudioDmaBuffers.at(i + 1) : 0u;
-            b[AudioDmaBuffer::prev] = i > 0 ? AudioDmaBuffers.at(i - 1) : 0u;
-            b[AudioDmaBuffer::data] = 0x80200000u + i * kAudioDmaBufferBytes;
-        }
+        testing::set_up_audio_dma_buffers(rdram, 0x80200000u);
         run(osCreateMesgQueue_recomp, {AudioDmaQueue, AudioDmaQueueMessages, 96});
 
         run(alHeapInit, {kHeap, kHeapRegion, 390000});

@@ -30,15 +30,7 @@ AudioTest::AudioTest(int32_t physical_voices, int32_t updates) {
     set_audio_command_list_capacity(kDefaultCommandListBytes);
     set_audio_dma_silence_block(kSilence);
 
-    // The DMA cache as the driver's set-up leaves it.
-    for (uint32_t i = 0; i < kAudioDmaBufferCount; ++i) {
-        const View<AudioDmaBuffer> b = AudioDmaBuffers(rdram, i);
-        b[AudioDmaBuffer::romStart] = 0;
-        b[AudioDmaBuffer::lastFrame] = 0xFFFFFFFFu;
-        b[AudioDmaBuffer::next] = i + 1 < kAudioDmaBufferCount ? AudioDmaBuffers.at(i + 1) : 0u;
-        b[AudioDmaBuffer::prev] = i > 0 ? AudioDmaBuffers.at(i - 1) : 0u;
-        b[AudioDmaBuffer::data] = 0x80200000u + i * kAudioDmaBufferBytes;
-    }
+    set_up_audio_dma_buffers(rdram, kDmaBlocks);
     run(osCreateMesgQueue_recomp, {AudioDmaQueue, AudioDmaQueueMessages, 96});
     run(osCreateMesgQueue_recomp, {AudioCopyQueue, AudioCopyQueueMessages, 1});
     AudioDmaIssued(rdram) = 0;
@@ -63,6 +55,13 @@ GuestAddr AudioTest::physical_voice(uint32_t i) {
     return load<uint32_t>(rdram, aux[AuxBusFilter::inputs] + 4 * i) - PhysicalVoice::envMixer;
 }
 
+void AudioTest::write_loop(GuestAddr loop, uint32_t start, uint32_t end, int32_t count) {
+    const View<AdpcmLoop> lp(rdram, loop);
+    lp[AdpcmLoop::start] = start;
+    lp[AdpcmLoop::end] = end;
+    lp[AdpcmLoop::count] = count;
+}
+
 GuestAddr AudioTest::adpcm_wave(uint32_t index, uint32_t rom, const std::vector<uint8_t>& frames,
                                 const std::vector<int16_t>& book, uint32_t loop_start, uint32_t loop_end,
                                 int32_t loop_count, const int16_t* loop_state) {
@@ -80,10 +79,7 @@ GuestAddr AudioTest::adpcm_wave(uint32_t index, uint32_t rom, const std::vector<
     wt[WaveTable::book] = b;
     wt[WaveTable::loop] = 0u;
     if (loop_end != 0 || loop_start != 0) {
-        const View<AdpcmLoop> lp(rdram, l);
-        lp[AdpcmLoop::start] = loop_start;
-        lp[AdpcmLoop::end] = loop_end;
-        lp[AdpcmLoop::count] = loop_count;
+        write_loop(l, loop_start, loop_end, loop_count);
         for (uint32_t i = 0; i < 16; ++i) poke<int16_t>(l + AdpcmLoop::state + 2 * i, loop_state ? loop_state[i] : 0);
         wt[WaveTable::loop] = l;
     }
@@ -99,10 +95,7 @@ GuestAddr AudioTest::raw_wave(uint32_t index, uint32_t rom, uint32_t bytes, uint
     wt[WaveTable::type] = kWaveRaw16;
     wt[WaveTable::loop] = 0u;
     if (loop_end != 0 || loop_start != 0) {
-        const View<AdpcmLoop> lp(rdram, l);
-        lp[AdpcmLoop::start] = loop_start;
-        lp[AdpcmLoop::end] = loop_end;
-        lp[AdpcmLoop::count] = loop_count;
+        write_loop(l, loop_start, loop_end, loop_count);
         wt[WaveTable::loop] = l;
     }
     return w;

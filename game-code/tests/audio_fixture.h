@@ -26,7 +26,8 @@ protected:
     static constexpr GuestAddr kSynth = 0x80300000, kConfig = 0x80300100, kHeap = 0x80300200, kPlayer = 0x80300300,
                                kVoiceConfig = 0x80300380, kVoices = 0x80300400, kWaves = 0x80300800,
                                kBooks = 0x80300A00, kLoops = 0x80300C00, kOutput = 0x80310000,
-                               kCommandList = 0x80320000, kHeapRegion = 0x80340000, kSilence = 0x803A0000;
+                               kCommandList = 0x80320000, kHeapRegion = 0x80340000, kSilence = 0x803A0000,
+                               kDmaBlocks = 0x80200000;
     static constexpr GuestAddr kHandler = 0x80001000;  // the test player's handler
     static constexpr GuestAddr kSourcePull = 0x80001040, kSourceParam = 0x80001080;  // a test source filter
     static constexpr GuestAddr kTestSource = 0x80300F00;
@@ -56,6 +57,7 @@ protected:
                        int32_t loop_count = 0);
 
     void add_player(GuestAddr player = kPlayer);
+    void write_loop(GuestAddr loop, uint32_t start, uint32_t end, int32_t count);
     // One audio frame: the DMA clean-up, then alAudioFrame. Returns the command count.
     int32_t frame(uint32_t samples = kFrameSamples, GuestAddr out = kOutput);
     std::vector<rsp::test::Command> commands(int32_t count, GuestAddr list = kCommandList);

@@ -436,6 +436,35 @@ TEST_F(FourVoices, UpdatesOfAStoppedVoiceAreConsumedWithoutCommands) {
     EXPECT_EQ(peek<int16_t>(pv_of(0) + PhysicalVoice::envMixer + 0x18), 10);
 }
 
+// An update queued behind a later one (its time already passed when the mixer reaches it)
+// applies at once: no sub-frame runs past the chunk's work buffers.
+TEST_F(FourVoices, UpdatesOutOfTimeOrderStayInsideTheChunk) {
+    const GuestAddr w = adpcm_wave(0, 0x1000, std::vector<uint8_t>(9000, 0), std::vector<int16_t>(32, 0));
+    alloc(0, 5);
+    script = [&] {
+        if (calls.size() == 1) {
+            run(alSynStartVoiceParams, {kSynth, voice(0), w, float_bits(1.0f), 0x7FFF, 64, 0, 0});
+            synth()[Synthesizer::updateTime] = 480;
+            run(alSynSetPan, {kSynth, voice(0), 10});
+            synth()[Synthesizer::updateTime] = 96;
+            run(alSynSetVol, {kSynth, voice(0), 0x4000, 0});
+        }
+        return 1000000;
+    };
+    add_player();
+    const int32_t count = frame(736);
+    size_t mixes = 0;
+    for (const Command& c : commands(count)) {
+        const uint32_t out = c.w1 >> 16, bytes = c.w1 & 0xFFFF;
+        if (c.w0 == acmd_word(ACMD_SETBUFF, c.w0 & 0xFFFF) && out >= kDmemMainLeft && out < kDmemAuxLeft) {
+            ++mixes;
+            EXPECT_LE(out + bytes, kDmemMainRight) << std::hex << c.w0 << " " << c.w1;
+        }
+    }
+    EXPECT_EQ(mixes, 5u);  // one sub-frame a chunk: the two updates at 480 apply with 0 samples
+    EXPECT_EQ(run_task(count), 1);
+}
+
 // ---- buses and the command list's bounds ---------------------------------------------------------
 
 TEST_F(AudioTest, BusesRefuseInputsPastTheirCapacity) {

@@ -11,23 +11,27 @@ namespace {
 std::atomic<unsigned long> g_warnings{0};
 }
 
-void warn(const char* format, ...) {
+namespace {
+void report(const char* prefix, const char* format, va_list args) {
     char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
+    std::fprintf(stderr, "%s%s\n", prefix, text);
+}
+}  // namespace
+
+void warn(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    report("[WARN] ", format, args);
     va_end(args);
-    std::fprintf(stderr, "[WARN] %s\n", text);
     g_warnings.fetch_add(1, std::memory_order_relaxed);
 }
 
 void fatal(const char* format, ...) {
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    report("[FATAL] ", format, args);
     va_end(args);
-    std::fprintf(stderr, "[FATAL] %s\n", text);
     std::fflush(stderr);
     // No unwinding: other game threads may hold what destructors would touch.
     std::_Exit(1);

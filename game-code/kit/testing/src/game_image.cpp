@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/audio_dma.h"
 #include "game/audio_envmixer.h"
 #include "game/audio_resampler.h"
 #include "game/audio_synth.h"
@@ -78,6 +79,17 @@ std::vector<GuestBlock> audio_constant_blocks() {
 void write_audio_constants(uint8_t* rdram) {
     for (const GuestBlock& b : audio_constant_blocks()) {
         for (size_t i = 0; i < b.bytes.size(); ++i) store_byte(rdram, b.addr + static_cast<uint32_t>(i), b.bytes[i]);
+    }
+}
+
+void set_up_audio_dma_buffers(uint8_t* rdram, uint32_t blocks) {
+    for (uint32_t i = 0; i < kAudioDmaBufferCount; ++i) {
+        const View<AudioDmaBuffer> b = AudioDmaBuffers(rdram, i);
+        b[AudioDmaBuffer::romStart] = 0;
+        b[AudioDmaBuffer::lastFrame] = 0xFFFFFFFFu;
+        b[AudioDmaBuffer::next] = i + 1 < kAudioDmaBufferCount ? AudioDmaBuffers.at(i + 1) : 0u;
+        b[AudioDmaBuffer::prev] = i > 0 ? AudioDmaBuffers.at(i - 1) : 0u;
+        b[AudioDmaBuffer::data] = blocks + i * kAudioDmaBufferBytes;
     }
 }
 

@@ -26,6 +26,9 @@ struct GuestBlock {
 // The same constants as blocks of the game image, for ROM images the harness builds.
 std::vector<GuestBlock> audio_constant_blocks();
 void write_audio_constants(uint8_t* rdram);
+// The audio DMA cache's 96 buffer records as the driver's set-up leaves them, each with its
+// 2048-byte block from `blocks` on (its queues and counters are the caller's).
+void set_up_audio_dma_buffers(uint8_t* rdram, uint32_t blocks);
 
 }  // namespace game::testing
 
