@@ -8,6 +8,7 @@
 
 #include "asp_builds.h"
 #include "recomp/guest_memory.h"
+#include "rsp/audio_commands.h"
 #include "rsp/audio_microcode.h"
 #include "rsp/vector_unit.h"
 

@@ -842,23 +842,23 @@ inline int32_t run_task(uint8_t* rdram, uint8_t* dmem_block, bool kernels) {
         t.list_address += 8;
         t.list_bytes_left -= 8;
         t.buffer_bytes_left -= 8;
-        switch ((t.w0 >> 24) & 0x7Fu) {
-        case 0: break;  // no-op
-        case 1: cmd_adpcm(t); break;
-        case 2: cmd_clearbuff(t); break;
-        case 3: cmd_envmixer(t); break;
-        case 4: cmd_loadbuff(t); break;
-        case 5: cmd_resample(t); break;
-        case 6: cmd_savebuff(t); break;
-        case 7: cmd_segment(t); break;
-        case 8: cmd_setbuff(t); break;
-        case 9: cmd_setvol(t); break;
-        case 10: cmd_dmemmove(t); break;
-        case 11: cmd_loadadpcm(t); break;
-        case 12: cmd_mixer(t); break;
-        case 13: cmd_interleave(t); break;
-        case 14: cmd_polef(t); break;
-        case 15: cmd_setloop(t); break;
+        switch (acmd_opcode(t.w0)) {
+        case ACMD_NOOP: break;
+        case ACMD_ADPCM: cmd_adpcm(t); break;
+        case ACMD_CLEARBUFF: cmd_clearbuff(t); break;
+        case ACMD_ENVMIXER: cmd_envmixer(t); break;
+        case ACMD_LOADBUFF: cmd_loadbuff(t); break;
+        case ACMD_RESAMPLE: cmd_resample(t); break;
+        case ACMD_SAVEBUFF: cmd_savebuff(t); break;
+        case ACMD_SEGMENT: cmd_segment(t); break;
+        case ACMD_SETBUFF: cmd_setbuff(t); break;
+        case ACMD_SETVOL: cmd_setvol(t); break;
+        case ACMD_DMEMMOVE: cmd_dmemmove(t); break;
+        case ACMD_LOADADPCM: cmd_loadadpcm(t); break;
+        case ACMD_MIXER: cmd_mixer(t); break;
+        case ACMD_INTERLEAVE: cmd_interleave(t); break;
+        case ACMD_POLEF: cmd_polef(t); break;
+        case ACMD_SETLOOP: cmd_setloop(t); break;
         default:
             report_unhandled(t, __LINE__);
             return static_cast<int32_t>(rsp::MicrocodeExit::UnhandledJump);

@@ -1,6 +1,8 @@
 #include "audio_test_kit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstring>
 
@@ -273,6 +275,111 @@ bool write_wav(const std::string& path, const std::vector<int16_t>& interleaved,
     for (int16_t s : interleaved) u16(static_cast<uint16_t>(s));
     const bool ok = std::fflush(f) == 0;
     return std::fclose(f) == 0 && ok;
+}
+
+// ---- measures of rendered audio ---------------------------------------------------------------
+
+namespace {
+
+void fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> wl = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < len / 2; ++k, w *= wl) {
+                const auto u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+
+
+}  // namespace
+
+Spectrum analyse(const std::vector<int16_t>& x, double rate) {
+    const size_t n = 16384;
+    std::vector<std::complex<double>> a(n);
+    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    fft(a);
+    std::vector<double> p(n / 2);
+    for (size_t i = 0; i < n / 2; ++i) p[i] = std::norm(a[i]);
+    const size_t k = static_cast<size_t>(std::max_element(p.begin() + 2, p.end()) - p.begin());
+    // Parabolic interpolation on log magnitudes.
+    const double l = std::log(p[k - 1]), c = std::log(p[k]), rr = std::log(p[k + 1]);
+    const double delta = 0.5 * (l - rr) / (l - 2 * c + rr);
+    Spectrum s{};
+    s.peak_hz = (double(k) + delta) * rate / double(n);
+    double tone = 0, above = 0, below = 0;
+    std::vector<double> bands(8, 0);
+    for (size_t i = 1; i < n / 2; ++i) {
+        const double hz = double(i) * rate / double(n);
+        if (std::fabs(hz - s.peak_hz) <= 0.03 * s.peak_hz) tone += p[i];
+        else if (hz > 1.2 * s.peak_hz) above += p[i];
+        else if (hz < 0.8 * s.peak_hz) below += p[i];
+        if (std::fabs(hz - s.peak_hz) > 0.03 * s.peak_hz) {
+            const int band = static_cast<int>(std::floor(std::log2(hz / 62.5)));
+            if (band >= 0 && band < 8) bands[band] += p[i];
+        }
+    }
+    // Main-lobe energy of a full-scale sine through the Hann window: (A/2)^2 * N * sum(w^2).
+    const double full = 3.0 * 32768.0 * 32768.0 * double(n) * double(n) / 32.0;
+    s.tone_db = 10 * std::log10(tone / full);
+    s.above_db = 10 * std::log10(above / tone + 1e-30);
+    s.below_db = 10 * std::log10(below / tone + 1e-30);
+    for (double b : bands) s.bands_db.push_back(10 * std::log10(b / tone + 1e-30));
+    return s;
+}
+
+// Largest second difference at the chunk boundaries over the largest elsewhere: a seam shows
+// as a step or a kink that the steady tone does not have.
+double boundary_ratio(const std::vector<int16_t>& x, size_t from, const std::vector<size_t>& boundaries) {
+    std::vector<bool> near(x.size(), false);
+    for (size_t b : boundaries)
+        for (size_t i = b > 0 ? b - 1 : 0; i <= b + 3 && i < x.size(); ++i) near[i] = true;
+    double at = 0, away = 0;
+    for (size_t i = std::max<size_t>(from, 2); i < x.size(); ++i) {
+        const double d2 = std::fabs(double(x[i]) - 2.0 * x[i - 1] + x[i - 2]);
+        if (near[i]) at = std::max(at, d2);
+        else away = std::max(away, d2);
+    }
+    return at / away;
+}
+
+double boundary_ratio(const std::vector<int16_t>& x, size_t from, size_t period) {
+    std::vector<size_t> boundaries;
+    for (size_t b = 0; b <= x.size(); b += period) boundaries.push_back(b);
+    return boundary_ratio(x, from, boundaries);
+}
+
+double zero_crossing_hz(const std::vector<int16_t>& x, double rate) {
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = double(i - 1) + double(-x[i - 1]) / double(x[i] - x[i - 1]);
+            if (first < 0) first = t;
+            last = t;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : double(crossings - 1) / (last - first) * rate;
+}
+
+double rms(const std::vector<int16_t>& x, size_t from, size_t to) {
+    double sum = 0;
+    to = std::min(to, x.size());
+    for (size_t i = from; i < to; ++i) sum += double(x[i]) * double(x[i]);
+    return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
 }
 
 }  // namespace rsp::test

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "rsp/audio_commands.h"
 #include "rsp/audio_microcode.h"
 #include "rsp/dmem.h"
 
@@ -83,28 +84,28 @@ struct Command {
 
 // Encoders for the fifteen commands (offsets relative to the buffer base 0x5C0).
 namespace cmd {
-inline Command op(uint32_t opcode, uint32_t w0_low, uint32_t w1) { return {(opcode << 24) | (w0_low & 0xFFFFFF), w1}; }
-inline Command adpcm(uint32_t flags, uint32_t state) { return op(1, flags << 16, state); }
-inline Command clearbuff(uint32_t off, uint32_t count) { return op(2, off & 0xFFFF, count & 0xFFFF); }
-inline Command envmixer(uint32_t flags, uint32_t state) { return op(3, flags << 16, state); }
-inline Command loadbuff(uint32_t addr) { return op(4, 0, addr); }
-inline Command resample(uint32_t flags, uint32_t pitch, uint32_t state) { return op(5, (flags << 16) | (pitch & 0xFFFF), state); }
-inline Command savebuff(uint32_t addr) { return op(6, 0, addr); }
-inline Command segment(uint32_t seg, uint32_t base) { return op(7, 0, (seg << 24) | (base & 0xFFFFFF)); }
+inline Command op(uint32_t opcode, uint32_t w0_low, uint32_t w1) { return {acmd_word(opcode, w0_low), w1}; }
+inline Command adpcm(uint32_t flags, uint32_t state) { return op(ACMD_ADPCM, flags << 16, state); }
+inline Command clearbuff(uint32_t off, uint32_t count) { return op(ACMD_CLEARBUFF, off & 0xFFFF, count & 0xFFFF); }
+inline Command envmixer(uint32_t flags, uint32_t state) { return op(ACMD_ENVMIXER, flags << 16, state); }
+inline Command loadbuff(uint32_t addr) { return op(ACMD_LOADBUFF, 0, addr); }
+inline Command resample(uint32_t flags, uint32_t pitch, uint32_t state) { return op(ACMD_RESAMPLE, (flags << 16) | (pitch & 0xFFFF), state); }
+inline Command savebuff(uint32_t addr) { return op(ACMD_SAVEBUFF, 0, addr); }
+inline Command segment(uint32_t seg, uint32_t base) { return op(ACMD_SEGMENT, 0, (seg << 24) | (base & 0xFFFFFF)); }
 inline Command setbuff(uint32_t flags, uint32_t in, uint32_t out, uint32_t count) {
-    return op(8, (flags << 16) | (in & 0xFFFF), ((out & 0xFFFF) << 16) | (count & 0xFFFF));
+    return op(ACMD_SETBUFF, (flags << 16) | (in & 0xFFFF), ((out & 0xFFFF) << 16) | (count & 0xFFFF));
 }
-inline Command setvol(uint32_t flags, uint32_t v, uint32_t w1) { return op(9, (flags << 16) | (v & 0xFFFF), w1); }
-inline Command dmemmove(uint32_t src, uint32_t dst, uint32_t count) { return op(10, src & 0xFFFF, ((dst & 0xFFFF) << 16) | (count & 0xFFFF)); }
-inline Command loadadpcm(uint32_t len, uint32_t addr) { return op(11, len & 0xFFFF, addr); }
+inline Command setvol(uint32_t flags, uint32_t v, uint32_t w1) { return op(ACMD_SETVOL, (flags << 16) | (v & 0xFFFF), w1); }
+inline Command dmemmove(uint32_t src, uint32_t dst, uint32_t count) { return op(ACMD_DMEMMOVE, src & 0xFFFF, ((dst & 0xFFFF) << 16) | (count & 0xFFFF)); }
+inline Command loadadpcm(uint32_t len, uint32_t addr) { return op(ACMD_LOADADPCM, len & 0xFFFF, addr); }
 inline Command mixer(int16_t gain, uint32_t in, uint32_t out) {
-    return op(12, static_cast<uint16_t>(gain), ((in & 0xFFFF) << 16) | (out & 0xFFFF));
+    return op(ACMD_MIXER, static_cast<uint16_t>(gain), ((in & 0xFFFF) << 16) | (out & 0xFFFF));
 }
-inline Command interleave(uint32_t first, uint32_t second) { return op(13, 0, ((first & 0xFFFF) << 16) | (second & 0xFFFF)); }
+inline Command interleave(uint32_t first, uint32_t second) { return op(ACMD_INTERLEAVE, 0, ((first & 0xFFFF) << 16) | (second & 0xFFFF)); }
 inline Command polef(uint32_t flags, int16_t gain, uint32_t state) {
-    return op(14, (flags << 16) | static_cast<uint16_t>(gain), state);
+    return op(ACMD_POLEF, (flags << 16) | static_cast<uint16_t>(gain), state);
 }
-inline Command setloop(uint32_t addr) { return op(15, 0, addr); }
+inline Command setloop(uint32_t addr) { return op(ACMD_SETLOOP, 0, addr); }
 }  // namespace cmd
 
 // Writes a command list to guest RAM and runs it as one task, as the runtime does.
@@ -148,6 +149,27 @@ struct AdpcmEncoded {
 AdpcmEncoded adpcm_encode(const std::vector<int16_t>& pcm, const std::vector<int16_t>& codebook);
 // Codebook of two predictors: 0 = none, 1 = a two-pole resonator for angular frequency w.
 std::vector<int16_t> sine_codebook(double w);
+
+// ---- measures of rendered audio -------------------------------------------------------------
+
+struct Spectrum {
+    double peak_hz;
+    double tone_db;     // energy within +-3 % of the peak, dB full scale
+    double above_db;    // energy above 1.2 x the peak, relative to the tone
+    double below_db;    // energy below 0.8 x the peak, relative to the tone
+    std::vector<double> bands_db;  // octave bands from 62.5 Hz, relative to the tone
+};
+// Spectrum of the first 16384 samples (Hann window), peak found by parabolic interpolation.
+Spectrum analyse(const std::vector<int16_t>& x, double rate);
+// Largest second difference at the boundaries of `period`-sample blocks over the largest
+// elsewhere, from sample `from` on: a seam shows as a step or a kink the steady tone lacks.
+double boundary_ratio(const std::vector<int16_t>& x, size_t from, size_t period);
+// The same with the seams at the given sample positions.
+double boundary_ratio(const std::vector<int16_t>& x, size_t from, const std::vector<size_t>& boundaries);
+// Frequency from the upward zero crossings (interpolated), for short segments.
+double zero_crossing_hz(const std::vector<int16_t>& x, double rate);
+// Root mean square of x[from, to).
+double rms(const std::vector<int16_t>& x, size_t from, size_t to);
 
 // WAV file of 16-bit stereo samples.
 bool write_wav(const std::string& path, const std::vector<int16_t>& interleaved, uint32_t rate);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 
 #include "audio_test_kit.h"
@@ -99,82 +98,6 @@ std::vector<int16_t> render(std::vector<Voice> voices, bool reset_resampler_each
     return r.ram.read_s16(kOutAddr, 2 * kChunk * kChunksPerTask * kTasks);
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> wl = std::polar(1.0, -2 * M_PI / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1;
-            for (size_t k = 0; k < len / 2; ++k, w *= wl) {
-                const auto u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
-struct Spectrum {
-    double peak_hz;
-    double tone_db;     // energy within +-3 % of the peak, dB full scale
-    double above_db;    // energy above 1.2 x the peak, relative to the tone
-    double below_db;    // energy below 0.8 x the peak, relative to the tone
-    std::vector<double> bands_db;  // octave bands from 62.5 Hz, relative to the tone
-};
-
-Spectrum analyse(const std::vector<int16_t>& x) {
-    const size_t n = 16384;
-    std::vector<std::complex<double>> a(n);
-    for (size_t i = 0; i < n; ++i) a[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
-    fft(a);
-    std::vector<double> p(n / 2);
-    for (size_t i = 0; i < n / 2; ++i) p[i] = std::norm(a[i]);
-    const size_t k = static_cast<size_t>(std::max_element(p.begin() + 2, p.end()) - p.begin());
-    // Parabolic interpolation on log magnitudes.
-    const double l = std::log(p[k - 1]), c = std::log(p[k]), rr = std::log(p[k + 1]);
-    const double delta = 0.5 * (l - rr) / (l - 2 * c + rr);
-    Spectrum s{};
-    s.peak_hz = (double(k) + delta) * kRate / double(n);
-    double tone = 0, above = 0, below = 0;
-    std::vector<double> bands(8, 0);
-    for (size_t i = 1; i < n / 2; ++i) {
-        const double hz = double(i) * kRate / double(n);
-        if (std::fabs(hz - s.peak_hz) <= 0.03 * s.peak_hz) tone += p[i];
-        else if (hz > 1.2 * s.peak_hz) above += p[i];
-        else if (hz < 0.8 * s.peak_hz) below += p[i];
-        if (std::fabs(hz - s.peak_hz) > 0.03 * s.peak_hz) {
-            const int band = static_cast<int>(std::floor(std::log2(hz / 62.5)));
-            if (band >= 0 && band < 8) bands[band] += p[i];
-        }
-    }
-    // Main-lobe energy of a full-scale sine through the Hann window: (A/2)^2 * N * sum(w^2).
-    const double full = 3.0 * 32768.0 * 32768.0 * double(n) * double(n) / 32.0;
-    s.tone_db = 10 * std::log10(tone / full);
-    s.above_db = 10 * std::log10(above / tone + 1e-30);
-    s.below_db = 10 * std::log10(below / tone + 1e-30);
-    for (double b : bands) s.bands_db.push_back(10 * std::log10(b / tone + 1e-30));
-    return s;
-}
-
-// Largest second difference at the chunk boundaries over the largest elsewhere: a seam shows
-// as a step or a kink that the steady tone does not have.
-double boundary_ratio(const std::vector<int16_t>& x, size_t from) {
-    double at = 0, away = 0;
-    for (size_t i = std::max<size_t>(from, 2); i < x.size(); ++i) {
-        const double d2 = std::fabs(double(x[i]) - 2.0 * x[i - 1] + x[i - 2]);
-        const size_t phase = i % kChunk;
-        if (phase <= 3 || phase >= kChunk - 1) at = std::max(at, d2);
-        else away = std::max(away, d2);
-    }
-    return at / away;
-}
-
 // The summary goes to the test log and to rsp_audio_tone_spectrum.txt beside the WAV file.
 void print_summary(const char* name, const Spectrum& s, double ratio) {
     char line[512];
@@ -209,9 +132,9 @@ TEST(ToneThroughTasks, FrequenciesAndSeamlessBoundaries) {
         right.push_back(stereo[i + 1]);
     }
     const size_t settle = 2400;  // past the attack
-    const Spectrum ls = analyse(std::vector<int16_t>(left.begin() + settle, left.end()));
-    const Spectrum rs = analyse(std::vector<int16_t>(right.begin() + settle, right.end()));
-    const double lr = boundary_ratio(left, settle), rr = boundary_ratio(right, settle);
+    const Spectrum ls = analyse(std::vector<int16_t>(left.begin() + settle, left.end()), kRate);
+    const Spectrum rs = analyse(std::vector<int16_t>(right.begin() + settle, right.end()), kRate);
+    const double lr = boundary_ratio(left, settle, kChunk), rr = boundary_ratio(right, settle, kChunk);
     print_summary("left", ls, lr);
     print_summary("right", rs, rr);
 
@@ -234,8 +157,8 @@ TEST(ToneThroughTasks, FrequenciesAndSeamlessBoundaries) {
     const std::vector<int16_t> broken = render(voices, true);
     std::vector<int16_t> bl;
     for (size_t i = 0; i < broken.size(); i += 2) bl.push_back(broken[i]);
-    const Spectrum bs = analyse(std::vector<int16_t>(bl.begin() + settle, bl.end()));
-    const double br = boundary_ratio(bl, settle);
+    const Spectrum bs = analyse(std::vector<int16_t>(bl.begin() + settle, bl.end()), kRate);
+    const double br = boundary_ratio(bl, settle, kChunk);
     print_summary("left, resampler restarted per task", bs, br);
     EXPECT_GT(br, 2.0);
     EXPECT_GT(bs.above_db, ls.above_db + 10.0);

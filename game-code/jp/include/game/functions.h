@@ -4,6 +4,11 @@
 #ifndef GAME_FUNCTIONS_H
 #define GAME_FUNCTIONS_H
 
+#include "game/audio_buses.h"
+#include "game/audio_dma.h"
+#include "game/audio_envmixer.h"
+#include "game/audio_loader.h"
+#include "game/audio_resampler.h"
 #include "game/boot.h"
 #include "game/contpak.h"
 #include "game/controller.h"
@@ -196,7 +201,31 @@
     X(0x800BD620, func_800BD620) \
     X(0x800BD664, func_800BD664) \
     X(0x800BD6B0, func_800BD6B0) \
-    X(0x800BD6C8, func_800BD6C8)
+    X(0x800BD6C8, func_800BD6C8) \
+    GAME_AUDIO_FUNCTION_LIST(X)
+
+// The audio library's routines with known addresses, and the filter handlers its records keep
+// (placed beside them; the constants in the filter headers name the same addresses).
+#define GAME_AUDIO_FUNCTION_LIST(X) \
+    X(0x800B937C, func_800B937C) \
+    X(0x800B9068, func_800B9068) \
+    X(0x800D0750, func_800D0750) \
+    X(0x800D1214, func_800D1214) \
+    X(0x800D13E4, static_5_800D13E4) \
+    X(0x800D167C, static_5_800D167C) \
+    X(0x800D1A00, alAdpcmPull) \
+    X(0x800D1A40, alRaw16Pull) \
+    X(0x800D1A80, alLoadParam) \
+    X(0x800D1AC0, alResamplePull) \
+    X(0x800D1B00, alResampleParam) \
+    X(0x800D1B40, alEnvmixerPull) \
+    X(0x800D1B80, alEnvmixerParam) \
+    X(0x800D1BC0, alAuxBusPull) \
+    X(0x800D1C00, alAuxBusParam) \
+    X(0x800D1C40, alMainBusPull) \
+    X(0x800D1C80, alMainBusParam) \
+    X(0x800D1CC0, alSavePull) \
+    X(0x800D1D00, alSaveParam)
 // clang-format on
 
 #endif

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#include "game/audio_dma.h"
+#include "game/audio_envmixer.h"
+#include "game/audio_resampler.h"
+#include "game/audio_synth.h"
 #include "game/mathutil.h"
 #include "game/mtxutil.h"
 
@@ -37,6 +41,55 @@ void write_math_constants(uint8_t* rdram) {
     for (const Global<double>* f : {&RotateXCosFactor, &RotateXSinFactor, &RotateYCosFactor, &RotateYSinFactor,
                                     &RotateZCosFactor, &RotateZSinFactor}) {
         (*f)(rdram) = degrees;
+    }
+}
+
+namespace {
+
+void put_be(std::vector<uint8_t>& out, uint64_t bits, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * (bytes - 1 - i))));
+}
+std::vector<uint8_t> f64_bytes(std::initializer_list<double> values) {
+    std::vector<uint8_t> out;
+    for (double v : values) put_be(out, std::bit_cast<uint64_t>(v), 8);
+    return out;
+}
+
+}  // namespace
+
+std::vector<GuestBlock> audio_constant_blocks() {
+    const double pi = 3.14159265358979323846;
+    std::vector<GuestBlock> blocks;
+    blocks.push_back({RampTimeDivisor.addr, f64_bytes({1000000.0, 1000000.0})});
+    std::vector<uint8_t> pan;
+    for (int i = 0; i < 128; ++i) {
+        put_be(pan, static_cast<uint16_t>(std::lround(32767.0 * std::cos(i / 127.0 * pi / 2.0))), 2);
+    }
+    blocks.push_back({PanGainTable.addr, pan});
+    std::vector<uint8_t> logs;
+    for (int i = 0; i < 8; ++i) put_be(logs, std::bit_cast<uint64_t>(std::log2((8.0 + i) / 16.0)), 8);
+    blocks.push_back({RateLogTable.addr, logs});
+    blocks.push_back({RateLogScale.addr, f64_bytes({std::log(2.0), 65536.0})});
+    std::vector<uint8_t> clamp = f64_bytes({kAudioPitchBound});
+    put_be(clamp, std::bit_cast<uint32_t>(static_cast<float>(kAudioPitchBound)), 4);
+    blocks.push_back({ResamplePitchBound.addr, clamp});
+    return blocks;
+}
+
+void write_audio_constants(uint8_t* rdram) {
+    for (const GuestBlock& b : audio_constant_blocks()) {
+        for (size_t i = 0; i < b.bytes.size(); ++i) store_byte(rdram, b.addr + static_cast<uint32_t>(i), b.bytes[i]);
+    }
+}
+
+void set_up_audio_dma_buffers(uint8_t* rdram, uint32_t blocks) {
+    for (uint32_t i = 0; i < kAudioDmaBufferCount; ++i) {
+        const View<AudioDmaBuffer> b = AudioDmaBuffers(rdram, i);
+        b[AudioDmaBuffer::romStart] = 0;
+        b[AudioDmaBuffer::lastFrame] = 0xFFFFFFFFu;
+        b[AudioDmaBuffer::next] = i + 1 < kAudioDmaBufferCount ? AudioDmaBuffers.at(i + 1) : 0u;
+        b[AudioDmaBuffer::prev] = i > 0 ? AudioDmaBuffers.at(i - 1) : 0u;
+        b[AudioDmaBuffer::data] = blocks + i * kAudioDmaBufferBytes;
     }
 }
 

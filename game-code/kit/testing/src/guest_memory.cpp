@@ -9,6 +9,10 @@
 #include "game/section_table.h"
 #include "recomp/guest_memory.h"
 
+namespace recomp::overlays {
+[[gnu::weak]] void add_loaded_function(int32_t vram, recomp_func_t* func);
+}
+
 namespace game::testing {
 
 namespace {
@@ -27,7 +31,12 @@ GuestMemory::GuestMemory() {
 
 GuestMemory::~GuestMemory() { munmap(base_, recomp::guest::memory_size); }
 
-void register_function(uint32_t vram, recomp_func_t* func) { registry()[static_cast<int32_t>(vram)] = func; }
+void register_function(uint32_t vram, recomp_func_t* func) {
+    registry()[static_cast<int32_t>(vram)] = func;
+    // A program that links the runtime's lookup (whose strong definition then wins over the
+    // weak one below) serves the same functions.
+    if (recomp::overlays::add_loaded_function) recomp::overlays::add_loaded_function(static_cast<int32_t>(vram), func);
+}
 
 void register_game_image() {
     for (const GameFunction& f : jp_functions()) register_function(f.vram, f.func);

@@ -8,6 +8,8 @@
 
 #include <n64os/messages.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
@@ -50,10 +52,25 @@ void post_completion(int32_t queue) {
     n64os::enqueue_external_message_src(queue, 0, false, n64os::EventMessageSource::PI);
 }
 
+// A read that runs past the end of the ROM image copies what lies inside it and zero-fills
+// the rest, as the console's open bus would give no data there; the first such read warns.
+// (A caller that fetches fixed-size blocks, like the game's audio cache, reaches past the end
+// with samples that lie near it.)
 void rom_to_guest(uint8_t* rdram, const char* function, uint32_t ram, uint32_t rom_offset, uint32_t size) {
     if (!guest::is_valid_range(ram, size)) bad_transfer(function, "destination outside guest memory", ram, rom_offset, size);
-    if (!is_rom_range_valid(rom_offset, size)) bad_transfer(function, "read past the end of the ROM", ram, rom_offset, size);
-    guest::detail::stream_to_guest(rdram, ram, get_rom().data() + rom_offset, size);
+    const size_t rom_size = get_rom().size();
+    const uint32_t inside = rom_offset >= rom_size ? 0 : static_cast<uint32_t>(std::min<size_t>(size, rom_size - rom_offset));
+    if (inside != 0) guest::detail::stream_to_guest(rdram, ram, get_rom().data() + rom_offset, inside);
+    if (inside < size) {
+        guest::fill_guest(rdram, ram + inside, 0, size - inside);
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true)) {
+            std::fprintf(stderr,
+                         "[WARN] %s: read past the end of the ROM (0x%X bytes from 0x%08X, ROM of 0x%zX bytes); "
+                         "the part outside reads as zero\n",
+                         function, size, rom_offset, rom_size);
+        }
+    }
 }
 
 void require_sram() {

@@ -6,6 +6,9 @@ namespace game {
 
 [[gnu::format(printf, 1, 2)]] void warn(const char* format, ...);
 
+// A condition the game cannot go on from: the message on stderr ("[FATAL] "), then exit 1.
+[[noreturn, gnu::format(printf, 1, 2)]] void fatal(const char* format, ...);
+
 // Number of warnings printed so far (tests check that a refusal was reported).
 unsigned long warning_count();
 

@@ -11,6 +11,8 @@
 
 #include <sys/mman.h>
 
+#include <string>
+
 #include "test_util.h"
 
 namespace {
@@ -153,6 +155,27 @@ TEST_F(PiDma, PhysicalTransfersClassifyWithoutMasking) {
     EXPECT_EQ(delivered(), 2u);
 }
 
+TEST_F(PiDma, ReadsPastTheRomEndAreClampedAndZeroFilled) {
+    init_cart_handle();
+    ::testing::internal::CaptureStderr();
+    g::fill_guest(rdram, buffer, 0xEE, 0x100);
+    pi_start_dma(0x101FFFF0u, buffer, 0x20);  // half inside the 2 MiB image
+    EXPECT_TRUE(guest_holds_rom(buffer, 0x1FFFF0, 0x10));
+    for (uint32_t i = 0x10; i < 0x20; ++i) EXPECT_EQ(g::load_u8(rdram, buffer + i), 0) << i;
+    EXPECT_EQ(g::load_u8(rdram, buffer + 0x20), 0xEE);  // nothing past the transfer
+    pi_start_dma(0x10300000u, buffer + 0x40, 0x10);  // wholly outside
+    epi_start_dma(cart_handle_address, 0x1FFFFE, buffer + 0x80, 4, 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    for (uint32_t i = 0x40; i < 0x50; ++i) EXPECT_EQ(g::load_u8(rdram, buffer + i), 0) << i;
+    EXPECT_TRUE(guest_holds_rom(buffer + 0x80, 0x1FFFFE, 2));
+    EXPECT_EQ(g::load_u16(rdram, buffer + 0x82), 0);
+    EXPECT_EQ(delivered(), 3u);  // every transfer completes
+    // One warning, however often it happens.
+    const size_t first = err.find("read past the end of the ROM");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("read past the end of the ROM", first + 1), std::string::npos) << err;
+}
+
 using PiDmaDeathTest = PiDma;
 
 TEST_F(PiDmaDeathTest, BadRangesAreFatalAndNamed) {
@@ -161,8 +184,6 @@ TEST_F(PiDmaDeathTest, BadRangesAreFatalAndNamed) {
     EXPECT_EXIT(pi_start_dma(0x10001000u, 0x9FFFFF00u, 0x200), ::testing::ExitedWithCode(1),
                 "destination outside guest memory.*0x200 bytes, guest 0x9FFFFF00");
     EXPECT_EXIT(pi_start_dma(0x10001000u, 0x00001000u, 4), ::testing::ExitedWithCode(1), "guest 0x00001000");
-    // Source past the end of the ROM image.
-    EXPECT_EXIT(pi_start_dma(0x101FFFF0u, buffer, 0x20), ::testing::ExitedWithCode(1), "past the end of the ROM");
     EXPECT_EXIT(epi_start_dma(cart_handle_address, 0, 0xA0000000u, 4, 0), ::testing::ExitedWithCode(1),
                 "outside guest memory");
     // osEPiReadIo's destination.

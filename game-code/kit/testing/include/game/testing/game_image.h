@@ -1,13 +1,34 @@
 // Constants the game image carries in its data (loaded from the ROM at boot), written into
-// guest memory for tests: the maths module's doubles and the rotations' factors.
+// guest memory for tests: the maths module's doubles, the rotations' factors and the audio
+// library's tables.
 #ifndef GAME_TESTING_GAME_IMAGE_H
 #define GAME_TESTING_GAME_IMAGE_H
 
 #include <cstdint>
+#include <vector>
 
 namespace game::testing {
 
 void write_math_constants(uint8_t* rdram);
+
+// The audio library's constants, chosen so each formula means what it says:
+//   time divisors at 0x800EFF60 / 0x800EFF68: 1,000,000 (microseconds per second);
+//   PanGainTable: equal power, T[i] = 32767 cos(i / 127 x pi / 2), so pan 0 is hard left and
+//     T[p]^2 + T[127 - p]^2 stays constant;
+//   rate table L[i] = log2((8 + i) / 16), K1 = ln 2, K2 = 65536 (the rate is the 16.16 factor
+//     that takes one gain to the other in (ramp length / 8) steps);
+//   resampler bound and clamp: 1.99996, the highest pitch the microcode's 1.15 pitch holds.
+inline constexpr double kAudioPitchBound = 1.99996;
+struct GuestBlock {
+    uint32_t addr;
+    std::vector<uint8_t> bytes;  // big-endian, as in the ROM
+};
+// The same constants as blocks of the game image, for ROM images the harness builds.
+std::vector<GuestBlock> audio_constant_blocks();
+void write_audio_constants(uint8_t* rdram);
+// The audio DMA cache's 96 buffer records as the driver's set-up leaves them, each with its
+// 2048-byte block from `blocks` on (its queues and counters are the caller's).
+void set_up_audio_dma_buffers(uint8_t* rdram, uint32_t blocks);
 
 }  // namespace game::testing
 
