@@ -7,7 +7,9 @@
 #include <iostream>
 #include <string>
 
+#include "game/frame_timing.h"
 #include "game/glyph_raster.h"
+#include "game/kit/log.h"
 #include "game/sysmem.h"
 #include "game/text_console.h"
 #include "game/text_format.h"
@@ -26,6 +28,7 @@ protected:
     TextTest() {
         run(SysMem_HeapInit);
         font_block = install_text_fixture(rdram, ctx);
+        FrameStep(rdram) = 1.0f;  // as the graphics set-up leaves it
         target(320, 240);
     }
 
