@@ -136,6 +136,7 @@ private:
                 ++text;
                 return false;
             }
+            ++text;
             glyph(text, (b & 0x7F) << 8 | second);
             return true;
         }

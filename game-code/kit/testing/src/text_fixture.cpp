@@ -10,6 +10,7 @@
 #include "game/sysmem.h"
 #include "game/text_console.h"
 #include "game/text_format.h"
+#include "game/text_renderer.h"
 #include "recomp/guest_memory.h"
 
 namespace game::testing {
@@ -58,6 +59,11 @@ uint32_t install_text_fixture(uint8_t* rdram, recomp_context* ctx) {
         write_font(rdram, block + 256 * 12, 320, kFixtureLastFullWidth + 1 - 320, 24, 2, 12, 12);
     }
 
+    // Full-width forms of ' ' to '@': the ideographic space, then row 3 of the EUC-JP table.
+    for (uint32_t c = 0x20; c <= 0x40; ++c) {
+        store<uint8_t>(rdram, kFullWidthPairs + 2 * (c - 0x20), c == 0x20 ? 0xA1 : 0xA3);
+        store<uint8_t>(rdram, kFullWidthPairs + 2 * (c - 0x20) + 1, static_cast<uint8_t>(c == 0x20 ? 0xA1 : c + 0x80));
+    }
     write_string(rdram, kNumberFormat, "%d");
     store<double>(rdram, FixedFirstPlace.addr, 1.0e9);
     store<double>(rdram, FixedStartLimit.addr, 5.0e-10);
