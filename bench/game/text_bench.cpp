@@ -7,13 +7,10 @@
 #include <chrono>
 #include <string>
 
+#include "bench_guest.h"
 #include "game/frame_timing.h"
 #include "game/kit/call.h"
-#include "game/os_imports.h"
-#include "game/sysmem.h"
 #include "game/text_console.h"
-#include "game/testing/fake_os.h"
-#include "game/testing/guest_memory.h"
 #include "game/testing/text_fixture.h"
 #include "recomp/guest_memory.h"
 
@@ -21,21 +18,11 @@ using namespace game;
 
 namespace {
 
-constexpr uint32_t kStackTop = 0x80153CA8u;
 constexpr uint32_t kFormats = 0x80310000u;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-struct TextGuest {
-    testing::GuestMemory memory;
-    testing::FakeOs os;
-    recomp_context ctx{};
-    uint8_t* rdram;
-    TextGuest() : rdram(memory.rdram()) {
-        os.rdram = rdram;
-        recomp_context_init(&ctx);
-        ctx.r29 = S32(kStackTop);
-        testing::register_game_image();
-        call(SysMem_HeapInit, rdram, &ctx);
+struct TextGuest : bench::BenchGuest {
+    TextGuest() {
         testing::install_text_fixture(rdram, &ctx);
         FrameStep(rdram) = 1.0f;
         call(Sys_SwapFrameBuffer, rdram, &ctx, {kColourBuffer0});
