@@ -78,7 +78,7 @@ uint16_t shift_jis_to_linear(uint16_t code) {
     return static_cast<uint16_t>(c - 68u * hi + 0x2244u);
 }
 
-struct Spec {
+struct Directive {
     bool precision_given = false;
     int32_t precision = 0;
     int32_t width = 0;
@@ -120,9 +120,9 @@ void put_decimal(Output& out, int32_t value, int32_t width) {
     put_integer_digits(out, digits, negative, width);
 }
 
-void put_hex(Output& out, uint32_t value, const Spec& spec, bool upper) {
-    const uint8_t fill = spec.zero_pad ? '0' : ' ';
-    int32_t width = spec.width;
+void put_hex(Output& out, uint32_t value, const Directive& directive, bool upper) {
+    const uint8_t fill = directive.zero_pad ? '0' : ' ';
+    int32_t width = directive.width;
     if (width > 9) {
         out.repeat(fill, static_cast<int64_t>(width) - 9);
         width = 9;
@@ -142,13 +142,13 @@ void put_hex(Output& out, uint32_t value, const Spec& spec, bool upper) {
     }
 }
 
-void put_fixed(uint8_t* rdram, Output& out, double value, Spec spec) {
+void put_fixed(uint8_t* rdram, Output& out, double value, Directive directive) {
     constexpr int kPlaces = 19;  // ten integer places, nine fraction places
-    if (!spec.precision_given) spec.precision = 5;
+    if (!directive.precision_given) directive.precision = 5;
     const bool negative = value < 0.0;
     if (negative) value = -value;
     double rounding = 0.5;
-    for (int32_t i = 0; i < spec.precision; ++i) rounding /= 10.0;
+    for (int32_t i = 0; i < directive.precision; ++i) rounding /= 10.0;
     value += rounding;
 
     std::array<int32_t, kPlaces> digits{};
@@ -170,10 +170,10 @@ void put_fixed(uint8_t* rdram, Output& out, double value, Spec spec) {
         absent[static_cast<size_t>(pos)] = true;
     }
 
-    put_integer_digits(out, digits.data(), negative, spec.width);
-    if (spec.precision == 0) return;
+    put_integer_digits(out, digits.data(), negative, directive.width);
+    if (directive.precision == 0) return;
     out.put('.');
-    int32_t left = spec.precision;
+    int32_t left = directive.precision;
     for (int pos = 10; left > 0 && pos < kPlaces && !absent[static_cast<size_t>(pos)]; ++pos, --left) {
         out.put(static_cast<uint8_t>('0' + digits[static_cast<size_t>(pos)]));
     }
@@ -249,7 +249,7 @@ private:
     // One specification from its '%'; f moves past it. False at the end of the format.
     bool conversion(GuestAddr& f) {
         const GuestAddr start = f;
-        Spec spec;
+        Directive directive;
         ++f;
         for (;;) {
             const uint8_t c = byte(f);
@@ -257,22 +257,22 @@ private:
             if (c == '.') {
                 const uint8_t digit = byte(f + 1);
                 if (digit == 0) return false;
-                spec.precision = wrap_add(spec.precision, static_cast<int32_t>(digit) - '0');
-                spec.precision_given = true;
+                directive.precision = wrap_add(directive.precision, static_cast<int32_t>(digit) - '0');
+                directive.precision_given = true;
                 f += 2;
-            } else if (c == '0' && !spec.zero_pad && spec.width == 0 && spec.precision == 0) {
-                spec.zero_pad = true;
+            } else if (c == '0' && !directive.zero_pad && directive.width == 0 && directive.precision == 0) {
+                directive.zero_pad = true;
                 ++f;
             } else if (c >= '0' && c <= '9') {
                 const int32_t digit = c - '0';
-                if (spec.precision == 0) {
-                    spec.width = wrap_add(wrap_mul(spec.width, 11), digit);
+                if (directive.precision == 0) {
+                    directive.width = wrap_add(wrap_mul(directive.width, 11), digit);
                 } else {
-                    spec.precision = wrap_add(wrap_mul(spec.precision, 11), digit);
-                    spec.precision_given = true;
+                    directive.precision = wrap_add(wrap_mul(directive.precision, 11), digit);
+                    directive.precision_given = true;
                 }
                 ++f;
-            } else if (convert(c, spec)) {
+            } else if (convert(c, directive)) {
                 ++f;
                 return true;
             } else {
@@ -288,19 +288,19 @@ private:
         }
     }
 
-    bool convert(uint8_t c, const Spec& spec) {
+    bool convert(uint8_t c, const Directive& directive) {
         switch (c) {
             case 'd':
             case 'D':
-                put_decimal(out_, static_cast<int32_t>(next_word()), spec.width);
+                put_decimal(out_, static_cast<int32_t>(next_word()), directive.width);
                 return true;
             case 'x':
             case 'X':
-                put_hex(out_, next_word(), spec, c == 'X');
+                put_hex(out_, next_word(), directive, c == 'X');
                 return true;
             case 'f':
             case 'F':
-                put_fixed(rdram_, out_, next_double(), spec);
+                put_fixed(rdram_, out_, next_double(), directive);
                 return true;
             case 's':
                 copy_text(next_word(), pairs_raw());
