@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_guest.h"
 #include "game/kit/call.h"
 #include "game/mtxutil.h"
 #include "game/os_imports.h"
@@ -21,23 +22,7 @@ using namespace game;
 
 namespace {
 
-constexpr uint32_t kStackTop = 0x80153CA8u;
-
-struct Guest {
-    testing::GuestMemory memory;
-    testing::FakeOs os;
-    recomp_context ctx{};
-    uint8_t* rdram;
-    Guest() : rdram(memory.rdram()) {
-        os.rdram = rdram;
-        recomp_context_init(&ctx);
-        ctx.r29 = S32(kStackTop);
-        testing::register_game_image();
-        call(SysMem_HeapInit, rdram, &ctx);
-        call(osCreateMesgQueue_recomp, rdram, &ctx, {DmaReplyQueue, 0x80187B78u, 16u});
-    }
-    int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
-};
+using Guest = bench::BenchGuest;
 
 // A heap with 2,000 live blocks of mixed sizes and holes between them; each iteration frees a
 // random live block and allocates one of a random size.

@@ -97,13 +97,15 @@ TEST_F(StringBlockTest, BlockWithoutItsEndStaysInsideItsBuffer) {
     EXPECT_EQ(run(func_80096D40, {source, peek<uint32_t>(0x80300000), 0x80300100u}), 2);
 }
 
-TEST_F(StringBlockTest, HeapCopyAndDebugPrint) {
-    poke_bytes(0x800EF610, {'%', 's', 0});
-    poke_bytes(0x80310000, {'h', 'e', 'l', 'l', 'o', 0});
-    const uint32_t copy = static_cast<uint32_t>(run(func_80096E58, {0x80310000u, 5u}));
-    ASSERT_NE(copy, 0u);
-    EXPECT_EQ(peek<int32_t>(copy - 16 + 8), 2);  // 6 bytes: one unit plus the header
-    EXPECT_EQ(recomp::guest::load_string(rdram, copy), "hello");
+TEST_F(StringBlockTest, NumberIntoHeapBlockAndDebugPrint) {
+    poke_bytes(kNumberFormat, {'%', 'd', 0});
+    const uint32_t block = static_cast<uint32_t>(run(func_80096E58, {static_cast<uint32_t>(-1234), 5u}));
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(peek<int32_t>(block - 16 + 8), 2);  // 6 bytes: one unit plus the header
+    EXPECT_EQ(recomp::guest::load_string(rdram, block), "-1234");
+    // No room: no block, nothing written anywhere.
+    ASSERT_NE(run(SysMem_HeapAlloc, {run(SysMem_GetFreeSpace) - 32u}), 0);
+    EXPECT_EQ(run(func_80096E58, {7u, 4u}), 0);
     run(func_80096EB0, {1u, 2u, 3u, 4u});
     EXPECT_EQ(peek<uint32_t>(DebugPrintRequested.addr), 1u);
 }

@@ -9,6 +9,7 @@
 #include "game/scheduler.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
+#include "game/text_console.h"
 #include "game/thread.h"
 
 using namespace game;

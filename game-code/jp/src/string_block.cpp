@@ -4,6 +4,7 @@
 #include "game/kit/log.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
+#include "game/text_console.h"
 
 using namespace game;
 
@@ -85,12 +86,12 @@ void func_80096D40(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, count);
 }
 
+// The number's text in a new heap block of length + 1 bytes; 0 when the heap has no room.
 void func_80096E58(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr text = a0(ctx);
-    const uint32_t length = a1(ctx);
-    const GuestAddr copy = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {length + 1}));
-    if (copy != 0) call(func_8008ED4C, rdram, ctx, {copy, kStringCopyFormat, text});
-    set_v0_u(ctx, copy);
+    const uint32_t number = a0(ctx), length = a1(ctx);
+    const GuestAddr block = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {length + 1}));
+    if (block != 0) call(func_8008ED4C, rdram, ctx, {block, kNumberFormat, number});
+    set_v0_u(ctx, block);
 }
 
 void func_80096EB0(uint8_t* rdram, recomp_context* ctx) {

@@ -130,6 +130,24 @@ void pi_read(uint8_t* rdram, recomp_context* ctx, uint32_t rom, GuestAddr dst, u
 
 }  // namespace
 
+namespace game {
+
+uint32_t heap_block_room(uint8_t* rdram, GuestAddr addr) {
+    if (addr < kHeapArenaStart || addr >= kHeapArenaEnd) return 0;
+    uint32_t room = 0;
+    walk_blocks(rdram, [&](const Block& b) -> GuestAddr {
+        const GuestAddr next = b[SysMemBlock::next];
+        if (addr >= b.addr() + 16 && addr < next) {
+            if (!is_free(b)) room = next - addr;
+            return SysMemHeapEnd(rdram);
+        }
+        return next;
+    });
+    return room;
+}
+
+}  // namespace game
+
 extern "C" {
 
 void SysMem_HeapInit(uint8_t* rdram, recomp_context* ctx) {

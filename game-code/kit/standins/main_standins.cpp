@@ -10,6 +10,7 @@
 #include "game/scheduler_clients.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
+#include "game/text_console.h"
 #include "game/thread.h"
 
 using namespace game;
@@ -53,6 +54,7 @@ uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control)
     call(ContThread_InitControllers, rdram, ctx);
     call(CreateSchedulerThread, rdram, ctx);
     call(func_800985BC, rdram, ctx, {slot});
+    call(func_8008E5A0, rdram, ctx);
     call(func_800BDC70, rdram, ctx, {0u, 60u, 100u, 1u});
     for (uint32_t pad = 0; pad < kControllerCount; ++pad) {
         call(Main_SetContRawStickScale, rdram, ctx, {pad, float_bits(90.0f), float_bits(90.0f)});

@@ -4,6 +4,8 @@
 // segment preamble and closes with full sync and end of list; its task carries flags 0x63; the
 // frame step follows the retraces counted; every fourth frame an audio task is posted with the
 // frame's task and gets the RSP first; SP, DP and VI messages reach the scheduler in order.
+// Each frame prints a line through the game's printf; after 300 frames its glyphs are the
+// expected pixels in the frame buffer the text console draws into.
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -25,6 +27,7 @@
 #include "game/scheduler_clients.h"
 #include "game/section_table.h"
 #include "game/standins.h"
+#include "game/text_console.h"
 #include "game/thread.h"
 
 namespace {
@@ -37,6 +40,35 @@ constexpr uint32_t kSysMainAddress = 0x80000450;
 constexpr uint32_t kSchedulerThreadAddress = 0x8009756C;
 // The scenario's own audio task and its reply queue, in a corner of RAM the game leaves alone.
 constexpr uint32_t kAudioTask = 0x803D0000, kAudioQueue = 0x803D0100, kAudioQueueBuffer = 0x803D0120;
+// The printed line: its format, where it is placed, and when it is checked.
+constexpr uint32_t kLineFormat = 0x803D0200;
+constexpr char kLineText[] = "\x03\x11" "FRAME %d";  // on an opaque background (palette 0x11)
+constexpr int32_t kLineColumn = 2, kLineRow = 3;
+constexpr int kTextCheckFrame = 300;
+// The game image's first 8x8 font, which the text initialisation points at.
+constexpr uint32_t kImageFont = 0x800EAAC0;
+
+// Rows of the synthetic 8x8 font put in the ROM image: every character a different pattern.
+uint8_t font_row(uint32_t c, uint32_t row) {
+    return row == 0 || row == 7 ? uint8_t{0} : static_cast<uint8_t>((c * 37u + row * 101u) ^ (row << 4) ^ 0x81u);
+}
+
+// How many pixels of the printed line differ from what the font and palette give.
+int line_mismatches(uint8_t* rdram, const std::string& line) {
+    const uint32_t buffer = TextTargetBuffer(rdram);
+    const uint16_t ink = TextPalette(rdram, 0xFF), paper = TextPalette(rdram, 0x11);
+    int mismatches = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        for (uint32_t row = 0; row < 8; ++row) {
+            for (uint32_t k = 0; k < 8; ++k) {
+                const uint32_t x = 8 * kLineColumn + 8 * static_cast<uint32_t>(i) + k, y = 8 * kLineRow + row;
+                const bool set = (font_row(static_cast<uint8_t>(line[i]), row) & (0x80u >> k)) != 0;
+                mismatches += load<uint16_t>(rdram, buffer + 2 * (y * 320 + x)) != (set ? ink : paper);
+            }
+        }
+    }
+    return mismatches;
+}
 
 struct Log {
     std::mutex mutex;
@@ -137,9 +169,12 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     call(osCreateMesgQueue_recomp, rdram, ctx, {kAudioQueue, kAudioQueueBuffer, 4u});
     call(func_80098820, rdram, ctx);
     call(func_80098868, rdram, ctx);
+    recomp::guest::copy_to_guest(rdram, kLineFormat, kLineText, sizeof(kLineText));
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
     FrameCheck c;
+    int printed = 0, text_mismatches = -1;
+    uint32_t text_buffer = 0;
     const View<Scheduler> s = GameScheduler(rdram);
     for (int f = 0; f < kFrames; ++f) {
         game::standins::wait_for_retrace(rdram, ctx, slot, message);
@@ -166,6 +201,12 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
         if (load<uint32_t>(rdram, ThreadSlots.at(slot) + 0x8000 + 88 * k + 0x08) != kFrameTaskFlags) ++c.flag_failures;
         call(Update_ControllerRaw, rdram, ctx);
         call(func_80099450, rdram, ctx);
+        call(func_8008EAA8, rdram, ctx, {kLineColumn, kLineRow});
+        printed += call(func_8008ECE4, rdram, ctx, {kLineFormat, static_cast<uint32_t>(f + 1)}) > 0;
+        if (f + 1 == kTextCheckFrame) {
+            text_buffer = TextTargetBuffer(rdram);
+            text_mismatches = line_mismatches(rdram, "FRAME " + std::to_string(f + 1));
+        }
         while (call(osRecvMesg_recomp, rdram, ctx, {kAudioQueue, 0u, kNoBlock}) == 0) ++c.audio_replies;
         // The audio reply queue holds four: wait for the audio task of this frame before the next.
         if (f % kAudioEvery == kAudioEvery - 1) {
@@ -181,6 +222,9 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     HARNESS_CHECK(c.flag_failures == 0, "frame tasks carry flags 0x63");
     HARNESS_CHECK(c.step_failures == 0, "FrameStep follows the retrace counts");
     HARNESS_CHECK(FrameCounter(rdram) == static_cast<uint32_t>(kFrames), "one flip per frame");
+    HARNESS_CHECK(printed == kFrames, "a line printed every frame");
+    HARNESS_CHECK(text_buffer == kColourBuffer0 || text_buffer == kColourBuffer1, "text drawn into a frame buffer");
+    HARNESS_CHECK(text_mismatches == 0, "the printed line is the expected glyph pixels after 300 frames");
 
     // Frames can get ahead of the scheduler when retraces queue up; let the last tasks run.
     auto graphics_started = [] {
@@ -218,6 +262,9 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
                   kFrames, vi, sp, dp, graphics_starts, g_audio_runs.load(), g_log.audio_first_checks,
                   static_cast<double>(c.step_sum / kFrames));
     harness::note(text);
+    std::snprintf(text, sizeof(text), "[game] text line at frame %d: %d pixels off in frame buffer 0x%08X",
+                  kTextCheckFrame, text_mismatches, text_buffer);
+    harness::note(text);
     harness::note("[game] scheduler checks done");
     harness::finish();
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
@@ -246,6 +293,12 @@ HARNESS_SCENARIO(game_scheduler) {
         harness::RomBuilder rom;
         // Game data the boot relies on: the one-shot un-blank word is set in the image.
         rom.put_u32(harness::code_rom_offset + (0x800E8CBC - harness::entry_address), 1);
+        // The 8x8 font of the game image, 128 glyphs.
+        std::vector<uint8_t> font;
+        for (uint32_t ch = 0; ch < 128; ++ch) {
+            for (uint32_t row = 0; row < 8; ++row) font.push_back(font_row(ch, row));
+        }
+        rom.put(harness::code_rom_offset + (kImageFont - harness::entry_address), font);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) { config.rsp_callbacks.get_rsp_microcode = microcode_for; };

@@ -13,6 +13,7 @@
 #include "game/contpak.h"
 #include "game/controller.h"
 #include "game/gfx_setup.h"
+#include "game/glyph_raster.h"
 #include "game/libultra_copies.h"
 #include "game/mathutil.h"
 #include "game/mtxutil.h"
@@ -22,6 +23,10 @@
 #include "game/standins.h"
 #include "game/string_block.h"
 #include "game/sysmem.h"
+#include "game/text_console.h"
+#include "game/text_format.h"
+#include "game/text_renderer.h"
+#include "game/text_stacks.h"
 #include "game/thread.h"
 
 // clang-format off
@@ -202,6 +207,40 @@
     X(0x800BD664, func_800BD664) \
     X(0x800BD6B0, func_800BD6B0) \
     X(0x800BD6C8, func_800BD6C8) \
+    X(0x8008E5A0, func_8008E5A0) \
+    X(0x8008E630, func_8008E630) \
+    X(0x8008EAA8, func_8008EAA8) \
+    X(0x8008EC8C, func_8008EC8C) \
+    X(0x8008ECAC, func_8008ECAC) \
+    X(0x8008ECE4, func_8008ECE4) \
+    X(0x8008ED4C, func_8008ED4C) \
+    X(0x80090728, func_80090728) \
+    X(0x80090754, func_80090754) \
+    X(0x800906F8, func_800906F8) \
+    X(0x80090A38, func_80090A38) \
+    X(0x80095E78, func_80095E78) \
+    X(0x80095F9C, func_80095F9C) \
+    X(0x800962B0, func_800962B0) \
+    X(0x80096374, func_80096374) \
+    X(0x80096474, func_80096474) \
+    X(0x800967D8, func_800967D8) \
+    X(0x80096198, func_80096198) \
+    X(0x800960E8, func_800960E8) \
+    X(0x800961C4, func_800961C4) \
+    X(0x80096250, func_80096250) \
+    X(0x80090C94, func_80090C94) \
+    X(0x80090D34, func_80090D34) \
+    X(0x80090DC0, func_80090DC0) \
+    X(0x8009600C, func_8009600C) \
+    X(0x80090A7C, func_80090A7C) \
+    X(0x80090E58, func_80090E58) \
+    X(0x80091A04, func_80091A04) \
+    X(0x80091E34, func_80091E34) \
+    X(0x80093B30, func_80093B30) \
+    X(0x80094230, func_80094230) \
+    X(0x8009230C, func_8009230C) \
+    X(0x80090784, func_80090784) \
+    X(0x800908A0, func_800908A0) \
     GAME_AUDIO_FUNCTION_LIST(X)
 
 // The audio library's routines with known addresses, and the filter handlers its records keep

@@ -39,6 +39,9 @@ inline constexpr uint32_t kDmaBounceSize = 0x10000;
 inline constexpr GuestAddr DmaIoMessage = 0x80187B58u;
 inline constexpr GuestAddr DmaReplyQueue = 0x80187BC0u;
 
+// Bytes from addr to the end of the used heap block holding it; 0 when no used block does.
+uint32_t heap_block_room(uint8_t* rdram, GuestAddr addr);
+
 }  // namespace game
 
 extern "C" {

@@ -14,11 +14,8 @@ extern "C" {
 void recomp_entrypoint(uint8_t* rdram, recomp_context* ctx);
 void SysMain(uint8_t* rdram, recomp_context* ctx);
 // Resources and text.
-void func_8008E630(uint8_t* rdram, recomp_context* ctx);  // text system initialisation
-void Sys_SwapFrameBuffer(uint8_t* rdram, recomp_context* ctx);
 void func_800AF060(uint8_t* rdram, recomp_context* ctx);  // model matrix pool
 void func_800B0E88(uint8_t* rdram, recomp_context* ctx);  // perspective projection
-void func_8008ED4C(uint8_t* rdram, recomp_context* ctx);  // sprintf
 // Graphics objects.
 void func_80099768(uint8_t* rdram, recomp_context* ctx);  // per-frame draw-list reset
 void func_800A6440(uint8_t* rdram, recomp_context* ctx);  // layer objects
@@ -49,10 +46,8 @@ std::vector<uint32_t>& message_window_texts();
 #define GAME_STANDIN_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
-    X(0x8008E630, func_8008E630) \
     X(0x800AF060, func_800AF060) \
     X(0x800B0E88, func_800B0E88) \
-    X(0x8008ED4C, func_8008ED4C) \
     X(0x80099768, func_80099768) \
     X(0x800A6440, func_800A6440) \
     X(0x800AC890, func_800AC890) \
