@@ -1,12 +1,16 @@
 #include "game/gfx_setup.h"
 
+#include "game/cameras.h"
 #include "game/frame_timing.h"
+#include "game/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/kit/log.h"
+#include "game/layers.h"
 #include "game/mtxutil.h"
 #include "game/os_imports.h"
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
+#include "game/screen_state.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
 

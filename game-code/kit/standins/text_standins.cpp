@@ -102,3 +102,10 @@ void func_800319B0(uint8_t*, recomp_context* ctx) {
 }
 
 }  // extern "C"
+
+// The text palette is not translated yet: its copies come out black.
+extern "C" void func_80090A38(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr dst = a0(ctx);
+    const uint32_t count = a1(ctx) > 256 ? 256 : a1(ctx);
+    for (uint32_t i = 0; i < count; ++i) store<uint16_t>(rdram, dst + 2 * i, 0);
+}
