@@ -232,11 +232,6 @@ void func_800A39C4(uint8_t* rdram, recomp_context* ctx) {
 void func_800A4074(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr object = a0(ctx);
     const GuestAddr head = GfxObjectListHead(rdram);
-    // An object taken off the head keeps its next link; brought back, it would make a ring.
-    const GuestAddr own_next = load<uint32_t>(rdram, object + GfxObject::next.offset);
-    if (head != 0 && own_next != 0 && object_chain_contains(rdram, head, own_next)) {
-        Object(rdram, object)[GfxObject::next] = 0u;
-    }
     if (head == 0) {
         GfxObjectListHead(rdram) = object;
         return;
@@ -256,6 +251,9 @@ void func_800A4074(uint8_t* rdram, recomp_context* ctx) {
         warn("object list: does not end, 0x%08X not appended", object);
         return;
     }
+    // An object taken off the head keeps its next link; brought back, it would make a ring.
+    const GuestAddr own_next = load<uint32_t>(rdram, object + GfxObject::next.offset);
+    if (own_next != 0 && object_chain_contains(rdram, head, own_next)) Object(rdram, object)[GfxObject::next] = 0u;
     Object(rdram, last)[GfxObject::next] = object;
     Object(rdram, object)[GfxObject::prev] = last;
 }
