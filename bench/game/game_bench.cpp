@@ -15,29 +15,12 @@
 #include "game/testing/game_image.h"
 #include "game/testing/guest_memory.h"
 #include "game/testing/rom_builder.h"
+#include "guest_fixture.h"
 #include "recomp/guest_memory.h"
 
 using namespace game;
 
 namespace {
-
-constexpr uint32_t kStackTop = 0x80153CA8u;
-
-struct Guest {
-    testing::GuestMemory memory;
-    testing::FakeOs os;
-    recomp_context ctx{};
-    uint8_t* rdram;
-    Guest() : rdram(memory.rdram()) {
-        os.rdram = rdram;
-        recomp_context_init(&ctx);
-        ctx.r29 = S32(kStackTop);
-        testing::register_game_image();
-        call(SysMem_HeapInit, rdram, &ctx);
-        call(osCreateMesgQueue_recomp, rdram, &ctx, {DmaReplyQueue, 0x80187B78u, 16u});
-    }
-    int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
-};
 
 // A heap with 2,000 live blocks of mixed sizes and holes between them; each iteration frees a
 // random live block and allocates one of a random size.
