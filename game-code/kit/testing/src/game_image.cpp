@@ -4,9 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "game/gfx_objects.h"
-#include "game/layers.h"
-#include "game/screen_state.h"
 #include "game/mathutil.h"
 #include "game/mtxutil.h"
 
@@ -44,13 +41,7 @@ void write_math_constants(uint8_t* rdram) {
 }
 
 void write_graphics_constants(uint8_t* rdram) {
-    const double pi = 3.14159265358979323846;
-    FovAngleFactor(rdram) = pi / 180.0;  // the half angle in radians
-    FovDistanceFactor(rdram) = 120.0;    // half the screen height
-    ProjectionRatioFactor(rdram) = 2.0f;
-    DefaultClipRight(rdram) = 319.0f;
-    LayerLeftLimit(rdram) = 160.0;  // half the screen width on either side
-    LayerRightLimit(rdram) = 160.0;
+    for (const auto& [addr, value] : graphics_constant_words()) store<uint32_t>(rdram, addr, value);
 }
 
 }  // namespace game::testing
