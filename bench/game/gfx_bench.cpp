@@ -1,9 +1,11 @@
 // The frame's render pass (about 4,096 commands with their vertices) and 512 draw-list adds,
 // each against a baseline that stores the same words through the checked guest helpers alone.
-// Counters: `frame_share_pct` (time per frame over 16.7 ms) and `x_baseline`.
+// Counters, from thread CPU time: `frame_share_pct` (time per frame over 16.7 ms) and
+// `x_baseline` (time over the baseline's).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <vector>
 
 #include "game/cameras.h"
@@ -21,7 +23,12 @@ using namespace game;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Thread CPU time: the machine running the benchmarks is shared, wall time is not this code's.
+double cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 constexpr double kFrameNs = 1e9 / 60.0;
 constexpr uint32_t kCursorWord = 0x801A1B44, kList = kDisplayListBufferB;
 constexpr uint32_t kObjects = 0x80300000, kImage = 0x80380000;
@@ -66,12 +73,12 @@ struct GfxGuest : Guest {
 // Stores `words` (address, value) through the checked helpers: what any emitter must do at least.
 double baseline_ns(GfxGuest& g, const std::vector<std::pair<uint32_t, uint32_t>>& words) {
     constexpr int kRuns = 50;
-    const auto start = Clock::now();
+    const double start = cpu_ns();
     for (int r = 0; r < kRuns; ++r) {
         for (const auto& [addr, value] : words) store<uint32_t>(g.rdram, addr, value);
         benchmark::ClobberMemory();
     }
-    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kRuns;
+    return (cpu_ns() - start) / kRuns;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> words_in(GfxGuest& g, uint32_t from, uint32_t to) {
@@ -113,9 +120,9 @@ void BM_RenderPassFullFrame(benchmark::State& state) {
 
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = cpu_ns();
         pass();
-        total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        total += cpu_ns() - start;
     }
     set_counters(state, total, baseline);
 }
@@ -142,9 +149,9 @@ void BM_DrawListAdds512(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         DrawListCount1(g.rdram) = 0;
-        const auto start = Clock::now();
+        const double start = cpu_ns();
         g.add_all(512);
-        total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        total += cpu_ns() - start;
     }
     set_counters(state, total, baseline);
 }
