@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "game/dl_objects.h"
 #include "game/layers.h"
 #include "game/spi.h"

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <tuple>
+
 #include "game/quad_renderers.h"
 
 #include "game/render_pass.h"

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "game/render_pass.h"
 
 #include "game/dl_objects.h"

@@ -1,4 +1,7 @@
 // Cameras, the clip rectangle, line colours and the scene's lights and fog.
+#include <array>
+#include <tuple>
+
 #include "game/scene_lighting.h"
 #include "gfx_test_support.h"
 

@@ -4,6 +4,7 @@
 // objects placed and added (an object list drawn as a chain, quads, pieces, a display-list
 // object, prepared lists), both render passes, and the frame's task. Every task is accepted,
 // every list stays inside its 32 KiB and every vertex inside the frame's scratch block.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
