@@ -148,6 +148,8 @@ TEST_F(LayerSetTest, LoadsThreeLayersIntoGroupOne) {
 
 TEST_F(LayerSetTest, PastLayerFifteenAndFailedLoads) {
     build();
+    EXPECT_EQ(load(static_cast<uint32_t>(-4)), -1);
+    EXPECT_EQ(load(16), -1);
     EXPECT_EQ(load(14), -1);
     EXPECT_NE(LayerObjects(rdram, 15)[GfxObject::flags] & gfx_flag::kLayer, 0u);
 
