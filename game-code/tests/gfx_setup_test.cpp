@@ -1,5 +1,7 @@
 #include "game/frame_timing.h"
+#include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
+#include "game/screen_state.h"
 #include "game/mtxutil.h"
 #include "game/standins.h"
 #include "game/sysmem.h"

@@ -3,6 +3,7 @@
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/os_imports.h"
+#include "game/screen_state.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
 #include "game/thread.h"

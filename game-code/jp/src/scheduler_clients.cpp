@@ -86,7 +86,19 @@ void fill_frame_task(uint8_t* rdram, const View<SchedulerTask>& task, GuestAddr 
 
 void set_flags(uint8_t* rdram, uint32_t set, uint32_t clear) { SystemFlags(rdram) = (SystemFlags(rdram) & ~clear) | set; }
 
+// Size of each scratch block; host-side, since guest memory holds only the block addresses.
+uint32_t frame_scratch_size = 0;
+
 }  // namespace
+
+GuestAddr game::frame_scratch_end(uint8_t* rdram, GuestAddr cursor) {
+    if (frame_scratch_size == 0) return 0;
+    for (uint32_t i = 0; i < 2; ++i) {
+        const GuestAddr block = FrameScratchBlocks(rdram, i);
+        if (block != 0 && cursor >= block && cursor - block <= frame_scratch_size) return block + frame_scratch_size;
+    }
+    return 0;
+}
 
 extern "C" {
 
@@ -186,6 +198,7 @@ void func_80098868(uint8_t* rdram, recomp_context* ctx) { call(func_80097420, rd
 
 void func_80099660(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t matrices = a0(ctx);
+    frame_scratch_size = matrices * 64;
     for (uint32_t i = 0; i < 2; ++i) {
         const GuestAddr block =
             matrices == 0 ? 0u : static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {matrices * 64}));
@@ -199,6 +212,7 @@ void func_80099660(uint8_t* rdram, recomp_context* ctx) {
             FrameScratchBlocks(rdram, i) = 0u;
         }
     }
+    if (FrameScratchBlocks(rdram, 0) == 0) frame_scratch_size = 0;
     FrameScratchCursor(rdram) = FrameScratchBlocks(rdram, 0).get();
     DrawListCount1(rdram) = 0;
     DrawListCount2(rdram) = 0;

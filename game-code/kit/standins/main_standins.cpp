@@ -4,6 +4,7 @@
 #include "game/contpak.h"
 #include "game/controller.h"
 #include "game/frame_timing.h"
+#include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/scheduler.h"

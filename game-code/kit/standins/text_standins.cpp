@@ -57,3 +57,4 @@ void func_800319B0(uint8_t*, recomp_context* ctx) {
 }
 
 }  // extern "C"
+

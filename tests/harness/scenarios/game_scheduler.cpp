@@ -19,6 +19,7 @@
 
 #include "game/controller.h"
 #include "game/frame_timing.h"
+#include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/mathutil.h"

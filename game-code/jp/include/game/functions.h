@@ -10,6 +10,14 @@
 #include "game/audio_loader.h"
 #include "game/audio_resampler.h"
 #include "game/boot.h"
+#include "game/cameras.h"
+#include "game/dl_objects.h"
+#include "game/gfx_objects.h"
+#include "game/layers.h"
+#include "game/quad_renderers.h"
+#include "game/render_pass.h"
+#include "game/scene_lighting.h"
+#include "game/screen_state.h"
 #include "game/contpak.h"
 #include "game/controller.h"
 #include "game/gfx_setup.h"
@@ -32,6 +40,68 @@
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    X(0x80099E2C, func_80099E2C) \
+    X(0x80099768, func_80099768) \
+    X(0x800997D8, func_800997D8) \
+    X(0x80099F90, func_80099F90) \
+    X(0x80099FB0, func_80099FB0) \
+    X(0x8009A22C, func_8009A22C) \
+    X(0x8009A264, func_8009A264) \
+    X(0x8009A2C4, func_8009A2C4) \
+    X(0x8009A2F4, func_8009A2F4) \
+    X(0x8009A324, func_8009A324) \
+    X(0x8009A14C, func_8009A14C) \
+    X(0x8009A04C, func_8009A04C) \
+    X(0x800ACE50, func_800ACE50) \
+    X(0x800AD1E4, func_800AD1E4) \
+    X(0x800AD5EC, func_800AD5EC) \
+    X(0x800AC254, func_800AC254) \
+    X(0x800AD680, func_800AD680) \
+    X(0x800AD70C, func_800AD70C) \
+    X(0x800AD774, func_800AD774) \
+    X(0x8009A3E8, func_8009A3E8) \
+    X(0x800AC0A4, func_800AC0A4) \
+    X(0x800ABEDC, func_800ABEDC) \
+    X(0x800AC524, func_800AC524) \
+    X(0x800ABAC8, func_800ABAC8) \
+    X(0x800ABB58, func_800ABB58) \
+    X(0x800ABE54, func_800ABE54) \
+    X(0x800ABC30, func_800ABC30) \
+    X(0x800A5624, func_800A5624) \
+    X(0x800A57C4, func_800A57C4) \
+    X(0x800A5854, func_800A5854) \
+    X(0x8009A664, func_8009A664) \
+    X(0x8009A084, func_8009A084) \
+    X(0x8009B530, func_8009B530) \
+    X(0x8009FC68, func_8009FC68) \
+    X(0x800A424C, func_800A424C) \
+    X(0x800A4ED8, func_800A4ED8) \
+    X(0x800A4638, func_800A4638) \
+    X(0x800A3FC0, func_800A3FC0) \
+    X(0x800A4104, func_800A4104) \
+    X(0x800A41B4, func_800A41B4) \
+    X(0x800A42C8, func_800A42C8) \
+    X(0x800A4BE4, func_800A4BE4) \
+    X(0x800A3918, func_800A3918) \
+    X(0x800A39C4, func_800A39C4) \
+    X(0x800A4074, func_800A4074) \
+    X(0x800A6440, func_800A6440) \
+    X(0x800AC890, func_800AC890) \
+    X(0x800A6514, func_800A6514) \
+    X(0x800A7160, func_800A7160) \
+    X(0x800A7230, func_800A7230) \
+    X(0x800A6F20, func_800A6F20) \
+    X(0x800AC920, func_800AC920) \
+    X(0x800AC978, func_800AC978) \
+    X(0x800ACB48, func_800ACB48) \
+    X(0x800AC7F8, func_800AC7F8) \
+    X(0x800A6670, func_800A6670) \
+    X(0x800A72BC, func_800A72BC) \
+    X(0x800ACC34, func_800ACC34) \
+    X(0x800ACD90, func_800ACD90) \
+    X(0x800A7050, func_800A7050) \
+    X(0x800A70D8, func_800A70D8) \
+    X(0x800A66EC, func_800A66EC) \
     X(0x800BD6F0, Main_BootProc) \
     X(0x800BD76C, Main_IdleThreadEntry) \
     X(0x800BE788, Main_Unused) \

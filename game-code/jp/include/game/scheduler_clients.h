@@ -31,6 +31,10 @@ inline constexpr uint32_t kSystemFlagUcodePairA = 0x40;
 // Per-frame scratch blocks for the data display lists point at (vertices).
 inline constexpr Global<uint32_t> FrameScratchCursor{0x801A30B0};
 inline constexpr GlobalArray<uint32_t, 2> FrameScratchBlocks{0x801A30B8};
+// End of the scratch block that holds `cursor` (either block, its end included), or 0 when the
+// cursor lies in neither. The block size is kept here by the set-up: guest memory holds only
+// the block addresses.
+GuestAddr frame_scratch_end(uint8_t* rdram, GuestAddr cursor);
 inline constexpr Global<int32_t> DrawListCount1{0x801A7188}, DrawListCount2{0x801A7204};
 inline constexpr Global<int32_t> PreparedListCapacity{0x801A8D84}, PreparedListCount{0x801A8D7C};
 inline constexpr Global<uint32_t> ProjectionWord{0x800F18E0};

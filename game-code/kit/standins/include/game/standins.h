@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/screen_renderers.h"
 #include "recomp.h"
 
 extern "C" {
@@ -16,16 +17,6 @@ void SysMain(uint8_t* rdram, recomp_context* ctx);
 // Resources and text.
 void func_800AF060(uint8_t* rdram, recomp_context* ctx);  // model matrix pool
 void func_800B0E88(uint8_t* rdram, recomp_context* ctx);  // perspective projection
-// Graphics objects.
-void func_80099768(uint8_t* rdram, recomp_context* ctx);  // per-frame draw-list reset
-void func_800A6440(uint8_t* rdram, recomp_context* ctx);  // layer objects
-void func_800AC890(uint8_t* rdram, recomp_context* ctx);  // layer moves
-void func_800ABAC8(uint8_t* rdram, recomp_context* ctx);  // background line colours
-void func_800ACE50(uint8_t* rdram, recomp_context* ctx);  // cameras and viewport
-void func_800AC524(uint8_t* rdram, recomp_context* ctx);  // scissor from ClipRect
-void func_80099FB0(uint8_t* rdram, recomp_context* ctx);  // view offset from the field of view
-void func_800ABE54(uint8_t* rdram, recomp_context* ctx);  // clip rectangle defaults
-void func_800ABC30(uint8_t* rdram, recomp_context* ctx);  // clear the frame buffer by lines
 // Character and world.
 void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
 }
@@ -48,15 +39,10 @@ std::vector<uint32_t>& message_window_texts();
     X(0x80000450, SysMain) \
     X(0x800AF060, func_800AF060) \
     X(0x800B0E88, func_800B0E88) \
-    X(0x80099768, func_80099768) \
-    X(0x800A6440, func_800A6440) \
-    X(0x800AC890, func_800AC890) \
-    X(0x800ABAC8, func_800ABAC8) \
-    X(0x800ACE50, func_800ACE50) \
-    X(0x800AC524, func_800AC524) \
-    X(0x80099FB0, func_80099FB0) \
-    X(0x800ABE54, func_800ABE54) \
-    X(0x800ABC30, func_800ABC30) \
+    X(0x8009DB6C, func_8009DB6C) \
+    X(0x800A19B0, func_800A19B0) \
+    X(0x800A9564, func_800A9564) \
+    X(0x800A735C, func_800A735C) \
     X(0x800319B0, func_800319B0)
 // clang-format on
 

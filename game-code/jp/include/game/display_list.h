@@ -1,0 +1,98 @@
+// What every emitter of the graphics objects shares: a bounded command writer over a cursor
+// word, vertices taken from the frame's scratch block, and matrix-stack scopes that survive a
+// full stack.
+//
+// Bounds: a list whose cursor lies in one of the frame's two list buffers stops at that
+// buffer's end; on overflow the cursor is parked at the end, so the frame's closing check
+// refuses the whole frame instead of sending a truncated list. Vertices stop at the end of the
+// scratch block; running out of them overflows the list the same way.
+#ifndef GAME_DISPLAY_LIST_H
+#define GAME_DISPLAY_LIST_H
+
+#include <cstdint>
+
+#include "game/kit/guest.h"
+#include "recomp.h"
+
+namespace game {
+
+inline constexpr uint32_t kPhysicalMask = 0x1FFFFFFFu;
+
+class DisplayList {
+public:
+    DisplayList(uint8_t* rdram, GuestAddr cursor_word);
+    ~DisplayList() { finish(); }
+    DisplayList(const DisplayList&) = delete;
+    DisplayList& operator=(const DisplayList&) = delete;
+
+    void add(uint32_t w0, uint32_t w1);
+    // Gives up on the list: a bounded list is parked at its end, an unbounded one keeps only
+    // what was there before this writer started.
+    void overflow();
+    bool ok() const { return !failed_; }
+    uint8_t* rdram() const { return rdram_; }
+    // Stores the cursor back (once).
+    void finish();
+
+private:
+    uint8_t* rdram_;
+    GuestAddr cursor_word_;
+    GuestAddr start_;
+    GuestAddr cursor_;
+    GuestAddr end_;  // 0: not one of the frame's buffers
+    bool failed_ = false;
+    bool finished_ = false;
+};
+
+// The console's 16-byte vertex.
+struct Vertex {
+    int16_t x, y, z;
+    int16_t s, t;
+    uint8_t r, g, b, a;
+};
+void store_vertex(uint8_t* rdram, GuestAddr at, const Vertex& v);
+
+// Vertices from the frame's scratch block, handed out in order and never given back.
+class VertexScratch {
+public:
+    explicit VertexScratch(uint8_t* rdram);
+    ~VertexScratch();
+    VertexScratch(const VertexScratch&) = delete;
+    VertexScratch& operator=(const VertexScratch&) = delete;
+    // Address of `count` fresh vertices, or 0 when the block has no room for them.
+    GuestAddr take(uint32_t count);
+    GuestAddr cursor() const { return cursor_; }
+
+private:
+    uint8_t* rdram_;
+    GuestAddr cursor_;
+    GuestAddr end_;
+};
+
+// A push of the matrix stack that is always undone. On a full stack the caller's entry is kept
+// aside and the top is worked on as the push would have left it, then restored.
+class MatrixScope {
+public:
+    enum class Start { Copy, Identity };
+    MatrixScope(uint8_t* rdram, recomp_context* ctx, Start start);
+    ~MatrixScope();
+    MatrixScope(const MatrixScope&) = delete;
+    MatrixScope& operator=(const MatrixScope&) = delete;
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    bool pushed_;
+    uint32_t saved_[16]{};
+};
+
+// G_TRI1 of three vertex slots.
+inline constexpr uint32_t tri1_word(uint32_t a, uint32_t b, uint32_t c) { return (10 * a) << 16 | (10 * b) << 8 | (10 * c); }
+// G_VTX of `count` vertices into slots 0..count-1.
+inline constexpr uint32_t vtx_word(uint32_t count) {
+    return 0x04000000u | (((count - 1) * 16) & 0xFFu) << 16 | ((count * 16) & 0xFFFFu);
+}
+
+}  // namespace game
+
+#endif

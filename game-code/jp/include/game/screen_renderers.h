@@ -1,0 +1,15 @@
+// Renderers of screen-placed objects and of screen layers: screen-placed images and piece
+// lists, and tile-mapped layers in screen and 3D placement.
+#ifndef GAME_SCREEN_RENDERERS_H
+#define GAME_SCREEN_RENDERERS_H
+
+#include "game/kit/guest.h"
+
+extern "C" {
+void func_8009DB6C(uint8_t* rdram, recomp_context* ctx);  // screen-placed image
+void func_800A19B0(uint8_t* rdram, recomp_context* ctx);  // screen-placed piece list
+void func_800A9564(uint8_t* rdram, recomp_context* ctx);  // screen-placed tile map
+void func_800A735C(uint8_t* rdram, recomp_context* ctx);  // tile-map layer in 3D placement
+}
+
+#endif

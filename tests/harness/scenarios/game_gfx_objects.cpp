@@ -1,0 +1,241 @@
+// The graphics objects on the real OS emulation: the translated boot reaches the main thread's
+// start-up; it loads a layer set from the ROM through the words its start-up writes, sets
+// lights, fog and a prepared-list pool, and builds 300 frames as the main loop builds them:
+// objects placed and added (an object list drawn as a chain, quads, pieces, a display-list
+// object, prepared lists), both render passes, and the frame's task. Every task is accepted,
+// every list stays inside its 32 KiB and every vertex inside the frame's scratch block.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "harness.h"
+
+#include "game/cameras.h"
+#include "game/controller.h"
+#include "game/dl_objects.h"
+#include "game/frame_timing.h"
+#include "game/gfx_objects.h"
+#include "game/gfx_setup.h"
+#include "game/kit/call.h"
+#include "game/layers.h"
+#include "game/os_imports.h"
+#include "game/render_pass.h"
+#include "game/scene_lighting.h"
+#include "game/scheduler_clients.h"
+#include "game/section_table.h"
+#include "game/standins.h"
+#include "game/sysmem.h"
+#include "game/testing/game_image.h"
+#include "game/thread.h"
+
+namespace {
+
+using namespace game;
+
+constexpr int kFrames = 300;
+constexpr uint32_t kSysMainAddress = 0x80000450;
+// ROM of the layer set: its stream, its image asset; the virtual base the header names.
+constexpr uint32_t kStreamRom = 0x100000, kImageRom = 0x110000, kVirtualBase = 0x80400000;
+constexpr uint32_t kCartridge = 0x10000000;
+constexpr uint32_t kListObjects = 4;
+
+uint32_t alloc(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
+    return static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {size}));
+}
+
+struct Scene {
+    uint32_t image = 0, palette = 0, pieces = 0, model = 0, header = 0;
+    uint32_t quad = 0, piece_quad = 0, dl_object = 0;
+};
+
+uint32_t make_object(uint8_t* rdram, recomp_context* ctx, const Scene& s, int16_t kind, int16_t w, int16_t h, uint32_t flags) {
+    const uint32_t o = alloc(rdram, ctx, GfxObject::kSize);
+    call(func_80099E2C, rdram, ctx, {o});
+    const View<GfxObject> v(rdram, o);
+    v[GfxObject::kind] = kind;
+    v[GfxObject::size_w] = w;
+    v[GfxObject::size_h] = h;
+    v[GfxObject::flags] = flags;
+    v[GfxObject::texture] = flags & gfx_flag::kPieces ? s.pieces : s.image;
+    v[GfxObject::palette] = s.palette;
+    return o;
+}
+
+Scene build_scene(uint8_t* rdram, recomp_context* ctx) {
+    Scene s;
+    s.image = alloc(rdram, ctx, 64 * 64 * 2);
+    s.palette = alloc(rdram, ctx, 512);
+    for (uint32_t i = 0; i < 64 * 64 * 2; i += 4) store<uint32_t>(rdram, s.image + i, i * 2654435761u);
+    for (uint32_t i = 0; i < 512; i += 2) store<uint16_t>(rdram, s.palette + i, static_cast<uint16_t>(i * 129 + 1));
+    // Three 8 x 8 pieces of inline texels, then the end marker.
+    s.pieces = alloc(rdram, ctx, 3 * (8 + 64) + 8);
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t at = s.pieces + 72 * i;
+        const int16_t header[4] = {static_cast<int16_t>(8 * i), 0, 8, 8};
+        for (uint32_t k = 0; k < 4; ++k) store<int16_t>(rdram, at + 2 * k, header[k]);
+    }
+    store<int16_t>(rdram, s.pieces + 216, -32768);
+    s.model = alloc(rdram, ctx, 16);
+    store<uint32_t>(rdram, s.model, 0xB8000000u);
+    store<uint32_t>(rdram, s.model + 4, 0u);
+
+    // An object list of four quads, drawn as one chain through the head's entry.
+    for (uint32_t i = 0; i < kListObjects; ++i) {
+        const uint32_t o = make_object(rdram, ctx, s, kKindRgba16, 32, 32, 0);
+        store<float>(rdram, o + GfxObject::pos(0).offset, -60.0f + 40.0f * static_cast<float>(i));
+        call(func_800A4074, rdram, ctx, {o});
+    }
+    s.quad = make_object(rdram, ctx, s, kKindIndexed8, 64, 64, gfx_flag::kTranslucent);
+    s.piece_quad = make_object(rdram, ctx, s, kKindIndexed8, 0, 0, gfx_flag::kPieces | gfx_flag::kFog);
+    s.dl_object = alloc(rdram, ctx, GfxObject::kSize);
+    call(func_800A424C, rdram, ctx, {s.dl_object, s.model});
+    return s;
+}
+
+// Places an object as the game's logic does and adds it; v0 of the add.
+int32_t place_and_add(uint8_t* rdram, recomp_context* ctx, uint32_t o, float z) {
+    store<float>(rdram, o + GfxObject::pos(2).offset, z);
+    call(MtxUtil_PushIdentity, rdram, ctx);
+    call(func_8009A14C, rdram, ctx, {o});
+    const int32_t r = call(func_800997D8, rdram, ctx, {o});
+    call(MtxUtil_Pop, rdram, ctx);
+    return r;
+}
+
+// The layer set: the words the main thread's start-up stores, a header, then the loader.
+int32_t load_layer_set(uint8_t* rdram, recomp_context* ctx) {
+    AreaLayerStreamRom(rdram) = kCartridge + kStreamRom;
+    WindowLayerStreamRom(rdram) = kCartridge + kStreamRom;
+    AreaDataRomBase(rdram) = kCartridge;
+    AreaDataVirtualBase(rdram) = kVirtualBase;
+    WindowDataRomBase(rdram) = kCartridge;
+    WindowDataVirtualBase(rdram) = kVirtualBase;
+    const uint32_t header = alloc(rdram, ctx, LayerSetHeader::kSize);
+    const View<LayerSetHeader> h(rdram, header);
+    h[LayerSetHeader::image] = kVirtualBase + kImageRom;
+    h[LayerSetHeader::sub_areas] = 0u;
+    h[LayerSetHeader::palettes] = 1u;
+    h[LayerSetHeader::stream_offset] = 0u;
+    return call(func_800A66EC, rdram, ctx, {0u, header, 16u, 1u, 12u, 10u, float_bits(6.0f), 32u});
+}
+
+struct Checks {
+    int posted = 0;
+    int list_failures = 0;
+    int scratch_failures = 0;
+    int triangle_failures = 0;
+    uint32_t longest = 0;
+    size_t triangles = 0;
+};
+
+size_t count_triangles(uint8_t* rdram, uint32_t start, uint32_t end) {
+    size_t n = 0;
+    for (uint32_t a = start; a < end; a += 8) n += load<uint32_t>(rdram, a) >> 24 == 0xBF;
+    return n;
+}
+
+void scenario_main(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = game::standins::sysmain_startup(rdram, ctx, a0(ctx));
+    call(func_80098820, rdram, ctx);
+    call(func_80098868, rdram, ctx);
+    HARNESS_CHECK(load_layer_set(rdram, ctx) == 2, "a layer set of two layers loaded from the ROM");
+    HARNESS_CHECK(LayerObjects(rdram, 1)[GfxObject::map_width] == 3, "the second layer took its own strip map");
+    const Scene scene = build_scene(rdram, ctx);
+    // As a game mode's entry sets them before its loop.
+    DrawListFlags(rdram) = 0u;
+    DrawListFlagMask(rdram) = 0xFFFFFFFFu;
+    HARNESS_CHECK(call(func_800A41B4, rdram, ctx, {8u}) != -1, "a prepared-list pool");
+    std::vector<uint32_t> lights(10, 0x40404000u);
+    const uint32_t light_data = alloc(rdram, ctx, 40);
+    for (uint32_t i = 0; i < 10; ++i) store<uint32_t>(rdram, light_data + 4 * i, lights[i]);
+    call(func_800A5624, rdram, ctx, {2u, light_data});
+    call(func_800A57C4, rdram, ctx, {994u, 1000u, 0u, 192u, 255u, 255u});
+
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    Checks c;
+    for (int f = 0; f < kFrames; ++f) {
+        game::standins::wait_for_retrace(rdram, ctx, slot, message);
+        call(func_80099520, rdram, ctx);
+        call(func_80099768, rdram, ctx);
+        call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
+        const float phase = static_cast<float>(f % 60);
+        place_and_add(rdram, ctx, GfxObjectListHead(rdram), 40.0f + phase);
+        place_and_add(rdram, ctx, scene.quad, 80.0f - phase);
+        place_and_add(rdram, ctx, scene.piece_quad, 60.0f);
+        place_and_add(rdram, ctx, scene.dl_object, 50.0f);
+        call(MtxUtil_PushIdentity, rdram, ctx);
+        for (int i = 0; i < 2; ++i) call(func_800A42C8, rdram, ctx, {scene.model, 8u});
+        call(MtxUtil_Pop, rdram, ctx);
+        call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr});
+        // The second pass of the frame, after the alternative preamble.
+        call(func_800BE684, rdram, ctx);
+        place_and_add(rdram, ctx, scene.quad, 30.0f);
+        call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr});
+        call(Main_GfxFullSync, rdram, ctx);
+
+        const uint32_t start = MainDisplayListStart(rdram), end = MainDisplayListCursor(rdram);
+        const uint32_t buffer = display_list_buffer_of(start);
+        if (buffer == 0 || end > buffer + kDisplayListBufferSize || load<uint32_t>(rdram, end - 8) != 0xB8000000u) {
+            ++c.list_failures;
+        }
+        c.longest = std::max(c.longest, end - start);
+        if (frame_scratch_end(rdram, FrameScratchCursor(rdram)) == 0) ++c.scratch_failures;
+        const size_t triangles = count_triangles(rdram, start, end);
+        if (f == 0) c.triangles = triangles;
+        if (triangles != c.triangles) ++c.triangle_failures;
+        if (call(CreateGfxTask, rdram, ctx, {start, end - start}) == 0) ++c.posted;
+        call(Update_ControllerRaw, rdram, ctx);
+        call(func_80099450, rdram, ctx);
+    }
+
+    // Chain of four (2 each), 64 x 64 at 8 bits in two strips (4), three pieces (6), twice the
+    // 64 x 64 quad's second pass (4): drawn by camera 3 only.
+    HARNESS_CHECK(c.triangles == 4 * 2 + 4 + 6 + 4, "each frame draws the scene's triangles");
+    HARNESS_CHECK(c.triangle_failures == 0, "every frame draws the same triangles");
+    HARNESS_CHECK(c.posted == kFrames, "every frame's task was accepted");
+    HARNESS_CHECK(c.list_failures == 0, "every list ends inside its 32 KiB buffer");
+    HARNESS_CHECK(c.scratch_failures == 0, "every vertex lies inside the frame's scratch block");
+    char text[160];
+    std::snprintf(text, sizeof(text), "[game] gfx frames %d, longest list %u bytes, %zu triangles a frame", kFrames,
+                  c.longest, c.triangles);
+    harness::note(text);
+    harness::note("[game] graphics objects checks done");
+    harness::finish();
+    for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+}
+
+std::vector<harness::Function> image_functions() {
+    std::vector<harness::Function> functions;
+    for (const GameFunction& f : game::jp_functions()) functions.push_back({f.vram, f.vram == kSysMainAddress ? scenario_main : f.func});
+    return functions;
+}
+
+void put_u16s(harness::RomBuilder& rom, uint32_t offset, const std::vector<uint16_t>& words) {
+    std::vector<uint8_t> bytes;
+    for (uint16_t w : words) bytes.push_back(static_cast<uint8_t>(w >> 8)), bytes.push_back(static_cast<uint8_t>(w));
+    rom.put(offset, bytes);
+}
+
+}  // namespace
+
+HARNESS_SCENARIO(game_gfx_objects) {
+    harness::Scenario s;
+    s.functions = image_functions();
+    s.build_rom = [] {
+        harness::RomBuilder rom;
+        rom.put_u32(harness::code_rom_offset + (0x800E8CBC - harness::entry_address), 1);
+        for (const auto& [addr, value] : game::testing::graphics_constant_words()) {
+            rom.put_u32(harness::code_rom_offset + (addr - harness::entry_address), value);
+        }
+        // Two layers: 2 x 1 and 3 x 1 strips; one palette and one block unit of image.
+        put_u16s(rom, kStreamRom, {2, 1, 0, 2, 1, 0, 1, 2, 3, 1, 3, 4, 5, 0, 0, 0});
+        const uint32_t size = 512 + 2048;
+        std::vector<uint8_t> asset = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
+        asset.resize(8 + size, 0x11);
+        rom.put(kImageRom, asset);
+        return rom.build();
+    };
+    s.timeout_seconds = 60;
+    return s;
+}
