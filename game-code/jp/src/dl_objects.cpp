@@ -7,6 +7,7 @@
 #include "game/scheduler_clients.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
+#include "game/text_console.h"
 
 using namespace game;
 
