@@ -89,6 +89,20 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
+// A group of records must lie within the file before anything is sized from its count.
+bool group_fits(const FileReader& r, uint32_t count, size_t record_size, const char* group) {
+    if (r.fits(count, record_size)) return true;
+    say("Failed to read %s (count: %zu)\n", group, size_t(count));
+    return false;
+}
+
+bool name_fits(const StringData& strings, const char* record, size_t index, uint32_t start, uint32_t size) {
+    if (strings.holds(start, size)) return true;
+    say("%s %zu has a name start of %u and size of %u, which extend beyond the string data's total size of %zu\n",
+        record, index, start, size, strings.size());
+    return false;
+}
+
 struct Header {
     uint32_t num_sections, num_dependencies, num_imports, num_dependency_events, num_replacements, num_exports,
         num_callbacks, num_provided_events, num_hooks, string_data_size;
@@ -240,40 +254,24 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
 
     if (!read_sections(r, h, base_sections, ctx, pending)) return false;
 
-    if (!r.fits(h.num_dependencies, DependencyRecordSize)) {
-        say("Failed to read dependencies (count: %zu)\n", size_t(h.num_dependencies));
-        return false;
-    }
+    if (!group_fits(r, h.num_dependencies, DependencyRecordSize, "dependencies")) return false;
     ctx.dependencies.reserve(h.num_dependencies);
     ctx.dependencies_by_name.reserve(h.num_dependencies);
     for (size_t d = 0; d < h.num_dependencies; d++) {
         const uint32_t start = r.word(DependencyRecordSize, d, 1);
         const uint32_t size = r.word(DependencyRecordSize, d, 2);
-        if (!strings.holds(start, size)) {
-            say("Dependency %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                "total size of %zu\n",
-                d, start, size, strings.size());
-            return false;
-        }
+        if (!name_fits(strings, "Dependency", d, start, size)) return false;
         ctx.add_dependency(strings.get(start, size));
     }
     r.skip(h.num_dependencies, DependencyRecordSize);
 
-    if (!r.fits(h.num_imports, ImportRecordSize)) {
-        say("Failed to read imports (count: %zu)\n", size_t(h.num_imports));
-        return false;
-    }
+    if (!group_fits(r, h.num_imports, ImportRecordSize, "imports")) return false;
     ctx.import_symbols.reserve(h.num_imports);
     for (size_t m = 0; m < h.num_imports; m++) {
         const uint32_t start = r.word(ImportRecordSize, m, 0);
         const uint32_t size = r.word(ImportRecordSize, m, 1);
         const uint32_t dependency = r.word(ImportRecordSize, m, 2);
-        if (!strings.holds(start, size)) {
-            say("Import %zu has a name start of %u and size of %u, which extend beyond the string data's total "
-                "size of %zu\n",
-                m, start, size, strings.size());
-            return false;
-        }
+        if (!name_fits(strings, "Import", m, start, size)) return false;
         // Repeated dependency ids leave fewer dependencies than records: check against those kept.
         if (dependency >= ctx.dependencies.size()) {
             say("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", m, dependency,
@@ -285,31 +283,20 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
     r.skip(h.num_imports, ImportRecordSize);
     if (!check_marker_relocs(ctx, SectionImport, "import", ctx.import_symbols.size())) return false;
 
-    if (!r.fits(h.num_dependency_events, DependencyEventRecordSize)) {
-        say("Failed to read dependency events (count: %zu)\n", size_t(h.num_dependency_events));
-        return false;
-    }
+    if (!group_fits(r, h.num_dependency_events, DependencyEventRecordSize, "dependency events")) return false;
     ctx.dependency_events.reserve(h.num_dependency_events);
     for (size_t e = 0; e < h.num_dependency_events; e++) {
         const uint32_t start = r.word(DependencyEventRecordSize, e, 0);
         const uint32_t size = r.word(DependencyEventRecordSize, e, 1);
         const uint32_t dependency = r.word(DependencyEventRecordSize, e, 2);
-        if (!strings.holds(start, size)) {
-            say("Dependency event %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                "total size of %zu\n",
-                e, start, size, strings.size());
-            return false;
-        }
+        if (!name_fits(strings, "Dependency event", e, start, size)) return false;
         // An event of an unknown dependency is dropped; a repeated one is shared.
         size_t unused;
         ctx.add_dependency_event(strings.get(start, size), dependency, unused);
     }
     r.skip(h.num_dependency_events, DependencyEventRecordSize);
 
-    if (!r.fits(h.num_replacements, ReplacementRecordSize)) {
-        say("Failed to read replacements (count: %zu)\n", size_t(h.num_replacements));
-        return false;
-    }
+    if (!group_fits(r, h.num_replacements, ReplacementRecordSize, "replacements")) return false;
     ctx.replacements.resize(h.num_replacements);
     for (size_t p = 0; p < h.num_replacements; p++) {
         FunctionReplacement& replacement = ctx.replacements[p];
@@ -325,10 +312,7 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
     }
     r.skip(h.num_replacements, ReplacementRecordSize);
 
-    if (!r.fits(h.num_exports, ExportRecordSize)) {
-        say("Failed to read exports (count: %zu)\n", size_t(h.num_exports));
-        return false;
-    }
+    if (!group_fits(r, h.num_exports, ExportRecordSize, "exports")) return false;
     ctx.exported_funcs.resize(h.num_exports);
     for (size_t x = 0; x < h.num_exports; x++) {
         const uint32_t index = r.word(ExportRecordSize, x, 0);
@@ -339,12 +323,7 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
                 ctx.functions.size());
             return false;
         }
-        if (!strings.holds(start, size)) {
-            say("Export %zu has a name start of %u and size of %u, which extend beyond the string data's total "
-                "size of %zu\n",
-                x, start, size, strings.size());
-            return false;
-        }
+        if (!name_fits(strings, "Export", x, start, size)) return false;
         std::string name = strings.get(start, size);
         Function& function = ctx.functions[index];
         if (!function.name.empty()) {
@@ -356,10 +335,7 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
     }
     r.skip(h.num_exports, ExportRecordSize);
 
-    if (!r.fits(h.num_callbacks, CallbackRecordSize)) {
-        say("Failed to read callbacks (count: %zu)\n", size_t(h.num_callbacks));
-        return false;
-    }
+    if (!group_fits(r, h.num_callbacks, CallbackRecordSize, "callbacks")) return false;
     ctx.callbacks.reserve(h.num_callbacks);
     for (size_t c = 0; c < h.num_callbacks; c++) {
         const uint32_t event = r.word(CallbackRecordSize, c, 0);
@@ -379,29 +355,18 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
     }
     r.skip(h.num_callbacks, CallbackRecordSize);
 
-    if (!r.fits(h.num_provided_events, EventRecordSize)) {
-        say("Failed to read events (count: %zu)\n", size_t(h.num_provided_events));
-        return false;
-    }
+    if (!group_fits(r, h.num_provided_events, EventRecordSize, "events")) return false;
     ctx.event_symbols.reserve(h.num_provided_events);
     for (size_t v = 0; v < h.num_provided_events; v++) {
         const uint32_t start = r.word(EventRecordSize, v, 0);
         const uint32_t size = r.word(EventRecordSize, v, 1);
-        if (!strings.holds(start, size)) {
-            say("Event %zu has a name start of %u and size of %u, which extend beyond the string data's total size "
-                "of %zu\n",
-                v, start, size, strings.size());
-            return false;
-        }
+        if (!name_fits(strings, "Event", v, start, size)) return false;
         ctx.add_event_symbol(strings.get(start, size));
     }
     r.skip(h.num_provided_events, EventRecordSize);
     if (!check_marker_relocs(ctx, SectionEvent, "event", ctx.event_symbols.size())) return false;
 
-    if (!r.fits(h.num_hooks, HookRecordSize)) {
-        say("Failed to read hooks (count: %zu)\n", size_t(h.num_hooks));
-        return false;
-    }
+    if (!group_fits(r, h.num_hooks, HookRecordSize, "hooks")) return false;
     ctx.hooks.reserve(h.num_hooks);
     for (size_t k = 0; k < h.num_hooks; k++) {
         FunctionHook hook{r.word(HookRecordSize, k, 0), r.word(HookRecordSize, k, 1), r.word(HookRecordSize, k, 2),

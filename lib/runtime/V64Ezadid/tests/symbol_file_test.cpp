@@ -1,10 +1,12 @@
 #include <v64ezadid/symbol_file.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -144,78 +146,49 @@ void expect_default(const Context& c) {
     EXPECT_TRUE(c.skip_validating_reference_symbols);
 }
 
+// The fields the symbol file carries, as comparable tuples.
+auto fields(const Reloc& r) {
+    return std::tie(r.address, r.target_section_offset, r.symbol_index, r.target_section, r.type, r.reference_symbol);
+}
+auto fields(const Section& s) {
+    return std::tie(s.rom_addr, s.ram_addr, s.size, s.bss_size, s.name, s.relocatable, s.fixed_address,
+                    s.globally_loaded);
+}
+auto fields(const Function& f) { return std::tie(f.vram, f.rom, f.words, f.name, f.section_index); }
+auto fields(const ReferenceSection& s) { return std::tie(s.rom_addr); }
+auto fields(const ReferenceSymbol& s) { return std::tie(s.name, s.section_index); }
+auto fields(const ImportSymbol& i) { return std::tie(i.base.name, i.dependency_index); }
+auto fields(const DependencyEvent& e) { return std::tie(e.dependency_index, e.event_name); }
+auto fields(const FunctionReplacement& r) { return std::tie(r.func_index, r.base_section_vrom, r.base_vram, r.flags); }
+auto fields(const Callback& c) { return std::tie(c.function_index, c.dependency_event_index); }
+auto fields(const FunctionHook& h) { return std::tie(h.func_index, h.base_section_vrom, h.base_vram, h.flags); }
+
+template <typename T>
+void expect_each_same(const std::vector<T>& a, const std::vector<T>& b, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++) EXPECT_EQ(fields(a[i]), fields(b[i])) << "entry " << i;
+}
+
 void expect_same(const Context& a, const Context& b) {
-    ASSERT_EQ(a.sections.size(), b.sections.size());
-    for (size_t i = 0; i < a.sections.size(); i++) {
-        const Section &x = a.sections[i], &y = b.sections[i];
-        EXPECT_EQ(x.rom_addr, y.rom_addr);
-        EXPECT_EQ(x.ram_addr, y.ram_addr);
-        EXPECT_EQ(x.size, y.size);
-        EXPECT_EQ(x.bss_size, y.bss_size);
-        EXPECT_EQ(x.name, y.name);
-        EXPECT_EQ(x.relocatable, y.relocatable);
-        EXPECT_EQ(x.fixed_address, y.fixed_address);
-        EXPECT_EQ(x.globally_loaded, y.globally_loaded);
-        ASSERT_EQ(x.relocs.size(), y.relocs.size());
-        for (size_t k = 0; k < x.relocs.size(); k++) {
-            const Reloc &r = x.relocs[k], &s = y.relocs[k];
-            EXPECT_EQ(r.address, s.address);
-            EXPECT_EQ(r.target_section_offset, s.target_section_offset);
-            EXPECT_EQ(r.symbol_index, s.symbol_index);
-            EXPECT_EQ(r.target_section, s.target_section);
-            EXPECT_EQ(r.type, s.type);
-            EXPECT_EQ(r.reference_symbol, s.reference_symbol);
-        }
-    }
-    ASSERT_EQ(a.functions.size(), b.functions.size());
-    for (size_t f = 0; f < a.functions.size(); f++) {
-        EXPECT_EQ(a.functions[f].vram, b.functions[f].vram);
-        EXPECT_EQ(a.functions[f].rom, b.functions[f].rom);
-        EXPECT_EQ(a.functions[f].words, b.functions[f].words);
-        EXPECT_EQ(a.functions[f].name, b.functions[f].name);
-        EXPECT_EQ(a.functions[f].section_index, b.functions[f].section_index);
-    }
+    expect_each_same(a.sections, b.sections, "sections");
+    for (size_t i = 0; i < std::min(a.sections.size(), b.sections.size()); i++)
+        expect_each_same(a.sections[i].relocs, b.sections[i].relocs, "relocs");
+    expect_each_same(a.functions, b.functions, "functions");
     EXPECT_EQ(a.section_functions, b.section_functions);
     EXPECT_EQ(a.functions_by_vram, b.functions_by_vram);
-    ASSERT_EQ(a.reference_sections.size(), b.reference_sections.size());
-    for (size_t i = 0; i < a.reference_sections.size(); i++)
-        EXPECT_EQ(a.reference_sections[i].rom_addr, b.reference_sections[i].rom_addr);
+    expect_each_same(a.reference_sections, b.reference_sections, "reference sections");
     EXPECT_EQ(a.dependencies, b.dependencies);
     EXPECT_EQ(a.dependencies_by_name, b.dependencies_by_name);
-    ASSERT_EQ(a.import_symbols.size(), b.import_symbols.size());
-    for (size_t m = 0; m < a.import_symbols.size(); m++) {
-        EXPECT_EQ(a.import_symbols[m].base.name, b.import_symbols[m].base.name);
-        EXPECT_EQ(a.import_symbols[m].dependency_index, b.import_symbols[m].dependency_index);
-    }
+    expect_each_same(a.import_symbols, b.import_symbols, "imports");
     EXPECT_EQ(a.dependency_imports_by_name, b.dependency_imports_by_name);
-    ASSERT_EQ(a.dependency_events.size(), b.dependency_events.size());
-    for (size_t e = 0; e < a.dependency_events.size(); e++) {
-        EXPECT_EQ(a.dependency_events[e].dependency_index, b.dependency_events[e].dependency_index);
-        EXPECT_EQ(a.dependency_events[e].event_name, b.dependency_events[e].event_name);
-    }
+    expect_each_same(a.dependency_events, b.dependency_events, "dependency events");
     EXPECT_EQ(a.dependency_events_by_name, b.dependency_events_by_name);
-    ASSERT_EQ(a.replacements.size(), b.replacements.size());
-    for (size_t r = 0; r < a.replacements.size(); r++) {
-        EXPECT_EQ(a.replacements[r].func_index, b.replacements[r].func_index);
-        EXPECT_EQ(a.replacements[r].base_section_vrom, b.replacements[r].base_section_vrom);
-        EXPECT_EQ(a.replacements[r].base_vram, b.replacements[r].base_vram);
-        EXPECT_EQ(a.replacements[r].flags, b.replacements[r].flags);
-    }
+    expect_each_same(a.replacements, b.replacements, "replacements");
     EXPECT_EQ(a.exported_funcs, b.exported_funcs);
-    ASSERT_EQ(a.callbacks.size(), b.callbacks.size());
-    for (size_t c = 0; c < a.callbacks.size(); c++) {
-        EXPECT_EQ(a.callbacks[c].function_index, b.callbacks[c].function_index);
-        EXPECT_EQ(a.callbacks[c].dependency_event_index, b.callbacks[c].dependency_event_index);
-    }
-    ASSERT_EQ(a.event_symbols.size(), b.event_symbols.size());
-    for (size_t v = 0; v < a.event_symbols.size(); v++) EXPECT_EQ(a.event_symbols[v].name, b.event_symbols[v].name);
-    ASSERT_EQ(a.hooks.size(), b.hooks.size());
-    for (size_t h = 0; h < a.hooks.size(); h++) {
-        EXPECT_EQ(a.hooks[h].func_index, b.hooks[h].func_index);
-        EXPECT_EQ(a.hooks[h].base_section_vrom, b.hooks[h].base_section_vrom);
-        EXPECT_EQ(a.hooks[h].base_vram, b.hooks[h].base_vram);
-        EXPECT_EQ(a.hooks[h].flags, b.hooks[h].flags);
-    }
+    expect_each_same(a.callbacks, b.callbacks, "callbacks");
+    expect_each_same(a.event_symbols, b.event_symbols, "events");
+    expect_each_same(a.hooks, b.hooks, "hooks");
 }
 
 TEST(ModSymbolFile, ReadsEveryGroupOfTheSampleFile) {
