@@ -89,11 +89,31 @@ private:
     std::span<const uint8_t> bytes_;
 };
 
-// A group of records must lie within the file before anything is sized from its count.
-bool group_fits(const FileReader& r, uint32_t count, size_t record_size, const char* group) {
-    if (r.fits(count, record_size)) return true;
-    say("Failed to read %s (count: %zu)\n", group, size_t(count));
-    return false;
+// One record of a group: its words by index.
+class Record {
+public:
+    Record(const FileReader& r, size_t record_size, size_t index) : r_(r), size_(record_size), index_(index) {}
+    uint32_t operator[](size_t word) const { return r_.word(size_, index_, word); }
+
+private:
+    const FileReader& r_;
+    size_t size_;
+    size_t index_;
+};
+
+// Reads a group of `count` records at the cursor. The whole group must lie within the file
+// before any record is read, so nothing is sized from a count the file cannot hold.
+// `read(index, record)` returns false to stop at a fault it has reported.
+template <typename ReadRecord>
+bool read_group(FileReader& r, uint32_t count, size_t record_size, const char* group, ReadRecord&& read) {
+    if (!r.fits(count, record_size)) {
+        say("Failed to read %s (count: %zu)\n", group, size_t(count));
+        return false;
+    }
+    for (size_t i = 0; i < count; i++)
+        if (!read(i, Record(r, record_size, i))) return false;
+    r.skip(count, record_size);
+    return true;
 }
 
 bool name_fits(const StringData& strings, const char* record, size_t index, uint32_t start, uint32_t size) {
@@ -254,133 +274,105 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
 
     if (!read_sections(r, h, base_sections, ctx, pending)) return false;
 
-    if (!group_fits(r, h.num_dependencies, DependencyRecordSize, "dependencies")) return false;
-    ctx.dependencies.reserve(h.num_dependencies);
-    ctx.dependencies_by_name.reserve(h.num_dependencies);
-    for (size_t d = 0; d < h.num_dependencies; d++) {
-        const uint32_t start = r.word(DependencyRecordSize, d, 1);
-        const uint32_t size = r.word(DependencyRecordSize, d, 2);
-        if (!name_fits(strings, "Dependency", d, start, size)) return false;
-        ctx.add_dependency(strings.get(start, size));
-    }
-    r.skip(h.num_dependencies, DependencyRecordSize);
-
-    if (!group_fits(r, h.num_imports, ImportRecordSize, "imports")) return false;
-    ctx.import_symbols.reserve(h.num_imports);
-    for (size_t m = 0; m < h.num_imports; m++) {
-        const uint32_t start = r.word(ImportRecordSize, m, 0);
-        const uint32_t size = r.word(ImportRecordSize, m, 1);
-        const uint32_t dependency = r.word(ImportRecordSize, m, 2);
-        if (!name_fits(strings, "Import", m, start, size)) return false;
-        // Repeated dependency ids leave fewer dependencies than records: check against those kept.
-        if (dependency >= ctx.dependencies.size()) {
-            say("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", m, dependency,
-                ctx.dependencies.size());
-            return false;
-        }
-        ctx.add_import_symbol(strings.get(start, size), dependency);
-    }
-    r.skip(h.num_imports, ImportRecordSize);
-    if (!check_marker_relocs(ctx, SectionImport, "import", ctx.import_symbols.size())) return false;
-
-    if (!group_fits(r, h.num_dependency_events, DependencyEventRecordSize, "dependency events")) return false;
-    ctx.dependency_events.reserve(h.num_dependency_events);
-    for (size_t e = 0; e < h.num_dependency_events; e++) {
-        const uint32_t start = r.word(DependencyEventRecordSize, e, 0);
-        const uint32_t size = r.word(DependencyEventRecordSize, e, 1);
-        const uint32_t dependency = r.word(DependencyEventRecordSize, e, 2);
-        if (!name_fits(strings, "Dependency event", e, start, size)) return false;
-        // An event of an unknown dependency is dropped; a repeated one is shared.
-        size_t unused;
-        ctx.add_dependency_event(strings.get(start, size), dependency, unused);
-    }
-    r.skip(h.num_dependency_events, DependencyEventRecordSize);
-
-    if (!group_fits(r, h.num_replacements, ReplacementRecordSize, "replacements")) return false;
-    ctx.replacements.resize(h.num_replacements);
-    for (size_t p = 0; p < h.num_replacements; p++) {
-        FunctionReplacement& replacement = ctx.replacements[p];
-        replacement.func_index = r.word(ReplacementRecordSize, p, 0);
-        replacement.base_section_vrom = r.word(ReplacementRecordSize, p, 1);
-        replacement.base_vram = r.word(ReplacementRecordSize, p, 2);
-        replacement.flags = r.word(ReplacementRecordSize, p, 3);
-        if (replacement.func_index >= ctx.functions.size()) {
-            say("Replacement %zu has a function index of %u, but the symbol file only has %zu functions\n", p,
-                replacement.func_index, ctx.functions.size());
-            return false;
-        }
-    }
-    r.skip(h.num_replacements, ReplacementRecordSize);
-
-    if (!group_fits(r, h.num_exports, ExportRecordSize, "exports")) return false;
-    ctx.exported_funcs.resize(h.num_exports);
-    for (size_t x = 0; x < h.num_exports; x++) {
-        const uint32_t index = r.word(ExportRecordSize, x, 0);
-        const uint32_t start = r.word(ExportRecordSize, x, 1);
-        const uint32_t size = r.word(ExportRecordSize, x, 2);
-        if (index >= ctx.functions.size()) {
-            say("Export %zu has a function index of %u, but the symbol file only has %zu functions\n", x, index,
-                ctx.functions.size());
-            return false;
-        }
-        if (!name_fits(strings, "Export", x, start, size)) return false;
-        std::string name = strings.get(start, size);
-        Function& function = ctx.functions[index];
-        if (!function.name.empty()) {
-            say("Function %u is exported twice (%s and %s)\n", index, function.name.c_str(), name.c_str());
-            return false;
-        }
-        ctx.exported_funcs[x] = index;
-        function.name = std::move(name);
-    }
-    r.skip(h.num_exports, ExportRecordSize);
-
-    if (!group_fits(r, h.num_callbacks, CallbackRecordSize, "callbacks")) return false;
-    ctx.callbacks.reserve(h.num_callbacks);
-    for (size_t c = 0; c < h.num_callbacks; c++) {
-        const uint32_t event = r.word(CallbackRecordSize, c, 0);
-        const uint32_t function = r.word(CallbackRecordSize, c, 1);
-        // Dropped and shared dependency events leave fewer events than records.
-        if (event >= ctx.dependency_events.size()) {
-            say("Callback %zu is connected to dependency event %u, but only %zu dependency events were specified\n",
-                c, event, ctx.dependency_events.size());
-            return false;
-        }
-        if (function >= ctx.functions.size()) {
-            say("Callback %zu uses function %u, but only %zu functions were specified\n", c, function,
-                ctx.functions.size());
-            return false;
-        }
-        ctx.callbacks.push_back(Callback{function, event});
-    }
-    r.skip(h.num_callbacks, CallbackRecordSize);
-
-    if (!group_fits(r, h.num_provided_events, EventRecordSize, "events")) return false;
-    ctx.event_symbols.reserve(h.num_provided_events);
-    for (size_t v = 0; v < h.num_provided_events; v++) {
-        const uint32_t start = r.word(EventRecordSize, v, 0);
-        const uint32_t size = r.word(EventRecordSize, v, 1);
-        if (!name_fits(strings, "Event", v, start, size)) return false;
-        ctx.add_event_symbol(strings.get(start, size));
-    }
-    r.skip(h.num_provided_events, EventRecordSize);
-    if (!check_marker_relocs(ctx, SectionEvent, "event", ctx.event_symbols.size())) return false;
-
-    if (!group_fits(r, h.num_hooks, HookRecordSize, "hooks")) return false;
-    ctx.hooks.reserve(h.num_hooks);
-    for (size_t k = 0; k < h.num_hooks; k++) {
-        FunctionHook hook{r.word(HookRecordSize, k, 0), r.word(HookRecordSize, k, 1), r.word(HookRecordSize, k, 2),
-                          r.word(HookRecordSize, k, 3)};
-        if (hook.func_index >= ctx.functions.size()) {
-            say("Hook %zu has a function index of %u, but the symbol file only has %zu functions\n", k,
-                hook.func_index, ctx.functions.size());
-            return false;
-        }
-        ctx.hooks.push_back(hook);
-    }
-    r.skip(h.num_hooks, HookRecordSize);
-
-    return r.at_end();
+    const bool read_all =
+        read_group(r, h.num_dependencies, DependencyRecordSize, "dependencies",
+                   [&](size_t d, const Record& rec) {
+                       if (!name_fits(strings, "Dependency", d, rec[1], rec[2])) return false;
+                       ctx.add_dependency(strings.get(rec[1], rec[2]));  // a repeated id is skipped
+                       return true;
+                   }) &&
+        read_group(r, h.num_imports, ImportRecordSize, "imports",
+                   [&](size_t m, const Record& rec) {
+                       if (!name_fits(strings, "Import", m, rec[0], rec[1])) return false;
+                       // Repeated dependency ids leave fewer dependencies than records: check
+                       // against those kept.
+                       if (rec[2] >= ctx.dependencies.size()) {
+                           say("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", m,
+                               rec[2], ctx.dependencies.size());
+                           return false;
+                       }
+                       ctx.add_import_symbol(strings.get(rec[0], rec[1]), rec[2]);
+                       return true;
+                   }) &&
+        check_marker_relocs(ctx, SectionImport, "import", ctx.import_symbols.size()) &&
+        read_group(r, h.num_dependency_events, DependencyEventRecordSize, "dependency events",
+                   [&](size_t e, const Record& rec) {
+                       if (!name_fits(strings, "Dependency event", e, rec[0], rec[1])) return false;
+                       // An event of an unknown dependency is dropped; a repeated one is shared.
+                       size_t unused;
+                       ctx.add_dependency_event(strings.get(rec[0], rec[1]), rec[2], unused);
+                       return true;
+                   }) &&
+        read_group(r, h.num_replacements, ReplacementRecordSize, "replacements",
+                   [&](size_t p, const Record& rec) {
+                       const FunctionReplacement replacement{rec[0], rec[1], rec[2], rec[3]};
+                       if (replacement.func_index >= ctx.functions.size()) {
+                           say("Replacement %zu has a function index of %u, but the symbol file only has %zu "
+                               "functions\n",
+                               p, replacement.func_index, ctx.functions.size());
+                           return false;
+                       }
+                       ctx.replacements.push_back(replacement);
+                       return true;
+                   }) &&
+        read_group(r, h.num_exports, ExportRecordSize, "exports",
+                   [&](size_t x, const Record& rec) {
+                       const uint32_t index = rec[0];
+                       if (index >= ctx.functions.size()) {
+                           say("Export %zu has a function index of %u, but the symbol file only has %zu functions\n",
+                               x, index, ctx.functions.size());
+                           return false;
+                       }
+                       if (!name_fits(strings, "Export", x, rec[1], rec[2])) return false;
+                       std::string name = strings.get(rec[1], rec[2]);
+                       Function& function = ctx.functions[index];
+                       if (!function.name.empty()) {
+                           say("Function %u is exported twice (%s and %s)\n", index, function.name.c_str(),
+                               name.c_str());
+                           return false;
+                       }
+                       ctx.exported_funcs.push_back(index);
+                       function.name = std::move(name);
+                       return true;
+                   }) &&
+        read_group(r, h.num_callbacks, CallbackRecordSize, "callbacks",
+                   [&](size_t c, const Record& rec) {
+                       const uint32_t event = rec[0];
+                       const uint32_t function = rec[1];
+                       // Dropped and shared dependency events leave fewer events than records.
+                       if (event >= ctx.dependency_events.size()) {
+                           say("Callback %zu is connected to dependency event %u, but only %zu dependency events "
+                               "were specified\n",
+                               c, event, ctx.dependency_events.size());
+                           return false;
+                       }
+                       if (function >= ctx.functions.size()) {
+                           say("Callback %zu uses function %u, but only %zu functions were specified\n", c, function,
+                               ctx.functions.size());
+                           return false;
+                       }
+                       ctx.callbacks.push_back(Callback{function, event});
+                       return true;
+                   }) &&
+        read_group(r, h.num_provided_events, EventRecordSize, "events",
+                   [&](size_t v, const Record& rec) {
+                       if (!name_fits(strings, "Event", v, rec[0], rec[1])) return false;
+                       ctx.add_event_symbol(strings.get(rec[0], rec[1]));
+                       return true;
+                   }) &&
+        check_marker_relocs(ctx, SectionEvent, "event", ctx.event_symbols.size()) &&
+        read_group(r, h.num_hooks, HookRecordSize, "hooks", [&](size_t k, const Record& rec) {
+            const FunctionHook hook{rec[0], rec[1], rec[2], rec[3]};
+            if (hook.func_index >= ctx.functions.size()) {
+                say("Hook %zu has a function index of %u, but the symbol file only has %zu functions\n", k,
+                    hook.func_index, ctx.functions.size());
+                return false;
+            }
+            ctx.hooks.push_back(hook);
+            return true;
+        });
+    // The file ends exactly after the last hook.
+    return read_all && r.at_end();
 }
 
 class Writer {
