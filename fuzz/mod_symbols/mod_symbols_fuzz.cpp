@@ -2,6 +2,7 @@
 // a result code, never a throw; an accepted file gives a Context whose indices all hold, and that
 // the writer writes back to a file reading the same.
 //   input: code image length (u16 LE), the code image, then the symbol file.
+#include <cstdio>
 #include <cstdlib>
 
 #include "fuzz_support.h"
@@ -13,8 +14,10 @@ namespace {
 
 const BaseSectionMap base_sections{{0x00100000, 2}, {0x00200000, 0}};
 
-void check(bool holds) {
-    if (!holds) std::abort();
+void check(bool holds, int line = __builtin_LINE()) {
+    if (holds) return;
+    std::fprintf(stderr, "check failed at line %d\n", line);
+    std::abort();
 }
 
 void check_context(const Context& c) {

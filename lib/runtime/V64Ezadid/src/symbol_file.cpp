@@ -274,6 +274,7 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
 
     if (!read_sections(r, h, base_sections, ctx, pending)) return false;
 
+    std::vector<bool> exported(ctx.functions.size());
     const bool read_all =
         read_group(r, h.num_dependencies, DependencyRecordSize, "dependencies",
                    [&](size_t d, const Record& rec) {
@@ -326,12 +327,14 @@ bool parse_v1(std::span<const uint8_t> file, const BaseSectionMap& base_sections
                        if (!name_fits(strings, "Export", x, rec[1], rec[2])) return false;
                        std::string name = strings.get(rec[1], rec[2]);
                        Function& function = ctx.functions[index];
-                       if (!function.name.empty()) {
+                       // An empty export name must not let a second export of the function pass.
+                       if (exported[index]) {
                            say("Function %u is exported twice (%s and %s)\n", index, function.name.c_str(),
                                name.c_str());
                            return false;
                        }
                        ctx.exported_funcs.push_back(index);
+                       exported[index] = true;
                        function.name = std::move(name);
                        return true;
                    }) &&

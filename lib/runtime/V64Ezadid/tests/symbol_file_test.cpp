@@ -362,6 +362,11 @@ const MalformedCase malformed_cases[] = {
          f.exports.push_back({1, other[0], other[1]});
      },
      ModSymbolsError::CorruptSymbolFile, "Function 1 is exported twice (exported and again)\n"},
+    {"function exported twice, first without a name",
+     [](SymbolFile& f) {
+         f.exports.insert(f.exports.begin(), {1, 0, 0});
+     },
+     ModSymbolsError::CorruptSymbolFile, "Function 1 is exported twice ( and exported)\n"},
     {"callbacks past the end", [](SymbolFile& f) { f.header[Callbacks] = Huge; }, ModSymbolsError::CorruptSymbolFile,
      "Failed to read callbacks (count: 4294967295)\n"},
     {"callback on a missing dependency event", [](SymbolFile& f) { f.callbacks[0][0] = 1; },
