@@ -175,8 +175,6 @@ bool read_sections(FileReader& r, const Header& h, const BaseSectionMap& base_se
             return false;
         }
 
-        ctx.functions.reserve(ctx.functions.size() + num_funcs);
-        pending.reserve(pending.size() + num_funcs);
         std::vector<size_t>& listed = ctx.section_functions.emplace_back();
         listed.reserve(num_funcs);
         for (size_t j = 0; j < num_funcs; j++) {
