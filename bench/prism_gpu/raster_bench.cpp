@@ -152,8 +152,10 @@ void drawQuad(benchmark::State &state, bool specialised) {
     prism_test::RasterFrameResources resources(g.device.get(), g.worker.get(), *g.library, frame);
     if (!shader.pipeline || !resources.valid()) return state.SkipWithError("set-up failed");
     const rhi::RenderPipeline *pipeline = specialised ? shader.pipeline.get() : g.uber->getPipeline(frame.draws[0].desc);
-    for (auto _ : state) resources.draw(g.uber->pipelineLayout.get(), [&](uint32_t) { return pipeline; });
-    state.SetItemsProcessed(int64_t(state.iterations()) * 320 * 240);
+    // The first draw with a pipeline also finishes the driver's work on it; it is not timed.
+    resources.draw(g.uber->pipelineLayout.get(), [&](uint32_t) { return pipeline; });
+    for (auto _ : state) resources.draw(g.uber->pipelineLayout.get(), [&](uint32_t) { return pipeline; }, 4);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4 * 320 * 240);
 }
 void BM_DrawQuadSpecialised(benchmark::State &state) { drawQuad(state, true); }
 void BM_DrawQuadUber(benchmark::State &state) { drawQuad(state, false); }

@@ -26,16 +26,6 @@ layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
 layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
 #endif
 
-// The fixed linear samplers (member order: S mode then T mode, each wrap, mirror, clamp).
-layout(set = 0, binding = 7) uniform sampler gLinear0;
-layout(set = 0, binding = 8) uniform sampler gLinear1;
-layout(set = 0, binding = 9) uniform sampler gLinear2;
-layout(set = 0, binding = 10) uniform sampler gLinear3;
-layout(set = 0, binding = 11) uniform sampler gLinear4;
-layout(set = 0, binding = 12) uniform sampler gLinear5;
-layout(set = 0, binding = 13) uniform sampler gLinear6;
-layout(set = 0, binding = 14) uniform sampler gLinear7;
-
 uint gTMEMIndex = 0u;
 uint tmemByte(uint address) { return texelFetch(gTMEM[gTMEMIndex], int(address & 4095u), 0).r & 255u; }
 #include "tmem_decode.glsl"
@@ -50,26 +40,9 @@ uint bits(uint w, uint shift, uint count) { return (w >> shift) & ((1u << count)
 struct TileSampling {
     RDPTile rdp;
     GPUTile gpu;
-    uint cms, cmt, nativeSampler, tlut;
+    uint cms, cmt, tlut;
     bool raw;
 };
-
-// Native samplers serve bilinear filtering; point sampling fetches texels exactly.
-#define PRISM_NATIVE(n) textureLod(sampler2D(gTextures[textureIndex], gLinear##n), uv, 0.0)
-vec4 sampleNative(uint textureIndex, uint nativeSampler, vec2 uv) {
-    switch (nativeSampler) {
-    case 1u: return PRISM_NATIVE(0);
-    case 2u: return PRISM_NATIVE(1);
-    case 3u: return PRISM_NATIVE(2);
-    case 4u: return PRISM_NATIVE(3);
-    case 5u: return PRISM_NATIVE(4);
-    case 6u: return PRISM_NATIVE(5);
-    case 7u: return PRISM_NATIVE(6);
-    case 8u: return PRISM_NATIVE(7);
-    }
-    return textureLod(sampler2D(gTextures[textureIndex], gLinearClampClampSampler), uv, 0.0);
-}
-#undef PRISM_NATIVE
 
 // One axis of a tile-space texel coordinate: clamp to the tile's extent, then wrap or mirror
 // within the mask.
@@ -97,14 +70,10 @@ vec4 fetchTexel(TileSampling s, ivec2 i) {
 }
 
 // `st` is in tile space (texel units, texel i centred on i). Filter 0 point, 1 three-point,
-// 2 bilinear.
+// 2 bilinear. Every mode addresses texels itself, so a tile's native-sampler index does not change
+// the picture.
 vec4 sampleTile(TileSampling s, vec2 st, uint filterMode) {
     if (s.raw) gTMEMIndex = min(s.gpu.textureIndex, rpTextureArraySize - 1u);
-    if (!s.raw && s.nativeSampler != 0u && filterMode == 2u) {
-        vec2 dims = max(vec2(s.gpu.textureDimensionsX, s.gpu.textureDimensionsY), vec2(1.0));
-        precise vec2 uv = (st * vec2(s.gpu.tcScaleX, s.gpu.tcScaleY) + 0.5) / dims;
-        return sampleNative(min(s.gpu.textureIndex, rpTextureArraySize - 1u), s.nativeSampler, uv);
-    }
     precise vec2 base = floor(st);
     precise vec2 f = st - base;
     ivec2 i = ivec2(base);
@@ -132,7 +101,6 @@ TileSampling tileSampling(uint tileIndex, uint slot, RenderParams rp) {
     uint shift = (slot == 0u) ? 9u : 13u;
     s.cms = bits(rp.flags, shift, 2u) | (s.rdp.masks == 0u ? 2u : 0u);
     s.cmt = bits(rp.flags, shift + 2u, 2u) | (s.rdp.maskt == 0u ? 2u : 0u);
-    s.nativeSampler = bits(rp.flags, (slot == 0u) ? 19u : 23u, 4u);
     s.raw = (rp.flags & 0x100u) != 0u;
     s.tlut = rp.omH & 0xC000u;
     return s;

@@ -189,7 +189,11 @@ class RasterPixels : public RasterProgramTest {
             if (std::fabs(uberBytes[b] / 255.0f - expected) > (s.tolerance + 0.5f) / 255.0f && mismatched++ == 0) {
                 const size_t p = b / 4;
                 firstMismatch = "pixel (" + std::to_string(p % s.frame.width) + ", " + std::to_string(p / s.frame.width) + ") channel " + std::to_string(b % 4) +
-                                ": " + std::to_string(uberBytes[b]) + " against " + std::to_string(expected * 255.0f);
+                                ": " + std::to_string(uberBytes[b]) + " against " + std::to_string(expected * 255.0f) + "; pixel " +
+                                std::to_string(uberBytes[p * 4]) + " " + std::to_string(uberBytes[p * 4 + 1]) + " " + std::to_string(uberBytes[p * 4 + 2]) + " " +
+                                std::to_string(uberBytes[p * 4 + 3]) + " against " + std::to_string(reference[p].x * 255.0f) + " " +
+                                std::to_string(reference[p].y * 255.0f) + " " + std::to_string(reference[p].z * 255.0f) + " " + std::to_string(reference[p].w * 255.0f) +
+                                ", background " + std::to_string(s.frame.background.x * 255.0f) + " " + std::to_string(s.frame.background.w * 255.0f);
             }
         }
         EXPECT_EQ(differing, 0u) << s.name << ": uber and specialised differ first at byte " << firstDiff << " (" << int(uberBytes[firstDiff]) << " against "
@@ -625,9 +629,12 @@ void randomDescriptions(RasterPixels &test, uint32_t group) {
         d.color.origin = color();
         d.z.origin = 0.1f;
         d.z.dx = 0.05f;
-        d.texcoord.origin = {unit() * 8.0f - 4.0f + 0.013f, unit() * 8.0f - 4.0f + 0.029f};
-        d.texcoord.dx = {0.77f, 0.0f};
-        d.texcoord.dy = {0.0f, 0.83f};
+        // Coordinates off the decimal grid, so no pixel samples at a texel boundary where the
+        // interpolation's last bit would pick the texel.
+        auto continuous = [&] { return float(rng()) / 4294967296.0f * 8.0f - 4.0f; };
+        d.texcoord.origin = {continuous(), continuous()};
+        d.texcoord.dx = {0.7713f, 0.0f};
+        d.texcoord.dy = {0.0f, 0.8291f};
         d.tileCount = 2;
         f.draws.push_back(d);
         char name[64];
