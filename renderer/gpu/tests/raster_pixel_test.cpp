@@ -98,8 +98,13 @@ class RasterPixels : public RasterProgramTest {
         delete optimizer;
         uber = nullptr;
         optimizer = nullptr;
-        writeContactSheet();
         ProgramTest::TearDownTestSuite();
+    }
+    // Each test's scenes go to a contact sheet of their own.
+    void TearDown() override {
+        writeContactSheet(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        sheet.clear();
+        ProgramTest::TearDown();
     }
 
     // The CPU statement of a whole frame: RGBA floats as stored (rounded to 8 bits).
@@ -207,7 +212,7 @@ class RasterPixels : public RasterProgramTest {
         uint32_t width, height;
         std::vector<uint8_t> rgba;
     };
-    static void writeContactSheet() {
+    static void writeContactSheet(const std::string &name) {
         if (sheet.empty()) return;
         const uint32_t cell = 68, columns = 8, rows = uint32_t((sheet.size() + columns - 1) / columns);
         std::vector<uint8_t> rgb(size_t(cell) * columns * cell * rows * 3, 40);
@@ -224,7 +229,7 @@ class RasterPixels : public RasterProgramTest {
             }
         }
         std::filesystem::create_directories(PRISM_TEST_OUTPUT_DIR);
-        const std::string path = std::string(PRISM_TEST_OUTPUT_DIR) + "/raster_pixels.ppm";
+        const std::string path = std::string(PRISM_TEST_OUTPUT_DIR) + "/raster_" + name + ".ppm";
         if (FILE *file = fopen(path.c_str(), "wb")) {
             fprintf(file, "P6\n%u %u\n255\n", cell * columns, cell * rows);
             fwrite(rgb.data(), 1, rgb.size(), file);
