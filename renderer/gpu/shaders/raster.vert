@@ -10,6 +10,8 @@ layout(location = 1) out vec4 outColor0;
 #if defined(FLAT_COLOR) || !defined(SPEC_CONSTANTS)
 layout(location = 2) flat out vec4 outColor1;
 #endif
+// Clip-space depth and w, for programs that clip depth themselves (the uber pipelines clamp).
+layout(location = 3) out vec2 outClipDepth;
 void main() {
     RenderParams rp = getRenderParams();
     vec4 pos = inPosition;
@@ -25,6 +27,7 @@ void main() {
     }
     pos.y = -pos.y;
     gl_Position = pos;
+    outClipDepth = pos.zw;
     outTexCoord = inTexCoord;
     outColor0 = inColor;
 #if defined(FLAT_COLOR) || !defined(SPEC_CONSTANTS)

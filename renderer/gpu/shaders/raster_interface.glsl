@@ -5,11 +5,10 @@
 #ifndef PRISM_RASTER_INTERFACE_GLSL
 #define PRISM_RASTER_INTERFACE_GLSL
 
-#ifndef PRISM_TEXTURE_ARRAY_SIZE
-// Texture slots a raster module declares; a device without descriptor indexing gets this many
-// per array, which keeps a raster layout within 128 resources per stage.
-#define PRISM_TEXTURE_ARRAY_SIZE 32
-#endif
+// Texture slots a raster module declares: a specialisation constant, so a device with descriptor
+// indexing reaches every slot of the set. The default suits a device without it (this many per
+// array keeps a raster layout within 128 resources per stage).
+layout(constant_id = 5) const uint rpTextureArraySize = 32u;
 
 layout(push_constant) uniform RasterParams {
     uint renderIndex;
@@ -55,8 +54,8 @@ layout(std430, set = 0, binding = 6) readonly buffer DynamicRenderParamsBuffer {
 layout(set = 0, binding = 15) uniform sampler gLinearClampClampSampler;
 layout(set = 0, binding = 24) uniform sampler gNearestClampClampSampler;
 #ifndef PRISM_UNSIZED_TEXTURE_ARRAYS
-layout(set = 1, binding = 0) uniform texture2D gTextures[PRISM_TEXTURE_ARRAY_SIZE];
-layout(set = 2, binding = 0) uniform utexture1D gTMEM[PRISM_TEXTURE_ARRAY_SIZE];
+layout(set = 1, binding = 0) uniform texture2D gTextures[rpTextureArraySize];
+layout(set = 2, binding = 0) uniform utexture1D gTMEM[rpTextureArraySize];
 #endif
 layout(std140, set = 3, binding = 0) uniform FbParams { vec2 resolution; vec2 resolutionScale; float horizontalMisalignment; } gFb;
 

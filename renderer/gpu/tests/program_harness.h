@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include "prism/gpu/descriptor_sets.h"
+#include "prism/gpu/raster_interface.h"
+#include "prism/gpu/render_target.h"
+#include "gpu_upload.h"
 #include "prism/gpu/render_worker.h"
+#include "raster_frame.h"
+#include "prism/gpu/shader_description.h"
 #include "prism/gpu/shader_library.h"
+#include "prism/gpu/shader_records.h"
 #include "rhi_testing/validated_device.h"
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,18 +49,10 @@ class ProgramTest : public ::testing::Test {
 
     rhi::RenderDevice *device() { return vd->device.get(); }
 
-    // A GPU-local buffer holding `bytes` (zero-filled past the data), usable as storage and formatted buffer.
+    // A GPU-local buffer holding `bytes` (zero-filled past the data), usable as storage, formatted, constant and vertex buffer.
     std::unique_ptr<rhi::RenderBuffer> buffer(const void *data, size_t bytes, size_t size = 0) {
-        size = std::max(size, bytes);
-        auto b = device()->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(
-            size, rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::FORMATTED | rhi::RenderBufferFlag::UNORDERED_ACCESS | rhi::RenderBufferFlag::CONSTANT));
-        auto upload = device()->createBuffer(rhi::RenderBufferDesc::UploadBuffer(size));
-        EXPECT_TRUE(b && upload);
-        memset(upload->map(), 0, size);
-        if (bytes > 0) memcpy(upload->map(), data, bytes);
-        Prism::RenderWorkerExecution exec(worker);
-        worker->commandList->copyBuffer(b.get(), upload.get());
-        worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderBufferBarrier::Write(b.get()));
+        auto b = uploadBuffer(device(), worker, data, bytes, size);
+        EXPECT_NE(b, nullptr);
         return b;
     }
     template <typename T> std::unique_ptr<rhi::RenderBuffer> buffer(const std::vector<T> &v, size_t size = 0) { return buffer(v.data(), v.size() * sizeof(T), size); }
@@ -77,40 +78,12 @@ class ProgramTest : public ::testing::Test {
     // A texture with the given texels, left in `layout` (SHADER_READ or GENERAL).
     std::unique_ptr<rhi::RenderTexture> texture(uint32_t w, uint32_t h, rhi::RenderFormat format, const void *texels, rhi::RenderTextureLayout layout,
                                                 uint32_t flags = rhi::RenderTextureFlag::NONE, bool oneDimensional = false) {
-        auto desc = oneDimensional ? rhi::RenderTextureDesc::Texture1D(w, 1, format, flags) : rhi::RenderTextureDesc::Texture2D(w, h, 1, format, flags);
-        auto t = device()->createTexture(desc);
+        auto t = uploadTexture(device(), worker, w, h, format, texels, layout, flags, oneDimensional);
         EXPECT_NE(t, nullptr);
-        const size_t bytes = size_t(w) * h * rhi::RenderFormatSize(format);
-        auto upload = device()->createBuffer(rhi::RenderBufferDesc::UploadBuffer(bytes));
-        if (texels) memcpy(upload->map(), texels, bytes);
-        else memset(upload->map(), 0, bytes);
-        Prism::RenderWorkerExecution exec(worker);
-        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{t.get(), rhi::RenderTextureLayout::COPY_DEST});
-        rhi::RenderTextureCopyLocation loc;
-        loc.texture = t.get();
-        loc.buffer = upload.get();
-        worker->commandList->copyBufferToTexture(loc, rhi::RenderBox{0, 0, 0, w, h, 1});
-        worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{t.get(), layout});
         return t;
     }
 
-    std::vector<uint8_t> read(rhi::RenderTexture *t, uint32_t w, uint32_t h, uint32_t texelBytes) {
-        auto readback = device()->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(size_t(w) * h * texelBytes));
-        {
-            // The texture goes back to its layout afterwards, so later dispatches find it as they left it.
-            const rhi::RenderTextureLayout previous = t->getLayout();
-            Prism::RenderWorkerExecution exec(worker);
-            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{t, rhi::RenderTextureLayout::COPY_SOURCE});
-            rhi::RenderTextureCopyLocation loc;
-            loc.texture = t;
-            loc.buffer = readback.get();
-            worker->commandList->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, w, h, 1});
-            worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{t, previous});
-        }
-        std::vector<uint8_t> out(size_t(w) * h * texelBytes);
-        memcpy(out.data(), readback->map(), out.size());
-        return out;
-    }
+    std::vector<uint8_t> read(rhi::RenderTexture *t, uint32_t w, uint32_t h, uint32_t texelBytes) { return readTexture(device(), worker, t, w, h, texelBytes); }
 
     std::unique_ptr<rhi::RenderDescriptorSet> set(std::initializer_list<rhi::RenderDescriptorRange> ranges) {
         rhi::RenderDescriptorSetDesc d;
@@ -163,5 +136,18 @@ class ProgramTest : public ::testing::Test {
 };
 
 inline rhi::RenderDescriptorRange range(rhi::RenderDescriptorRangeType type, uint32_t binding) { return {type, 1, binding, nullptr}; }
+
+class RasterProgramTest : public ProgramTest {
+  protected:
+    // Draws every call of the frame with the pipeline `pipelineFor(drawIndex)` on `layout` and
+    // returns the colour target's RGBA8 bytes. A null pipeline skips its draw.
+    std::vector<uint8_t> drawRaster(const RasterFrame &f, const rhi::RenderPipelineLayout *layout,
+                                    const std::function<const rhi::RenderPipeline *(uint32_t)> &pipelineFor) {
+        RasterFrameResources resources(device(), worker, *library, f);
+        EXPECT_TRUE(resources.valid());
+        resources.draw(layout, pipelineFor);
+        return resources.readColor();
+    }
+};
 
 } // namespace prism_test
