@@ -2,10 +2,16 @@
 // draws and dispatches on a worker's command list.
 #include "prism/gpu/framebuffer_manager.h"
 
+#include "prism/gpu/shader_records.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace Prism {
+
+static_assert(sizeof(FramebufferManager::ReinterpretConstants) == sizeof(FbReinterpretCB) &&
+              offsetof(FramebufferManager::ReinterpretConstants, ditherOffset) == offsetof(FbReinterpretCB, ditherOffset) &&
+              offsetof(FramebufferManager::ReinterpretConstants, usesHDR) == offsetof(FbReinterpretCB, usesHDR));
 
 using RL = rhi::RenderTextureLayout;
 using RT = rhi::RenderDescriptorRangeType;
@@ -322,7 +328,7 @@ void FramebufferManager::reinterpretTileRecord(RenderWorker *worker, const Frame
     record.source = src.texture.get();
     record.destination = dst.texture.get();
     record.descriptorSet = set;
-    FbReinterpretCB &cb = record.constants;
+    ReinterpretConstants &cb = record.constants;
     cb.resolution = {dst.width, dst.height};
     cb.sampleScale = dst.sampleScale;
     cb.srcSiz = op.srcSiz;

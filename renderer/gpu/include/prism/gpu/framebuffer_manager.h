@@ -11,7 +11,6 @@
 #include "prism/gpu/render_target.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/shader_library.h"
-#include "prism/gpu/shader_records.h"
 #include "prism/gpu/texture_cache.h"
 
 #include <cstdint>
@@ -81,10 +80,18 @@ struct FramebufferManager {
         std::vector<CopyRecord> records;
         std::vector<RenderTarget *> targets; // in first-use order, each once
     };
+    // The reinterpretation program's push constants (its FbReinterpretCB block, field for field).
+    struct ReinterpretConstants {
+        pmath::uint2 resolution;
+        float sampleScale = 1.0f;
+        uint32_t srcSiz = 0, srcFmt = 0, dstSiz = 0, dstFmt = 0, tlutFormat = 0, ditherPattern = 0, ditherRandomSeed = 0;
+        pmath::uint2 ditherOffset;
+        uint32_t usesHDR = 0;
+    };
     struct ReinterpretRecord {
         rhi::RenderTexture *source = nullptr;
         rhi::RenderTexture *destination = nullptr;
-        FbReinterpretCB constants;
+        ReinterpretConstants constants;
         rhi::RenderDescriptorSet *descriptorSet = nullptr;
     };
     struct CommandListReinterpretations {
