@@ -160,10 +160,15 @@ TEST(TextureDump, OncePerHashAndNothingOutsideGuestMemory) {
     last.tile.lrt = 0;
     m.dumpTexture(0x5678, s.state.get(), other, 0, 0, 0);
     EXPECT_EQ(s.files().count("0000000000005678.v5.rice.rdram"), 0u);
+    // A palette number past 15 (from an object record's low byte) still names a load record.
+    LoadTile wide = s.ci;
+    wide.palette = 200;
+    m.dumpTexture(0x9ABC, s.state.get(), wide, 8, 8, 0x8000);
+    EXPECT_EQ(s.files().count("0000000000009abc.v5.tile.json"), 1u);
     // Without a directory nothing is dumped.
     s.state->textureDumpDirectory.clear();
     m.uploadTexture(s.state.get(), other, nullptr, 1, 8, 8, 0);
-    EXPECT_EQ(s.files().size(), files.size() + 3);
+    EXPECT_EQ(s.files().size(), files.size() + 3 + 6);
 }
 
 } // namespace

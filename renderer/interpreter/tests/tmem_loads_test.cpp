@@ -224,6 +224,7 @@ TEST(TextureHashes, EachVersionCoversExactlyItsBytes) {
         {"32-bit split, gapped", tile(0, 3, 3, 40, 0), 3, 5, 0},
         {"4-bit palette, partial use", tile(2, 0, 2, 0, 3), 16, 8, 0x8000},
         {"8-bit palette", tile(2, 1, 4, 8, 0), 32, 4, 0xC000},
+        {"palette number past 15 wraps in TMEM", tile(2, 0, 2, 0, 200), 16, 8, 0x8000},
         {"no gaps, no rows", tile(0, 2, 1, 0, 0), 4, 0, 0},
         {"gaps and no rows", tile(0, 2, 4, 0, 0), 4, 0, 0},
     };
