@@ -68,17 +68,33 @@ struct WordCopier {
             return;
         }
         if ((s & 3) == 0) {
-            uint32_t a, b;
-            std::memcpy(&a, memory.data() + s, 4);
-            std::memcpy(&b, memory.data() + s + 4, 4);
-            a = __builtin_bswap32(a);
-            b = __builtin_bswap32(b);
-            std::memcpy(tmem + (((d ^ swap)) & 0xFFF), &a, 4);
-            std::memcpy(tmem + (((d + 4) ^ swap) & 0xFFF), &b, 4);
+            // Two guest words in host order: swapping all eight bytes yields them in console
+            // order with the halves exchanged, which is what an odd row stores.
+            uint64_t v;
+            std::memcpy(&v, memory.data() + s, 8);
+            v = __builtin_bswap64(v);
+            if (swap == 0) v = (v << 32) | (v >> 32);
+            std::memcpy(tmem + (d & 0xFF8), &v, 8);
             return;
         }
         const uint8_t *base = memory.data();
         for (uint32_t i = 0; i < 8; i++) tmem[(swap ^ (d + i)) & 0xFFF] = base[(s + i) ^ 3];
+    }
+    // `words` consecutive words from s to TMEM d, d + 8, ... (not past the end of TMEM).
+    void run(uint32_t d, uint32_t swap, uint32_t s, uint32_t words, bool checked) const {
+        if (!checked || (s & 3) != 0) {
+            for (uint32_t i = 0; i < words; i++) word(d + 8 * i, swap, s + 8 * i, checked);
+            return;
+        }
+        const uint8_t *src = memory.data() + s;
+        uint8_t *dst = tmem + d;
+        for (uint32_t i = 0; i < words; i++) {
+            uint64_t v;
+            std::memcpy(&v, src + 8 * i, 8);
+            v = __builtin_bswap64(v);
+            if (swap == 0) v = (v << 32) | (v >> 32);
+            std::memcpy(dst + 8 * i, &v, 8);
+        }
     }
     // Split layout: red and green of both texels to the low half, blue and alpha to the high half.
     void splitWord(uint32_t d, uint32_t swap, uint32_t s) const {
@@ -233,9 +249,12 @@ void RDP::loadTileOperation(const LoadTile &L, const LoadTexture &T, bool trackO
             }
         } else {
             const bool checked = state->memory.valid(s, uint64_t(g.count) * 8);
-            for (uint32_t w = 0; w < g.count; w++, s += 8) {
-                copier.word(d, swap, s, checked);
-                d = (d + 8) & 0xFFF;
+            for (uint32_t w = 0; w < g.count;) {
+                const uint32_t words = std::min(g.count - w, (0x1000 - d) >> 3);
+                copier.run(d, swap, s, words, checked);
+                w += words;
+                s += 8 * words;
+                d = (d + 8 * words) & 0xFFF;
             }
         }
         swap ^= 4;
@@ -260,16 +279,34 @@ void RDP::loadBlockOperation(const LoadTile &L, const LoadTexture &T, bool track
     uint32_t t = (uint32_t(L.tmem) * 8) & mask, swap = 0, acc = 0, s = g.start;
     const WordCopier copier{state->memory, tmem};
     const bool checked = state->memory.valid(s, uint64_t(g.count) * 8);
-    for (uint32_t w = 0; w < g.count; w++, s += 8) {
-        if (split) copier.splitWord(t, swap, s);
-        else copier.word(t, swap, s, checked);
-        acc += dxt;
+    if (split) {
+        for (uint32_t w = 0; w < g.count; w++, s += 8) {
+            copier.splitWord(t, swap, s);
+            acc += dxt;
+            while (acc >= 2048) {
+                acc -= 2048;
+                swap ^= 4;
+                t = (t + lineBytes) & mask;
+            }
+            t = (t + 4) & mask;
+        }
+        return;
+    }
+    // Runs of words up to the next row change (or the end of TMEM) go to consecutive places.
+    for (uint32_t w = 0; w < g.count;) {
+        uint32_t words = std::min(g.count - w, (0x1000 - t) >> 3);
+        if (dxt != 0) words = std::min(words, (2048 - acc + dxt - 1) / dxt);
+        copier.run(t, swap, s, words, checked);
+        w += words;
+        s += 8 * words;
+        t += 8 * (words - 1);
+        acc += dxt * words;
         while (acc >= 2048) {
             acc -= 2048;
             swap ^= 4;
             t = (t + lineBytes) & mask;
         }
-        t = (t + (split ? 4 : 8)) & mask;
+        t = (t + 8) & mask;
     }
 }
 

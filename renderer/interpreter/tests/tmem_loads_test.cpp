@@ -103,6 +103,15 @@ TEST(TmemLoads, CommandsAreRecordedAndReplayedAtFullSync) {
     f.state->fullSync();
     EXPECT_EQ(std::memcmp(rdp.tmem, model.tmem, 4096), 0);
     EXPECT_EQ(rdp.tmemLoadOperations[256].type, LoadOperation::Type::TLUT);
+
+    // In developer mode a pixel-size mismatch is reported with the load's number; the load proceeds.
+    f.state->developerMode = true;
+    rdp.setTile(7, 0, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0);
+    rdp.loadTile(7, 0, 0, 31 * 4, 15 * 4);
+    ASSERT_EQ(f.workload().commandWarnings.size(), 1u);
+    EXPECT_EQ(f.workload().commandWarnings[0].message,
+              "Load Operation #0: RDP::loadTile called with texture image siz 2 and tile descriptor #7 with siz 1. Pixel size mismatch might not work correctly.");
+    EXPECT_EQ(f.workload().loadOperations.size(), 1u);
 }
 
 TEST(TmemLoads, DocumentedPlacements) {
