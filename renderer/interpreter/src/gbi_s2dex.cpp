@@ -345,7 +345,7 @@ void GBI_S2DEX::bg1Cyc(State *state, DisplayList **cursor) {
                      uint32_t(B.imageSiz), uint32_t(B.imageW), uint32_t(B.imageH));
         return;
     }
-    // Step 1-3: scale, the part of the frame the image covers, and its clipping by the scissor.
+    // Scale, the part of the frame the image covers, and its clipping by the scissor.
     const int64_t scaleW = B.scaleW != 0 ? B.scaleW : 1, scaleH = B.scaleH != 0 ? B.scaleH : 1;
     const int64_t exW = std::max<int64_t>(0, int64_t(B.frameW) - ((((int64_t(B.imageW) << 10) / scaleW) - 1) & ~int64_t(3)));
     const int64_t exH = std::max<int64_t>(0, int64_t(B.frameH) - ((((int64_t(B.imageH) << 10) / scaleH) - 1) & ~int64_t(3)));
