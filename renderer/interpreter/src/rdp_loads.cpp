@@ -1,6 +1,7 @@
 // RDP model: TMEM loads. At command time a load is checked against the frame buffers and
 // recorded; at the end of the frame the records are replayed into TMEM byte for byte.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #define XXH_STATIC_LINKING_ONLY
@@ -122,87 +123,76 @@ void RDP::recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint1
     op.lrs = lrs;
     op.lrt = lrt;
     state->workload().loadOperations.push_back(op);
+    state->updateDrawStatusAttribute(DrawAttribute::Texture);
+}
+
+LoadTile &RDP::storeLoadCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
+    LoadTile &L = tiles[tile & 7];
+    L.uls = uls;
+    L.ult = ult;
+    L.lrs = lrs;
+    L.lrt = lrt;
+    return L;
+}
+
+void RDP::warnLoad(const char *fmt, uint32_t a, uint32_t b, uint32_t c) {
+    Workload &w = state->workload();
+    const uint32_t number = uint32_t(w.loadOperations.size());
+    CommandWarning warning = CommandWarning::format(fmt, number, a, b, c);
+    warning.loadOperationNumber = number;
+    w.commandWarnings.push_back(warning);
+}
+
+void RDP::warnPixelSizeMismatch(const char *command, uint8_t tile) {
+    if (state->developerMode && texture.siz != tiles[tile].siz) {
+        char fmt[192];
+        std::snprintf(fmt, sizeof(fmt),
+                      "Load Operation #%%u: RDP::%s called with texture image siz %%u and tile descriptor #%%u with siz %%u. Pixel size mismatch might not work correctly.",
+                      command);
+        warnLoad(fmt, texture.siz, tile, tiles[tile].siz);
+    }
 }
 
 void RDP::loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     tile &= 7;
-    LoadTile &L = tiles[tile];
-    L.uls = uls;
-    L.ult = ult;
-    L.lrs = lrs;
-    L.lrt = lrt;
+    const LoadTile &L = storeLoadCoordinates(tile, uls, ult, lrs, lrt);
     if (lrs < uls || (lrt >> 2) < (ult >> 2)) {
         return;
     }
-    Workload &w = state->workload();
-    if (state->developerMode && texture.siz != L.siz) {
-        CommandWarning warning = CommandWarning::format(
-            "Load Operation #%u: RDP::loadTile called with texture image siz %u and tile descriptor #%u with siz %u. Pixel size mismatch might not work correctly.",
-            uint32_t(w.loadOperations.size()), uint32_t(texture.siz), uint32_t(tile), uint32_t(L.siz));
-        warning.loadOperationNumber = uint32_t(w.loadOperations.size());
-        w.commandWarnings.push_back(warning);
-    }
+    warnPixelSizeMismatch("loadTile", tile);
     loadTileOperation(L, texture, true);
     recordLoad(LoadOperation::Type::Tile, tile, uls, ult, lrs, lrt);
-    state->updateDrawStatusAttribute(DrawAttribute::Texture);
 }
 
 void RDP::loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt) {
     tile &= 7;
-    LoadTile &L = tiles[tile];
-    L.uls = uls;
-    L.ult = ult;
-    L.lrs = lrs;
-    L.lrt = dxt;
+    const LoadTile &L = storeLoadCoordinates(tile, uls, ult, lrs, dxt);
     if (lrs >= 2048 || lrs < uls) {
         return;
     }
-    Workload &w = state->workload();
-    if (state->developerMode && texture.siz != L.siz) {
-        CommandWarning warning = CommandWarning::format(
-            "Load Operation #%u: RDP::loadBlock called with texture image siz %u and tile descriptor #%u with siz %u. Pixel size mismatch might not work correctly.",
-            uint32_t(w.loadOperations.size()), uint32_t(texture.siz), uint32_t(tile), uint32_t(L.siz));
-        warning.loadOperationNumber = uint32_t(w.loadOperations.size());
-        w.commandWarnings.push_back(warning);
-    }
+    warnPixelSizeMismatch("loadBlock", tile);
     loadBlockOperation(L, texture, true);
     recordLoad(LoadOperation::Type::Block, tile, uls, ult, lrs, dxt);
-    state->updateDrawStatusAttribute(DrawAttribute::Texture);
 }
 
 void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
     tile &= 7;
-    LoadTile &L = tiles[tile];
-    L.uls = uls;
-    L.ult = ult;
-    L.lrs = lrs;
-    L.lrt = lrt;
+    const LoadTile &L = storeLoadCoordinates(tile, uls, ult, lrs, lrt);
     // An inverted palette load has no entries (or no rows): it loads nothing, as an inverted
     // tile load does, instead of handing negative word counts to the TMEM tracking.
     if (lrs < uls || (lrt >> 2) < (ult >> 2)) {
         return;
     }
-    Workload &w = state->workload();
-    if (state->developerMode) {
-        const uint32_t number = uint32_t(w.loadOperations.size());
-        if (texture.siz != 2) {
-            CommandWarning warning = CommandWarning::format(
-                "Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading TLUTs that don't use 16-bit formats might not work correctly.",
-                number, uint32_t(texture.siz));
-            warning.loadOperationNumber = number;
-            w.commandWarnings.push_back(warning);
-        }
-        if (L.siz != 0) {
-            CommandWarning warning = CommandWarning::format(
-                "Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. Loading TLUTs that don't use 4-bit formats as their tile size might not work correctly.",
-                number, uint32_t(tile), uint32_t(L.siz));
-            warning.loadOperationNumber = number;
-            w.commandWarnings.push_back(warning);
-        }
+    if (state->developerMode && texture.siz != 2) {
+        warnLoad("Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading TLUTs that don't use 16-bit formats might not work correctly.",
+                 texture.siz, 0, 0);
+    }
+    if (state->developerMode && L.siz != 0) {
+        warnLoad("Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. Loading TLUTs that don't use 4-bit formats as their tile size might not work correctly.",
+                 tile, L.siz, 0);
     }
     loadTLUTOperation(L, texture, true);
     recordLoad(LoadOperation::Type::TLUT, tile, uls, ult, lrs, lrt);
-    state->updateDrawStatusAttribute(DrawAttribute::Texture);
 }
 
 void RDP::loadTileOperation(const LoadTile &L, const LoadTexture &T, bool trackOnly) {

@@ -179,6 +179,11 @@ struct RDP {
 
 private:
     std::vector<FramebufferManager::RegionIterator> regionIterators;
+    LoadTile &storeLoadCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Developer-mode warnings, numbered by the load they belong to.
+    void warnLoad(const char *fmt, uint32_t a, uint32_t b, uint32_t c);
+    void warnPixelSizeMismatch(const char *command, uint8_t tile);
+    // Appends the load to the workload and marks the texture state changed.
     void recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
 };
 
