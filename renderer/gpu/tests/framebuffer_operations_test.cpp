@@ -1,42 +1,21 @@
 // Tile copies and reinterpretations recorded by the frame-buffer manager and run on the
 // software device with validation on, read back and compared with a CPU statement of the
 // reinterpretation program.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
 
 #include "prism/gpu/framebuffer_manager.h"
-#include "rhi_testing/validated_device.h"
+#include "program_harness.h"
 
 namespace Prism {
 namespace {
 
 using RL = rhi::RenderTextureLayout;
 
-class FramebufferOperations : public ::testing::Test {
+// The program tests' device, worker and shader library, with an upload into an existing texture.
+class FramebufferOperations : public prism_test::ProgramTest {
 protected:
-    static void SetUpTestSuite() {
-        vd = new rhi::testing::ValidatedDevice();
-        ASSERT_TRUE(vd->create());
-        worker = new RenderWorker(vd->device.get(), "Framebuffer Test", rhi::RenderCommandListType::DIRECT);
-        library = new ShaderLibrary(false, false);
-        ASSERT_EQ(library->setupCommonShaders(vd->renderInterface.get(), vd->device.get()), 0);
-        ASSERT_EQ(library->setupMultisamplingShaders(vd->renderInterface.get(), vd->device.get(), rhi::RenderMultisampling{}), 0);
-    }
-    static void TearDownTestSuite() {
-        delete library;
-        delete worker;
-        vd->destroy();
-        for (auto &m : vd->takeMessages()) ADD_FAILURE() << "validation: " << m;
-        delete vd;
-    }
-    void TearDown() override {
-        vd->device->waitIdle();
-        for (auto &m : vd->takeMessages()) ADD_FAILURE() << "validation: " << m;
-    }
-
     void upload(rhi::RenderTexture *texture, uint32_t w, uint32_t h, const std::vector<uint8_t> &rgba) {
         auto staging = vd->device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(rgba.size()));
         std::memcpy(staging->map(), rgba.data(), rgba.size());
@@ -49,25 +28,6 @@ protected:
         worker->commandList->copyBufferToTexture(location, rhi::RenderBox{0, 0, 0, w, h, 1});
         worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{texture, RL::SHADER_READ});
     }
-    std::vector<uint8_t> read(rhi::RenderTexture *texture, uint32_t w, uint32_t h) {
-        auto readback = vd->device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(size_t(w) * h * 4));
-        {
-            RenderWorkerExecution exec(worker);
-            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, RL::COPY_SOURCE});
-            rhi::RenderTextureCopyLocation location;
-            location.texture = texture;
-            location.buffer = readback.get();
-            worker->commandList->copyTextureToBuffer(location, rhi::RenderBox{0, 0, 0, w, h, 1});
-            worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{texture, RL::SHADER_READ});
-        }
-        std::vector<uint8_t> out(size_t(w) * h * 4);
-        std::memcpy(out.data(), readback->map(), out.size());
-        return out;
-    }
-
-    static inline rhi::testing::ValidatedDevice *vd = nullptr;
-    static inline RenderWorker *worker = nullptr;
-    static inline ShaderLibrary *library = nullptr;
 };
 
 // The reinterpretation of a 16-bit RGBA texel as two 8-bit palette indices, as the program
@@ -137,10 +97,10 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     EXPECT_EQ(manager.tileCopies[indexId].width, 2 * W);
 
     // The copy is the target texel for texel.
-    const auto copied = read(manager.tileCopies[copyId].texture.get(), W, H);
+    const auto copied = read(manager.tileCopies[copyId].texture.get(), W, H, 4);
     EXPECT_EQ(copied, pixels);
     // The reinterpretation against the CPU statement, within one step of 8 bits.
-    const auto indexed = read(manager.tileCopies[indexId].texture.get(), 2 * W, H);
+    const auto indexed = read(manager.tileCopies[indexId].texture.get(), 2 * W, H, 4);
     for (uint32_t y = 0; y < H; y++) {
         for (uint32_t x = 0; x < 2 * W; x++) {
             const uint32_t sx = x / 2;
@@ -150,7 +110,7 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
             }
         }
     }
-    const auto plain = read(manager.tileCopies[plainId].texture.get(), W, H);
+    const auto plain = read(manager.tileCopies[plainId].texture.get(), W, H, 4);
     EXPECT_EQ(plain, pixels);
 
     // The next batch reuses the descriptor sets; a copy of an untracked frame buffer is skipped.
@@ -200,7 +160,7 @@ TEST_F(FramebufferOperations, ChangesAndTargetsOnTheDevice) {
         target.copyFromChanges(worker, *color, 32, 32, 0, library);
         target.resolveTarget(worker, library);
     }
-    const auto out = read(target.texture.get(), 32, 32);
+    const auto out = read(target.texture.get(), 32, 32, 4);
     EXPECT_EQ(out[3 * 4], 200);
     EXPECT_EQ(out[4 * 4], 0);
 }
