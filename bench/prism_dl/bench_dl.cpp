@@ -4,35 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
 
-namespace {
+#include "../allocation_counter.h"
 
-std::atomic<uint64_t> allocations{0};
-
-} // namespace
-
-void *operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using bench_support::allocations;
 
 namespace {
 

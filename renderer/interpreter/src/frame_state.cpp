@@ -97,6 +97,8 @@ void Workload::reset() {
     loadOperations.clear();
     commandWarnings.clear();
     transformAddressMap.clear();
+    framebufferStorage.reset();
+    framebufferChangePool.reset();
     addFramebufferPair(0, 0, 0, 0, 0);
 }
 
@@ -277,7 +279,30 @@ void State::disableExtendedGBI() {
     if (interpreter != nullptr) interpreter->extendedOpCode = 0;
 }
 
-void State::submitFramebufferPair(FlushReason) { submittedPairCount++; }
+void State::submitFramebufferPair(FlushReason reason) {
+    submittedPairCount++;
+    lastSubmitReason = reason;
+    // Copies loaded while the pair was built belong to it from now on.
+    framebufferManager.synchronizeRegionsTMEM();
+}
+
+void State::checkRDRAM() {
+    if (!rdramCheckPending) {
+        return;
+    }
+    rdramCheckPending = false;
+    const RDRAMView view = rdramView();
+    framebufferManager.storeRAM(currentWorkload.framebufferStorage, view, currentWorkload.currentFramebufferPairIndex());
+    framebufferManager.checkRAM(view, changedFramebuffers, true);
+    if (changedFramebuffers.empty()) {
+        return;
+    }
+    framebufferManager.uploadRAM(framebufferWorker, changedFramebuffers.data(), changedFramebuffers.size(), currentWorkload.framebufferChangePool,
+                                 view, true, ramOperations, ramDiscards, shaderLibrary);
+    framebufferManager.performDiscards(ramDiscards);
+    ramDiscards.clear();
+    framebufferOperations.insert(framebufferOperations.end(), ramOperations.begin(), ramOperations.end());
+}
 
 void State::startSpriteCommand(uint64_t id) {
     if (id == currentSpriteId) {
@@ -301,6 +326,11 @@ void State::fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pa
     for (; loadIndex < workload.loadOperations.size(); loadIndex++) {
         const LoadOperation &op = workload.loadOperations[loadIndex];
         rdp->tmemLoadOperations[op.tile.tmem & 511] = op;
+        switch (op.type) {
+        case LoadOperation::Type::Tile: rdp->loadTileOperation(op.tile, op.texture, false); break;
+        case LoadOperation::Type::Block: rdp->loadBlockOperation(op.tile, op.texture, false); break;
+        case LoadOperation::Type::TLUT: rdp->loadTLUTOperation(op.tile, op.texture, false); break;
+        }
         replayedLoadCount++;
     }
     callIndex += uint32_t(pair.drawCalls.size());
@@ -324,6 +354,14 @@ void State::fullSync() {
             }
         }
     }
+    const RDRAMView view = rdramView();
+    // The hashes of the frame buffers used this frame are what the GPU left; any later change of
+    // their bytes comes from the CPU. Then a new frame of tracking starts.
+    framebufferManager.hashTracking(view);
+    framebufferManager.resetTracking();
+    framebufferManager.clearUsedTileCopies();
+    framebufferManager.resetOperations();
+    rdramCheckPending = true;
     currentWorkload.id = ++lastWorkloadId;
     if (onWorkloadSubmitted) {
         onWorkloadSubmitted(currentWorkload);

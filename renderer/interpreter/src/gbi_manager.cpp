@@ -12,6 +12,7 @@
 #include "prism/interpreter/gbi_f3d.h"
 #include "prism/interpreter/gbi_f3dex.h"
 #include "prism/interpreter/gbi_f3dex2.h"
+#include "prism/interpreter/gbi_s2dex.h"
 #include "prism/interpreter/rdp.h"
 
 namespace Prism {
@@ -75,8 +76,10 @@ GBI *GBIManager::fillFamily(GBIUCode ucode) {
     case GBIUCode::F3DEX2: GBI_F3DEX2::setup(&gbi); break;
     case GBIUCode::F3DZEX2: GBI_F3DZEX2::setup(&gbi); break;
     case GBIUCode::L3DEX2: GBI_L3DEX2::setup(&gbi); break;
+    case GBIUCode::S2DEX: GBI_S2DEX::setup(&gbi); break;
+    case GBIUCode::S2DEX2: GBI_S2DEX2::setup(&gbi); break;
     default:
-        // The 2D object families carry only the RDP set here; an unknown family keeps ucode 0.
+        // An unknown family keeps ucode 0 and only the RDP set.
         break;
     }
     return &gbi;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +19,13 @@
 #include "prism/common/load_records.h"
 #include "prism/common/math_types.h"
 #include "prism/common/timer.h"
+#include "prism/gpu/framebuffer_manager.h"
+#include "prism/gpu/framebuffer_operation.h"
 #include "prism/interpreter/display_list.h"
 #include "prism/interpreter/guest_memory.h"
 #include "prism/interpreter/interop.h"
 #include "prism/interpreter/light_manager.h"
+#include "prism/interpreter/texture_manager.h"
 
 namespace Prism {
 
@@ -200,6 +204,13 @@ struct CommandWarning {
     static CommandWarning format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 };
 
+// Change pools hold GPU objects: a copy of a workload (a recording of it) starts with an empty pool.
+struct WorkloadChangePool : FramebufferChangePool {
+    WorkloadChangePool() = default;
+    WorkloadChangePool(const WorkloadChangePool &) : FramebufferChangePool() {}
+    WorkloadChangePool &operator=(const WorkloadChangePool &) { return *this; }
+};
+
 struct Workload {
     uint64_t id = 0;
     std::vector<FramebufferPair> framebufferPairs;
@@ -208,6 +219,8 @@ struct Workload {
     std::vector<LoadOperation> loadOperations;
     std::vector<CommandWarning> commandWarnings;
     TransformAddressMap transformAddressMap;
+    FramebufferStorage framebufferStorage;
+    WorkloadChangePool framebufferChangePool;
 
     Workload();
     void reset();
@@ -233,6 +246,21 @@ struct State {
     bool extendedRDRAM = false;
     uint32_t rdpHalf1Word = 0;
     uint32_t rdpHalf2Word = 0;
+
+    // Frame buffers in guest memory, the frame-buffer operations waiting for the GPU, texture
+    // uploads and the texture-dump directory (empty: no dump).
+    FramebufferManager framebufferManager;
+    std::vector<FramebufferOperation> framebufferOperations;
+    TextureManager textureManager;
+    TextureCache *textureCache = nullptr;
+    RenderWorker *framebufferWorker = nullptr;
+    const ShaderLibrary *shaderLibrary = nullptr;
+    std::filesystem::path textureDumpDirectory;
+    bool rdramCheckPending = false;
+    FlushReason lastSubmitReason = FlushReason::None;
+    std::vector<Framebuffer *> changedFramebuffers;
+    std::vector<FramebufferOperation> ramOperations;
+    std::vector<uint32_t> ramDiscards;
 
     // Configuration read by the models (owned by the application in the full renderer).
     EmulatorConfiguration emulatorConfig;
@@ -304,8 +332,10 @@ struct State {
     bool checkDrawState();
     void loadDrawState();
     void flush();
-    // Guest-memory checks of tracked frame buffers belong to the frame-buffer stage; nothing to do here.
-    void checkRDRAM() {}
+    // When a check is pending: stores the tracked frame buffers' guest bytes for the current pair,
+    // notices CPU writes to them and turns those into write-changes operations or discards.
+    void checkRDRAM();
+    RDRAMView rdramView() const { return {memory.data(), memory.bytes()}; }
     bool pushReturnAddress(DisplayList *command);
     DisplayList *popReturnAddress();
     void enableExtendedGBI(uint8_t opCode);
@@ -319,8 +349,8 @@ struct State {
     void startSpriteCommand(uint64_t id);
     void endSpriteCommand();
     void fullSync();
-    // Replays the workload's loads in order; each is recorded as the last load into its TMEM
-    // position (the TMEM writes and texture uploads belong to the texture stage).
+    // Replays the workload's loads in order into TMEM; each is recorded as the last load into its
+    // TMEM position (the per-call texture uploads belong to the frame-state stage).
     void fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadIndex, uint32_t &callIndex);
     void updateMultisampling() { multisamplingUpdates++; }
     void clearExtended();

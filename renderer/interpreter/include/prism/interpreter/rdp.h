@@ -139,9 +139,24 @@ struct RDP {
     void checkFramebufferPair();
 
     // Texture loads: recorded at command time and replayed into TMEM when the frame is finished.
+    // A load whose right edge (or, for tile and palette loads, bottom row) lies before its left
+    // edge (top row) stores its coordinates and loads nothing.
     void loadTile(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
     void loadBlock(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t dxt);
     void loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // The replay: with trackOnly false TMEM is written as the console writes it; with it true
+    // nothing is written and the load is checked against the frame buffers instead.
+    void loadTileOperation(const LoadTile &tile, const LoadTexture &texture, bool trackOnly);
+    void loadBlockOperation(const LoadTile &tile, const LoadTexture &texture, bool trackOnly);
+    void loadTLUTOperation(const LoadTile &tile, const LoadTexture &texture, bool trackOnly);
+    // Closes the current framebuffer pair when guest bytes [start, end) overlap what it drew.
+    void checkImageOverlap(uint32_t start, uint32_t end);
+    void checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32_t tmemMask, uint32_t addressStart, uint32_t addressEnd,
+                                 uint32_t lineWidth, uint32_t lineCount, bool upperHalfToo, bool makeTileCopy);
+    bool loadTileCopyCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // False (hash untouched) for an inverted load, or one whose bytes are not all in guest memory.
+    bool loadTileReplacementCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt, uint8_t siz, uint8_t fmt,
+                                  uint16_t loadWord, uint16_t paletteWord, uint64_t &hash);
 
     // Rectangles and triangles.
     void drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy,
@@ -163,6 +178,12 @@ struct RDP {
     void updateCallTexcoords(float s, float t);
 
 private:
+    std::vector<FramebufferManager::RegionIterator> regionIterators;
+    LoadTile &storeLoadCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
+    // Developer-mode warnings, numbered by the load they belong to.
+    void warnLoad(const char *fmt, uint32_t a, uint32_t b, uint32_t c);
+    void warnPixelSizeMismatch(const char *command, uint8_t tile);
+    // Appends the load to the workload and marks the texture state changed.
     void recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt);
 };
 

@@ -104,6 +104,9 @@ struct RSP {
     int32_t geometryModeStackSize;
     Texture texture;
     uint32_t objRenderMode;
+    // The 2D object microcodes: the last object record read and the four status words.
+    uint8_t s2dStructBuffer[256] = {};
+    uint32_t objStatus[4] = {};
     interop::RSPFog fog;
     bool noN;
     uint32_t cullBothMask;
