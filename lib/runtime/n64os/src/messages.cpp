@@ -31,7 +31,8 @@ struct QueuedMessage {
     uint32_t source = no_source;
 };
 
-detail::BlockingQueue<QueuedMessage> external_messages;
+// Never destroyed: the clock threads may still push while another thread ends the process.
+detail::BlockingQueue<QueuedMessage>& external_messages = *new detail::BlockingQueue<QueuedMessage>;
 std::atomic<uint64_t> requeue_enabled{0};
 
 // Messages whose target queue was full, kept aside in arrival order until they fit. Only game
@@ -44,7 +45,7 @@ struct Retained {
     std::map<std::pair<int32_t, uint32_t>, uint64_t> dropped;
 };
 Retained& retained() {
-    static Retained r;
+    static Retained& r = *new Retained;
     return r;
 }
 

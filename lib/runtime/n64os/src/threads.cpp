@@ -36,7 +36,8 @@ thread_local ThreadContext* self_context = nullptr;
 threads::callbacks_t thread_callbacks{};
 std::atomic<thread_body_t> thread_body{nullptr};
 
-detail::BlockingQueue<ThreadContext*> deleted_threads;
+// Never destroyed, like the other process-lifetime queues.
+detail::BlockingQueue<ThreadContext*>& deleted_threads = *new detail::BlockingQueue<ThreadContext*>;
 // Never destroyed: an exit() from another thread must not meet a joinable thread.
 std::thread& cleaner_thread = *new std::thread;
 

@@ -68,8 +68,9 @@ struct RemoveTimerAction {
 };
 using TimerAction = std::variant<AddTimerAction, RemoveTimerAction>;
 
-detail::BlockingQueue<TimerAction> timer_actions;
-// Never destroyed: an exit() from another thread must not meet a joinable thread.
+// Never destroyed: an exit() from another thread must not meet a joinable thread, nor destroy the
+// queue the Timer Thread is waiting on.
+detail::BlockingQueue<TimerAction>& timer_actions = *new detail::BlockingQueue<TimerAction>;
 std::thread& timer_thread = *new std::thread;
 std::atomic<size_t> armed_count{0};
 
