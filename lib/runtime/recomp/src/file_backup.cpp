@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,19 +132,17 @@ bool write_file_with_backup(const std::filesystem::path& path, std::span<const u
 std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem::path& path,
                                                           std::optional<uintmax_t> expected_size) {
     for (const std::filesystem::path& candidate : {path, backup_path_of(path)}) {
-        FileContents file = read_file(candidate);
+        FileContents file = read_file(candidate, expected_size);
+        if (file.status == ReadStatus::WrongSize)
+            std::fprintf(stderr, "Ignoring %s: %ju bytes where %ju are expected\n", candidate.c_str(), file.size,
+                         *expected_size);
         if (file.status != ReadStatus::Ok) continue;
-        if (expected_size && file.data.size() != *expected_size) {
-            std::fprintf(stderr, "Ignoring %s: %zu bytes where %ju are expected\n", candidate.c_str(),
-                         file.data.size(), *expected_size);
-            continue;
-        }
         return std::move(file.data);
     }
     return std::nullopt;
 }
 
-FileContents read_file(const std::filesystem::path& path) {
+FileContents read_file(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
     FileContents out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -156,7 +155,19 @@ FileContents read_file(const std::filesystem::path& path) {
         out.status = ReadStatus::Error;
         return out;
     }
-    out.data.resize(static_cast<size_t>(st.st_size));
+    out.size = static_cast<uintmax_t>(st.st_size);
+    if (expected_size && out.size != *expected_size) {
+        ::close(fd);
+        out.status = ReadStatus::WrongSize;
+        return out;
+    }
+    try {
+        out.data.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        out.status = ReadStatus::Error;
+        return out;
+    }
     size_t done = 0;
     while (done < out.data.size()) {
         const ssize_t n = ::read(fd, out.data.data() + done, out.data.size() - done);
