@@ -34,6 +34,22 @@ std::optional<PakImage> read_image(const fs::path& file, std::string& why) {
     return image;
 }
 
+// Moves a damaged file to the first free ".damaged" name so that no later write replaces it.
+void set_aside(const fs::path& file, const std::string& why, LoadedPak& result) {
+    std::error_code ec;
+    const fs::path aside = recomp::damaged_path_of(file);
+    fs::rename(file, aside, ec);
+    if (ec) {
+        // It cannot be moved: leave it in place and keep the fresh image in memory only until a
+        // write succeeds, which will then replace it (the user is told so).
+        result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why +
+                                  ") and could not be moved aside: " + ec.message());
+    } else {
+        result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why + "); kept as " +
+                                  aside.string());
+    }
+}
+
 }  // namespace
 
 fs::path default_pak_folder() {
@@ -58,17 +74,7 @@ LoadedPak load_pak_file(const fs::path& file) {
             result.needs_write = false;
             return result;
         }
-        const fs::path aside = recomp::damaged_path_of(file);
-        fs::rename(file, aside, ec);
-        if (ec) {
-            // It cannot be moved: leave it in place and keep the fresh image in memory only until a
-            // write succeeds, which will then replace it (the user is told so).
-            result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why +
-                                      ") and could not be moved aside: " + ec.message());
-        } else {
-            result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why +
-                                      "); kept as " + aside.string());
-        }
+        set_aside(file, why, result);
     }
     const fs::path backup = recomp::backup_path_of(file);
     if (fs::exists(backup, ec)) {
@@ -78,6 +84,8 @@ LoadedPak load_pak_file(const fs::path& file) {
             result.messages.push_back("[TEZO/PFS] restored " + file.string() + " from " + backup.string());
             return result;
         }
+        // Left in place, the first save's backup refresh would replace it.
+        set_aside(backup, why, result);
     }
     result.image.format();
     result.source = LoadedPak::Source::Fresh;

@@ -66,6 +66,13 @@ bool refresh_backup(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path write_target_of(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target;
+}
+
 std::filesystem::path temp_path_of(const std::filesystem::path& path) { return with_suffix(path, ".temp"); }
 std::filesystem::path backup_path_of(const std::filesystem::path& path) { return with_suffix(path, ".bak"); }
 std::filesystem::path damaged_path_of(const std::filesystem::path& path) {
@@ -77,11 +84,12 @@ std::filesystem::path damaged_path_of(const std::filesystem::path& path) {
     return aside;
 }
 
-std::ofstream open_output_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {
-    return std::ofstream(temp_path_of(path), mode | std::ios::out | std::ios::trunc);
+std::ofstream open_output_file_with_backup(const std::filesystem::path& link, std::ios::openmode mode) {
+    return std::ofstream(temp_path_of(write_target_of(link)), mode | std::ios::out | std::ios::trunc);
 }
 
-bool finalize_output_file_with_backup(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
+bool finalize_output_file_with_backup(const std::filesystem::path& link, std::optional<uintmax_t> expected_size) {
+    const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     if (!fsync_path(temp, O_RDONLY)) return false;
 
@@ -117,8 +125,9 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios
     return std::ifstream(backup_path_of(path), mode | std::ios::in);
 }
 
-bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data,
+bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data,
                             std::optional<uintmax_t> expected_size) {
+    const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -185,7 +194,8 @@ FileContents read_file(const std::filesystem::path& path, std::optional<uintmax_
     return out;
 }
 
-bool write_file(const std::filesystem::path& path, std::span<const uint8_t> data) {
+bool write_file(const std::filesystem::path& link, std::span<const uint8_t> data) {
+    const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;

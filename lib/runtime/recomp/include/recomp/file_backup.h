@@ -14,6 +14,10 @@
 
 namespace recomp {
 
+// Writers replace the file a path names: a symbolic link (a file kept in a sync folder) stays a
+// link, and its target gets the new contents and the backup beside it.
+std::filesystem::path write_target_of(const std::filesystem::path& path);
+
 std::filesystem::path temp_path_of(const std::filesystem::path& path);
 std::filesystem::path backup_path_of(const std::filesystem::path& path);
 // The first name of the ".damaged" series not yet taken.
