@@ -136,9 +136,15 @@ HARNESS_SCENARIO(shell_input) {
     };
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::input_close_all();
-        for (SDL_Joystick*& j : g_pads)
-            if (j) SDL_JoystickClose(j), j = nullptr;
-        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+        // Only the pads this scenario plugged in: a real pad on the machine cannot be detached.
+        for (SDL_Joystick*& j : g_pads) {
+            if (!j) continue;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+            SDL_JoystickClose(j);
+            j = nullptr;
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };
