@@ -62,6 +62,7 @@ class ProgramTest : public ::testing::Test {
             Prism::RenderWorkerExecution exec(worker);
             worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(b));
             worker->commandList->copyBufferRegion({readback.get(), 0}, {b, 0}, bytes);
+            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
         }
         std::vector<uint8_t> out(bytes);
         memcpy(out.data(), readback->map(), bytes);
@@ -106,6 +107,7 @@ class ProgramTest : public ::testing::Test {
             loc.buffer = readback.get();
             worker->commandList->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, w, h, 1});
             worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{t, previous});
+            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
         }
         std::vector<uint8_t> out(size_t(w) * h * texelBytes);
         memcpy(out.data(), readback->map(), out.size());

@@ -13,6 +13,7 @@ VkPipelineStageFlags2 toVkStages2(uint32_t stages) {
     if (stages & RenderBarrierStage::GRAPHICS) s |= VK_PIPELINE_STAGE_2_ALL_GRAPHICS_BIT;
     if (stages & RenderBarrierStage::COMPUTE) s |= VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
     if (stages & RenderBarrierStage::COPY) s |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
+    if (stages & RenderBarrierStage::HOST) s |= VK_PIPELINE_STAGE_2_HOST_BIT;
     return s != 0 ? s : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
 }
 
@@ -106,7 +107,11 @@ void VulkanCommandList::barriers(uint32_t stages, const RenderBufferBarrier *buf
         b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
         b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT;
         b.dstStageMask = dstStages;
-        b.dstAccessMask = buffers[i].access == RenderBufferAccess::WRITE ? (VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT) : VK_ACCESS_2_MEMORY_READ_BIT;
+        switch (buffers[i].access) {
+        case RenderBufferAccess::READ: b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT; break;
+        case RenderBufferAccess::WRITE: b.dstAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT; break;
+        case RenderBufferAccess::HOST_READ: b.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT; break;
+        }
         b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         b.buffer = buffer->buffer;
