@@ -145,8 +145,9 @@ TEST_F(RhiTest, ClearThroughFramebufferAndReadTexture) {
     const float red[4] = {1, 0, 0, 1};
     const float blue[4] = {0, 0, 1, 1};
     list->clearColor(0, red);
-    rhi::RenderRect rightHalf{4, 0, 8, 4};
-    list->clearColor(0, blue, &rightHalf, 1);
+    // Rectangles past the target are cut to it; those left empty are dropped.
+    const rhi::RenderRect rightHalf[] = {{4, 0, 64, 64}, {10, 10, 20, 20}, {-5, -5, -1, -1}, {-8, 0, 4, 0}};
+    list->clearColor(0, blue, rightHalf, 4);
     list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COPY_SOURCE});
     EXPECT_EQ(target->getLayout(), rhi::RenderTextureLayout::COPY_SOURCE);
     rhi::RenderTextureCopyLocation loc;
