@@ -120,7 +120,7 @@ ModeRegisters read_mode(const uint8_t* rdram, const VideoState& state) {
         std::fprintf(stderr, "[WARN] Video mode record 0x%08X lies outside guest memory; using the default mode\n", m);
         return dummy_mode;
     }
-    auto word = [&](int32_t offset) { return guest::raw_load_u32(rdram, m + static_cast<uint32_t>(offset)); };
+    auto word = [&](int32_t offset) { return guest::raw_load_u32(rdram, guest::field(static_cast<int32_t>(m), offset)); };
     r.control = word(vm::control);
     r.width = word(vm::width);
     r.burst = word(vm::burst);
@@ -412,7 +412,7 @@ uint32_t* get_vi_regs() { return events_context().renderer_registers.data(); }
 }  // namespace renderer
 
 void osViSetMode(uint8_t* rdram, int32_t mode) {
-    uint32_t control = guest::load_u32(rdram, guest::addr(mode + vm::control));
+    uint32_t control = guest::load_u32(rdram, guest::field(mode, vm::control));
     EventsContext& ev = events_context();
     std::lock_guard lock(ev.message_mutex);
     VideoState& next = next_state(ev);
