@@ -175,9 +175,40 @@ void State::abortTask(DisplayList **cursor, const char *fmt, ...) {
     va_start(args, fmt);
     std::vfprintf(stderr, fmt, args);
     va_end(args);
-    *cursor = nullptr;
+    if (cursor != nullptr) *cursor = nullptr;
     returnAddressStack.clear();
     taskAborted = true;
+}
+
+void State::startTaskBudget() {
+    budget.commands = 0;
+    budget.vertices = 0;
+    budget.records = 0;
+}
+
+bool State::spendCommand(DisplayList **cursor) {
+    if (++budget.commands <= budget.maxCommands) return true;
+    abortTask(cursor, "[Prism] Display list ran past %llu commands; ending the task\n",
+              (unsigned long long)budget.maxCommands);
+    return false;
+}
+
+bool State::spendVertices(uint64_t count) {
+    if (taskAborted) return false;
+    budget.vertices += count;
+    if (budget.vertices <= budget.maxVertices) return true;
+    abortTask(nullptr, "[Prism] Display list loaded more than %llu vertices; ending the task\n",
+              (unsigned long long)budget.maxVertices);
+    return false;
+}
+
+bool State::spendRecords(uint64_t count) {
+    if (taskAborted) return false;
+    budget.records += count;
+    if (budget.records <= budget.maxRecords) return true;
+    abortTask(nullptr, "[Prism] Display list added more than %llu draw records; ending the task\n",
+              (unsigned long long)budget.maxRecords);
+    return false;
 }
 
 bool State::checkDrawState() {
