@@ -1,6 +1,7 @@
 // Commands interpreted per second on a game-shaped frame list (4,096 commands of matrix loads,
 // texture loads, vertex loads and triangles), the time one such frame takes against the
-// 16.7 ms budget, and host allocations per command once the workload's arrays have grown.
+// 16.7 ms budget, and host allocations per command once the workload's arrays have grown; and
+// the light manager's rate over 40,000 and 160,000 distinct light directions.
 
 #include <benchmark/benchmark.h>
 
