@@ -3,7 +3,6 @@
 #include <recomp/file_backup.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -51,13 +50,6 @@ void set_aside(const fs::path& file, const std::string& why, LoadedPak& result) 
 }
 
 }  // namespace
-
-fs::path default_pak_folder() {
-    const char* dir = std::getenv("TEZO_CONFIG_DIR");
-    if (dir && *dir) return fs::path(dir);
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/tmp") / ".config" / "tezo-recomp";
-}
 
 fs::path pak_file_path(const fs::path& folder, int channel) {
     return folder / ("controller_pak_" + std::to_string(channel) + ".bin");
