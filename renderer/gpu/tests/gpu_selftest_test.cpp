@@ -149,7 +149,7 @@ void runWorkerThread(rhi::RenderDevice *device, const SelftestPipelines &pipes, 
         list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, TargetSize, TargetSize, 1});
         const rhi::RenderBufferBarrier toHost[] = {rhi::RenderBufferBarrier::HostRead(readBytes.get()),
                                                    rhi::RenderBufferBarrier::HostRead(readPixels.get())};
-        list->barriers(rhi::RenderBarrierStage::HOST, toHost, 2);
+        list->barriers(rhi::RenderBarrierStage::HOST, toHost, 2, nullptr, 0);
         uploader.wait();
         list->end();
         worker.execute();
