@@ -245,13 +245,13 @@ TEST(FaultsTest, AListThatKeepsLoadingEndsAtTheTaskBudget) {
         const char *message;
     } cases[] = {
         {"vertices", {{0x01000000u | (32u << 12) | (32u << 1), 0x1000}}, "loaded more than 20000 vertices"},
-        {"triangles", {{0x05000000u | (0u << 17) | (1u << 9) | (2u << 1), 0}}, "added more than 20000 draw records"},
+        {"triangles", {{0x05000000u | (0u << 17) | (1u << 9) | (2u << 1), 0}}, "added more than 10000 draw records"},
     };
     for (const Case &c : cases) {
         InterpreterFixture f(1u << 20);
         f.select(GBIUCode::F3DEX2);
         f.state->budget.maxVertices = 20000;
-        f.state->budget.maxRecords = 20000;
+        f.state->budget.maxRecords = 10000;
         f.rsp().setVertex(0x1000, 3, 0);
         ListWriter loop{f.image, 0x2000};
         for (const auto &[w0, w1] : c.loop) loop.cmd(w0, w1);
