@@ -194,20 +194,18 @@ bool State::spendCommand(DisplayList **cursor) {
 }
 
 bool State::spendVertices(uint64_t count) {
-    if (taskAborted) return false;
-    budget.vertices += count;
-    if (budget.vertices <= budget.maxVertices) return true;
-    abortTask(nullptr, "[Prism] Display list loaded more than %llu vertices; ending the task\n",
-              (unsigned long long)budget.maxVertices);
-    return false;
+    return spendFromBudget(budget.vertices, budget.maxVertices, count, "loaded", "vertices");
 }
 
 bool State::spendRecords(uint64_t count) {
+    return spendFromBudget(budget.records, budget.maxRecords, count, "added", "draw records");
+}
+
+bool State::spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what) {
     if (taskAborted) return false;
-    budget.records += count;
-    if (budget.records <= budget.maxRecords) return true;
-    abortTask(nullptr, "[Prism] Display list added more than %llu draw records; ending the task\n",
-              (unsigned long long)budget.maxRecords);
+    used += count;
+    if (used <= limit) return true;
+    abortTask(nullptr, "[Prism] Display list %s more than %llu %s; ending the task\n", verb, (unsigned long long)limit, what);
     return false;
 }
 

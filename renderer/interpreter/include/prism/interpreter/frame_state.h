@@ -320,6 +320,7 @@ struct State {
     bool spendCommand(DisplayList **cursor);
     bool spendVertices(uint64_t count);
     bool spendRecords(uint64_t count);
+    bool spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what);
 
     void updateDrawStatusAttribute(DrawAttribute attribute) { drawStatus |= 1u << uint32_t(attribute); }
     bool checkDrawState();
