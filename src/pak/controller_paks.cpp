@@ -13,15 +13,15 @@ ControllerPaks& ControllerPaks::instance() {
 void ControllerPaks::reset() {
     std::lock_guard lock(mutex_);
     for (auto& image : images_) image.reset();
-    folder_.reset();
-    folder_checked_ = false;
-    folder_usable_ = false;
 }
 
 void ControllerPaks::use_folder(std::filesystem::path folder) {
-    reset();
     std::lock_guard lock(mutex_);
-    folder_ = std::move(folder);
+    for (auto& image : images_) image.reset();
+    folder_.reset();
+    if (!folder.empty()) folder_ = std::move(folder);
+    folder_checked_ = false;
+    folder_usable_ = false;
 }
 
 const std::filesystem::path& ControllerPaks::folder() {

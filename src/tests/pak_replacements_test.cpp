@@ -36,7 +36,7 @@ std::vector<uint8_t> read_all(const fs::path& p) {
 class PakCalls : public ::testing::Test {
 protected:
     void SetUp() override { use_folder(dir.path); }
-    void TearDown() override { ControllerPaks::instance().reset(); }
+    void TearDown() override { ControllerPaks::instance().use_folder({}); }
     void use_folder(const fs::path& folder) { ControllerPaks::instance().use_folder(folder); }
 
     int32_t call(void (*fn)(uint8_t*, recomp_context*), std::initializer_list<uint32_t> args) {
@@ -228,7 +228,7 @@ TEST_F(PakCalls, ImagesLiveInTheFolderHandedDown) {
     EXPECT_TRUE(fs::exists(pak0()));
     EXPECT_FALSE(fs::exists(other));
 
-    ControllerPaks::instance().reset();
+    ControllerPaks::instance().use_folder({});
     const fs::path cwd = fs::current_path();
     fs::create_directories(dir.path / "cwd");
     fs::current_path(dir.path / "cwd");

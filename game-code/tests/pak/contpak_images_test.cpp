@@ -35,7 +35,7 @@ protected:
         poke_bytes(kExt, {'A', 0, 0, 0});
     }
     ~PakImagesTest() override {
-        tezo::pak::ControllerPaks::instance().reset();
+        tezo::pak::ControllerPaks::instance().use_folder({});
         fs::remove_all(dir_);
     }
     uint32_t control() { return peek<uint32_t>(ThreadControls.at(peek<uint32_t>(ContThreadSlotId.addr))); }

@@ -37,10 +37,10 @@ public:
     Access access() { return Access(*this); }
 
     // The configuration folder the program resolved: the images live there. Forgets every loaded
-    // image, so the next use reads the files again from it. Until a folder is given, images live
-    // in memory only and changes are reported as not saved.
+    // image, so the next use reads the files again from it. Until a folder is given (or with an
+    // empty one), images live in memory only and changes are reported as not saved.
     void use_folder(std::filesystem::path folder);
-    // Forgets every loaded image and the folder.
+    // Forgets every loaded image: the next use reads the files again.
     void reset();
 
 private:
