@@ -14,13 +14,14 @@ endfunction()
 
 # Translated game code and anything the mod system patches: no aliasing games, the
 # console's float rounding (no contraction, no fast-math), every function out of line
-# and 16-byte aligned so it can be patched in place.
+# and 16-byte aligned so it can be patched in place, and never folded with another function of
+# the same body (patching one would change both).
 function(tezo_translated_code target)
   target_compile_options(${target} PRIVATE
     -fno-strict-aliasing -ffp-contract=off -fno-fast-math
     -fno-inline-functions -falign-functions=16)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -fno-inline-small-functions)
+    target_compile_options(${target} PRIVATE -fno-inline-small-functions -fno-ipa-icf)
   endif()
 endfunction()
 

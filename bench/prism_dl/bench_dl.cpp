@@ -1,6 +1,7 @@
 // Commands interpreted per second on a game-shaped frame list (4,096 commands of matrix loads,
 // texture loads, vertex loads and triangles), the time one such frame takes against the
-// 16.7 ms budget, and host allocations per command once the workload's arrays have grown.
+// 16.7 ms budget, and host allocations per command once the workload's arrays have grown; and
+// the light manager's rate over 40,000 and 160,000 distinct light directions.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/light_manager.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
 
@@ -143,5 +145,30 @@ void BM_GameFrame(benchmark::State &bench) {
     bench.counters["vertices"] = double(vertices);
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+// The light manager over one projection whose draws name many distinct light directions (a list
+// that rewrites its light every command): the time per direction must not grow with the count.
+void BM_DistinctLightDirections(benchmark::State &bench) {
+    const uint32_t count = uint32_t(bench.range(0));
+    std::vector<uint8_t> rdram(1u << 20);
+    uint32_t mi = 0;
+    State state(rdram.data(), uint32_t(rdram.size()), &mi, nullptr);
+    Interpreter interpreter;
+    interpreter.setup(&state);
+    uint8_t *bytes = state.rsp->lights[0].bytes;
+    bytes[0] = bytes[1] = bytes[2] = 200;
+    LightManager lights;
+    for (auto _ : bench) {
+        lights.reset();
+        for (uint32_t d = 0; d < count; d++) {
+            bytes[8] = uint8_t(d), bytes[9] = uint8_t(d >> 8), bytes[10] = uint8_t(d >> 16);
+            lights.processDirLight(&state, 0);
+        }
+        benchmark::DoNotOptimize(lights.dirLights.data());
+    }
+    bench.counters["directions_per_second"] =
+        benchmark::Counter(double(count) * double(bench.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DistinctLightDirections)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 } // namespace

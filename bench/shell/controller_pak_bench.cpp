@@ -19,8 +19,8 @@ constexpr uint32_t kRecord = 0x80100000, kName = 0x80100100, kExt = 0x80100120, 
 void BM_PakWrite(benchmark::State& state) {
     const int32_t size = int32_t(state.range(0));
     tezo::test::TempDir dir;
-    ::setenv("TEZO_CONFIG_DIR", dir.path.c_str(), 1);
     tezo::pak::ControllerPaks::instance().reset();
+    tezo::pak::ControllerPaks::instance().use_folder(dir.path);
     tezo::test::GuestMemory mem;
     g::copy_to_guest(mem.rdram, kName, "FALVANE DATA    ", 16);
     g::copy_to_guest(mem.rdram, kExt, "A   ", 4);
@@ -37,7 +37,6 @@ void BM_PakWrite(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
     tezo::pak::ControllerPaks::instance().reset();
-    ::unsetenv("TEZO_CONFIG_DIR");
 }
 
 }  // namespace

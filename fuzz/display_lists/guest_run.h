@@ -34,7 +34,7 @@ struct GuestRun {
         interpreter = std::make_unique<Prism::Interpreter>();
         interpreter->setup(state.get());
         state->reset();
-        state->maxCommandCount = kMaxCommands;
+        state->budget.maxCommands = kMaxCommands;
     }
 };
 

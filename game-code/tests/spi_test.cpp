@@ -133,7 +133,7 @@ TEST_F(SpiTest, ContainersThatWouldWriteOutsideTheDestinationAreRefused) {
         Bytes container;
     } cases[] = {
         // A literal, then a 6-byte match where only 3 bytes remain of the declared size.
-        {"final match overshoots", spi_container('0', 4, {0x40}, {}, {'x', 0x30, 0x00})},
+        {"final match overshoots", spi_container('0', 4, {0x80}, {}, {'x', 0x30, 0x00})},
         {"distance before the output", spi_container('0', 4, {0x00}, {}, {0x10, 0x05})},
         {"stream runs out", spi_container('0', 4, {0xF0}, {}, {'a', 'b'})},
         {"nibble stream missing", spi_container('1', 1, {0x80}, {}, {})},
@@ -143,6 +143,10 @@ TEST_F(SpiTest, ContainersThatWouldWriteOutsideTheDestinationAreRefused) {
         EXPECT_EQ(decode(c.container), kSpiCorrupt) << c.what;
         EXPECT_EQ(peek<uint32_t>(sentinel), 0xDEADBEEFu) << c.what;
     }
+    // The overshooting match still fills the destination up to its end.
+    poke<uint32_t>(kDst, 0);
+    EXPECT_EQ(decode(cases[0].container), kSpiCorrupt);
+    EXPECT_EQ(peek_bytes(kDst, 4), (Bytes{'x', 'x', 'x', 'x'}));
     // Stream sizes larger than the container that was loaded.
     Bytes lying = spi_container('0', 3, {0xE0}, {}, {'a', 'b', 'c'});
     use_rom(RomBuilder().bytes(kAssetRom, lying));

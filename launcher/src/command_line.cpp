@@ -6,6 +6,7 @@
 #include "menu.h"
 #include "rom_verify.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,17 @@ struct Flags {
 void print_error(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// Flushes what was printed; output that could not be written (a full disk, a closed pipe) is a
+// failure, never a success.
+int finish_output(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        print_error(std::string("Cannot write the output: ") + std::strerror(errno));
+        return 1;
+    }
+    return status;
 }
 
 // What the option pass decided: go on, or end with `status`.
@@ -174,8 +186,7 @@ int run_launcher(int argc, char** argv)
     Flags flags;
     const OptionResult options = read_options(argc, argv, config, config_file, flags);
     if (options.finished) {
-        std::fflush(stdout);
-        return options.status;
+        return finish_output(options.status);
     }
 
     std::string exe_dir_problem;
@@ -203,8 +214,7 @@ int run_launcher(int argc, char** argv)
         if (flags.dry_run) {
             const std::string text = describe_plan(plan);
             std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
-            return 0;
+            return finish_output(0);
         }
         std::fflush(stdout);
         std::fflush(stderr);

@@ -15,13 +15,6 @@ namespace tezo_launcher {
 
 namespace {
 
-void set_error(std::string* error, std::string text)
-{
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-}
-
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';

@@ -16,13 +16,6 @@ namespace {
 // A patch is at most a few hundred KiB; anything this large is not one.
 constexpr std::size_t kMaxPatchSize = 64u << 20;
 
-void set_error(std::string* error, std::string text)
-{
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-}
-
 uint32_t be24(const uint8_t* p)
 {
     return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};

@@ -12,13 +12,6 @@ namespace tezo_launcher {
 
 namespace {
 
-void set_error(std::string* error, std::string text)
-{
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-}
-
 // Owns one descriptor.
 struct Fd {
     int fd = -1;
@@ -50,6 +43,13 @@ bool read_exactly(int fd, uint8_t* data, std::size_t length)
 }
 
 } // namespace
+
+void set_error(std::string* error, std::string text)
+{
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+}
 
 std::string system_error_text(int error_number)
 {

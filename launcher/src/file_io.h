@@ -22,6 +22,9 @@ bool read_file(const fs::path& path, std::vector<uint8_t>& out, std::string* err
 // Reads exactly the first `length` bytes; a shorter file fails with "cannot read ".
 bool read_file_prefix(const fs::path& path, std::size_t length, std::vector<uint8_t>& out, std::string* error);
 
+// Stores `text` in `*error` when the caller asked for the reason (non-null).
+void set_error(std::string* error, std::string text);
+
 // The operating system's text for an errno value.
 std::string system_error_text(int error_number);
 

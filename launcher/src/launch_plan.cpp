@@ -2,6 +2,7 @@
 
 #include "discovery.h"
 #include "english_rom.h"
+#include "file_io.h"
 #include "rom_verify.h"
 
 #include <cerrno>
@@ -15,13 +16,6 @@ namespace tezo_launcher {
 namespace fs = std::filesystem;
 
 namespace {
-
-void set_error(std::string* error, std::string text)
-{
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-}
 
 // A directory or a plain data file under the program's name is not a program.
 bool is_executable_file(const fs::path& p)

@@ -12,13 +12,6 @@ namespace tezo_launcher {
 
 namespace {
 
-void set_error(std::string* error, std::string text)
-{
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-}
-
 std::optional<BootChecksum> try_cic_hash(const std::filesystem::path& path, std::string* error)
 {
     struct stat st {};

@@ -173,6 +173,24 @@ TEST_F(LauncherCommandLine, DryRunPrintsThePlan)
 }
 
 // The command-line road ends in the game program: the stand-in records what it was given.
+// Output that cannot be written is a failure, not a success.
+TEST_F(LauncherCommandLine, UnwritableOutputEndsWithStatusOne)
+{
+    put_jp_rom();
+    const std::vector<std::vector<std::string>> cases = {{"--help"}, {"--game-jp", STAND_IN_GAME, "--dry-run"}};
+    for (const std::vector<std::string>& args : cases) {
+        std::vector<std::string> argv = args;
+        argv.insert(argv.begin(), LAUNCHER_TEST_PROGRAM);
+        ProcessOptions options;
+        options.cwd = work();
+        options.env.try_emplace("HOME", home().string());
+        options.stdout_file = "/dev/full";
+        const ProcessResult r = run_process(argv, options);
+        EXPECT_EQ(r.status, 1) << args.front() << "\n" << r.err;
+        EXPECT_NE(r.err.find("Cannot write the output: "), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(LauncherCommandLine, NoGuiStartsTheGameWithEveryVariable)
 {
     put_jp_rom();

@@ -146,8 +146,8 @@ protected:
         RecordProperty(name, file.string());
     }
 
-    // How many pixels of the window's rectangle differ from the background colour (14, 16, 24).
-    int ink_in(int x0, int y0, int x1, int y1)
+    // The RGB pixels of a rectangle of the window, row by row; empty when it cannot be captured.
+    Bytes pixels_in(int x0, int y0, int x1, int y1)
     {
         const fs::path raw = dir_ / "window.rgb";
         ProcessOptions options;
@@ -158,14 +158,26 @@ protected:
         const Bytes pixels = read_bytes(raw);
         if (pixels.size() != std::size_t{kWidth} * kHeight * 3) {
             ADD_FAILURE() << "window capture of " << pixels.size() << " bytes";
+            return {};
+        }
+        Bytes out;
+        for (int y = y0; y < y1; ++y) {
+            const auto row = pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t{static_cast<unsigned>(y)} * kWidth + x0) * 3);
+            out.insert(out.end(), row, row + (x1 - x0) * 3);
+        }
+        return out;
+    }
+
+    // How many pixels of the window's rectangle differ from the background colour (14, 16, 24).
+    int ink_in(int x0, int y0, int x1, int y1)
+    {
+        const Bytes pixels = pixels_in(x0, y0, x1, y1);
+        if (pixels.empty()) {
             return -1;
         }
         int ink = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t* p = &pixels[(std::size_t{static_cast<unsigned>(y)} * kWidth + x) * 3];
-                ink += !(p[0] == 14 && p[1] == 16 && p[2] == 24);
-            }
+        for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            ink += !(pixels[i] == 14 && pixels[i + 1] == 16 && pixels[i + 2] == 24);
         }
         return ink;
     }
@@ -215,12 +227,15 @@ TEST_F(LauncherMenu, KeysChangeSettingsSaveAndLaunch)
 
     // Variant, fullscreen, integer scaling, volume, graphics; Up from row 0 wraps to row 7.
     keys({"Right", "Down", "Right", "Down", "Right", "Down", "Left", "Down", "Right", "Up", "Up", "Up", "Up", "Up",
-          "Right", "Right", "s"});
+          "Right", "Right"});
+    const Bytes status_before = pixels_in(40, kHeight - 45, 400, kHeight - 21); // "READY"
+    keys({"s"});
     ASSERT_TRUE(eventually([&] {
         return file_has(config_file(), {"variant=en", "fullscreen=1", "integer_scaling=0", "audio_volume=95",
                                         "graphics_api=D3D12", "jp_rom=./tezo.j1.z64"});
     })) << (fs::exists(config_file()) ? read_text(config_file()) : "no file") << launcher_->stderr_text();
-    EXPECT_GT(ink_in(40, kHeight - 45, 400, kHeight - 21), 0); // "CONFIG SAVED"
+    // "CONFIG SAVED" in place of "READY".
+    EXPECT_TRUE(eventually([&] { return pixels_in(40, kHeight - 45, 400, kHeight - 21) != status_before; }));
     screenshot("launcher-menu-changed");
 
     keys({"g"}); // makes the English ROM where en_rom points
@@ -261,21 +276,25 @@ TEST_F(LauncherMenu, NoRomScreenAndItsCheckButton)
 
     const int status_rows[] = {40, 270, 700, 294};
     EXPECT_EQ(ink_in(status_rows[0], status_rows[1], status_rows[2], status_rows[3]), 0); // no status yet
-    keys({"Escape"}); // ignored on this screen
-    EXPECT_FALSE(launcher_->wait_for_exit(300ms).has_value());
-
-    xdo({"mousemove", "--window", window_, "260", "220", "click", "1"}); // just outside the button
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(ink_in(status_rows[0], status_rows[1], status_rows[2], status_rows[3]), 0);
+    // Escape is ignored on this screen: the click on the button after it is still handled.
+    keys({"Escape"});
     xdo({"mousemove", "--window", window_, "100", "220", "click", "1"});
     EXPECT_TRUE(eventually([&] { return ink_in(status_rows[0], status_rows[1], status_rows[2], status_rows[3]) > 0; }));
+    EXPECT_FALSE(launcher_->wait_for_exit(0ms).has_value());
     screenshot("launcher-menu-no-rom");
 
+    // With a ROM in place: a click just outside the button, then S (which only the main screen
+    // takes), then a click on the button. Once the main screen shows, the events before it have
+    // been handled: had the first click hit, S would have saved the ROM's path.
     write_bytes(launch_dir / "my dump.z64", japanese_image());
-    keys({"space"});
-    std::this_thread::sleep_for(200ms);
-    keys({"s"}); // only the main screen saves
-    ASSERT_TRUE(eventually([&] { return file_has(config_file(), {"jp_rom=" + (launch_dir / "my dump.z64").string()}); }))
+    const std::string saved_rom = "jp_rom=" + (launch_dir / "my dump.z64").string();
+    xdo({"mousemove", "--window", window_, "260", "220", "click", "1"});
+    xdo({"key", "s"});
+    xdo({"mousemove", "--window", window_, "100", "220", "click", "1"});
+    ASSERT_TRUE(eventually([&] { return ink_in(40, kHeight - 45, 900, kHeight - 21) > 0; })); // "ROM READY"
+    EXPECT_FALSE(file_has(config_file(), {saved_rom})) << read_text(config_file());
+    keys({"s"});
+    ASSERT_TRUE(eventually([&] { return file_has(config_file(), {saved_rom}); }))
         << read_text(config_file());
     screenshot("launcher-menu-rom-ready");
 

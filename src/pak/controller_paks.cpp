@@ -13,13 +13,27 @@ ControllerPaks& ControllerPaks::instance() {
 void ControllerPaks::reset() {
     std::lock_guard lock(mutex_);
     for (auto& image : images_) image.reset();
+}
+
+void ControllerPaks::use_folder(std::filesystem::path folder) {
+    std::lock_guard lock(mutex_);
+    for (auto& image : images_) image.reset();
     folder_.reset();
+    if (!folder.empty()) folder_ = std::move(folder);
+    folder_checked_ = false;
     folder_usable_ = false;
 }
 
 const std::filesystem::path& ControllerPaks::folder() {
+    static const std::filesystem::path none;
     if (!folder_) {
-        folder_ = default_pak_folder();
+        if (!folder_checked_)
+            std::fprintf(stderr, "[TEZO/PFS] no configuration folder: Controller Pak changes cannot be saved\n");
+        folder_checked_ = true;
+        return none;
+    }
+    if (!folder_checked_) {
+        folder_checked_ = true;
         std::error_code ec;
         std::filesystem::create_directories(*folder_, ec);
         folder_usable_ = !ec && std::filesystem::is_directory(*folder_, ec);
@@ -47,6 +61,10 @@ PakImage* ControllerPaks::Access::image(int channel) {
     if (channel < 0 || channel >= kChannelCount) return nullptr;
     auto& slot = owner_.images_[channel];
     if (!slot) {
+        if (owner_.folder().empty()) {
+            slot.emplace();  // freshly formatted
+            return &*slot;
+        }
         LoadedPak loaded = load_pak_file(pak_file_path(owner_.folder(), channel));
         for (const auto& line : loaded.messages) std::fprintf(stderr, "%s\n", line.c_str());
         slot = loaded.image;

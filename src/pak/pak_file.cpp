@@ -3,7 +3,6 @@
 #include <recomp/file_backup.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -34,14 +33,23 @@ std::optional<PakImage> read_image(const fs::path& file, std::string& why) {
     return image;
 }
 
-}  // namespace
-
-fs::path default_pak_folder() {
-    const char* dir = std::getenv("TEZO_CONFIG_DIR");
-    if (dir && *dir) return fs::path(dir);
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : "/tmp") / ".config" / "tezo-recomp";
+// Moves a damaged file to the first free ".damaged" name so that no later write replaces it.
+void set_aside(const fs::path& file, const std::string& why, LoadedPak& result) {
+    std::error_code ec;
+    const fs::path aside = recomp::damaged_path_of(file);
+    fs::rename(file, aside, ec);
+    if (ec) {
+        // It cannot be moved: leave it in place and keep the fresh image in memory only until a
+        // write succeeds, which will then replace it (the user is told so).
+        result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why +
+                                  ") and could not be moved aside: " + ec.message());
+    } else {
+        result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why + "); kept as " +
+                                  aside.string());
+    }
 }
+
+}  // namespace
 
 fs::path pak_file_path(const fs::path& folder, int channel) {
     return folder / ("controller_pak_" + std::to_string(channel) + ".bin");
@@ -58,17 +66,7 @@ LoadedPak load_pak_file(const fs::path& file) {
             result.needs_write = false;
             return result;
         }
-        const fs::path aside = recomp::damaged_path_of(file);
-        fs::rename(file, aside, ec);
-        if (ec) {
-            // It cannot be moved: leave it in place and keep the fresh image in memory only until a
-            // write succeeds, which will then replace it (the user is told so).
-            result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why +
-                                      ") and could not be moved aside: " + ec.message());
-        } else {
-            result.messages.push_back("[TEZO/PFS] " + file.string() + " is damaged (" + why +
-                                      "); kept as " + aside.string());
-        }
+        set_aside(file, why, result);
     }
     const fs::path backup = recomp::backup_path_of(file);
     if (fs::exists(backup, ec)) {
@@ -78,6 +76,8 @@ LoadedPak load_pak_file(const fs::path& file) {
             result.messages.push_back("[TEZO/PFS] restored " + file.string() + " from " + backup.string());
             return result;
         }
+        // Left in place, the first save's backup refresh would replace it.
+        set_aside(backup, why, result);
     }
     result.image.format();
     result.source = LoadedPak::Source::Fresh;

@@ -107,6 +107,8 @@ Result PakImage::allocate(uint16_t company, uint32_t game, const uint8_t* name,
                           const uint8_t* extension, int64_t size, int& note_out) {
     // 64-bit arithmetic: a size near the 32-bit limit must not wrap into a small page count.
     const int64_t pages = size > 0 ? (size + kPageSize - 1) / kPageSize : 0;
+    // An entry with a zero code reads as unused: its pages would never be freed.
+    if (company == 0 || game == 0) return kBadRange;
     if (pages > free_pages()) return kNoRoom;
     if (find_file(company, game, name, extension) >= 0) return kNoteExists;
     int slot = -1;

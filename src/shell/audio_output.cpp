@@ -96,6 +96,14 @@ void audio_close() {
 
 void audio_set_frequency(uint32_t hz) {
     std::lock_guard lock(g_audio_mtx);
+    if (hz < kAudioMinFrequency || hz > kAudioMaxFrequency) {
+        // A rate from the game outside what any device plays: keep the current device and ring.
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true))
+            std::fprintf(stderr, "[TEZO/Audio] Ignoring an audio rate of %u Hz (outside %u-%u Hz)\n", hz,
+                         kAudioMinFrequency, kAudioMaxFrequency);
+        return;
+    }
     if (g_device != 0 && g_freq == hz) return;
     if (const SDL_AudioDeviceID device = g_device.exchange(0); device != 0) {
         SDL_CloseAudioDevice(device);

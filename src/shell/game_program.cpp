@@ -16,6 +16,7 @@
 #include "rsp/audio_microcode.h"
 #include "tezo/audio_output.h"
 #include "tezo/input.h"
+#include "tezo/pak/controller_paks.h"
 #include "tezo/renderer_bridge.h"
 #include "tezo/rom_staging.h"
 #include "tezo/settings.h"
@@ -206,6 +207,7 @@ int run_game_program(const GameVariant& variant) {
         return finish(1);
     }
     recomp::register_config_path(*config_dir);
+    pak::ControllerPaks::instance().use_folder(*config_dir);
     std::fprintf(stderr, "[TEZO] Config directory: %s\n", config_dir->c_str());
 
     const fs::path stored = *config_dir / (std::string(variant.game_id) + ".z64");

@@ -1,18 +1,15 @@
 #include "tezo/rom_staging.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "recomp/file_backup.h"
 #include "recomp/game_registry.h"
 
 namespace tezo {
@@ -35,41 +32,14 @@ bool read_whole(const fs::path& file, std::vector<uint8_t>& data, std::string& w
         why = "larger than any cartridge (" + std::to_string(size >> 20) + " MiB)";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
+    errno = 0;
+    recomp::FileContents contents = recomp::read_file(file);
+    if (contents.status != recomp::ReadStatus::Ok) {
+        why = errno != 0 ? std::strerror(errno) : "read error";
         return false;
     }
-    data.assign(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        why = "read error";
-        return false;
-    }
+    data = std::move(contents.data);
     return true;
-}
-
-bool write_synced(const fs::path& file, const std::vector<uint8_t>& data, std::string& why) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    const uint8_t* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0 && ok) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else p += n, left -= size_t(n);
-    }
-    ok = ok && ::fdatasync(fd) == 0;
-    if (!ok) why = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::strerror(errno);
-    }
-    return ok;
 }
 
 std::string hex64(uint64_t v) {
@@ -104,21 +74,14 @@ RomStaging stage_rom(const fs::path& source, const fs::path& stored, uint64_t ex
                 "[TEZO] Warning: could not copy ROM to " + stored.string() + ": " + source.string() + ": " + why};
     recomp::normalise_rom(data);  // a dump in another byte order is stored big-endian
 
-    fs::path temp = stored;
-    temp += ".temp";
-    if (!write_synced(temp, data, why)) {
-        ::unlink(temp.c_str());
-        return {RomStageResult::SourceUnusable, "[TEZO] Warning: could not copy ROM to " + stored.string() + ": " + why};
-    }
-    uint64_t hash = 0;
-    if (!hash_file(temp, hash) || hash != expected_hash) {
-        ::unlink(temp.c_str());
+    // Checked before anything is written: a wrong ROM never touches the stored copy.
+    const uint64_t hash = XXH3_64bits(data.data(), data.size());
+    if (hash != expected_hash)
         return {RomStageResult::WrongRom, "[TEZO] " + source.string() + " is not the expected ROM (XXH3 " + hex64(hash) +
                                               ", expected " + hex64(expected_hash) + "); the stored copy was left as it was"};
-    }
-    if (::rename(temp.c_str(), stored.c_str()) != 0) {
-        why = std::strerror(errno);
-        ::unlink(temp.c_str());
+    errno = 0;
+    if (!recomp::write_file(stored, data)) {
+        why = errno != 0 ? std::strerror(errno) : "write error";
         return {RomStageResult::SourceUnusable, "[TEZO] Warning: could not copy ROM to " + stored.string() + ": " + why};
     }
     if (explicit_source)

@@ -82,6 +82,21 @@ TEST_F(AudioOutput, ClosedDeviceIgnoresSamples) {
     EXPECT_EQ(audio_get_frames_remaining(), 2048u);
 }
 
+// A rate no device plays, from the game: refused before the ring or the device is touched.
+TEST_F(AudioOutput, RatesOutsideTheDeviceRangeKeepTheCurrentDevice) {
+    audio_set_frequency(0xFFFFFFFFu);
+    EXPECT_EQ(audio_frequency(), 0u);
+    open(32000, "1500");
+    for (uint32_t hz : {0u, 1u, 3999u, 192001u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        audio_set_frequency(hz);
+        EXPECT_EQ(audio_frequency(), 32000u) << hz;
+    }
+    for (uint32_t hz : {kAudioMinFrequency, kAudioMaxFrequency}) {
+        audio_set_frequency(hz);
+        EXPECT_EQ(audio_frequency(), hz);
+    }
+}
+
 // The runtime reports what is still queued to the game, which sizes its next buffer from it.
 TEST_F(AudioOutput, ReportsQueuedFramesAndCapsAt150ms) {
     open(48000, "1500");

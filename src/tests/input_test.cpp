@@ -23,8 +23,7 @@ protected:
     }
     void TearDown() override {
         input_close_all();
-        for (SDL_Joystick* j : handles_) SDL_JoystickClose(j);
-        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+        unplug_all();
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
     }
 
@@ -42,6 +41,10 @@ protected:
         EXPECT_NE(j, nullptr) << SDL_GetError();
         handles_.push_back(j);
         return j;
+    }
+    // Only what this test plugged in: a real pad on the machine can never be detached.
+    void unplug_all() {
+        while (!handles_.empty()) unplug(handles_.back());
     }
     void unplug(SDL_Joystick* j) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(j);
@@ -71,6 +74,33 @@ protected:
 };
 
 }  // namespace
+
+// A pad the test did not plug in (the machine's own) is left alone by the clean-up.
+TEST_F(Input, CleanUpDetachesOnlyWhatTheTestPluggedIn) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Machine Pad";
+    const int foreign = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(foreign, 0) << SDL_GetError();
+    const SDL_JoystickID foreign_id = SDL_JoystickGetDeviceInstanceID(foreign);
+    const int before = SDL_NumJoysticks();
+    plug("Pad A");
+    plug("Pad B");
+    ASSERT_EQ(SDL_NumJoysticks(), before + 2);
+    unplug_all();
+    ASSERT_EQ(SDL_NumJoysticks(), before);
+    bool still_there = false;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_JoystickGetDeviceInstanceID(i) != foreign_id) continue;
+        still_there = true;
+        SDL_JoystickDetachVirtual(i);
+        break;
+    }
+    EXPECT_TRUE(still_there);
+}
 
 TEST_F(Input, GameControllerButtonsMapToTheConsoleMask) {
     SDL_Joystick* pad = plug("pad one");

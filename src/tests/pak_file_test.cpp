@@ -125,3 +125,42 @@ TEST(PakFile, DamagedImageIsKeptAsideAndBackupUsed) {
         }
     }
 }
+
+// A damaged backup with no usable image is kept aside too: the first save's backup refresh
+// would otherwise replace it.
+TEST(PakFile, DamagedBackupIsKeptAsideBeforeTheFirstSave) {
+    for (bool image_present : {false, true}) {
+        tezo::test::TempDir dir;
+        const fs::path file = pak_file_path(dir.path, 3);
+        const std::vector<uint8_t> damaged(2000, 0x22);
+        write_all(file.string() + ".bak", damaged);
+        if (image_present) write_all(file, {7});
+        LoadedPak loaded = load_pak_file(file);
+        EXPECT_EQ(loaded.source, LoadedPak::Source::Fresh);
+        EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+        EXPECT_EQ(read_all(file.string() + ".bak.damaged"), damaged);
+        std::string error;
+        ASSERT_TRUE(save_pak_file(file, loaded.image, error)) << error;
+        ASSERT_TRUE(save_pak_file(file, image_with_note(), error)) << error;
+        EXPECT_EQ(read_all(file.string() + ".bak.damaged"), damaged) << image_present;
+    }
+}
+
+// An image kept as a link (into a sync folder) stays a link; its target gets the save.
+TEST(PakFile, ALinkedImageIsWrittenThroughToItsTarget) {
+    tezo::test::TempDir dir;
+    fs::create_directories(dir.path / "synced");
+    const fs::path target = dir.path / "synced" / "pak.bin";
+    const fs::path file = pak_file_path(dir.path, 0);
+    std::string error;
+    ASSERT_TRUE(save_pak_file(target, PakImage{}, error)) << error;
+    fs::create_symlink(target, file);
+
+    const PakImage saved = image_with_note();
+    ASSERT_TRUE(save_pak_file(file, saved, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(file));
+    const auto on_disk = read_all(target);
+    ASSERT_EQ(on_disk.size(), size_t(kImageSize));
+    EXPECT_TRUE(std::equal(on_disk.begin(), on_disk.end(), saved.bytes().begin()));
+    EXPECT_EQ(load_pak_file(file).image.bytes(), saved.bytes());
+}

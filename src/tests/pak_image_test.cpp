@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace tezo::pak;
 
@@ -90,6 +93,19 @@ TEST(PakImage, AllocateRefusals) {
     }
     uint8_t ext17[4] = {'q', 'q', ' ', ' '};
     EXPECT_EQ(allocate(full, 10, ext17), -int(kNoRoom) - 100);
+}
+
+// A note with a zero code would read as unused and its pages would never come back.
+TEST(PakImage, AZeroCompanyOrGameCodeIsRefusedBeforeAnythingChanges) {
+    PakImage image;
+    const int free_before = image.free_pages();
+    const std::vector<uint8_t> before(image.bytes().begin(), image.bytes().end());
+    for (auto [company, game] : {std::pair<uint16_t, uint32_t>{0, 0x4E545A4A}, {0x3431, 0}, {0, 0}}) {
+        int note = -1;
+        EXPECT_EQ(image.allocate(company, game, kName, kExt, 30 * 256, note), kBadRange) << company << " " << game;
+    }
+    EXPECT_EQ(image.free_pages(), free_before);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), image.bytes().begin()));
 }
 
 TEST(PakImage, LocateFollowsTheChainAndRejectsRangesOutsideTheNote) {

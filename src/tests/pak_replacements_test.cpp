@@ -36,14 +36,8 @@ std::vector<uint8_t> read_all(const fs::path& p) {
 class PakCalls : public ::testing::Test {
 protected:
     void SetUp() override { use_folder(dir.path); }
-    void TearDown() override {
-        ::unsetenv("TEZO_CONFIG_DIR");
-        ControllerPaks::instance().reset();
-    }
-    void use_folder(const fs::path& folder) {
-        ::setenv("TEZO_CONFIG_DIR", folder.c_str(), 1);
-        ControllerPaks::instance().reset();
-    }
+    void TearDown() override { ControllerPaks::instance().use_folder({}); }
+    void use_folder(const fs::path& folder) { ControllerPaks::instance().use_folder(folder); }
 
     int32_t call(void (*fn)(uint8_t*, recomp_context*), std::initializer_list<uint32_t> args) {
         recomp_context ctx = make_call(mem.rdram, args);
@@ -220,6 +214,31 @@ TEST_F(PakCalls, UncreatableFolderIsReported) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("cannot create the folder"), std::string::npos) << err;
     EXPECT_NE(err.find("failed to save"), std::string::npos) << err;
+}
+
+// The images live in the folder the program hands down, whatever the environment says; without
+// one nothing is read from or written to the working directory.
+TEST_F(PakCalls, ImagesLiveInTheFolderHandedDown) {
+    const fs::path other = dir.path / "elsewhere";
+    ::setenv("TEZO_CONFIG_DIR", other.c_str(), 1);
+    use_folder(dir.path);
+    ASSERT_EQ(init(), 0);
+    ASSERT_EQ(allocate(512), 0);
+    ::unsetenv("TEZO_CONFIG_DIR");
+    EXPECT_TRUE(fs::exists(pak0()));
+    EXPECT_FALSE(fs::exists(other));
+
+    ControllerPaks::instance().use_folder({});
+    const fs::path cwd = fs::current_path();
+    fs::create_directories(dir.path / "cwd");
+    fs::current_path(dir.path / "cwd");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(init(), 0);
+    EXPECT_NE(allocate(512), 0);  // the change cannot be saved, so it is refused
+    const std::string err = testing::internal::GetCapturedStderr();
+    fs::current_path(cwd);
+    EXPECT_NE(err.find("no configuration folder"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(dir.path / "cwd"));
 }
 
 TEST_F(PakCalls, NoteWrittenByOneProcessIsReadByAnother) {

@@ -2,6 +2,7 @@
 // its generated ROM as the game's stored copy and runs the real runtime on it.
 #include "harness.h"
 #include "harness_renderer.h"
+#include "scenario_registry.h"
 
 #include <recomp/game_registry.h>
 #include <recomp/overlays.h>
@@ -23,11 +24,6 @@
 
 namespace harness {
 namespace {
-
-std::map<std::string, ScenarioFactory>& registry() {
-    static std::map<std::string, ScenarioFactory> scenarios;
-    return scenarios;
-}
 
 std::atomic<size_t> failures{0};
 std::atomic<bool> finish_requested{false};
@@ -101,10 +97,6 @@ RomBuilder& RomBuilder::pattern(uint32_t rom_offset, uint32_t size, uint8_t seed
     return *this;
 }
 
-bool register_scenario(const char* name, ScenarioFactory factory) {
-    return registry().emplace(name, factory).second;
-}
-
 void fail(const std::string& text) {
     failures.fetch_add(1);
     std::printf("HARNESS FAIL: %s\n", text.c_str());
@@ -133,7 +125,7 @@ bool store_rom(const std::filesystem::path& dir, const std::vector<uint8_t>& rom
 int main(int argc, char** argv) {
     using namespace harness;
     if (argc == 2 && std::string(argv[1]) == "--list") {
-        for (const auto& [name, factory] : registry()) std::printf("%s\n", name.c_str());
+        for (const auto& [name, factory] : scenarios()) std::printf("%s\n", name.c_str());
         return 0;
     }
     const bool print_hash = argc == 3 && std::string(argv[1]) == "--rom-hash";
@@ -142,8 +134,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string name = argv[argc - 1];
-    auto it = registry().find(name);
-    if (it == registry().end()) {
+    auto it = scenarios().find(name);
+    if (it == scenarios().end()) {
         std::fprintf(stderr, "harness: unknown scenario \"%s\"\n", name.c_str());
         return 2;
     }

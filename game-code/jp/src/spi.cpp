@@ -105,12 +105,16 @@ private:
         }
         length += kMinMatch;
         const uint32_t produced = out_ - out_start_;
-        if (distance > produced || length > size_ - produced) return false;
+        if (distance > produced) return false;
+        // A match that runs past the declared size still fills the destination up to its end;
+        // only the overshoot is dropped (and the asset reported as damaged).
+        const uint32_t room = size_ - produced;
+        const uint32_t copied = length < room ? length : room;
         // Byte by byte: a match may overlap the bytes it produces.
-        for (uint32_t i = 0; i < length; ++i, ++out_) {
+        for (uint32_t i = 0; i < copied; ++i, ++out_) {
             guest::raw_store_u8(rdram_, out_, guest::raw_load_u8(rdram_, out_ - distance));
         }
-        return true;
+        return copied == length;
     }
 
     bool emit(uint8_t value) {

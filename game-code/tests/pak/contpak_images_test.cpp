@@ -26,8 +26,7 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        ::setenv("TEZO_CONFIG_DIR", dir_.c_str(), 1);
-        tezo::pak::ControllerPaks::instance().reset();
+        tezo::pak::ControllerPaks::instance().use_folder(dir_);
         run(SysMem_HeapInit);
         run(Thread_Init);
         run(ContThread_InitControllers);
@@ -36,7 +35,7 @@ protected:
         poke_bytes(kExt, {'A', 0, 0, 0});
     }
     ~PakImagesTest() override {
-        tezo::pak::ControllerPaks::instance().reset();
+        tezo::pak::ControllerPaks::instance().use_folder({});
         fs::remove_all(dir_);
     }
     uint32_t control() { return peek<uint32_t>(ThreadControls.at(peek<uint32_t>(ContThreadSlotId.addr))); }

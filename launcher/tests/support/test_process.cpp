@@ -90,6 +90,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     if (pid == 0) {
         ::dup2(out_pipe[1], 1);
         ::dup2(err_pipe[1], 2);
+        if (!options.stdout_file.empty()) {
+            const int fd = ::open(options.stdout_file.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(126);
+        }
         exec_child(argv, env, options.cwd);
     }
     ::close(out_pipe[1]);

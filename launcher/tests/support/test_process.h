@@ -21,6 +21,7 @@ struct ProcessOptions {
     std::filesystem::path cwd;                                // empty: the test's own
     std::map<std::string, std::optional<std::string>> env;    // nullopt removes a variable
     std::chrono::milliseconds timeout{20000};
+    std::filesystem::path stdout_file;                        // set: the child's stdout goes there
 };
 
 // The test's environment without HOME, DISPLAY and any TEZO_* variable, then `options.env`.

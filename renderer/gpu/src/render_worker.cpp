@@ -1,5 +1,7 @@
 #include "prism/gpu/render_worker.h"
 
+#include <atomic>
+
 namespace Prism {
 
 RenderWorker::RenderWorker(rhi::RenderDevice *device_, const std::string &name_, rhi::RenderCommandListType commandListType)
@@ -15,9 +17,26 @@ RenderWorker::~RenderWorker() {
     commandQueue.reset();
 }
 
-void RenderWorker::execute() { commandQueue->executeCommandLists(commandList.get(), commandFence.get()); }
+namespace {
 
-void RenderWorker::wait() { commandQueue->waitForCommandFence(commandFence.get()); }
+std::atomic<void (*)()> deviceLostHandler{nullptr};
+
+rhi::RenderCommandStatus checked(rhi::RenderCommandStatus status) {
+    if (status == rhi::RenderCommandStatus::DEVICE_LOST) {
+        if (void (*handler)() = deviceLostHandler.load()) handler();
+    }
+    return status;
+}
+
+} // namespace
+
+void setDeviceLostHandler(void (*handler)()) { deviceLostHandler.store(handler); }
+
+rhi::RenderCommandStatus RenderWorker::execute() {
+    return checked(commandQueue->executeCommandLists(commandList.get(), commandFence.get()));
+}
+
+rhi::RenderCommandStatus RenderWorker::wait() { return checked(commandQueue->waitForCommandFence(commandFence.get())); }
 
 RenderWorkerExecution::RenderWorkerExecution(RenderWorker *worker_) : worker(worker_) { worker->commandList->begin(); }
 

@@ -147,6 +147,9 @@ void runWorkerThread(rhi::RenderDevice *device, const SelftestPipelines &pipes, 
         loc.texture = target.get();
         loc.buffer = readPixels.get();
         list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, TargetSize, TargetSize, 1});
+        const rhi::RenderBufferBarrier toHost[] = {rhi::RenderBufferBarrier::HostRead(readBytes.get()),
+                                                   rhi::RenderBufferBarrier::HostRead(readPixels.get())};
+        list->barriers(rhi::RenderBarrierStage::HOST, toHost, 2, nullptr, 0);
         uploader.wait();
         list->end();
         worker.execute();

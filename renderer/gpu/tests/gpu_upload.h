@@ -60,6 +60,7 @@ inline std::vector<uint8_t> readTexture(rhi::RenderDevice *device, Prism::Render
         loc.buffer = readback.get();
         worker->commandList->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, w, h, 1});
         worker->commandList->barriers(rhi::RenderBarrierStage::ALL, rhi::RenderTextureBarrier{t, previous});
+        worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
     }
     std::vector<uint8_t> out(size_t(w) * h * texelBytes);
     memcpy(out.data(), readback->map(), out.size());

@@ -63,6 +63,7 @@ class ProgramTest : public ::testing::Test {
             Prism::RenderWorkerExecution exec(worker);
             worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(b));
             worker->commandList->copyBufferRegion({readback.get(), 0}, {b, 0}, bytes);
+            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
         }
         std::vector<uint8_t> out(bytes);
         memcpy(out.data(), readback->map(), bytes);

@@ -19,6 +19,7 @@ class UploaderTest : public prism_test::GpuTest {
         {
             RenderWorkerExecution exec(&worker);
             worker.commandList->copyBufferRegion({readback.get(), 0}, {pair.defaultBuffer.get(), 0}, bytes);
+            worker.commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
         }
         std::vector<uint8_t> out(bytes);
         memcpy(out.data(), readback->map(), bytes);

@@ -177,9 +177,38 @@ void State::abortTask(DisplayList **cursor, const char *fmt, ...) {
     va_start(args, fmt);
     std::vfprintf(stderr, fmt, args);
     va_end(args);
-    *cursor = nullptr;
+    if (cursor != nullptr) *cursor = nullptr;
     returnAddressStack.clear();
     taskAborted = true;
+}
+
+void State::startTaskBudget() {
+    budget.commands = 0;
+    budget.vertices = 0;
+    budget.records = 0;
+}
+
+bool State::spendCommand(DisplayList **cursor) {
+    if (++budget.commands <= budget.maxCommands) return true;
+    abortTask(cursor, "[Prism] Display list ran past %llu commands; ending the task\n",
+              (unsigned long long)budget.maxCommands);
+    return false;
+}
+
+bool State::spendVertices(uint64_t count) {
+    return spendFromBudget(budget.vertices, budget.maxVertices, count, "loaded", "vertices");
+}
+
+bool State::spendRecords(uint64_t count) {
+    return spendFromBudget(budget.records, budget.maxRecords, count, "added", "draw records");
+}
+
+bool State::spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what) {
+    if (taskAborted) return false;
+    used += count;
+    if (used <= limit) return true;
+    abortTask(nullptr, "[Prism] Display list %s more than %llu %s; ending the task\n", verb, (unsigned long long)limit, what);
+    return false;
 }
 
 bool State::checkDrawState() {

@@ -55,21 +55,19 @@ void Interpreter::processDisplayLists(uint32_t dlStartAddress, DisplayList *dl) 
     state->displayListAddress = dlStartAddress;
     state->displayListCounter++;
     state->taskAborted = false;
+    state->startTaskBudget();
     state->checkRDRAM();
     if (currentGBI == nullptr) {
         // No microcode was ever looked up (the task's pair matched the initial one): read the list
         // as F3D, set up as a task that identified it would be, task reset included.
         selectGBI(gbiManager.getFallbackGBI());
     }
-    uint64_t commands = 0;
     while (dl != nullptr) {
         if (!state->commandInRange(dl)) {
             state->abortTask(&dl, "[Prism] Display list reads outside guest memory; ending the task\n");
             break;
         }
-        if (++commands > state->maxCommandCount) {
-            state->abortTask(&dl, "[Prism] Display list ran past %llu commands; ending the task\n",
-                             (unsigned long long)state->maxCommandCount);
+        if (!state->spendCommand(&dl)) {
             break;
         }
         const uint32_t opcode = dl->w0 >> 24;
@@ -96,6 +94,7 @@ void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, Disp
     state->displayListAddress = dlStartAddress;
     state->displayListCounter++;
     state->taskAborted = false;
+    state->startTaskBudget();
     state->checkRDRAM();
     RDP &rdp = *state->rdp;
     const GBI *gbi = rdp.gbi;

@@ -7,6 +7,7 @@ namespace Prism {
 
 void LightManager::reset() {
     dirLights.clear();
+    dirLightIndex.clear();
     ambientSum = float3();
     ambientCount = 0;
 }
@@ -29,12 +30,14 @@ void LightManager::processDirLight(State *state, uint8_t index) {
     const float3 color(l.col(0) / 255.0f, l.col(1) / 255.0f, l.col(2) / 255.0f);
     const float3 direction(l.dir(0) / 127.0f, l.dir(1) / 127.0f, l.dir(2) / 127.0f);
     const float weight = pmath::dot(color, color);
-    for (DirLightSum &sum : dirLights) {
-        if (sum.direction == direction) {
-            sum.colorSum += color * weight;
-            sum.weightSum += weight;
-            return;
-        }
+    // Equal directions come from equal bytes: the three of them are the key.
+    const uint32_t key = uint32_t(uint8_t(l.dir(0))) | uint32_t(uint8_t(l.dir(1))) << 8 | uint32_t(uint8_t(l.dir(2))) << 16;
+    const auto [it, added] = dirLightIndex.try_emplace(key, dirLights.size());
+    if (!added) {
+        DirLightSum &sum = dirLights[it->second];
+        sum.colorSum += color * weight;
+        sum.weightSum += weight;
+        return;
     }
     dirLights.push_back({direction, color * weight, weight});
 }

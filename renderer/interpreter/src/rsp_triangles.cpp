@@ -28,6 +28,10 @@ bool screenBounds(const float3 &p, int32_t &minX, int32_t &minY, int32_t &maxX, 
 } // namespace
 
 void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
+    // The triangle and the projection it may append.
+    if (!state->spendRecords(2)) {
+        return;
+    }
     const uint32_t mode = geometryMode();
     if ((mode & cullBothMask) == cullBothMask) {
         return;
@@ -108,7 +112,7 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
 }
 
 void RSP::modifyVertex(uint16_t slot, uint16_t where, uint32_t value) {
-    if (slot >= MaxVertices) {
+    if (slot >= MaxVertices || !state->spendVertices(1)) {
         return;
     }
     DrawData &dd = state->workload().drawData;

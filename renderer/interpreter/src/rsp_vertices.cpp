@@ -138,6 +138,11 @@ void RSP::appendLightRecord(uint32_t slot, bool pointLighting) {
 
 template <bool zeroVelocities, uint32_t stride>
 void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot) {
+    // Charged before anything is added: the vertices, and the transforms, projection and lights
+    // this load may append.
+    if (!state->spendVertices(endSlot > firstSlot ? endSlot - firstSlot : 0) || !state->spendRecords(lightCount + 4)) {
+        return;
+    }
     worldTransformStep();
     DrawData &dd = state->workload().drawData;
     const uint32_t mode = geometryMode();

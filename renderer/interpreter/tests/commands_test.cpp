@@ -176,6 +176,18 @@ TEST(LightManagerTest, SunEstimate) {
     lights.processLight(f.state.get(), 3, false);
     EXPECT_EQ(lights.dirLights.size(), 3u);
     EXPECT_FLOAT_EQ(lights.estimatedSunLight(1.0f, 100.0f).diffuseColor.y, 1.0f);
+    // Every distinct direction keeps its own sum; a repeated one adds to its first entry.
+    lights.reset();
+    for (uint32_t d = 0; d < 70000; d++) {
+        setLight(4, 10, 10, 10, int8_t(d), int8_t(d >> 8), int8_t(d >> 16 ? 1 : 0), 0);
+        lights.processDirLight(f.state.get(), 4);
+    }
+    ASSERT_EQ(lights.dirLights.size(), 70000u);
+    setLight(4, 200, 200, 200, 5, 0, 0, 0);
+    lights.processDirLight(f.state.get(), 4);
+    EXPECT_EQ(lights.dirLights.size(), 70000u);
+    EXPECT_GT(lights.dirLights[5].weightSum, lights.dirLights[6].weightSum);
+    lights.reset();
     lights.processAmbientLight(f.state.get(), 0);
     lights.processAmbientLight(f.state.get(), 1);
     EXPECT_EQ(lights.estimatedAmbientLight(2.0f), float3(1, 0, 1));

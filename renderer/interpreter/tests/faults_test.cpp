@@ -236,6 +236,41 @@ TEST(FaultsTest, OtherModeShiftsAreClamped) {
     EXPECT_EQ(rsp.otherMode().L, 0x1234567Du);
 }
 
+// Lists that grow the draw data while branching to themselves end at the task's vertex or record
+// budget, long before the command budget.
+TEST(FaultsTest, AListThatKeepsLoadingEndsAtTheTaskBudget) {
+    struct Case {
+        const char *what;
+        std::vector<std::pair<uint32_t, uint32_t>> loop;  // commands at 0x2000, then a branch back
+        const char *message;
+    } cases[] = {
+        {"vertices", {{0x01000000u | (32u << 12) | (32u << 1), 0x1000}}, "loaded more than 20000 vertices"},
+        {"triangles", {{0x05000000u | (0u << 17) | (1u << 9) | (2u << 1), 0}}, "added more than 10000 draw records"},
+    };
+    for (const Case &c : cases) {
+        InterpreterFixture f(1u << 20);
+        f.select(GBIUCode::F3DEX2);
+        f.state->budget.maxVertices = 20000;
+        f.state->budget.maxRecords = 10000;
+        f.rsp().setVertex(0x1000, 3, 0);
+        ListWriter loop{f.image, 0x2000};
+        for (const auto &[w0, w1] : c.loop) loop.cmd(w0, w1);
+        loop.cmd(0xDE010000, 0x2000);
+        testing::internal::CaptureStderr();
+        f.run(0x2000);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << "\n" << err;
+        EXPECT_TRUE(f.state->taskAborted) << c.what;
+        EXPECT_LT(f.state->budget.commands, 20000u) << c.what;
+        EXPECT_LE(f.state->budget.vertices, 20000u + 32u) << c.what;
+        // The next task starts with a fresh budget.
+        ListWriter end{f.image, 0x3000};
+        end.cmd(0xDF000000, 0);
+        f.run(0x3000);
+        EXPECT_FALSE(f.state->taskAborted) << c.what;
+    }
+}
+
 TEST(FaultsTest, VerticesAtInfinityAddNoBounds) {
     InterpreterFixture f(1u << 20);
     f.select(GBIUCode::F3DEX2);
@@ -294,7 +329,7 @@ TEST(FaultsTest, RandomListsStayInsideGuestMemory) {
     for (int round = 0; round < 20; round++) {
         for (GBIUCode family : families) {
             InterpreterFixture f(64u << 10);
-            f.state->maxCommandCount = 20000;
+            f.state->budget.maxCommands = 20000;
             for (uint32_t a = 0; a < f.image.size(); a += 4) {
                 // Small values make addresses and slots land inside memory often enough to matter.
                 const uint32_t r = next();

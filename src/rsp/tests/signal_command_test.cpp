@@ -709,6 +709,42 @@ TEST(Builds, AgreeOnWholeTasksWithDifferentDataImages) {
     }
 }
 
+// Buffer addresses that sign-extend (0xF940 + the buffer base reads as -256) or run past the
+// end of DMEM: the kernels must see them as the vector unit does, or step aside.
+TEST(Builds, AgreeWhereABufferAddressWrapsDmem) {
+    std::mt19937 rng(5);
+    std::vector<uint8_t> dmem_start(0x1000), frames(9 * 40);
+    for (auto& b : dmem_start) b = static_cast<uint8_t>(rng());
+    for (auto& b : frames) b = static_cast<uint8_t>(rng());
+    std::copy(synthetic_image().begin(), synthetic_image().begin() + 0x2C0, dmem_start.begin());
+    const auto book = random_samples(rng, 128);
+    struct Case {
+        const char* what;
+        std::vector<Command> list;
+    } cases[] = {
+        {"resampler output", {cmd::setbuff(0, 0x100, 0xF940, 320), cmd::resample(1, 0xA123, kResampleState)}},
+        {"resampler input", {cmd::setbuff(0, 0xF950, 0x400, 160), cmd::resample(1, 0x8000, kResampleState)}},
+        {"adpcm output",
+         {cmd::loadadpcm(256, kBookAddr), cmd::setbuff(0, 0x800, 0xF940, 320), cmd::adpcm(1, kStateAddr)}},
+        {"mixer output", {cmd::setbuff(0, 0, 0, 320), cmd::mixer(0x6123, 0x300, 0xFF00)}},
+        {"interleave output", {cmd::setbuff(0, 0, 0xF940, 320), cmd::interleave(0x300, 0x400)}},
+    };
+    for (const Case& c : cases) {
+        TaskRunner runners[3];
+        for (TaskRunner& r : runners) {
+            r.dmem.write_bytes(0, dmem_start);
+            r.ram.write_s16(kBookAddr, book);
+            r.ram.write_bytes(kFramesAddr, frames);
+        }
+        const int32_t want = runners[2].run_keep_dmem(c.list, AudioPath::Scalar);
+        EXPECT_EQ(runners[0].run_keep_dmem(c.list, AudioPath::Auto), want) << c.what;
+        EXPECT_EQ(runners[1].run_keep_dmem(c.list, AudioPath::Baseline), want) << c.what;
+        for (int b = 0; b < 2; ++b)
+            EXPECT_EQ(runners[b].dmem.read_bytes(0, 0x1000), runners[2].dmem.read_bytes(0, 0x1000))
+                << c.what << ", build " << b;
+    }
+}
+
 // Random command lists over the whole of DMEM: any offset, alignment, overlap, wrap past 0xFFF
 // and count, random data images and stale state. Wherever a fast kernel cannot be exact it must
 // leave the command to the vector-unit sequence, so all three builds leave the same bytes.

@@ -9,6 +9,7 @@
 
 #include <recomp/guest_memory.h>
 
+#include "tezo/pak/controller_paks.h"
 #include "tezo/pak/pak_replacements.h"
 
 namespace {
@@ -80,5 +81,10 @@ void pak_entry(uint8_t* rdram, recomp_context* ctx) {
 HARNESS_SCENARIO(shell_controller_pak) {
     harness::Scenario s;
     s.functions = {{harness::entry_address, pak_entry}};
+    // The images live in the run's configuration folder, as the game program hands it down.
+    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        tezo::pak::ControllerPaks::instance().use_folder(dir);
+        return harness::store_rom(dir, rom);
+    };
     return s;
 }

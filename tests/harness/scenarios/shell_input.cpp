@@ -39,16 +39,21 @@ SDL_Joystick* plug(const char* name) {
     return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
 }
 
+// Closes and detaches a pad this scenario plugged in (never any other: a real pad cannot be
+// detached).
+void unplug(SDL_Joystick*& pad) {
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    SDL_JoystickClose(pad);
+    pad = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+}
+
 // The main thread: the shell's pump, the scripted plug changes, then the harness's own pump.
 void pump(void* data) {
     if (g_request.load() != g_done.load()) {
-        if (g_request.load() == 1 && g_pads[1]) {
-            const SDL_JoystickID id = SDL_JoystickInstanceID(g_pads[1]);
-            SDL_JoystickClose(g_pads[1]);
-            g_pads[1] = nullptr;
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
+        if (g_request.load() == 1) unplug(g_pads[1]);
         tezo::tezo_gfx_update_gfx(data);
         g_done.store(g_request.load());
     }
@@ -136,9 +141,7 @@ HARNESS_SCENARIO(shell_input) {
     };
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::input_close_all();
-        for (SDL_Joystick*& j : g_pads)
-            if (j) SDL_JoystickClose(j), j = nullptr;
-        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
+        for (SDL_Joystick*& j : g_pads) unplug(j);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };

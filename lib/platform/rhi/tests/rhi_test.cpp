@@ -44,8 +44,8 @@ class RhiTest : public ::testing::Test {
     }
     void submitAndWait() {
         list->end();
-        queue->executeCommandLists(list.get(), fence.get());
-        queue->waitForCommandFence(fence.get());
+        ASSERT_EQ(queue->executeCommandLists(list.get(), fence.get()), rhi::RenderCommandStatus::SUCCESS);
+        ASSERT_EQ(queue->waitForCommandFence(fence.get()), rhi::RenderCommandStatus::SUCCESS);
     }
 
     std::mutex messagesMutex;
@@ -73,6 +73,30 @@ TEST_F(RhiTest, DescribesDeviceAndCapabilities) {
     EXPECT_EQ(counts & ~0x7Fu, 0u);
 }
 
+// A submission the queue cannot take is refused whole, and waiting for its fence returns at once
+// instead of blocking on a signal that will never come.
+TEST_F(RhiTest, OversizedSubmissionsAreRefusedAndTheirFenceIsNotWaitedFor) {
+    list->begin();
+    list->end();
+    std::vector<const rhi::RenderCommandList *> lists(rhi::RenderMaxSubmissionCount + 1, list.get());
+    EXPECT_EQ(queue->executeCommandLists(lists.data(), uint32_t(lists.size()), nullptr, 0, nullptr, 0, fence.get()),
+              rhi::RenderCommandStatus::REFUSED);
+    EXPECT_EQ(queue->waitForCommandFence(fence.get()), rhi::RenderCommandStatus::REFUSED);
+    std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> owned;
+    std::vector<rhi::RenderCommandSemaphore *> semaphores;
+    for (uint32_t i = 0; i <= rhi::RenderMaxSubmissionCount; i++) {
+        owned.push_back(device->createCommandSemaphore());
+        semaphores.push_back(owned.back().get());
+    }
+    const rhi::RenderCommandList *one = list.get();
+    EXPECT_EQ(queue->executeCommandLists(&one, 1, nullptr, 0, semaphores.data(), uint32_t(semaphores.size()), fence.get()),
+              rhi::RenderCommandStatus::REFUSED);
+    EXPECT_EQ(queue->waitForCommandFence(fence.get()), rhi::RenderCommandStatus::REFUSED);
+    // The same list within the limit goes through, and its fence is then waited for.
+    EXPECT_EQ(queue->executeCommandLists(list.get(), fence.get()), rhi::RenderCommandStatus::SUCCESS);
+    EXPECT_EQ(queue->waitForCommandFence(fence.get()), rhi::RenderCommandStatus::SUCCESS);
+}
+
 TEST_F(RhiTest, UploadCopyReadbackRoundTrip) {
     const uint64_t size = 10000;
     auto upload = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(size));
@@ -94,6 +118,11 @@ TEST_F(RhiTest, UploadCopyReadbackRoundTrip) {
     // Copy in two halves at different offsets: offsets are honoured on both sides.
     list->copyBufferRegion({readback.get(), 5000}, {gpu.get(), 5000}, 5000);
     list->copyBufferRegion({readback.get(), 0}, {gpu.get(), 0}, 5000);
+    list->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
+    auto *vkList = static_cast<rhi::vulkan::VulkanCommandList *>(list.get());
+    ASSERT_EQ(vkList->recordedBufferBarriers().size(), 1u);
+    EXPECT_EQ(vkList->recordedBufferBarriers()[0].dstStageMask, VK_PIPELINE_STAGE_2_HOST_BIT);
+    EXPECT_EQ(vkList->recordedBufferBarriers()[0].dstAccessMask, VK_ACCESS_2_HOST_READ_BIT);
     submitAndWait();
     const void *r = readback->map();
     EXPECT_EQ(memcmp(r, bytes.data(), size), 0);
@@ -116,14 +145,16 @@ TEST_F(RhiTest, ClearThroughFramebufferAndReadTexture) {
     const float red[4] = {1, 0, 0, 1};
     const float blue[4] = {0, 0, 1, 1};
     list->clearColor(0, red);
-    rhi::RenderRect rightHalf{4, 0, 8, 4};
-    list->clearColor(0, blue, &rightHalf, 1);
+    // Rectangles past the target are cut to it; those left empty are dropped.
+    const rhi::RenderRect rightHalf[] = {{4, 0, 64, 64}, {10, 10, 20, 20}, {-5, -5, -1, -1}, {-8, 0, 4, 0}};
+    list->clearColor(0, blue, rightHalf, 4);
     list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COPY_SOURCE});
     EXPECT_EQ(target->getLayout(), rhi::RenderTextureLayout::COPY_SOURCE);
     rhi::RenderTextureCopyLocation loc;
     loc.texture = target.get();
     loc.buffer = readback.get();
     list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, 8, 4, 1});
+    list->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
     submitAndWait();
     const auto *px = static_cast<const uint8_t *>(readback->map());
     for (int y = 0; y < 4; y++) {
@@ -167,6 +198,7 @@ TEST_F(RhiTest, TimestampsAndHardwareResolve) {
     loc.texture = resolved.get();
     loc.buffer = readback.get();
     list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, 4, 4, 1});
+    list->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
     list->writeTimestamp(pool.get(), 1);
     submitAndWait();
     pool->queryResults();
@@ -215,20 +247,60 @@ TEST_F(RhiTest, DescriptorIndicesCountAcrossRangesAndRefuseBadInput) {
     auto set = device->createDescriptorSet(desc);
     ASSERT_NE(set, nullptr);
     auto *vkSet = static_cast<rhi::vulkan::VulkanDescriptorSet *>(set.get());
-    ASSERT_EQ(vkSet->info.slots.size(), 5u);
-    EXPECT_EQ(vkSet->info.slots[3].binding, 1u);
-    EXPECT_EQ(vkSet->info.slots[3].arrayElement, 2u);
-    EXPECT_EQ(vkSet->info.slots[4].binding, 2u);
+    ASSERT_EQ(vkSet->info.table.slots.size(), 5u);
+    EXPECT_EQ(vkSet->info.table.slots[3].binding, 1u);
+    EXPECT_EQ(vkSet->info.table.slots[3].arrayElement, 2u);
+    EXPECT_EQ(vkSet->info.table.slots[4].binding, 2u);
     auto buffer = device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(256, rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::CONSTANT));
     set->setBuffer(0, buffer.get(), 64);
     set->setBuffer(4, buffer.get());
     // Out-of-range indices and wrong kinds are ignored, not written.
     set->setBuffer(99, buffer.get());
     set->setSampler(0, nullptr);
+    set->setBuffer(2, buffer.get());  // a texture slot
+    auto sampler = device->createSampler(rhi::RenderSamplerDesc{});
+    ASSERT_NE(sampler, nullptr);
+    set->setSampler(4, sampler.get());
+    auto texture = device->createTexture(rhi::RenderTextureDesc::Texture2D(4, 4, 1, rhi::RenderFormat::R8G8B8A8_UNORM));
+    ASSERT_NE(texture, nullptr);
+    set->setTexture(0, texture.get(), rhi::RenderTextureLayout::SHADER_READ);
     // A shader that is not SPIR-V is refused.
     const uint32_t garbage[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(device->createShader(garbage, 3, "CSMain", rhi::RenderShaderFormat::SPIRV), nullptr);
     EXPECT_EQ(device->createShader(garbage, sizeof(garbage), "CSMain", rhi::RenderShaderFormat::UNKNOWN), nullptr);
+}
+
+// The slot table numbers descriptors as the set's builder does (every range its declared
+// count) and never lets a write reach past what was allocated.
+TEST(DescriptorSlotTable, IndicesFollowDeclaredCountsAndWritesStopAtTheAllocation) {
+    using rhi::RenderDescriptorRangeType;
+    const int samplerTag = 0;
+    const auto *immutable = reinterpret_cast<const rhi::RenderSampler *>(&samplerTag);
+    rhi::RenderDescriptorSetDesc desc;
+    desc.ranges = {{RenderDescriptorRangeType::SAMPLER, 2, 0, immutable},
+                   {RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 1, nullptr},
+                   {RenderDescriptorRangeType::TEXTURE, 8192, 2, nullptr}};
+    desc.lastRangeIsBoundless = true;
+    desc.boundlessRangeSize = 64;
+    struct Case {
+        bool indexing;
+        uint32_t fallback;
+        uint32_t textures;
+    } cases[] = {{true, 16, 64}, {false, 16, 16}, {false, 100000, 8192}};
+    for (const Case &c : cases) {
+        const rhi::vulkan::DescriptorSlotTable t = rhi::vulkan::buildDescriptorSlotTable(desc, c.indexing, c.fallback);
+        ASSERT_EQ(t.slots.size(), 3u + c.textures) << c.indexing;
+        EXPECT_FALSE(t.slots[0].writable);  // immutable samplers are never written
+        EXPECT_FALSE(t.slots[1].writable);
+        EXPECT_EQ(t.slots[2].binding, 1u);  // where the builder numbers the constant buffer
+        EXPECT_TRUE(t.slots[2].writable);
+        EXPECT_EQ(t.slots.back().binding, 2u);
+        EXPECT_EQ(t.slots.back().arrayElement, c.textures - 1);
+        EXPECT_TRUE(t.slots.back().writable);
+        EXPECT_EQ(t.variableCount, c.indexing);
+        EXPECT_EQ(t.ranges[2].allocated, c.textures);
+        EXPECT_EQ(t.ranges[0].layoutCount, 1u);
+    }
 }
 
 } // namespace

@@ -55,6 +55,7 @@ std::vector<uint32_t> runOnDevice(rhi::RenderDevice *device, const std::vector<u
     list->dispatch(1, 1, 1);
     list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(out.get()));
     list->copyBuffer(readback.get(), out.get());
+    list->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
     list->end();
     queue->executeCommandLists(list.get(), fence.get());
     queue->waitForCommandFence(fence.get());

@@ -62,9 +62,9 @@ struct VideoState {
 struct SpTaskAction {
     OSTask task;
 };
-struct ScreenUpdateAction {
-    ViRegisters registers;
-};
+// The registers travel beside the queue (EventsContext::pending_screen): one update at most
+// waits, and the VI Thread refreshes its registers while it does.
+struct ScreenUpdateAction {};
 struct UpdateConfigAction {};
 using GfxAction = std::variant<SpTaskAction, ScreenUpdateAction, UpdateConfigAction>;
 
@@ -86,6 +86,8 @@ struct EventsContext {
     detail::EventRegistration registrations[7];
     std::mutex message_mutex;
     detail::BlockingQueue<GfxAction> actions;
+    std::mutex screen_mutex;
+    std::optional<ViRegisters> pending_screen;  // set while a ScreenUpdateAction is queued
     detail::BlockingQueue<std::optional<OSTask>> sp_tasks;
     std::mutex display_list_mutex;
     std::vector<DisplayListEvent> display_list_events;
@@ -120,7 +122,7 @@ ModeRegisters read_mode(const uint8_t* rdram, const VideoState& state) {
         std::fprintf(stderr, "[WARN] Video mode record 0x%08X lies outside guest memory; using the default mode\n", m);
         return dummy_mode;
     }
-    auto word = [&](int32_t offset) { return guest::raw_load_u32(rdram, m + static_cast<uint32_t>(offset)); };
+    auto word = [&](int32_t offset) { return guest::raw_load_u32(rdram, guest::field(static_cast<int32_t>(m), offset)); };
     r.control = word(vm::control);
     r.width = word(vm::width);
     r.burst = word(vm::burst);
@@ -228,8 +230,14 @@ void gfx_thread_main(uint8_t* rdram, detail::LightweightSemaphore* ready, SDL_Wi
             }
             dispatch_display_list_events(sp->task.data_ptr, 1);
             dispatch_display_list_events(sp->task.data_ptr, 2);
-        } else if (auto* screen = std::get_if<ScreenUpdateAction>(&*action)) {
-            ev.renderer_registers = screen->registers;
+        } else if (std::holds_alternative<ScreenUpdateAction>(*action)) {
+            std::optional<ViRegisters> registers;
+            {
+                std::lock_guard lock(ev.screen_mutex);
+                registers.swap(ev.pending_screen);
+            }
+            if (!registers) continue;
+            ev.renderer_registers = *registers;
             context->update_screen();
             display_refresh_rate.store(context->get_display_framerate());
             resolution_scale.store(context->get_resolution_scale());
@@ -297,8 +305,15 @@ void vi_thread_main(uint8_t* rdram) {
             }
             previous = ev.vi_registers;
         }
-        // The screen update carries the registers of the previous tick.
-        ev.actions.push(ScreenUpdateAction{previous});
+        // The screen update carries the registers of the previous tick. While one still waits
+        // for a slow display, it takes the newer registers instead of queueing another.
+        bool queued;
+        {
+            std::lock_guard lock(ev.screen_mutex);
+            queued = ev.pending_screen.has_value();
+            ev.pending_screen = previous;
+        }
+        if (!queued) ev.actions.push(ScreenUpdateAction{});
 
         {
             std::lock_guard lock(ev.message_mutex);
@@ -412,7 +427,7 @@ uint32_t* get_vi_regs() { return events_context().renderer_registers.data(); }
 }  // namespace renderer
 
 void osViSetMode(uint8_t* rdram, int32_t mode) {
-    uint32_t control = guest::load_u32(rdram, guest::addr(mode + vm::control));
+    uint32_t control = guest::load_u32(rdram, guest::field(mode, vm::control));
     EventsContext& ev = events_context();
     std::lock_guard lock(ev.message_mutex);
     VideoState& next = next_state(ev);
@@ -534,6 +549,10 @@ void detail::reset_events() {
     EventsContext& ev = events_context();
     ev.actions.clear();
     ev.actions.reopen();
+    {
+        std::lock_guard lock(ev.screen_mutex);
+        ev.pending_screen.reset();
+    }
     ev.sp_tasks.clear();
     ev.sp_tasks.reopen();
     std::lock_guard lock(ev.message_mutex);

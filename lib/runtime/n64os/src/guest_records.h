@@ -13,8 +13,17 @@ using namespace recomp::guest;
 
 inline uint32_t addr(int32_t a) { return static_cast<uint32_t>(a); }
 
-inline int32_t load_s32(const uint8_t* rdram, int32_t a) { return static_cast<int32_t>(load_u32(rdram, addr(a))); }
-inline void store_s32(uint8_t* rdram, int32_t a, int32_t v) { store_u32(rdram, addr(a), static_cast<uint32_t>(v)); }
+// The address of a field of a guest record. Formed in 32-bit unsigned arithmetic: a record near
+// the top of the address space wraps (and the checked access then refuses it) instead of
+// overflowing.
+inline uint32_t field(int32_t record, int32_t offset) { return static_cast<uint32_t>(record) + static_cast<uint32_t>(offset); }
+// Guest address `a` moved by `delta` bytes, with the same wrapping.
+inline int32_t offset_address(int32_t a, int32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(delta));
+}
+
+inline int32_t load_s32(const uint8_t* rdram, uint32_t a) { return static_cast<int32_t>(load_u32(rdram, a)); }
+inline void store_s32(uint8_t* rdram, uint32_t a, int32_t v) { store_u32(rdram, a, static_cast<uint32_t>(v)); }
 
 // OSThread.
 namespace thread_record {

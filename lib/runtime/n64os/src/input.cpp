@@ -19,7 +19,7 @@ std::atomic<int32_t> max_controllers{4};
 // Controller status record (4 bytes): type (u16), status (u8), error (u8).
 void detect_controllers(uint8_t* rdram, int32_t status, uint8_t* bit_pattern) {
     for (int32_t i = 0; i < max_controllers.load(); ++i) {
-        uint32_t record = static_cast<uint32_t>(status + 4 * i);
+        const uint32_t record = guest::field(status, 4 * i);
         if (input_callbacks.get_connected_device_info == nullptr) {
             guest::store_u8(rdram, record + 3, CONT_NO_RESPONSE_ERROR);
             continue;
@@ -45,9 +45,9 @@ int8_t stick_value(float axis) {
 }
 
 int32_t motor_access(uint8_t* rdram, int32_t pak, bool on) {
-    int32_t status = guest::load_s32(rdram, pak + pfs::status);
+    int32_t status = guest::load_s32(rdram, guest::field(pak, pfs::status));
     if ((status & PFS_MOTOR_INITIALIZED) == 0) return PFS_ERR_INVALID;
-    if (input_callbacks.set_rumble != nullptr) input_callbacks.set_rumble(guest::load_s32(rdram, pak + pfs::channel), on);
+    if (input_callbacks.set_rumble != nullptr) input_callbacks.set_rumble(guest::load_s32(rdram, guest::field(pak, pfs::channel)), on);
     return 0;
 }
 
@@ -105,16 +105,16 @@ int32_t osContSetCh(uint8_t*, uint8_t channels) {
 int32_t osContReset(uint8_t*, int32_t, int32_t) { return 0; }
 
 int32_t osMotorInit(uint8_t* rdram, int32_t queue, int32_t pak, int32_t channel) {
-    guest::store_s32(rdram, pak + pfs::queue, queue);
-    guest::store_s32(rdram, pak + pfs::channel, channel);
-    guest::store_u8(rdram, guest::addr(pak + pfs::activebank), 0xFF);
-    guest::store_s32(rdram, pak + pfs::status, 0);
+    guest::store_s32(rdram, guest::field(pak, pfs::queue), queue);
+    guest::store_s32(rdram, guest::field(pak, pfs::channel), channel);
+    guest::store_u8(rdram, guest::field(pak, pfs::activebank), 0xFF);
+    guest::store_s32(rdram, guest::field(pak, pfs::status), 0);
     if (input_callbacks.get_connected_device_info == nullptr) return PFS_ERR_CONTRFAIL;
     input::DeviceInfo info = input_callbacks.get_connected_device_info(channel);
     if (info.device != input::DeviceController) return PFS_ERR_CONTRFAIL;
     if (info.accessory == input::AccessoryNone) return PFS_ERR_NOPACK;
     if (info.accessory != input::AccessoryRumblePak) return PFS_ERR_DEVICE;
-    guest::store_s32(rdram, pak + pfs::status, PFS_MOTOR_INITIALIZED);
+    guest::store_s32(rdram, guest::field(pak, pfs::status), PFS_MOTOR_INITIALIZED);
     return 0;
 }
 

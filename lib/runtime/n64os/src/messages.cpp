@@ -31,7 +31,8 @@ struct QueuedMessage {
     uint32_t source = no_source;
 };
 
-detail::BlockingQueue<QueuedMessage> external_messages;
+// Never destroyed: the clock threads may still push while another thread ends the process.
+detail::BlockingQueue<QueuedMessage>& external_messages = *new detail::BlockingQueue<QueuedMessage>;
 std::atomic<uint64_t> requeue_enabled{0};
 
 // Messages whose target queue was full, kept aside in arrival order until they fit. Only game
@@ -44,7 +45,7 @@ struct Retained {
     std::map<std::pair<int32_t, uint32_t>, uint64_t> dropped;
 };
 Retained& retained() {
-    static Retained r;
+    static Retained& r = *new Retained;
     return r;
 }
 
@@ -54,7 +55,7 @@ const char* source_name(uint32_t source) {
 }
 
 bool queue_full(const uint8_t* rdram, int32_t queue) {
-    return guest::load_s32(rdram, queue + mq::valid_count) >= guest::load_s32(rdram, queue + mq::message_count);
+    return guest::load_s32(rdram, guest::field(queue, mq::valid_count)) >= guest::load_s32(rdram, guest::field(queue, mq::message_count));
 }
 
 // Index into the message array, kept in range even for a damaged record.
@@ -64,55 +65,55 @@ uint32_t wrap_index(int64_t index, int32_t capacity) {
 }
 
 int32_t message_slot(const uint8_t* rdram, int32_t queue, uint32_t index) {
-    return guest::load_s32(rdram, queue + mq::messages) + static_cast<int32_t>(index * 4);
+    return guest::offset_address(guest::load_s32(rdram, guest::field(queue, mq::messages)), static_cast<int32_t>(index * 4));
 }
 
 bool do_send(uint8_t* rdram, int32_t queue, int32_t message, bool jam, bool block) {
     while (queue_full(rdram, queue)) {
         if (!block) return false;
-        thread_queue_insert(rdram, queue + mq::waiting_senders, this_thread());
+        thread_queue_insert(rdram, guest::field(queue, mq::waiting_senders), this_thread());
         run_next_thread_and_wait(rdram);
     }
-    int32_t capacity = guest::load_s32(rdram, queue + mq::message_count);
-    int32_t first = guest::load_s32(rdram, queue + mq::first);
-    int32_t count = guest::load_s32(rdram, queue + mq::valid_count);
+    int32_t capacity = guest::load_s32(rdram, guest::field(queue, mq::message_count));
+    int32_t first = guest::load_s32(rdram, guest::field(queue, mq::first));
+    int32_t count = guest::load_s32(rdram, guest::field(queue, mq::valid_count));
     // A damaged record (no room, yet a negative count says it is not full) takes nothing.
     if (capacity <= 0) return false;
     if (jam) {
         uint32_t new_first = wrap_index(int64_t{first} + capacity - 1, capacity);
         guest::store_s32(rdram, message_slot(rdram, queue, new_first), message);
-        guest::store_s32(rdram, queue + mq::first, static_cast<int32_t>(new_first));
+        guest::store_s32(rdram, guest::field(queue, mq::first), static_cast<int32_t>(new_first));
     } else {
         uint32_t index = wrap_index(int64_t{first} + count, capacity);
         guest::store_s32(rdram, message_slot(rdram, queue, index), message);
     }
-    guest::store_s32(rdram, queue + mq::valid_count, count + 1);
-    if (!thread_queue_empty(rdram, queue + mq::waiting_receivers))
-        schedule_running_thread(rdram, thread_queue_pop(rdram, queue + mq::waiting_receivers));
+    guest::store_s32(rdram, guest::field(queue, mq::valid_count), count + 1);
+    if (!thread_queue_empty(rdram, guest::field(queue, mq::waiting_receivers)))
+        schedule_running_thread(rdram, thread_queue_pop(rdram, guest::field(queue, mq::waiting_receivers)));
     return true;
 }
 
 bool do_recv(uint8_t* rdram, int32_t queue, int32_t message_out, bool block) {
-    while (guest::load_s32(rdram, queue + mq::valid_count) <= 0) {
+    while (guest::load_s32(rdram, guest::field(queue, mq::valid_count)) <= 0) {
         if (!block) return false;
-        thread_queue_insert(rdram, queue + mq::waiting_receivers, this_thread());
+        thread_queue_insert(rdram, guest::field(queue, mq::waiting_receivers), this_thread());
         run_next_thread_and_wait(rdram);
     }
-    int32_t capacity = guest::load_s32(rdram, queue + mq::message_count);
-    int32_t first = guest::load_s32(rdram, queue + mq::first);
-    int32_t count = guest::load_s32(rdram, queue + mq::valid_count);
+    int32_t capacity = guest::load_s32(rdram, guest::field(queue, mq::message_count));
+    int32_t first = guest::load_s32(rdram, guest::field(queue, mq::first));
+    int32_t count = guest::load_s32(rdram, guest::field(queue, mq::valid_count));
     if (capacity <= 0) {
         // A damaged record claims messages it cannot hold.
-        guest::store_s32(rdram, queue + mq::valid_count, 0);
+        guest::store_s32(rdram, guest::field(queue, mq::valid_count), 0);
         return false;
     }
     uint32_t index = wrap_index(first, capacity);
     if (message_out != 0)
         guest::store_s32(rdram, message_out, guest::load_s32(rdram, message_slot(rdram, queue, index)));
-    guest::store_s32(rdram, queue + mq::valid_count, count - 1);
-    guest::store_s32(rdram, queue + mq::first, static_cast<int32_t>(wrap_index(int64_t{index} + 1, capacity)));
-    if (!thread_queue_empty(rdram, queue + mq::waiting_senders))
-        schedule_running_thread(rdram, thread_queue_pop(rdram, queue + mq::waiting_senders));
+    guest::store_s32(rdram, guest::field(queue, mq::valid_count), count - 1);
+    guest::store_s32(rdram, guest::field(queue, mq::first), static_cast<int32_t>(wrap_index(int64_t{index} + 1, capacity)));
+    if (!thread_queue_empty(rdram, guest::field(queue, mq::waiting_senders)))
+        schedule_running_thread(rdram, thread_queue_pop(rdram, guest::field(queue, mq::waiting_senders)));
     return true;
 }
 
@@ -235,12 +236,12 @@ size_t retained_message_count() {
 size_t pending_external_message_count() { return external_messages.size(); }
 
 void osCreateMesgQueue(uint8_t* rdram, int32_t queue, int32_t messages, int32_t count) {
-    guest::store_s32(rdram, queue + mq::waiting_receivers, 0);
-    guest::store_s32(rdram, queue + mq::waiting_senders, 0);
-    guest::store_s32(rdram, queue + mq::valid_count, 0);
-    guest::store_s32(rdram, queue + mq::first, 0);
-    guest::store_s32(rdram, queue + mq::message_count, count);
-    guest::store_s32(rdram, queue + mq::messages, messages);
+    guest::store_s32(rdram, guest::field(queue, mq::waiting_receivers), 0);
+    guest::store_s32(rdram, guest::field(queue, mq::waiting_senders), 0);
+    guest::store_s32(rdram, guest::field(queue, mq::valid_count), 0);
+    guest::store_s32(rdram, guest::field(queue, mq::first), 0);
+    guest::store_s32(rdram, guest::field(queue, mq::message_count), count);
+    guest::store_s32(rdram, guest::field(queue, mq::messages), messages);
 }
 
 namespace {

@@ -36,7 +36,8 @@ thread_local ThreadContext* self_context = nullptr;
 threads::callbacks_t thread_callbacks{};
 std::atomic<thread_body_t> thread_body{nullptr};
 
-detail::BlockingQueue<ThreadContext*> deleted_threads;
+// Never destroyed, like the other process-lifetime queues.
+detail::BlockingQueue<ThreadContext*>& deleted_threads = *new detail::BlockingQueue<ThreadContext*>;
 // Never destroyed: an exit() from another thread must not meet a joinable thread.
 std::thread& cleaner_thread = *new std::thread;
 
@@ -50,27 +51,27 @@ constexpr int max_queue_walk = 1 << 16;
     throw std::runtime_error(text);
 }
 
-int32_t priority_of(const uint8_t* rdram, int32_t thread) { return guest::load_s32(rdram, thread + rec::priority); }
+int32_t priority_of(const uint8_t* rdram, int32_t thread) { return guest::load_s32(rdram, guest::field(thread, rec::priority)); }
 
 uint32_t handle_word(const uint8_t* rdram, int32_t thread) {
-    return guest::load_u32(rdram, guest::addr(thread + rec::context));
+    return guest::load_u32(rdram, guest::field(thread, rec::context));
 }
 
 void set_handle_word(uint8_t* rdram, int32_t thread, uint32_t handle) {
-    guest::store_u32(rdram, guest::addr(thread + rec::context), handle);
-    guest::store_u32(rdram, guest::addr(thread + rec::context + 4), 0);
+    guest::store_u32(rdram, guest::field(thread, rec::context), handle);
+    guest::store_u32(rdram, guest::field(thread, rec::context + 4), 0);
 }
 
 // Link word that precedes `prev` in queue q: the head word for prev 0, else prev's next field.
 int32_t read_link(const uint8_t* rdram, int32_t queue, int32_t prev) {
-    if (prev != 0) return guest::load_s32(rdram, prev + rec::next);
+    if (prev != 0) return guest::load_s32(rdram, guest::field(prev, rec::next));
     if (queue == running_queue) return running_queue_impl;
     return guest::load_s32(rdram, queue);
 }
 
 void write_link(uint8_t* rdram, int32_t queue, int32_t prev, int32_t value) {
     if (prev != 0) {
-        guest::store_s32(rdram, prev + rec::next, value);
+        guest::store_s32(rdram, guest::field(prev, rec::next), value);
     } else if (queue == running_queue) {
         running_queue_impl = value;
     } else {
@@ -127,7 +128,7 @@ void thread_main(uint8_t* rdram, int32_t thread, int32_t entry, int32_t arg, Thr
             wait_for_processor(rdram);
             thread_body_t body = thread_body.load();
             if (body == nullptr) throw std::runtime_error("No game thread body registered");
-            uint32_t sp = guest::load_u32(rdram, guest::addr(thread + rec::stack_pointer));
+            uint32_t sp = guest::load_u32(rdram, guest::field(thread, rec::stack_pointer));
             body(rdram, static_cast<uint64_t>(static_cast<int64_t>(entry)),
                  static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(sp))),
                  static_cast<uint64_t>(static_cast<int64_t>(arg)));
@@ -177,7 +178,7 @@ void set_callbacks(const callbacks_t& callbacks) { thread_callbacks = callbacks;
 
 std::string get_game_thread_name(const uint8_t* rdram, int32_t thread) {
     if (thread_callbacks.get_game_thread_name != nullptr) return thread_callbacks.get_game_thread_name(rdram, thread);
-    return "Game Thread " + std::to_string(guest::load_s32(rdram, thread + rec::id));
+    return "Game Thread " + std::to_string(guest::load_s32(rdram, guest::field(thread, rec::id)));
 }
 }  // namespace threads
 
@@ -201,16 +202,16 @@ void thread_queue_insert(uint8_t* rdram, int32_t queue, int32_t thread) {
         prev = current;
         current = read_link(rdram, queue, prev);
     }
-    guest::store_s32(rdram, thread + rec::next, current);
+    guest::store_s32(rdram, guest::field(thread, rec::next), current);
     write_link(rdram, queue, prev, thread);
-    guest::store_s32(rdram, thread + rec::queue, queue);
+    guest::store_s32(rdram, guest::field(thread, rec::queue), queue);
 }
 
 int32_t thread_queue_pop(uint8_t* rdram, int32_t queue) {
     int32_t head = read_link(rdram, queue, 0);
     if (head == 0) return 0;
-    write_link(rdram, queue, 0, guest::load_s32(rdram, head + rec::next));
-    guest::store_s32(rdram, head + rec::queue, 0);
+    write_link(rdram, queue, 0, guest::load_s32(rdram, guest::field(head, rec::next)));
+    guest::store_s32(rdram, guest::field(head, rec::queue), 0);
     return head;
 }
 
@@ -221,9 +222,9 @@ bool thread_queue_remove(uint8_t* rdram, int32_t queue, int32_t thread) {
     for (int steps = 0; current != 0; ++steps) {
         if (steps >= max_queue_walk) queue_damaged(queue);
         if (current == thread) {
-            write_link(rdram, queue, prev, guest::load_s32(rdram, thread + rec::next));
+            write_link(rdram, queue, prev, guest::load_s32(rdram, guest::field(thread, rec::next)));
             // A removed thread is on no queue: a later removal or re-sort cannot re-link it.
-            guest::store_s32(rdram, thread + rec::queue, 0);
+            guest::store_s32(rdram, guest::field(thread, rec::queue), 0);
             return true;
         }
         prev = current;
@@ -237,7 +238,7 @@ int32_t thread_queue_peek(uint8_t* rdram, int32_t queue) { return read_link(rdra
 
 void schedule_running_thread(uint8_t* rdram, int32_t thread) {
     thread_queue_insert(rdram, running_queue, thread);
-    guest::store_u16(rdram, guest::addr(thread + rec::state), 1);
+    guest::store_u16(rdram, guest::field(thread, rec::state), 1);
 }
 
 void resume_thread_and_wait(uint8_t* rdram, int32_t thread) {
@@ -265,12 +266,12 @@ void check_running_queue(uint8_t* rdram) {
 void osCreateThread(uint8_t* rdram, int32_t thread, int32_t id, int32_t entry, int32_t arg, int32_t stack_top,
                     int32_t priority) {
     check_exit();
-    guest::store_s32(rdram, thread + rec::priority, priority);
-    guest::store_s32(rdram, thread + rec::stack_pointer, stack_top - 16);
-    guest::store_s32(rdram, thread + rec::id, id);
-    guest::store_s32(rdram, thread + rec::next, 0);
-    guest::store_s32(rdram, thread + rec::queue, 0);
-    guest::store_u16(rdram, guest::addr(thread + rec::state), 0);
+    guest::store_s32(rdram, guest::field(thread, rec::priority), priority);
+    guest::store_s32(rdram, guest::field(thread, rec::stack_pointer), guest::offset_address(stack_top, -16));
+    guest::store_s32(rdram, guest::field(thread, rec::id), id);
+    guest::store_s32(rdram, guest::field(thread, rec::next), 0);
+    guest::store_s32(rdram, guest::field(thread, rec::queue), 0);
+    guest::store_u16(rdram, guest::field(thread, rec::state), 0);
 
     ThreadContext* context = thread_table().allocate(thread);
     if (context == nullptr) throw std::runtime_error("Too many game threads");
@@ -286,13 +287,13 @@ void osStartThread(uint8_t* rdram, int32_t thread) {
     if (context == nullptr) return;
     // A thread that runs, or already waits on a queue, is started: starting it again would link
     // it twice.
-    if (thread == thread_self || guest::load_s32(rdram, thread + rec::queue) != 0) return;
+    if (thread == thread_self || guest::load_s32(rdram, guest::field(thread, rec::queue)) != 0) return;
 
     if (thread_self != 0) {
         schedule_running_thread(rdram, thread);
         check_running_queue(rdram);
     } else {
-        guest::store_u16(rdram, guest::addr(thread + rec::state), 1);
+        guest::store_u16(rdram, guest::field(thread, rec::state), 1);
         thread_table().signal(context->handle, thread);
     }
 }
@@ -311,8 +312,8 @@ void osDestroyThread(uint8_t* rdram, int32_t thread) {
     }
     uint32_t handle = handle_word(rdram, thread);
     bool live = thread_table().find(handle, thread) != nullptr;
-    if (guest::load_u16(rdram, guest::addr(thread + rec::state)) != 0)
-        thread_queue_remove(rdram, guest::load_s32(rdram, thread + rec::queue), thread);
+    if (guest::load_u16(rdram, guest::field(thread, rec::state)) != 0)
+        thread_queue_remove(rdram, guest::load_s32(rdram, guest::field(thread, rec::queue)), thread);
     if (live) {
         set_handle_word(rdram, thread, 0);
         // Wakes the sleeping host thread, which sees its context gone and unwinds.
@@ -325,16 +326,16 @@ void osSetThreadPri(uint8_t* rdram, int32_t thread, int32_t priority) {
     if (thread == 0) {
         if (thread_self == 0) return;
         if (priority_of(rdram, thread_self) == priority) return;
-        guest::store_s32(rdram, thread_self + rec::priority, priority);
+        guest::store_s32(rdram, guest::field(thread_self, rec::priority), priority);
         check_running_queue(rdram);
         return;
     }
     // Priority changes of ended threads are ignored.
     if (thread != thread_self && context_of(rdram, thread) == nullptr) return;
     if (priority_of(rdram, thread) == priority) return;
-    guest::store_s32(rdram, thread + rec::priority, priority);
-    if (thread != thread_self && guest::load_u16(rdram, guest::addr(thread + rec::state)) != 0) {
-        int32_t queue = guest::load_s32(rdram, thread + rec::queue);
+    guest::store_s32(rdram, guest::field(thread, rec::priority), priority);
+    if (thread != thread_self && guest::load_u16(rdram, guest::field(thread, rec::state)) != 0) {
+        int32_t queue = guest::load_s32(rdram, guest::field(thread, rec::queue));
         if (thread_queue_remove(rdram, queue, thread)) thread_queue_insert(rdram, queue, thread);
     }
     check_running_queue(rdram);
@@ -349,7 +350,7 @@ int32_t osGetThreadPri(uint8_t* rdram, int32_t thread) {
 int32_t osGetThreadId(uint8_t* rdram, int32_t thread) {
     if (thread == 0) thread = thread_self;
     if (thread == 0) return 0;
-    return guest::load_s32(rdram, thread + rec::id);
+    return guest::load_s32(rdram, guest::field(thread, rec::id));
 }
 
 namespace {

@@ -68,8 +68,9 @@ struct RemoveTimerAction {
 };
 using TimerAction = std::variant<AddTimerAction, RemoveTimerAction>;
 
-detail::BlockingQueue<TimerAction> timer_actions;
-// Never destroyed: an exit() from another thread must not meet a joinable thread.
+// Never destroyed: an exit() from another thread must not meet a joinable thread, nor destroy the
+// queue the Timer Thread is waiting on.
+detail::BlockingQueue<TimerAction>& timer_actions = *new detail::BlockingQueue<TimerAction>;
 std::thread& timer_thread = *new std::thread;
 std::atomic<size_t> armed_count{0};
 
@@ -174,10 +175,10 @@ int32_t osSetTimer(uint8_t* rdram, int32_t timer, OSTime countdown, OSTime inter
 
 void detail::arm_timer_at(uint8_t* rdram, int32_t timer, uint64_t expiry, uint64_t interval, int32_t queue,
                           int32_t message) {
-    guest::store_u64(rdram, guest::addr(timer + tr::interval), interval);
-    guest::store_u64(rdram, guest::addr(timer + tr::value), expiry);
-    guest::store_s32(rdram, timer + tr::queue, queue);
-    guest::store_s32(rdram, timer + tr::message, message);
+    guest::store_u64(rdram, guest::field(timer, tr::interval), interval);
+    guest::store_u64(rdram, guest::field(timer, tr::value), expiry);
+    guest::store_s32(rdram, guest::field(timer, tr::queue), queue);
+    guest::store_s32(rdram, guest::field(timer, tr::message), message);
     timer_actions.push(AddTimerAction{timer, {expiry, interval, queue, message}});
 }
 

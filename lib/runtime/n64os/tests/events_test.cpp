@@ -271,6 +271,30 @@ TEST_F(EventsTest, GraphicsTaskPostsSpBeforeTheDisplayListAndDpAfter) {
     EXPECT_EQ(renderer_record().instant_present_calls, 1);
 }
 
+// A display slower than the retraces must not pile screen updates up in front of graphics tasks:
+// at most one waits, carrying the newest registers.
+TEST_F(EventsTest, ASlowDisplayKeepsAtMostOneScreenUpdateAheadOfATask) {
+    set_game_started(true);
+    renderer_record().set_hold_screens(true);
+    struct Release {
+        ~Release() { renderer_record().set_hold_screens(false); }
+    } release;
+    ASSERT_TRUE(wait_until([] { return renderer_record().screen_count() >= 1; }));
+    wait_ticks(10);  // the display is stuck inside one update meanwhile
+    int32_t task = alloc(64);
+    for (uint32_t i = 0; i < 16; ++i) g::store_u32(rdram, static_cast<uint32_t>(task) + 4 * i, 0);
+    g::store_u32(rdram, static_cast<uint32_t>(task), M_GFXTASK);
+    submit_rsp_task(rdram, task);
+    const size_t held = renderer_record().screen_count();
+    renderer_record().set_hold_screens(false);
+    ASSERT_TRUE(wait_until([] {
+        std::lock_guard lock(renderer_record().mutex);
+        return renderer_record().tasks.size() == 1;
+    }));
+    std::lock_guard lock(renderer_record().mutex);
+    EXPECT_LE(renderer_record().tasks[0].screens_before, held + 1);
+}
+
 TEST_F(EventsTest, GraphicsTaskMessagesArriveInOrder) {
     int32_t q = create_queue(8);
     osSetEventMesg(rdram, OS_EVENT_SP, q, 0x51);

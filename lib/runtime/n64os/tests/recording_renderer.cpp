@@ -17,6 +17,16 @@ void RendererRecord::reset() {
     shut_down = false;
     destroyed = false;
     created_on.clear();
+    hold_screens = false;
+    screens_released.notify_all();
+}
+
+void RendererRecord::set_hold_screens(bool hold) {
+    {
+        std::lock_guard lock(mutex);
+        hold_screens = hold;
+    }
+    screens_released.notify_all();
 }
 
 size_t RendererRecord::screen_count() {
@@ -78,7 +88,7 @@ void RecordingRenderer::send_dl(const OSTask* task) {
     size_t pending = pending_external_message_count();
     RendererRecord& r = renderer_record();
     std::lock_guard lock(r.mutex);
-    r.tasks.push_back({*task, pending, current_thread_name()});
+    r.tasks.push_back({*task, pending, current_thread_name(), r.screens.size()});
 }
 
 void RecordingRenderer::update_screen() {
@@ -86,8 +96,9 @@ void RecordingRenderer::update_screen() {
     const uint32_t* vi = renderer::get_vi_regs();
     for (size_t i = 0; i < registers.size(); ++i) registers[i] = vi[i];
     RendererRecord& r = renderer_record();
-    std::lock_guard lock(r.mutex);
+    std::unique_lock lock(r.mutex);
     r.screens.push_back(registers);
+    r.screens_released.wait(lock, [&] { return !r.hold_screens; });
 }
 
 void RecordingRenderer::shutdown() {

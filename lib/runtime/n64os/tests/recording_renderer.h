@@ -4,6 +4,7 @@
 #define N64OS_TESTS_RECORDING_RENDERER_H
 
 #include <array>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@ struct RecordedTask {
     OSTask task;
     size_t pending_messages;  // external messages posted but not yet delivered when send_dl ran
     std::string thread;
+    size_t screens_before;    // screen updates the renderer had been asked for when send_dl ran
 };
 
 // What every recording context reports; reset per test.
@@ -31,8 +33,12 @@ struct RendererRecord {
     bool shut_down = false;
     bool destroyed = false;
     std::string created_on;
+    // While set, update_screen records and then waits (a display that does not keep up).
+    bool hold_screens = false;
+    std::condition_variable screens_released;
 
     void reset();
+    void set_hold_screens(bool hold);
     size_t screen_count();
     std::vector<std::array<uint32_t, renderer::VI_REGISTER_COUNT>> screen_list();
 };

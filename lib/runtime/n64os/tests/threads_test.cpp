@@ -82,6 +82,18 @@ TEST_F(ThreadsTest, QueueKeepsDescendingPriorityNewestFirstAmongEquals) {
     EXPECT_EQ(thread_queue_pop(rdram, head), 0);
 }
 
+// Addresses the game hands over are formed in wrapping 32-bit arithmetic: a stack at the very
+// start of guest memory is no signed overflow.
+TEST_F(ThreadsTest, RecordFieldsAtTheEdgesOfTheAddressSpaceWrap) {
+    const int32_t thread = alloc(0x1B0);
+    const int32_t stack_top = static_cast<int32_t>(0x80000008u);
+    osCreateThread(rdram, thread, 7, static_cast<int32_t>(0x80000200u), 0, stack_top, 10);
+    EXPECT_EQ(static_cast<uint32_t>(word(thread + 0x28)), 0x7FFFFFF8u);
+    // A queue record just below guest memory: its count field lies at the start of it.
+    set_word(static_cast<int32_t>(0x80000004u), 0);
+    EXPECT_EQ(osRecvMesg(rdram, 0x7FFFFFFC, 0, OS_MESG_NOBLOCK), -1);
+}
+
 TEST_F(ThreadsTest, DamagedQueueChainIsReportedNotWalkedForever) {
     int32_t head = alloc(4);
     int32_t a = alloc(0x40), b = alloc(0x40);

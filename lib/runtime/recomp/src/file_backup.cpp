@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,6 +66,13 @@ bool refresh_backup(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path write_target_of(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target;
+}
+
 std::filesystem::path temp_path_of(const std::filesystem::path& path) { return with_suffix(path, ".temp"); }
 std::filesystem::path backup_path_of(const std::filesystem::path& path) { return with_suffix(path, ".bak"); }
 std::filesystem::path damaged_path_of(const std::filesystem::path& path) {
@@ -76,23 +84,24 @@ std::filesystem::path damaged_path_of(const std::filesystem::path& path) {
     return aside;
 }
 
-std::ofstream open_output_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {
-    return std::ofstream(temp_path_of(path), mode | std::ios::out | std::ios::trunc);
+std::ofstream open_output_file_with_backup(const std::filesystem::path& link, std::ios::openmode mode) {
+    return std::ofstream(temp_path_of(write_target_of(link)), mode | std::ios::out | std::ios::trunc);
 }
 
 namespace {
 
-// Commits P + ".temp" into P; a present P that `is_damaged` refuses is moved aside instead of
-// becoming the backup.
+// Commits P + ".temp" into P (through a link, into its target); a present P that `is_damaged`
+// refuses is moved aside instead of becoming the backup.
 template <typename DamageCheck>
-bool commit_temp_file(const std::filesystem::path& path, DamageCheck is_damaged) {
+bool commit_temp_file(const std::filesystem::path& link, DamageCheck is_damaged) {
+    const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     if (!fsync_path(temp, O_RDONLY)) return false;
 
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (!ec && std::filesystem::exists(status)) {
-        const bool damaged = !std::filesystem::is_regular_file(status) || is_damaged();
+        const bool damaged = !std::filesystem::is_regular_file(status) || is_damaged(path);
         if (damaged) {
             // Keep the damaged file for inspection; the backup stays the last good contents.
             const std::filesystem::path aside = damaged_path_of(path);
@@ -110,16 +119,16 @@ bool commit_temp_file(const std::filesystem::path& path, DamageCheck is_damaged)
 }  // namespace
 
 bool finalize_output_file_with_backup(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
-    return commit_temp_file(path, [&] {
+    return commit_temp_file(path, [&](const std::filesystem::path& target) {
         if (!expected_size) return false;
         std::error_code ec;
-        const uintmax_t size = std::filesystem::file_size(path, ec);
+        const uintmax_t size = std::filesystem::file_size(target, ec);
         return ec || size != *expected_size;
     });
 }
 
 bool finalize_output_file_with_backup(const std::filesystem::path& path, const FileCheck& is_intact) {
-    return commit_temp_file(path, [&] { return is_intact && !is_intact(path); });
+    return commit_temp_file(path, [&](const std::filesystem::path& target) { return is_intact && !is_intact(target); });
 }
 
 std::ifstream open_input_file_with_backup(const std::filesystem::path& path, std::ios::openmode mode) {
@@ -132,8 +141,9 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios
     return std::ifstream(backup_path_of(path), mode | std::ios::in);
 }
 
-bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data,
+bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data,
                             std::optional<uintmax_t> expected_size) {
+    const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -147,19 +157,17 @@ bool write_file_with_backup(const std::filesystem::path& path, std::span<const u
 std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem::path& path,
                                                           std::optional<uintmax_t> expected_size) {
     for (const std::filesystem::path& candidate : {path, backup_path_of(path)}) {
-        FileContents file = read_file(candidate);
+        FileContents file = read_file(candidate, expected_size);
+        if (file.status == ReadStatus::WrongSize)
+            std::fprintf(stderr, "Ignoring %s: %ju bytes where %ju are expected\n", candidate.c_str(), file.size,
+                         *expected_size);
         if (file.status != ReadStatus::Ok) continue;
-        if (expected_size && file.data.size() != *expected_size) {
-            std::fprintf(stderr, "Ignoring %s: %zu bytes where %ju are expected\n", candidate.c_str(),
-                         file.data.size(), *expected_size);
-            continue;
-        }
         return std::move(file.data);
     }
     return std::nullopt;
 }
 
-FileContents read_file(const std::filesystem::path& path) {
+FileContents read_file(const std::filesystem::path& path, std::optional<uintmax_t> expected_size) {
     FileContents out;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -172,7 +180,19 @@ FileContents read_file(const std::filesystem::path& path) {
         out.status = ReadStatus::Error;
         return out;
     }
-    out.data.resize(static_cast<size_t>(st.st_size));
+    out.size = static_cast<uintmax_t>(st.st_size);
+    if (expected_size && out.size != *expected_size) {
+        ::close(fd);
+        out.status = ReadStatus::WrongSize;
+        return out;
+    }
+    try {
+        out.data.resize(static_cast<size_t>(st.st_size));
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        out.status = ReadStatus::Error;
+        return out;
+    }
     size_t done = 0;
     while (done < out.data.size()) {
         const ssize_t n = ::read(fd, out.data.data() + done, out.data.size() - done);
@@ -190,7 +210,8 @@ FileContents read_file(const std::filesystem::path& path) {
     return out;
 }
 
-bool write_file(const std::filesystem::path& path, std::span<const uint8_t> data) {
+bool write_file(const std::filesystem::path& link, std::span<const uint8_t> data) {
+    const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;

@@ -46,6 +46,7 @@ bool read_and_check_stored(const GameEntry& entry, std::vector<uint8_t>* out) {
         case ReadStatus::Missing:
             return false;
         case ReadStatus::Error:
+        case ReadStatus::WrongSize:  // not asked for here: no expected size is given
             std::fprintf(stderr, "Could not read the stored ROM %s; keeping it\n", path.c_str());
             return false;
         case ReadStatus::Ok:

@@ -1,5 +1,6 @@
 #include <recomp/overlays.h>
 #include <recomp/patches.h>
+#include <n64os/error_handling.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -140,7 +141,7 @@ extern "C" recomp_func_t* get_function(int32_t vram) {
     if (func == nullptr) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", static_cast<uint32_t>(vram));
         std::fflush(stderr);
-        std::exit(1);
+        n64os::error_handling::quick_exit(__FILE__, __LINE__, "get_function", 1);
     }
     return func;
 }
@@ -197,7 +198,7 @@ extern "C" void unload_overlays(uint32_t ram, uint32_t size) {
                          "  unloaded_ram: 0x%08X unloaded_size : 0x%08X\n",
                          s.rom_addr, s.size, loaded, ram, size);
             std::fflush(stderr);
-            std::exit(1);
+            n64os::error_handling::quick_exit(__FILE__, __LINE__, "unload_overlays", 1);
         }
         unload_loaded_section(*it);
         it = loaded_sections.erase(it);

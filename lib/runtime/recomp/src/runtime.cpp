@@ -1,3 +1,4 @@
+#include <recomp/fatal.h>
 #include <recomp/runtime.h>
 
 #include <recomp/game_registry.h>
@@ -177,7 +178,12 @@ void game_start_thread(SDL_Window* window, uint8_t* rdram) {
         return;
     }
     recomp_context ctx{};
-    while (!wait_for_game_started(rdram, &ctx)) {
+    try {
+        while (!wait_for_game_started(rdram, &ctx)) {
+        }
+    } catch (const std::exception& e) {
+        // Nothing waits for this thread to report back: end the run here, with the reason.
+        RECOMP_FATAL(std::string("The game could not be started: ") + e.what(), "game_start_thread");
     }
 }
 

@@ -1,19 +1,20 @@
 // Traps and status-register access of translated code.
 #include <recomp.h>
 
+#include <n64os/error_handling.h>
+
 #include <cstdio>
-#include <cstdlib>
 
 extern "C" void switch_error(const char* function_name, uint32_t vram, uint32_t jump_table) {
     std::printf("Switch-case out of bounds in %s at 0x%08X for jump table at 0x%08X\n", function_name, vram, jump_table);
     std::fflush(stdout);
-    std::exit(1);
+    n64os::error_handling::quick_exit(__FILE__, __LINE__, __func__, 1);
 }
 
 extern "C" void do_break(uint32_t vram) {
     std::printf("Encountered break at original vram 0x%08X\n", vram);
     std::fflush(stdout);
-    std::exit(1);
+    n64os::error_handling::quick_exit(__FILE__, __LINE__, __func__, 1);
 }
 
 extern "C" void cop0_status_write(recomp_context* ctx, gpr value) {
@@ -28,7 +29,7 @@ extern "C" void cop0_status_write(recomp_context* ctx, gpr value) {
     if (changed != 0) {
         std::printf("Unhandled status register bits changed: 0x%08X\n", changed);
         std::fflush(stdout);
-        std::exit(1);
+        n64os::error_handling::quick_exit(__FILE__, __LINE__, __func__, 1);
     }
     ctx->cop0_status = new_status;
 }

@@ -14,6 +14,11 @@ namespace tezo {
 inline constexpr uint32_t kAudioChannels = 2;
 inline constexpr uint32_t kAudioFrameBytes = 4;
 
+// The rates a device is opened at; a rate outside them is refused (logged once) and the current
+// device kept.
+inline constexpr uint32_t kAudioMinFrequency = 4000;
+inline constexpr uint32_t kAudioMaxFrequency = 192000;
+
 // Entries of the runtime's audio callbacks.
 void audio_set_frequency(uint32_t hz);
 // `count` 16-bit samples, interleaved left/right.

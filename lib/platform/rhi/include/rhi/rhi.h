@@ -147,12 +147,14 @@ enum : uint32_t {
     GRAPHICS = 1u << 0,
     COMPUTE = 1u << 1,
     COPY = 1u << 2,
+    HOST = 1u << 3,  // the CPU reading mapped memory after the fence
     GRAPHICS_AND_COMPUTE = GRAPHICS | COMPUTE,
     ALL = GRAPHICS | COMPUTE | COPY,
 };
 }
 
-enum class RenderBufferAccess : uint32_t { READ, WRITE };
+// HOST_READ: the CPU reads the buffer through its mapping (readbacks, after a HOST-stage barrier).
+enum class RenderBufferAccess : uint32_t { READ, WRITE, HOST_READ };
 
 class RenderBuffer;
 class RenderTexture;
@@ -168,6 +170,7 @@ struct RenderBufferBarrier {
     RenderBufferAccess access = RenderBufferAccess::READ;
     static RenderBufferBarrier Read(RenderBuffer *b) { return {b, RenderBufferAccess::READ}; }
     static RenderBufferBarrier Write(RenderBuffer *b) { return {b, RenderBufferAccess::WRITE}; }
+    static RenderBufferBarrier HostRead(RenderBuffer *b) { return {b, RenderBufferAccess::HOST_READ}; }
 };
 
 struct RenderTextureBarrier {
@@ -556,21 +559,33 @@ struct RenderWindow {
     SDL_Window *window = nullptr;
 };
 
+// What became of a submission or of a wait for its fence.
+enum class RenderCommandStatus {
+    SUCCESS,
+    REFUSED,      // not submitted: more lists or semaphores than a submission takes, or nothing to wait for
+    FAILED,       // the device refused the work; the fence will not be signalled
+    DEVICE_LOST,  // the device is gone: nothing more can be done with it
+};
+
+// The most command lists, wait or signal semaphores one submission or presentation takes.
+inline constexpr uint32_t RenderMaxSubmissionCount = 16;
+
 class RenderCommandQueue {
   public:
     virtual ~RenderCommandQueue() = default;
     virtual std::unique_ptr<RenderCommandList> createCommandList(RenderCommandListType type) = 0;
     virtual std::unique_ptr<RenderSwapChain> createSwapChain(RenderWindow renderWindow, uint32_t textureCount, RenderFormat format, uint32_t maxFrameLatency) = 0;
     // Submissions from every queue of a device are serialised (some devices have one queue).
-    virtual void executeCommandLists(const RenderCommandList **commandLists, uint32_t commandListCount,
-                                     RenderCommandSemaphore **waitSemaphores = nullptr, uint32_t waitSemaphoreCount = 0,
-                                     RenderCommandSemaphore **signalSemaphores = nullptr, uint32_t signalSemaphoreCount = 0,
-                                     RenderCommandFence *signalFence = nullptr) = 0;
-    void executeCommandLists(const RenderCommandList *commandList, RenderCommandFence *signalFence = nullptr) {
-        executeCommandLists(&commandList, 1, nullptr, 0, nullptr, 0, signalFence);
+    virtual RenderCommandStatus executeCommandLists(const RenderCommandList **commandLists, uint32_t commandListCount,
+                                                    RenderCommandSemaphore **waitSemaphores = nullptr, uint32_t waitSemaphoreCount = 0,
+                                                    RenderCommandSemaphore **signalSemaphores = nullptr, uint32_t signalSemaphoreCount = 0,
+                                                    RenderCommandFence *signalFence = nullptr) = 0;
+    RenderCommandStatus executeCommandLists(const RenderCommandList *commandList, RenderCommandFence *signalFence = nullptr) {
+        return executeCommandLists(&commandList, 1, nullptr, 0, nullptr, 0, signalFence);
     }
-    // Returns when the work that signals the fence has finished; the fence is then reusable.
-    virtual void waitForCommandFence(RenderCommandFence *fence) = 0;
+    // Returns when the work that signals the fence has finished; the fence is then reusable. A
+    // fence no successful submission is to signal returns REFUSED at once instead of waiting.
+    virtual RenderCommandStatus waitForCommandFence(RenderCommandFence *fence) = 0;
 };
 
 class RenderSwapChain {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rhi/rhi.h"
+#include "vulkan_descriptor_set.h"
 #include "vulkan_memory.h"
 
 #include <vulkan/vulkan.h>
@@ -97,37 +98,6 @@ class VulkanShader : public RenderShader {
     std::string entryPointName;
 };
 
-// Descriptor-set layout built from a set description, shared by sets and pipeline layouts.
-struct DescriptorSetLayoutInfo {
-    VkDescriptorSetLayout layout = VK_NULL_HANDLE;
-    struct Slot {
-        uint32_t binding;
-        uint32_t arrayElement;
-        VkDescriptorType type;
-    };
-    std::vector<Slot> slots; // one per descriptor index
-    std::vector<VkDescriptorPoolSize> poolSizes;
-    bool variableCount = false;
-    uint32_t variableCountSize = 0;
-};
-bool buildDescriptorSetLayout(VulkanDevice *device, const RenderDescriptorSetDesc &desc, DescriptorSetLayoutInfo &info);
-
-class VulkanDescriptorSet : public RenderDescriptorSet {
-  public:
-    VulkanDescriptorSet(VulkanDevice *device, const RenderDescriptorSetDesc &desc);
-    ~VulkanDescriptorSet() override;
-    void setBuffer(uint32_t descriptorIndex, const RenderBuffer *buffer, uint64_t bufferSize, uint32_t structuredByteStride,
-                   const RenderBufferFormattedView *formattedView) override;
-    void setTexture(uint32_t descriptorIndex, const RenderTexture *texture, RenderTextureLayout textureLayout, const RenderTextureView *textureView) override;
-    void setSampler(uint32_t descriptorIndex, const RenderSampler *sampler) override;
-    bool valid() const { return set != VK_NULL_HANDLE; }
-
-    VulkanDevice *device;
-    DescriptorSetLayoutInfo info;
-    VkDescriptorPool pool = VK_NULL_HANDLE;
-    VkDescriptorSet set = VK_NULL_HANDLE;
-};
-
 class VulkanPipelineLayout : public RenderPipelineLayout {
   public:
     VulkanPipelineLayout(VulkanDevice *device, const RenderPipelineLayoutDesc &desc);
@@ -179,6 +149,7 @@ class VulkanCommandFence : public RenderCommandFence {
     ~VulkanCommandFence() override;
     VulkanDevice *device;
     VkFence fence = VK_NULL_HANDLE;
+    bool submitted = false;  // a submission that will signal it is outstanding
 };
 
 class VulkanCommandSemaphore : public RenderCommandSemaphore {
@@ -228,6 +199,8 @@ class VulkanCommandList : public RenderCommandList {
     RenderCommandListType type;
     VkCommandPool commandPool = VK_NULL_HANDLE;
     VkCommandBuffer commandBuffer = VK_NULL_HANDLE;
+    // The buffer barriers the last barriers() call recorded.
+    const std::vector<VkBufferMemoryBarrier2> &recordedBufferBarriers() const { return bufferBarriers; }
 
   private:
     void beginRenderingIfNeeded();
@@ -249,10 +222,10 @@ class VulkanCommandQueue : public RenderCommandQueue {
     VulkanCommandQueue(VulkanDevice *device, RenderCommandListType type);
     std::unique_ptr<RenderCommandList> createCommandList(RenderCommandListType type) override;
     std::unique_ptr<RenderSwapChain> createSwapChain(RenderWindow renderWindow, uint32_t textureCount, RenderFormat format, uint32_t maxFrameLatency) override;
-    void executeCommandLists(const RenderCommandList **commandLists, uint32_t commandListCount, RenderCommandSemaphore **waitSemaphores,
+    RenderCommandStatus executeCommandLists(const RenderCommandList **commandLists, uint32_t commandListCount, RenderCommandSemaphore **waitSemaphores,
                              uint32_t waitSemaphoreCount, RenderCommandSemaphore **signalSemaphores, uint32_t signalSemaphoreCount,
                              RenderCommandFence *signalFence) override;
-    void waitForCommandFence(RenderCommandFence *fence) override;
+    RenderCommandStatus waitForCommandFence(RenderCommandFence *fence) override;
     VulkanDevice *device;
     RenderCommandListType type;
 };

@@ -13,7 +13,26 @@ VkPipelineStageFlags2 toVkStages2(uint32_t stages) {
     if (stages & RenderBarrierStage::GRAPHICS) s |= VK_PIPELINE_STAGE_2_ALL_GRAPHICS_BIT;
     if (stages & RenderBarrierStage::COMPUTE) s |= VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT;
     if (stages & RenderBarrierStage::COPY) s |= VK_PIPELINE_STAGE_2_ALL_TRANSFER_BIT;
+    if (stages & RenderBarrierStage::HOST) s |= VK_PIPELINE_STAGE_2_HOST_BIT;
     return s != 0 ? s : VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+}
+
+// The rectangles of a clear, each cut to the target; the whole target when none are given.
+// Rectangles that end up empty are dropped.
+std::vector<VkClearRect> clearRectsWithin(uint32_t width, uint32_t height, const RenderRect *rects, uint32_t rectCount) {
+    std::vector<VkClearRect> out;
+    if (rectCount == 0) {
+        out.push_back({{{0, 0}, {width, height}}, 0, 1});
+        return out;
+    }
+    const int64_t w = width, h = height;
+    for (uint32_t i = 0; i < rectCount; i++) {
+        const int64_t left = std::clamp<int64_t>(rects[i].left, 0, w), right = std::clamp<int64_t>(rects[i].right, 0, w);
+        const int64_t top = std::clamp<int64_t>(rects[i].top, 0, h), bottom = std::clamp<int64_t>(rects[i].bottom, 0, h);
+        if (right <= left || bottom <= top) continue;
+        out.push_back({{{int32_t(left), int32_t(top)}, {uint32_t(right - left), uint32_t(bottom - top)}}, 0, 1});
+    }
+    return out;
 }
 
 } // namespace
@@ -106,7 +125,11 @@ void VulkanCommandList::barriers(uint32_t stages, const RenderBufferBarrier *buf
         b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
         b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT;
         b.dstStageMask = dstStages;
-        b.dstAccessMask = buffers[i].access == RenderBufferAccess::WRITE ? (VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT) : VK_ACCESS_2_MEMORY_READ_BIT;
+        switch (buffers[i].access) {
+        case RenderBufferAccess::READ: b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT; break;
+        case RenderBufferAccess::WRITE: b.dstAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT | VK_ACCESS_2_MEMORY_READ_BIT; break;
+        case RenderBufferAccess::HOST_READ: b.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT; break;
+        }
         b.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         b.buffer = buffer->buffer;
@@ -235,15 +258,7 @@ void VulkanCommandList::clearColor(uint32_t attachmentIndex, const float color[4
     attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     attachment.colorAttachment = attachmentIndex;
     std::copy(color, color + 4, attachment.clearValue.color.float32);
-    std::vector<VkClearRect> clearRects;
-    if (rectCount == 0) {
-        clearRects.push_back({{{0, 0}, {framebuffer->width, framebuffer->height}}, 0, 1});
-    }
-    for (uint32_t i = 0; i < rectCount; i++) {
-        VkRect2D r{{std::max(0, rects[i].left), std::max(0, rects[i].top)}, {}};
-        r.extent = {uint32_t(std::max(0, rects[i].right - r.offset.x)), uint32_t(std::max(0, rects[i].bottom - r.offset.y))};
-        if (r.extent.width > 0 && r.extent.height > 0) clearRects.push_back({r, 0, 1});
-    }
+    const std::vector<VkClearRect> clearRects = clearRectsWithin(framebuffer->width, framebuffer->height, rects, rectCount);
     if (!clearRects.empty()) vkCmdClearAttachments(commandBuffer, 1, &attachment, uint32_t(clearRects.size()), clearRects.data());
 }
 
@@ -253,13 +268,7 @@ void VulkanCommandList::clearDepthStencil(bool clearDepth, bool, float depthValu
     VkClearAttachment attachment{};
     attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
     attachment.clearValue.depthStencil = {depthValue, stencilValue};
-    std::vector<VkClearRect> clearRects;
-    if (rectCount == 0) clearRects.push_back({{{0, 0}, {framebuffer->width, framebuffer->height}}, 0, 1});
-    for (uint32_t i = 0; i < rectCount; i++) {
-        VkRect2D r{{std::max(0, rects[i].left), std::max(0, rects[i].top)}, {}};
-        r.extent = {uint32_t(std::max(0, rects[i].right - r.offset.x)), uint32_t(std::max(0, rects[i].bottom - r.offset.y))};
-        if (r.extent.width > 0 && r.extent.height > 0) clearRects.push_back({r, 0, 1});
-    }
+    const std::vector<VkClearRect> clearRects = clearRectsWithin(framebuffer->width, framebuffer->height, rects, rectCount);
     if (!clearRects.empty()) vkCmdClearAttachments(commandBuffer, 1, &attachment, uint32_t(clearRects.size()), clearRects.data());
 }
 

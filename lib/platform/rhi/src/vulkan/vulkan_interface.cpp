@@ -363,15 +363,28 @@ std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(RenderWindo
     return swapChain;
 }
 
-void VulkanCommandQueue::executeCommandLists(const RenderCommandList **commandLists, uint32_t commandListCount, RenderCommandSemaphore **waitSemaphores,
-                                             uint32_t waitSemaphoreCount, RenderCommandSemaphore **signalSemaphores, uint32_t signalSemaphoreCount,
-                                             RenderCommandFence *signalFence) {
-    VkCommandBuffer buffers[16];
-    VkSemaphore waits[16], signals[16];
-    VkPipelineStageFlags waitStages[16];
-    commandListCount = std::min<uint32_t>(commandListCount, 16);
-    waitSemaphoreCount = std::min<uint32_t>(waitSemaphoreCount, 16);
-    signalSemaphoreCount = std::min<uint32_t>(signalSemaphoreCount, 16);
+namespace {
+
+RenderCommandStatus statusOf(VkResult result) {
+    if (result == VK_SUCCESS) return RenderCommandStatus::SUCCESS;
+    return result == VK_ERROR_DEVICE_LOST ? RenderCommandStatus::DEVICE_LOST : RenderCommandStatus::FAILED;
+}
+
+} // namespace
+
+RenderCommandStatus VulkanCommandQueue::executeCommandLists(const RenderCommandList **commandLists, uint32_t commandListCount,
+                                                            RenderCommandSemaphore **waitSemaphores, uint32_t waitSemaphoreCount,
+                                                            RenderCommandSemaphore **signalSemaphores, uint32_t signalSemaphoreCount,
+                                                            RenderCommandFence *signalFence) {
+    constexpr uint32_t limit = RenderMaxSubmissionCount;
+    if (commandListCount > limit || waitSemaphoreCount > limit || signalSemaphoreCount > limit) {
+        fprintf(stderr, "[rhi/vulkan] refused a submission of %u lists, %u waits and %u signals (at most %u each)\n",
+                commandListCount, waitSemaphoreCount, signalSemaphoreCount, limit);
+        return RenderCommandStatus::REFUSED;
+    }
+    VkCommandBuffer buffers[limit];
+    VkSemaphore waits[limit], signals[limit];
+    VkPipelineStageFlags waitStages[limit];
     for (uint32_t i = 0; i < commandListCount; i++) buffers[i] = static_cast<const VulkanCommandList *>(commandLists[i])->commandBuffer;
     for (uint32_t i = 0; i < waitSemaphoreCount; i++) {
         waits[i] = static_cast<VulkanCommandSemaphore *>(waitSemaphores[i])->semaphore;
@@ -386,17 +399,32 @@ void VulkanCommandQueue::executeCommandLists(const RenderCommandList **commandLi
     submit.pWaitDstStageMask = waitStages;
     submit.signalSemaphoreCount = signalSemaphoreCount;
     submit.pSignalSemaphores = signals;
-    VkFence fence = signalFence ? static_cast<VulkanCommandFence *>(signalFence)->fence : VK_NULL_HANDLE;
-    std::lock_guard lock(*device->queueMutex);
-    if (vkQueueSubmit(device->queue, 1, &submit, fence) != VK_SUCCESS) {
-        fprintf(stderr, "[rhi/vulkan] queue submission failed\n");
+    auto *vkFence = static_cast<VulkanCommandFence *>(signalFence);
+    VkResult result;
+    {
+        std::lock_guard lock(*device->queueMutex);
+        result = vkQueueSubmit(device->queue, 1, &submit, vkFence ? vkFence->fence : VK_NULL_HANDLE);
     }
+    if (result != VK_SUCCESS) {
+        fprintf(stderr, "[rhi/vulkan] queue submission failed (%d)\n", int(result));
+        return statusOf(result);
+    }
+    if (vkFence) vkFence->submitted = true;
+    return RenderCommandStatus::SUCCESS;
 }
 
-void VulkanCommandQueue::waitForCommandFence(RenderCommandFence *fence) {
-    VkFence f = static_cast<VulkanCommandFence *>(fence)->fence;
-    vkWaitForFences(device->device, 1, &f, VK_TRUE, UINT64_MAX);
-    vkResetFences(device->device, 1, &f);
+RenderCommandStatus VulkanCommandQueue::waitForCommandFence(RenderCommandFence *fence) {
+    auto *vkFence = static_cast<VulkanCommandFence *>(fence);
+    // Nothing will signal it: waiting would never end.
+    if (vkFence == nullptr || !vkFence->submitted) return RenderCommandStatus::REFUSED;
+    const VkResult result = vkWaitForFences(device->device, 1, &vkFence->fence, VK_TRUE, UINT64_MAX);
+    if (result != VK_SUCCESS) {
+        fprintf(stderr, "[rhi/vulkan] waiting for a fence failed (%d)\n", int(result));
+        return statusOf(result);
+    }
+    vkFence->submitted = false;
+    const VkResult reset = vkResetFences(device->device, 1, &vkFence->fence);
+    return statusOf(reset);
 }
 
 // ---------------------------------------------------------------- swap chain
@@ -549,8 +577,8 @@ bool VulkanSwapChain::acquireTexture(RenderCommandSemaphore *signalSemaphore, ui
 
 bool VulkanSwapChain::present(uint32_t textureIndex, RenderCommandSemaphore **waitSemaphores, uint32_t waitSemaphoreCount) {
     if (swapChain == VK_NULL_HANDLE) return false;
-    VkSemaphore waits[16];
-    waitSemaphoreCount = std::min<uint32_t>(waitSemaphoreCount, 16);
+    if (waitSemaphoreCount > RenderMaxSubmissionCount) return false;
+    VkSemaphore waits[RenderMaxSubmissionCount];
     for (uint32_t i = 0; i < waitSemaphoreCount; i++) waits[i] = static_cast<VulkanCommandSemaphore *>(waitSemaphores[i])->semaphore;
     VkPresentInfoKHR info{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
     info.waitSemaphoreCount = waitSemaphoreCount;

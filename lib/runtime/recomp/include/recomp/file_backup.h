@@ -15,18 +15,24 @@
 
 namespace recomp {
 
+// Writers replace the file a path names: a symbolic link (a file kept in a sync folder) stays a
+// link, and its target gets the new contents and the backup beside it.
+std::filesystem::path write_target_of(const std::filesystem::path& path);
+
 std::filesystem::path temp_path_of(const std::filesystem::path& path);
 std::filesystem::path backup_path_of(const std::filesystem::path& path);
 // The first name of the ".damaged" series not yet taken.
 std::filesystem::path damaged_path_of(const std::filesystem::path& path);
 
-// Whole-file read that tells a missing file from a failed read.
-enum class ReadStatus { Ok, Missing, Error };
+// Whole-file read that tells a missing file from a failed read. With `expected_size`, a file of
+// another size is refused (WrongSize, its size in `size`) before anything is allocated for it.
+enum class ReadStatus { Ok, Missing, Error, WrongSize };
 struct FileContents {
     ReadStatus status = ReadStatus::Missing;
     std::vector<uint8_t> data;
+    uintmax_t size = 0;
 };
-FileContents read_file(const std::filesystem::path& path);
+FileContents read_file(const std::filesystem::path& path, std::optional<uintmax_t> expected_size = std::nullopt);
 // Writes through a sibling temporary file, flushes and renames it over `path`; true only when
 // every byte reached the file.
 bool write_file(const std::filesystem::path& path, std::span<const uint8_t> data);

@@ -127,6 +127,18 @@ TEST_F(Backup, ReadsFallBackToTheBackup) {
     EXPECT_EQ(*read_file_with_backup(file, a.size()), a);
 }
 
+// A huge (sparse) file where a small one is expected is passed over without reading it in.
+TEST_F(Backup, AnOversizedFileIsSkippedBeforeItIsRead) {
+    write_bytes(backup_path_of(file), a);
+    write_bytes(file, {});
+    ASSERT_EQ(::truncate(file.c_str(), off_t{1} << 40), 0);
+    auto read = read_file_with_backup(file, a.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, a);
+    EXPECT_EQ(read_file(file, a.size()).status, ReadStatus::WrongSize);
+    EXPECT_EQ(read_file(file, a.size()).size, uintmax_t{1} << 40);
+}
+
 // A writer process saving alternating contents in a loop is killed at random moments; every
 // time, a reader must find one of the two saves whole.
 TEST_F(Backup, SurvivesAKillAtAnyPointOfASave) {

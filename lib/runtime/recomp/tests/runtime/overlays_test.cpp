@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <n64os/messages.h>
+#include <n64os/timers.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <csignal>
+#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -161,6 +169,38 @@ TEST(TrapsOutputDeathTest, TrapMessagesGoToStdout) {
         ::testing::ExitedWithCode(1), "Encountered break at original vram 0x80002000");
 }
 
+// A trap on a game thread while the clock threads run: the process must end with status 1, not
+// wait on the queues the other threads are blocked on or still pushing into.
+TEST(TrapsOutputDeathTest, ATrapEndsTheProcessWhileTheClockThreadsRun) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        n64os::init_timers(nullptr);
+        std::thread pusher([] {
+            for (;;) {
+                n64os::enqueue_external_message(0x80001000, 1, false, false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        pusher.detach();
+        std::thread([] { do_break(0x80002000u); }).join();
+        _exit(0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the process was still running 30 s after the trap";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 TEST(Patches, ExportsAndEventsWithoutPatches) {
     register_base_export("recomp_alloc", fn<1>);
     register_base_export("recomp_alloc", fn<2>);
@@ -216,6 +256,23 @@ TEST(PatchesDeathTest, DuplicateManualPatchSymbolIsFatal) {
     static const ManualPatchSymbol symbols[] = {{0x8F000010u, fn<1>}, {0x8F000010u, fn<2>}, {0, nullptr}};
     EXPECT_EXIT(register_manual_patch_symbols(symbols), ::testing::ExitedWithCode(1),
                 "Duplicate manual patch symbol address");
+}
+
+}  // namespace
+
+extern "C" void twin_function_a(uint8_t* rdram, recomp_context* ctx);
+extern "C" void twin_function_b(uint8_t* rdram, recomp_context* ctx);
+
+namespace {
+
+// Patching writes over a function's own body: two game functions that happen to compile to the
+// same code must still be two functions, neither an alias of nor a jump to the other.
+TEST(TranslatedCode, IdenticalFunctionsKeepTheirOwnBodies) {
+    const auto* a = reinterpret_cast<const uint8_t*>(&twin_function_a);
+    const auto* b = reinterpret_cast<const uint8_t*>(&twin_function_b);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(std::vector<uint8_t>(a, a + 16), std::vector<uint8_t>(b, b + 16));
+    for (const uint8_t* f : {a, b}) EXPECT_TRUE(f[0] != 0xE9 && f[0] != 0xEB) << "a jump in place of a body";
 }
 
 }  // namespace

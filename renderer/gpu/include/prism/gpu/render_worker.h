@@ -24,10 +24,15 @@ struct RenderWorker {
     // False when the device could not create the queue, list or fence; such a worker must not be used.
     bool isValid() const { return commandQueue && commandList && commandFence; }
     // Submits the (ended) list and has the fence signalled; does not wait.
-    void execute();
-    // Waits for the last execute(); leaves the fence ready for the next one.
-    void wait();
+    rhi::RenderCommandStatus execute();
+    // Waits for the last execute(); leaves the fence ready for the next one. Returns at once when
+    // that submission failed.
+    rhi::RenderCommandStatus wait();
 };
+
+// Called when a submission or a wait finds the device lost: the program ends the run there, as
+// it does when the renderer cannot be set up. Without a handler the status is only returned.
+void setDeviceLostHandler(void (*handler)());
 
 // Scope guard of one synchronous submission: begins the list now; ends, submits and waits at scope exit.
 struct RenderWorkerExecution {

@@ -299,9 +299,23 @@ struct State {
     // Bounds of the list walk: a list that calls itself or branches to itself ends its task
     // with a warning instead of exhausting memory or hanging the thread.
     static constexpr uint32_t DefaultMaxCallDepth = 64;
-    static constexpr uint64_t DefaultMaxCommandCount = 1ull << 22;
     uint32_t maxCallDepth = DefaultMaxCallDepth;
-    uint64_t maxCommandCount = DefaultMaxCommandCount;
+    // What one task may ask for: commands walked, vertices loaded, and records added (triangles,
+    // transforms, lights). A list past any of them (one that loads vertices and branches to
+    // itself) ends its task with a warning; the commands alone would let it grow the draw data
+    // by gigabytes first.
+    struct TaskBudget {
+        static constexpr uint64_t DefaultCommands = 1ull << 22;
+        static constexpr uint64_t DefaultVertices = 1ull << 20;
+        static constexpr uint64_t DefaultRecords = 1ull << 21;
+        uint64_t maxCommands = DefaultCommands;
+        uint64_t maxVertices = DefaultVertices;
+        uint64_t maxRecords = DefaultRecords;
+        uint64_t commands = 0;
+        uint64_t vertices = 0;
+        uint64_t records = 0;
+    };
+    TaskBudget budget;
     bool taskAborted = false;
     // Where a branch lands: handlers point the cursor at jumpPad and the loop continues at jumpTarget.
     DisplayList jumpPad;
@@ -325,8 +339,16 @@ struct State {
     bool nextCommand(DisplayList **cursor);
     // Makes the interpreter continue at the guest address (a branch); a bad address ends the task.
     void branchTo(DisplayList **cursor, uint32_t address);
-    // Ends the task (cursor null, call stack dropped) with one line on standard error.
+    // Ends the task (cursor null, call stack dropped) with one line on standard error. Without a
+    // cursor (deep inside a command) the list walk stops after the command.
     void abortTask(DisplayList **cursor, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+    // A new task's budget.
+    void startTaskBudget();
+    // Charge the budget; false, with the task ended, once a part of it is spent.
+    bool spendCommand(DisplayList **cursor);
+    bool spendVertices(uint64_t count);
+    bool spendRecords(uint64_t count);
+    bool spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what);
 
     void updateDrawStatusAttribute(DrawAttribute attribute) { drawStatus |= 1u << uint32_t(attribute); }
     bool checkDrawState();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "prism/common/math_types.h"
@@ -18,7 +19,8 @@ struct LightManager {
         float weightSum = 0.0f;
     };
 
-    std::vector<DirLightSum> dirLights;
+    std::vector<DirLightSum> dirLights;        // in the order first seen (ties go to the first)
+    std::unordered_map<uint32_t, size_t> dirLightIndex;  // direction bytes -> dirLights entry
     float3 ambientSum;
     int32_t ambientCount = 0;
 

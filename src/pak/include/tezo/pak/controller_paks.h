@@ -36,17 +36,22 @@ public:
 
     Access access() { return Access(*this); }
 
-    // Forgets every loaded image and the folder, so the next use reads the files again from the
-    // folder the environment names then.
+    // The configuration folder the program resolved: the images live there. Forgets every loaded
+    // image, so the next use reads the files again from it. Until a folder is given (or with an
+    // empty one), images live in memory only and changes are reported as not saved.
+    void use_folder(std::filesystem::path folder);
+    // Forgets every loaded image: the next use reads the files again.
     void reset();
 
 private:
     bool save(int channel);
+    // The folder, made on first use; empty when none was given.
     const std::filesystem::path& folder();
 
     std::mutex mutex_;
     std::array<std::optional<PakImage>, kChannelCount> images_;
     std::optional<std::filesystem::path> folder_;
+    bool folder_checked_ = false;  // made (or found missing) and reported once
     bool folder_usable_ = false;
 };
 

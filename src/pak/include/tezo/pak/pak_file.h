@@ -14,8 +14,6 @@
 
 namespace tezo::pak {
 
-// TEZO_CONFIG_DIR when set and not empty, else $HOME/.config/tezo-recomp (/tmp without HOME).
-std::filesystem::path default_pak_folder();
 std::filesystem::path pak_file_path(const std::filesystem::path& folder, int channel);
 
 struct LoadedPak {

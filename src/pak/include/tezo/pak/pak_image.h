@@ -43,7 +43,8 @@ enum Result : int32_t {
     kNoNote = 2,       // note number out of range, empty note, no match; bad raw page
     kWriteFailed = 3,  // the image file could not be written; the image is left unchanged
     kNoteExists = 4,   // a note with the same codes, name and extension exists
-    kBadRange = 5,     // transfer outside the note, negative offset or size; raw write breaking the tables
+    kBadRange = 5,     // transfer outside the note, negative offset or size; raw write breaking the tables;
+                       // a zero company or game code (such a note would read as unused)
     kNoRoom = 8,       // not enough free pages, no free directory entry, size of 0 or less
 };
 

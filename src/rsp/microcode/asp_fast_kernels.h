@@ -8,6 +8,21 @@
 
 inline bool ranges_overlap(uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) { return a0 < b1 && b0 < a1; }
 
+// A buffer as the microcode addresses it: `address` masked into DMEM (a negative or oversized
+// address from the command list lands where the vector unit would put it), [begin, end).
+struct DmemRange {
+    uint32_t begin = 0, end = 0;
+    bool overlaps(const DmemRange& o) const { return ranges_overlap(begin, end, o.begin, o.end); }
+    bool overlaps(uint32_t b0, uint32_t b1) const { return ranges_overlap(begin, end, b0, b1); }
+};
+// False when the buffer would wrap past the end of DMEM: the kernels only run on linear buffers.
+inline bool dmem_range(uint32_t address, uint64_t length, DmemRange& out) {
+    const uint32_t begin = address & rsp::kDmemMask;
+    if (begin + length > rsp::kDmemSize) return false;
+    out = {begin, static_cast<uint32_t>(begin + length)};
+    return true;
+}
+
 // Eight elements <-> a 16-byte aligned DMEM line (elements are pair-swapped in host order).
 inline __m128i pair_swap(__m128i v) {
     return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
@@ -96,9 +111,12 @@ inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t c
                               uint32_t& last_output) {
     const Dmem& m = t.m;
     const uint32_t frames = static_cast<uint32_t>((count + 31) / 32);
-    const uint32_t in_end = in + 9 * (frames + 1), out_end = out + 32 + 32 * frames;
-    if ((out & 15u) != 0 || in_end > rsp::kDmemSize || out_end > rsp::kDmemSize) return false;
-    if (ranges_overlap(in, in_end, out, out_end)) return false;
+    DmemRange in_r, out_r;
+    if ((out & 15u) != 0 || !dmem_range(in, 9 * (frames + 1), in_r) || !dmem_range(out, 32 + 32 * frames, out_r))
+        return false;
+    if (in_r.overlaps(out_r)) return false;
+    in = in_r.begin;
+    out = out_r.begin;
     // Input bytes, linear; and the predictors they name must not be read from the output.
     uint8_t lin[9 * 130];
     if (9 * (frames + 1) > sizeof(lin) || 9 * (frames + 1) + 8 > 4 * 300) return false;
@@ -108,7 +126,7 @@ inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t c
         const unsigned p = lin[9 * n] & 15u;
         if (p > max_p) max_p = p;
     }
-    if (ranges_overlap(kCodebook, kCodebook + 32 * (max_p + 1), out, out_end)) return false;
+    if (out_r.overlaps(kCodebook, kCodebook + 32 * (max_p + 1))) return false;
 
     const int16_t w = m.s16(0x00A);
     const int16_t k = m.s16(0x008);
@@ -184,13 +202,15 @@ inline bool fast_resample(AudioTask& t, uint32_t a, uint16_t f0, uint16_t pitch,
     if (f0 + step * (8 * passes + 8) >= (uint64_t{1} << 31)) return false;
     // Samples read: up to the last output's four taps.
     const uint32_t stream_len = static_cast<uint32_t>((f0 + step * (8 * passes - 1)) >> 16) + 4;
-    const uint32_t a_lo = a & rsp::kDmemMask;
-    const uint32_t stream_end = a_lo + 2 * stream_len, out_end = out + 16 * passes;
-    if (stream_end > rsp::kDmemSize || out_end > rsp::kDmemSize || stream_len > 2048) return false;
-    // The vector-unit sequence writes the output and the address scratch between passes.
-    if (ranges_overlap(a_lo, stream_end, out, out_end) || ranges_overlap(0xC0, 0x2C0, out, out_end) ||
-        ranges_overlap(0xFB0, 0xFD0, out, out_end) || ranges_overlap(a_lo, stream_end, 0xFB0, 0xFD0))
+    DmemRange stream_r, out_r;
+    if (stream_len > 2048 || !dmem_range(a, 2 * stream_len, stream_r) || !dmem_range(out, 16 * passes, out_r))
         return false;
+    // The vector-unit sequence writes the output and the address scratch between passes.
+    if (stream_r.overlaps(out_r) || out_r.overlaps(0xC0, 0x2C0) || out_r.overlaps(0xFB0, 0xFD0) ||
+        stream_r.overlaps(0xFB0, 0xFD0))
+        return false;
+    const uint32_t a_lo = stream_r.begin, stream_end = stream_r.end;
+    out = out_r.begin;
     alignas(16) int16_t lines[2048 + 16];
     const uint32_t first_line = a_lo & ~15u;
     for (uint32_t l = first_line, k = 0; l < stream_end; l += 16, k += 8)
@@ -445,11 +465,11 @@ inline bool fast_envmixer(const Dmem& m, bool init, EnvSide& left, EnvSide& righ
 inline bool fast_mixer(const Dmem& m, uint32_t in, uint32_t out, int16_t gain, int16_t k6, int32_t count) {
     if (((in | out) & 15u) != 0 || k6 == -32768) return false;
     const uint32_t blocks = static_cast<uint32_t>((count + 31) / 32);
-    const uint32_t in_a = in & rsp::kDmemMask, out_a = out & rsp::kDmemMask;
     // The microcode also reads the 32 bytes after both buffers.
     const uint32_t span = 32 * blocks + 32;
-    if (in_a + span > rsp::kDmemSize || out_a + span > rsp::kDmemSize || ranges_overlap(in_a, in_a + span, out_a, out_a + span))
-        return false;
+    DmemRange in_r, out_r;
+    if (!dmem_range(in, span, in_r) || !dmem_range(out, span, out_r) || in_r.overlaps(out_r)) return false;
+    const uint32_t in_a = in_r.begin, out_a = out_r.begin;
     const __m256i k = _mm256_set1_epi16(k6), g = _mm256_set1_epi16(gain);
     for (uint32_t off = 0; off < 32 * blocks; off += 32) {
         const __m256i o = fast_load_pair(m, out_a + off, out_a + off + 16);
@@ -465,10 +485,12 @@ inline bool fast_mixer(const Dmem& m, uint32_t in, uint32_t out, int16_t gain, i
 inline bool fast_interleave(const Dmem& m, uint32_t first, uint32_t second, uint32_t out, int32_t count) {
     if (((first | second | out) & 15u) != 0) return false;
     const uint32_t passes = static_cast<uint32_t>((count + 15) / 16);
-    const uint32_t f = first & rsp::kDmemMask, sc = second & rsp::kDmemMask, o = out & rsp::kDmemMask;
-    if (f + 16 * passes > rsp::kDmemSize || sc + 16 * passes > rsp::kDmemSize || o + 32 * passes > rsp::kDmemSize) return false;
-    if (ranges_overlap(o, o + 32 * passes, f, f + 16 * passes) || ranges_overlap(o, o + 32 * passes, sc, sc + 16 * passes))
+    DmemRange f_r, sc_r, o_r;
+    if (!dmem_range(first, 16 * passes, f_r) || !dmem_range(second, 16 * passes, sc_r) ||
+        !dmem_range(out, 32 * passes, o_r))
         return false;
+    if (o_r.overlaps(f_r) || o_r.overlaps(sc_r)) return false;
+    const uint32_t f = f_r.begin, sc = sc_r.begin, o = o_r.begin;
     for (uint32_t p = 0; p < passes; ++p) {
         const __m128i l = fast_load_line(m, f + 16 * p), r = fast_load_line(m, sc + 16 * p);
         fast_store_line(m, o + 32 * p, _mm_unpacklo_epi16(l, r));
