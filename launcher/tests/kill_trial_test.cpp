@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace fs = std::filesystem;
 using namespace tezo_launcher;
 using tezo::testing::kill_trial_rounds;
@@ -16,13 +18,20 @@ using tezo::testing::TrialFolder;
 
 namespace {
 
-// Files a killed writer leaves beside the target (its uniquely named temporary file).
-int leftovers(const fs::path& folder, const std::string& prefix)
+// Files a killed writer leaves beside the target (its uniquely named temporary file), made to look
+// old when `age` is set.
+int leftovers(const fs::path& folder, const std::string& prefix, bool age = false)
 {
     int n = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        n += name.rfind(prefix + ".t", 0) == 0;
+        if (name.rfind(prefix, 0) == 0 &&
+            (name.find(".tmp.") != std::string::npos || name.find(".temp.") != std::string::npos)) {
+            ++n;
+            if (age) {
+                fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+            }
+        }
     }
     return n;
 }
@@ -57,7 +66,11 @@ TEST(LauncherKillTrial, SettingsFileAndBackupAreTheOldOrTheNewWhole)
             }
             EXPECT_FALSE(fs::exists(file.string() + ".damaged")) << "round " << round;
         });
-    RecordProperty("temporary_files_left", leftovers(dir.path, "launcher.ini"));
+    RecordProperty("temporary_files_left", leftovers(dir.path, "launcher.ini", true));
+    // Once they are old, the next write clears what the killed writers left.
+    std::string error;
+    ASSERT_TRUE(save_config(file, a, &error)) << error;
+    EXPECT_EQ(leftovers(dir.path, "launcher.ini"), 0);
 }
 
 TEST(LauncherKillTrial, EnglishRomIsAbsentOrWhole)
@@ -85,12 +98,13 @@ TEST(LauncherKillTrial, EnglishRomIsAbsentOrWhole)
             EXPECT_FALSE(fs::exists(out.string() + ".invalid")) << "round " << round;
             EXPECT_EQ(launcher_test::read_bytes(jp), launcher_test::japanese_image());
         });
-    // Whatever a killed writer left does not stop the next one.
+    // Whatever a killed writer left does not stop the next one, which clears it once it is old.
+    RecordProperty("rounds_with_the_rom", made);
+    RecordProperty("temporary_files_left", leftovers(out.parent_path(), "tezo.en.z64", true));
     std::string error;
     fs::remove(out);
     EXPECT_TRUE(apply_ips(jp, patch, out, &error)) << error;
-    RecordProperty("rounds_with_the_rom", made);
-    RecordProperty("temporary_files_left", leftovers(out.parent_path(), "tezo.en.z64"));
+    EXPECT_EQ(leftovers(out.parent_path(), "tezo.en.z64"), 0);
 }
 
 } // namespace

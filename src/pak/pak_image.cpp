@@ -1,6 +1,7 @@
 #include "tezo/pak/pak_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tezo::pak {
@@ -105,6 +106,11 @@ std::vector<int> PakImage::chain(int first_page, int max_pages) const {
 
 Result PakImage::allocate(uint16_t company, uint32_t game, const uint8_t* name,
                           const uint8_t* extension, int64_t size, int& note_out) {
+    // Company code 0 marks an empty entry: such a note would be invisible yet keep its pages.
+    if (company == 0) {
+        std::fprintf(stderr, "[TEZO/PFS] refusing to create a note with company code 0\n");
+        return kBadRange;
+    }
     // 64-bit arithmetic: a size near the 32-bit limit must not wrap into a small page count.
     const int64_t pages = size > 0 ? (size + kPageSize - 1) / kPageSize : 0;
     if (pages > free_pages()) return kNoRoom;

@@ -92,6 +92,19 @@ TEST(PakImage, AllocateRefusals) {
     EXPECT_EQ(allocate(full, 10, ext17), -int(kNoRoom) - 100);
 }
 
+// Company code 0 marks an empty entry: a note created with it would read as empty while holding
+// its pages (and, with game code bits in bytes 2-3, its entry) until the pak is formatted.
+TEST(PakImage, AllocateRefusesTheCompanyCodeOfAnEmptyEntry) {
+    PakImage image;
+    for (uint32_t game : {0u, 0x4E545A4Au, 0x00005A4Au}) {
+        PakImage copy = image;
+        int note = -1;
+        EXPECT_EQ(copy.allocate(0, game, kName, kExt, 1000, note), kBadRange) << game;
+        EXPECT_EQ(note, -1);
+        EXPECT_EQ(0, std::memcmp(copy.bytes().data(), image.bytes().data(), kImageSize)) << game;
+    }
+}
+
 TEST(PakImage, LocateFollowsTheChainAndRejectsRangesOutsideTheNote) {
     PakImage image;
     ASSERT_EQ(allocate(image, 1000), 0);

@@ -43,7 +43,8 @@ enum Result : int32_t {
     kNoNote = 2,       // note number out of range, empty note, no match; bad raw page
     kWriteFailed = 3,  // the image file could not be written; the image is left unchanged
     kNoteExists = 4,   // a note with the same codes, name and extension exists
-    kBadRange = 5,     // transfer outside the note, negative offset or size; raw write breaking the tables
+    kBadRange = 5,     // transfer outside the note, negative offset or size; raw write breaking the tables;
+                       // a note with company code 0
     kNoRoom = 8,       // not enough free pages, no free directory entry, size of 0 or less
 };
 
@@ -99,7 +100,8 @@ public:
     // First used note with these codes and, when given, this name and extension; -1 when none.
     int find_file(uint16_t company, uint32_t game, const uint8_t* name, const uint8_t* extension) const;
 
-    // Creates a note of `size` bytes. Name and extension may be null (spaces).
+    // Creates a note of `size` bytes. Name and extension may be null (spaces). Company code 0 (the
+    // mark of an empty entry) is refused with kBadRange.
     Result allocate(uint16_t company, uint32_t game, const uint8_t* name, const uint8_t* extension,
                     int64_t size, int& note_out);
 
