@@ -262,9 +262,6 @@ TEST_F(LauncherEnglishRom, BareFileNameIsWrittenInTheWorkingDirectory)
     EXPECT_EQ(list_names(dir_ / "out"), std::vector<std::string>{"tezo.en.z64"});
 }
 
-} // namespace
-} // namespace tezo_launcher
-
 // A writer killed mid-write leaves its temporary file (8.5 MiB for the English ROM); the next
 // write removes such files once nobody holds them and nothing has touched them for a while.
 TEST_F(LauncherEnglishRom, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite)
@@ -293,3 +290,6 @@ TEST_F(LauncherEnglishRom, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite
     EXPECT_TRUE(fs::exists(base + "notes.txt"));
     ::close(live);
 }
+
+} // namespace
+} // namespace tezo_launcher

@@ -68,7 +68,6 @@ TEST(LauncherKillTrial, SettingsFileAndBackupAreTheOldOrTheNewWhole)
         });
     RecordProperty("temporary_files_left", leftovers(dir.path, "launcher.ini", true));
     // Once they are old, the next write clears what the killed writers left.
-    std::string error;
     ASSERT_TRUE(save_config(file, a, &error)) << error;
     EXPECT_EQ(leftovers(dir.path, "launcher.ini"), 0);
 }
