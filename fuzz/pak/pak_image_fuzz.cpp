@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PakImage& image = loaded.image;
     check_sound(image);
 
-    while (in.remaining_bytes() > 0) {
+    // A bounded number of operations: each may write and reread the file.
+    for (int op = 0; op < 64 && in.remaining_bytes() > 0; ++op) {
         const int note = in.ConsumeIntegralInRange<int>(-2, kNoteCount + 1);
         switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: {

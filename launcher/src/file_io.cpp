@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,13 +98,53 @@ bool read_file_prefix(const fs::path& path, std::size_t length, std::vector<uint
     return true;
 }
 
+namespace {
+
+// A temporary file nobody has written for this long and whose lock nobody holds was left by a
+// writer that was killed.
+constexpr time_t kAbandonedAfterSeconds = 600;
+
+// Removes what killed writers of `target` left, so each killed write does not leave a copy behind.
+// A live writer holds the lock on its file from creation until it closes it, just before the
+// rename; the age check covers the moment between creating the file and locking it.
+void remove_abandoned_temps(const fs::path& target, const char* tag)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string prefix = target.filename().string() + tag + ".";
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            ::time(nullptr) - st.st_mtime < kAbandonedAfterSeconds) {
+            continue;
+        }
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(it->path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 std::optional<TempFile> TempFile::create(const fs::path& target, const char* tag)
 {
     std::string pattern = target.string() + tag + ".XXXXXX";
+    remove_abandoned_temps(target, tag);
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
+    // Held until the file is closed: tells a live writer's file from an abandoned one.
+    ::flock(fd, LOCK_EX);
     // mkostemp makes the file 0600; a ROM or settings file gets the usual umask-derived mode.
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -33,6 +33,7 @@ std::string system_error_text(int error_number);
 class TempFile {
 public:
     // Creates "<target>.tmp.XXXXXX" (`tag` replaces ".tmp"); nullopt with errno set on failure.
+    // Files of that pattern left by killed writers (unlocked and untouched for ten minutes) go first.
     static std::optional<TempFile> create(const fs::path& target, const char* tag);
 
     TempFile(TempFile&& other) noexcept;

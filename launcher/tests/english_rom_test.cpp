@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace tezo_launcher {
@@ -258,6 +260,35 @@ TEST_F(LauncherEnglishRom, BareFileNameIsWrittenInTheWorkingDirectory)
     fs::current_path(old);
     ASSERT_TRUE(ok) << error;
     EXPECT_EQ(list_names(dir_ / "out"), std::vector<std::string>{"tezo.en.z64"});
+}
+
+// A writer killed mid-write leaves its temporary file (8.5 MiB for the English ROM); the next
+// write removes such files once nobody holds them and nothing has touched them for a while.
+TEST_F(LauncherEnglishRom, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite)
+{
+    const std::string base = out().string() + ".tmp.";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto leave = [&](const std::string& name, bool aged) {
+        write_text(base + name, "partial");
+        if (aged) {
+            fs::last_write_time(base + name, old);
+        }
+    };
+    leave("Abc123", true);  // abandoned
+    leave("Live01", true);  // a writer still holds it
+    leave("Fresh1", false); // just made: its writer may not have locked it yet
+    leave("notes.txt", true); // not of the pattern
+    const int live = ::open((base + "Live01").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    std::string error;
+    ASSERT_TRUE(apply_ips(jp(), patch(), out(), &error)) << error;
+    EXPECT_FALSE(fs::exists(base + "Abc123"));
+    EXPECT_TRUE(fs::exists(base + "Live01"));
+    EXPECT_TRUE(fs::exists(base + "Fresh1"));
+    EXPECT_TRUE(fs::exists(base + "notes.txt"));
+    ::close(live);
 }
 
 } // namespace

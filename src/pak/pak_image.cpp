@@ -1,6 +1,7 @@
 #include "tezo/pak/pak_image.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tezo::pak {
@@ -105,10 +106,13 @@ std::vector<int> PakImage::chain(int first_page, int max_pages) const {
 
 Result PakImage::allocate(uint16_t company, uint32_t game, const uint8_t* name,
                           const uint8_t* extension, int64_t size, int& note_out) {
+    // An entry with a zero code reads as unused: such a note would keep its pages for good.
+    if (company == 0 || game == 0) {
+        std::fprintf(stderr, "[TEZO/PFS] refusing to create a note with a zero company or game code\n");
+        return kBadRange;
+    }
     // 64-bit arithmetic: a size near the 32-bit limit must not wrap into a small page count.
     const int64_t pages = size > 0 ? (size + kPageSize - 1) / kPageSize : 0;
-    // An entry with a zero code reads as unused: its pages would never be freed.
-    if (company == 0 || game == 0) return kBadRange;
     if (pages > free_pages()) return kNoRoom;
     if (find_file(company, game, name, extension) >= 0) return kNoteExists;
     int slot = -1;

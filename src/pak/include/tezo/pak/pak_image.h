@@ -100,7 +100,8 @@ public:
     // First used note with these codes and, when given, this name and extension; -1 when none.
     int find_file(uint16_t company, uint32_t game, const uint8_t* name, const uint8_t* extension) const;
 
-    // Creates a note of `size` bytes. Name and extension may be null (spaces).
+    // Creates a note of `size` bytes. Name and extension may be null (spaces). Company code 0 (the
+    // mark of an empty entry) is refused with kBadRange.
     Result allocate(uint16_t company, uint32_t game, const uint8_t* name, const uint8_t* extension,
                     int64_t size, int& note_out);
 
