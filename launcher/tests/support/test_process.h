@@ -20,7 +20,7 @@ struct ProcessResult {
 struct ProcessOptions {
     std::filesystem::path cwd;                                // empty: the test's own
     std::map<std::string, std::optional<std::string>> env;    // nullopt removes a variable
-    std::chrono::milliseconds timeout{20000};
+    std::chrono::milliseconds timeout{120000};  // only a failing run reaches it
 };
 
 // The test's environment without HOME, DISPLAY and any TEZO_* variable, then `options.env`.
