@@ -131,7 +131,8 @@ TEST(ElapsedTimerTest, MeasuresForward) {
     // A reset starts again: nothing older than an outer timer started just before it.
     ElapsedTimer outer;
     timer.reset();
-    EXPECT_LE(timer.elapsedMicroseconds(), outer.elapsedMicroseconds());
+    const int64_t since_reset = timer.elapsedMicroseconds();
+    EXPECT_LE(since_reset, outer.elapsedMicroseconds());
 }
 
 } // namespace
