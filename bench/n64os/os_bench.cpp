@@ -1,6 +1,7 @@
 // OS emulation benchmarks: the hand-over between two game threads (ping-pong through message
 // queues, beside a bare binary-semaphore ping-pong between two host threads), the CPU the runtime
-// uses while the game only waits for retraces, and the lateness of the retrace clock.
+// uses while the game only waits for retraces, the lateness of the retrace clock, and what the
+// emulation's clock costs per reading beside the host's monotonic clock it wraps.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -251,5 +252,20 @@ void BM_IdleRetraces(benchmark::State& state) {
     n64os::set_callbacks({}, {}, {}, {}, {}, {}, {}, {});
 }
 BENCHMARK(BM_IdleRetraces)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+namespace {
+
+// The emulation's clock on the host clock (not held): one extra load and branch per reading.
+void BM_EmulationClockNow(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(n64os::clock::now());
+}
+BENCHMARK(BM_EmulationClockNow);
+
+void BM_SteadyClockNow(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+}
+BENCHMARK(BM_SteadyClockNow);
 
 }  // namespace

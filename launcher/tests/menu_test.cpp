@@ -105,13 +105,13 @@ protected:
         args.insert(args.begin(), "/usr/bin/xdotool");
         ProcessOptions options;
         options.env["DISPLAY"] = x_.display();
-        options.timeout = 10s;
+        options.timeout = 60s;  // limits here only end a failing test; a busy machine is slow
         return run_process(args, options);
     }
 
     std::string find_window()
     {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline) {
             const ProcessResult r = xdo({"search", "--name", "TEZO Launcher"});
             if (r.status == 0 && !r.out.empty()) {
@@ -183,7 +183,7 @@ protected:
     }
 
     template <typename Pred>
-    bool eventually(Pred pred, std::chrono::milliseconds limit = 10s)
+    bool eventually(Pred pred, std::chrono::milliseconds limit = 60s)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -299,7 +299,7 @@ TEST_F(LauncherMenu, NoRomScreenAndItsCheckButton)
     screenshot("launcher-menu-rom-ready");
 
     keys({"Escape"});
-    const auto status = launcher_->wait_for_exit(10s);
+    const auto status = launcher_->wait_for_exit(60s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0) << launcher_->stderr_text();
     EXPECT_FALSE(fs::exists(record()));
@@ -317,7 +317,7 @@ TEST_F(LauncherMenu, FailedPlanStaysInTheMenu)
     EXPECT_FALSE(launcher_->wait_for_exit(200ms).has_value());
     screenshot("launcher-menu-launch-failed");
     keys({"Escape"});
-    const auto status = launcher_->wait_for_exit(10s);
+    const auto status = launcher_->wait_for_exit(60s);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
 }

@@ -46,11 +46,16 @@ protected:
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
         return samples;
     }
-    void wait_until_drained() {
-        for (int i = 0; i < 400 && audio_get_frames_remaining() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(audio_get_frames_remaining(), 0u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the last callback's write
+    // Waits until the device has taken every queued frame, then closes it: closing joins the
+    // device's thread, so everything it took is in the file.
+    void play_out() {
+        while (audio_get_frames_remaining() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        audio_close();
+    }
+    // Waits until the device has written its first buffer.
+    void wait_for_first_pull() const {
+        std::error_code error;
+        while (fs::file_size(file(), error) == 0 || error) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     tezo::test::TempDir dir;
@@ -100,7 +105,7 @@ TEST_F(AudioOutput, RatesOutsideTheDeviceRangeKeepTheCurrentDevice) {
 // The runtime reports what is still queued to the game, which sizes its next buffer from it.
 TEST_F(AudioOutput, ReportsQueuedFramesAndCapsAt150ms) {
     open(48000, "1500");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the device's first pull
+    wait_for_first_pull();  // the next one is 1.5 s away
     const size_t start = audio_get_frames_remaining();
     auto s = stereo(800, 100, -100);
     audio_queue_samples(s.data(), s.size());
@@ -118,7 +123,7 @@ TEST_F(AudioOutput, VolumeChannelsAndOldestDropped) {
     auto tone = stereo(480, 1000, -1000);
     tone[2] = 1, tone[3] = -1;
     audio_queue_samples(tone.data(), tone.size());
-    wait_until_drained();
+    play_out();
     auto out = written();
     // Find the tone after the silence the device played before it arrived.
     size_t at = 0;
@@ -143,7 +148,7 @@ TEST_F(AudioOutput, OverflowKeepsChannelsAtOddRates) {
         audio_queue_samples(s.data(), s.size() - (round % 2));  // odd counts too
     }
     EXPECT_LE(audio_get_frames_remaining(), audio_window_frames(22050));
-    wait_until_drained();
+    play_out();
     auto out = written();
     int16_t last_left = 0;
     size_t played = 0;

@@ -250,8 +250,10 @@ TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
     const std::string title = "input keys " + std::to_string(::getpid());
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
+    // Limits only end a failing test: a loaded machine may take long to map the window.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string id;
-    for (int i = 0; i < 200 && id.empty(); ++i) {
+    while (id.empty() && std::chrono::steady_clock::now() < limit) {
         SDL_PumpEvents();
         if (FILE* pipe = ::popen(("xdotool search --name '" + title + "' 2>/dev/null").c_str(), "r")) {
             unsigned long found = 0;
@@ -269,7 +271,7 @@ TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
     };
     // The pump runs until the window has seen the key, as the program's 1 ms pump would.
     auto pump_until = [&](uint16_t mask) {
-        for (int i = 0; i < 500 && read(0).buttons != mask; ++i) {
+        while (read(0).buttons != mask && std::chrono::steady_clock::now() < limit) {
             pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

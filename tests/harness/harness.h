@@ -71,7 +71,7 @@ struct Scenario {
     // check failed and the runtime reported success, else 1).
     std::function<int(recomp::StartResult result)> after_shutdown;
     // Seconds until the harness gives up and exits with status 124.
-    int timeout_seconds = 20;
+    int timeout_seconds = 120;
 };
 
 using ScenarioFactory = Scenario (*)();

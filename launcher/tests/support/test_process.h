@@ -20,8 +20,8 @@ struct ProcessResult {
 struct ProcessOptions {
     std::filesystem::path cwd;                                // empty: the test's own
     std::map<std::string, std::optional<std::string>> env;    // nullopt removes a variable
-    std::chrono::milliseconds timeout{20000};
-    std::filesystem::path stdout_file;                        // set: the child's stdout goes there
+    std::chrono::milliseconds timeout{120000};  // only a failing run reaches it
+    std::filesystem::path stdout_file;           // set: the child's stdout goes there
 };
 
 // The test's environment without HOME, DISPLAY and any TEZO_* variable, then `options.env`.

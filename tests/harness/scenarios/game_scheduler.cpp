@@ -303,6 +303,6 @@ HARNESS_SCENARIO(game_scheduler) {
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) { config.rsp_callbacks.get_rsp_microcode = microcode_for; };
-    s.timeout_seconds = 60;
+    s.timeout_seconds = 240;
     return s;
 }

@@ -68,21 +68,41 @@ HARNESS_SCENARIO(recomp_no_memory) {
     return s;
 }
 
+namespace {
+
+std::atomic<int> boot_attempts{0};
+
+void count_boot_attempt(uint8_t*, recomp_context*) { ++boot_attempts; }
+
+// Runs `then` on its own thread once the first boot attempt has failed (its boot went back to
+// waiting for a start).
+void after_failed_boot(void (*then)()) {
+    std::thread([then] {
+        while (boot_attempts.load() == 0 || recomp::get_game_status() != recomp::GameStatus::None)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        then();
+    }).detach();
+}
+
+}  // namespace
+
 // Mods fail to load: the game never boots, the runtime waits for the window to close and then
 // reports the failure.
 HARNESS_SCENARIO(recomp_mods_fail) {
     harness::Scenario s;
     s.functions = {{harness::entry_address, never_runs}};
-    s.configure_game = [](recomp::GameEntry& game) { game.mod_game_id = "tezo"; };
+    s.configure_game = [](recomp::GameEntry& game) {
+        game.mod_game_id = "tezo";
+        game.on_init_callback = count_boot_attempt;
+    };
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         recomp::testing::fail_next_mod_loading({{"broken_mod", recomp::mods::ModLoadError::MissingDependency, "base_lib"},
                                                 {"other_mod", recomp::mods::ModLoadError::FailedToLoadCode, ""}});
-        // The user closes the window a little later.
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The user closes the window once the start has failed.
+        after_failed_boot([] {
             harness::note("[start] closing the window");
             harness::finish();
-        }).detach();
+        });
         return harness::store_rom(dir, rom);
     };
     s.after_shutdown = [](recomp::StartResult result) {
@@ -95,10 +115,6 @@ HARNESS_SCENARIO(recomp_mods_fail) {
 }
 
 namespace {
-
-std::atomic<int> boot_attempts{0};
-
-void count_boot_attempt(uint8_t*, recomp_context*) { ++boot_attempts; }
 
 void retried_entry(uint8_t*, recomp_context*) {
     harness::note("[start] entry ran on the retry");
@@ -118,13 +134,10 @@ HARNESS_SCENARIO(recomp_mods_fail_then_retry) {
     };
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         recomp::testing::fail_next_mod_loading({{"broken_mod", recomp::mods::ModLoadError::FailedToLoadCode, ""}});
-        std::thread([] {
-            // The first attempt has failed once its boot went back to waiting for a start.
-            while (boot_attempts.load() == 0 || recomp::get_game_status() != recomp::GameStatus::None)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        after_failed_boot([] {
             harness::note("[start] starting again");
             recomp::start_game(reinterpret_cast<const char8_t*>(harness::game_id));
-        }).detach();
+        });
         return harness::store_rom(dir, rom);
     };
     s.after_shutdown = [](recomp::StartResult result) {

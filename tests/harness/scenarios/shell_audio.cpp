@@ -64,8 +64,7 @@ void audio_entry(uint8_t* rdram, recomp_context* ctx) {
         HARNESS_CHECK(tezo::audio_get_frames_remaining() <= tezo::audio_window_frames(kRate), "queue capped at 150 ms");
     }
     harness::note("[audio] queued frames after 40 buffers: " + std::to_string(tezo::audio_get_frames_remaining()));
-    for (int i = 0; i < 200 && tezo::audio_get_frames_remaining() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (tezo::audio_get_frames_remaining() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     HARNESS_CHECK(call(osAiGetLength_recomp, rdram, ctx) == 0, "the queue drains");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     harness::finish();

@@ -64,7 +64,11 @@ void pump(void* data) {
 void wait_main_thread(int step) {
     g_request.store(step);
     while (g_done.load() != step) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a few more pumps
+}
+
+// Waits until the main thread's pump has brought controller slot 1 to `device`.
+void wait_for_slot_one(int32_t device) {
+    while (tezo::input_get_connected_device_info(1).device != device) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void call(recomp_func_t* fn, uint8_t* rdram, recomp_context* ctx, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0) {
@@ -82,7 +86,7 @@ std::string describe(uint8_t* rdram, int i) {
 }
 
 void input_entry(uint8_t* rdram, recomp_context* ctx) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the pump opens both controllers
+    wait_for_slot_one(n64os::input::DeviceController);  // the pump has opened both controllers
     g::fill_guest(rdram, kStatus, 0, 16);
     call(osContInit_recomp, rdram, ctx, 0, kPattern, kStatus);
     const uint8_t pattern = g::load_u8(rdram, kPattern);
@@ -103,6 +107,7 @@ void input_entry(uint8_t* rdram, recomp_context* ctx) {
     HARNESS_CHECK(g::load_u16(rdram, kPads + 12) == 0, "an empty slot reads no buttons");
 
     wait_main_thread(1);  // P2 is unplugged while the game runs
+    wait_for_slot_one(n64os::input::DeviceNone);
     g::fill_guest(rdram, kStatus, 0, 16);
     call(osContGetQuery_recomp, rdram, ctx, kStatus);
     HARNESS_CHECK(g::load_u8(rdram, kStatus + 4 + 3) == 8, "the unplugged controller stops answering");

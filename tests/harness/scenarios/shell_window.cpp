@@ -26,7 +26,7 @@ void pump(void* data) {
 }
 
 void window_entry(uint8_t*, recomp_context*) {
-    const auto limit = clock_type::now() + std::chrono::seconds(15);
+    const auto limit = clock_type::now() + std::chrono::seconds(100);  // only a failing run waits it out
     while (tezo::stand_in_frames_presented() == 0 && clock_type::now() < limit)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     const auto first = clock_type::now();

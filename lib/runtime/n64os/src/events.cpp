@@ -283,7 +283,9 @@ void vi_thread_main(uint8_t* rdram) {
 
     while (!exit_requested()) {
         uint64_t vis = total_vis.load();
-        auto next = start + std::chrono::microseconds(static_cast<int64_t>(vis * 1'000'000 / rate));
+        // Rounded up: at the tick's own time the count below must already have reached it, or
+        // the tick would come round again at once.
+        auto next = start + std::chrono::nanoseconds(static_cast<int64_t>((vis * 1'000'000'000 + rate - 1) / rate));
         auto now = clock::now();
         // A tick already due, or one 2 s or more ahead, happens at once.
         if (next < now || next - now >= std::chrono::seconds(2)) next = now;

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "blocking_queue.h"
+#include "clock_internal.h"
 #include "guest_records.h"
 #include "lifecycle_internal.h"
 #include "timers_internal.h"
@@ -66,7 +67,9 @@ struct AddTimerAction {
 struct RemoveTimerAction {
     int32_t timer;
 };
-using TimerAction = std::variant<AddTimerAction, RemoveTimerAction>;
+// The held clock moved: look at the earliest expiry again.
+struct ClockMovedAction {};
+using TimerAction = std::variant<AddTimerAction, RemoveTimerAction, ClockMovedAction>;
 
 // Never destroyed: an exit() from another thread must not meet a joinable thread, nor destroy the
 // queue the Timer Thread is waiting on.
@@ -83,8 +86,8 @@ public:
             remove(add->timer);
             timers_[add->timer] = add->setting;
             order_.insert({add->setting.expiry, static_cast<uint32_t>(add->timer)});
-        } else {
-            remove(std::get<RemoveTimerAction>(action).timer);
+        } else if (auto* stop = std::get_if<RemoveTimerAction>(&action)) {
+            remove(stop->timer);
         }
         armed_count.store(timers_.size());
     }
@@ -132,6 +135,11 @@ void timer_thread_main() {
             continue;
         }
         auto remaining = deadline - clock::now();
+        if (remaining >= std::chrono::microseconds(1) && clock_is_held()) {
+            // Held time moves only when a test advances it, and that wakes this thread.
+            if (auto action = timer_actions.wait_pop()) active.apply(*action);
+            continue;
+        }
         if (remaining >= std::chrono::microseconds(1)) {
             if (auto action = timer_actions.wait_pop_for(remaining)) {
                 active.apply(*action);
@@ -205,7 +213,11 @@ void sleep_until(clock::time_point deadline) {
     if (ns <= 0) return;
     timespec target{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     while (clock::now() < deadline) {
-        if (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr) == 0) continue;
+        if (clock_is_held()) {
+            if (!detail::wait_on_held_clock(deadline)) return;
+            continue;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &target, nullptr);
     }
 }
 
@@ -219,7 +231,11 @@ namespace detail {
 void join_timer_thread() {
     if (timer_thread.joinable()) timer_thread.join();
 }
-void wake_timers_for_exit() { timer_actions.close(); }
+void wake_timers_for_exit() {
+    timer_actions.close();
+    wake_clock_sleepers();
+}
+void wake_timer_thread() { timer_actions.push(ClockMovedAction{}); }
 void reset_timers() {
     timer_actions.clear();
     timer_actions.reopen();

@@ -50,7 +50,6 @@ std::vector<std::string> thread_names() {
 struct Observed {
     std::mutex mutex;
     std::vector<uint64_t> vi_ticks;  // total_vis at each callback
-    std::atomic<bool> stall_next_tick{false};
     std::vector<std::string> rsp_threads;
     std::vector<uint32_t> rsp_types;
     size_t pending_after_run = 0;
@@ -59,7 +58,6 @@ struct Observed {
 Observed* observed = nullptr;
 
 void on_vi_tick() {
-    if (observed->stall_next_tick.exchange(false)) std::this_thread::sleep_for(250ms);
     std::lock_guard lock(observed->mutex);
     observed->vi_ticks.push_back(get_total_vis());
 }
@@ -72,10 +70,12 @@ bool run_recorded_task(uint8_t*, const OSTask* task) {
     return true;
 }
 
+// Every test holds the clock: a retrace happens when the test moves the clock to its time.
 class EventsTest : public OsTest {
 protected:
     void SetUp() override {
         OsTest::SetUp();
+        hold_time();
         observed = &seen;
         renderer_record().reset();
         set_callbacks({nullptr, run_recorded_task}, {create_recording_renderer, nullptr}, {}, {}, {},
@@ -104,10 +104,28 @@ protected:
         g::store_u32(rdram, static_cast<uint32_t>(mode) + 4, control);
         return mode;
     }
-    uint64_t wait_ticks(uint64_t n) {
-        uint64_t target = get_total_vis() + n;
-        EXPECT_TRUE(wait_until([&] { return get_total_vis() >= target; }));
-        return get_total_vis();
+    size_t tick_count() {
+        std::lock_guard lock(seen.mutex);
+        return seen.vi_ticks.size();
+    }
+    // Waits until the VI Thread is done with its ticks so far (the first one comes at start-up)
+    // and the Gfx Thread has handled the screen update of each.
+    void settle() {
+        EXPECT_TRUE(wait_until([&] {
+            size_t ticks = tick_count();
+            return ticks > 0 && renderer_record().screen_count() == ticks;
+        }));
+    }
+    // Moves the clock to the time of the next retrace, `n` times, settling after each.
+    void retrace(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            settle();
+            const size_t before = tick_count();
+            const uint64_t vis = get_total_vis();
+            advance_clock_to(get_start() + std::chrono::nanoseconds((vis * 1'000'000'000 + 59) / 60));
+            EXPECT_TRUE(wait_until([&] { return tick_count() > before; }));
+        }
+        settle();
     }
     Observed seen;
     int32_t slot = 0;
@@ -128,14 +146,17 @@ TEST_F(EventsTest, StartUpNamesTheEventThreadsAndReadiesTheRenderer) {
 }
 
 TEST_F(EventsTest, RetracesFollowTheClockFromStart) {
-    wait_ticks(20);
-    double expected = std::chrono::duration<double>(time_since_start()).count() * 60.0;
-    EXPECT_NEAR(static_cast<double>(get_total_vis()), expected, 2.0);
+    retrace(20);
+    EXPECT_EQ(get_total_vis(), static_cast<uint64_t>(time_since_start().count()) * 60 / 1'000'000'000 + 1);
+    std::lock_guard lock(seen.mutex);
+    ASSERT_EQ(seen.vi_ticks.size(), 21u);
+    for (size_t i = 2; i < seen.vi_ticks.size(); ++i) EXPECT_EQ(seen.vi_ticks[i], seen.vi_ticks[i - 1] + 1) << i;
 }
 
 TEST_F(EventsTest, IdleScreenUpdatesAlternateTheDummyFrameBuffers) {
-    ASSERT_TRUE(wait_until([] { return renderer_record().screen_count() >= 5; }));
+    retrace(4);
     auto screens = renderer_record().screen_list();
+    ASSERT_EQ(screens.size(), 5u);
     // The first update carries the registers of the tick before the first one: none yet.
     std::vector<uint32_t> origins;
     for (size_t i = 1; i < 5; ++i) origins.push_back(screens[i][VI_ORIGIN]);
@@ -146,19 +167,20 @@ TEST_F(EventsTest, IdleScreenUpdatesAlternateTheDummyFrameBuffers) {
 }
 
 TEST_F(EventsTest, SwappedFrameBufferIsCurrentAfterARetraceAndShownOneLater) {
+    settle();
     set_game_started(true);
     int32_t mode = make_mode(0x3016);
     osViSetMode(rdram, mode);
     osViSwapBuffer(rdram, static_cast<int32_t>(0x80200000u));
     EXPECT_EQ(osViGetNextFramebuffer(), 0x80200000u);
-    ASSERT_TRUE(wait_until([] { return osViGetCurrentFramebuffer() == 0x80200000u; }));
+    EXPECT_NE(osViGetCurrentFramebuffer(), 0x80200000u) << "current before any retrace";
+    retrace();
+    EXPECT_EQ(osViGetCurrentFramebuffer(), 0x80200000u);
     const uint32_t origin = 0x00200000 + 0x1000 + 10;  // field 0 origin is word 10 of the record
     for (const auto& screen : renderer_record().screen_list()) EXPECT_NE(screen[VI_ORIGIN], origin);
-    ASSERT_TRUE(wait_until([&] {
-        auto screens = renderer_record().screen_list();
-        return !screens.empty() && screens.back()[VI_ORIGIN] == origin;
-    }));
+    retrace();
     auto shown = renderer_record().screen_list().back();
+    EXPECT_EQ(shown[VI_ORIGIN], origin);
     EXPECT_EQ(shown[VI_STATUS], 0x3016u);
     EXPECT_EQ(shown[VI_WIDTH], 0x1000u + 2);
     EXPECT_EQ(shown[VI_V_INTR], 0x1000u + 14);
@@ -172,11 +194,9 @@ TEST_F(EventsTest, BlackAndRepeatLineChangeTheComputedRegisters) {
     osViSwapBuffer(rdram, static_cast<int32_t>(0x80200000u));
     osViBlack(1);
     osViRepeatLine(1);
-    ASSERT_TRUE(wait_until([] {
-        auto screens = renderer_record().screen_list();
-        return !screens.empty() && screens.back()[VI_ORIGIN] == 0x00200000u;
-    })) << "repeat line shows the frame buffer without the field origin";
+    retrace(2);
     auto shown = renderer_record().screen_list().back();
+    EXPECT_EQ(shown[VI_ORIGIN], 0x00200000u) << "repeat line shows the frame buffer without the field origin";
     EXPECT_EQ(shown[VI_H_START], 0u);
     EXPECT_EQ(shown[VI_Y_SCALE], 0u);
 }
@@ -194,10 +214,8 @@ TEST_F(EventsTest, SpecialFeaturesEditTheControlWord) {
         SCOPED_TRACE(c.features);
         osViSetMode(rdram, mode);
         osViSetSpecialFeatures(c.features);
-        ASSERT_TRUE(wait_until([&] {
-            auto screens = renderer_record().screen_list();
-            return !screens.empty() && screens.back()[VI_STATUS] == c.control;
-        }));
+        retrace(2);
+        EXPECT_EQ(renderer_record().screen_list().back()[VI_STATUS], c.control);
     }
 }
 
@@ -205,45 +223,29 @@ TEST_F(EventsTest, RetraceCountSpacesViMessagesAndAiComesEveryTick) {
     int32_t vi = create_queue(64), ai = create_queue(64);
     osViSetEvent(rdram, vi, 0x11, 2);
     osSetEventMesg(rdram, OS_EVENT_AI, ai, 0x22);
-    wait_ticks(3);
+    retrace(3);
     EXPECT_TRUE(drain(vi).empty()) << "no VI message before a game is started";
+    EXPECT_TRUE(drain(ai).empty()) << "no AI message before a game is started";
     set_game_started(true);
-    ASSERT_TRUE(wait_until([&] {
-        dequeue_external_messages(rdram);
-        return word(ai + 0x08) >= 11;
-    }));
-    size_t ai_count = drain(ai).size();
-    size_t vi_count = drain(vi).size();
+    retrace(11);
+    EXPECT_EQ(drain(ai).size(), 11u);
     // The first retrace after the start posts at once, then every second one.
-    EXPECT_NEAR(static_cast<double>(vi_count), static_cast<double>(ai_count + 1) / 2.0, 1.0);
+    EXPECT_EQ(drain(vi).size(), 6u);
 }
 
 TEST_F(EventsTest, LateTickHappensAtOnceWithoutReplayingMissedRetraces) {
-    wait_ticks(2);
-    seen.stall_next_tick = true;
-    ASSERT_TRUE(wait_until([&] { return !seen.stall_next_tick.load(); }));
-    size_t before;
-    {
-        std::lock_guard lock(seen.mutex);
-        before = seen.vi_ticks.size();
-    }
-    // The stalled tick, the late one after it, and two more.
-    ASSERT_TRUE(wait_until([&] {
-        std::lock_guard lock(seen.mutex);
-        return seen.vi_ticks.size() >= before + 4;
-    }));
+    retrace(2);
+    const size_t before = tick_count();
+    const uint64_t vis = get_total_vis();
+    // The VI Thread wakes 250 ms late: one tick, and the count jumps to the present.
+    advance_clock(250ms);
+    ASSERT_TRUE(wait_until([&] { return tick_count() == before + 1; }));
+    EXPECT_EQ(get_total_vis() - vis, 15u);
+    retrace(2);
     std::lock_guard lock(seen.mutex);
-    const auto& ticks = seen.vi_ticks;
-    bool jumped = false;
-    for (size_t i = 1; i < ticks.size(); ++i) {
-        if (ticks[i] - ticks[i - 1] >= 12) {
-            jumped = true;
-            EXPECT_LE(ticks[i] - ticks[i - 1], 20u);
-        } else {
-            EXPECT_LE(ticks[i] - ticks[i - 1], 2u);
-        }
-    }
-    EXPECT_TRUE(jumped) << "a 250 ms stall must make the count jump by about 15";
+    ASSERT_EQ(seen.vi_ticks.size(), before + 3) << "missed retraces were replayed";
+    EXPECT_EQ(seen.vi_ticks[before + 1], vis + 16);
+    EXPECT_EQ(seen.vi_ticks[before + 2], vis + 17);
 }
 
 TEST_F(EventsTest, GraphicsTaskPostsSpBeforeTheDisplayListAndDpAfter) {
@@ -334,8 +336,8 @@ TEST_F(EventsTest, ConfigurationChangesReachTheRendererAndPickTheFrameRate) {
     EXPECT_EQ(get_target_framerate(20), 30u);
     config.settings[6] = renderer::RefreshRateDisplay;
     renderer::set_graphics_config(config);
-    ASSERT_TRUE(wait_until([] { return renderer_record().screen_count() > 0; }));
-    EXPECT_EQ(get_target_framerate(20), 75u) << "the display rate the renderer reported";
+    EXPECT_TRUE(wait_until([] { return get_target_framerate(20) == 75u; }))
+        << "the display rate the renderer reported: " << get_target_framerate(20);
     config.settings[6] = 0;
     renderer::set_graphics_config(config);
     EXPECT_EQ(get_target_framerate(20), 20u);
@@ -346,17 +348,22 @@ TEST_F(EventsTest, DisplayListEventsFireOnceForTheirKind) {
     osExQueueDisplaylistEvent(q, 1, 0x80300000u, 0);
     osExQueueDisplaylistEvent(q, 2, 0x80300000u, 2);
     osExQueueDisplaylistEvent(q, 3, 0x80400000u, 0);
-    int32_t task = alloc(64);
+    osExQueueDisplaylistEvent(q, 4, 0x80500000u, 0);
+    int32_t task = alloc(64), last = alloc(64);
     g::store_u32(rdram, static_cast<uint32_t>(task), M_GFXTASK);
     g::store_u32(rdram, static_cast<uint32_t>(task) + 0x30, 0x80300000u);
+    g::store_u32(rdram, static_cast<uint32_t>(last), M_GFXTASK);
+    g::store_u32(rdram, static_cast<uint32_t>(last) + 0x30, 0x80500000u);
     submit_rsp_task(rdram, task);
     submit_rsp_task(rdram, task);
-    ASSERT_TRUE(wait_until([] {
-        std::lock_guard lock(renderer_record().mutex);
-        return renderer_record().tasks.size() == 2;
+    // Tasks run in order: once the last task's event is posted, the first two are done.
+    submit_rsp_task(rdram, last);
+    std::vector<int32_t> posted;
+    ASSERT_TRUE(wait_until([&] {
+        for (int32_t m : drain(q)) posted.push_back(m);
+        return !posted.empty() && posted.back() == 4;
     }));
-    std::this_thread::sleep_for(5ms);
-    EXPECT_THAT(drain(q), ::testing::ElementsAre(1, 2));
+    EXPECT_THAT(posted, ::testing::ElementsAre(1, 2, 4));
 }
 
 // Start-up stops on a renderer that is not valid, with the message for its setup result.

@@ -9,6 +9,7 @@
 #include "n64os/lifecycle.h"
 #include "n64os/messages.h"
 #include "n64os/threads.h"
+#include "n64os/timers.h"
 #include "recomp/guest_memory.h"
 #include "recomp/overlays.h"
 
@@ -76,7 +77,13 @@ void OsTest::SetUp() {
 
 void OsTest::TearDown() {
     shut_down();
+    if (holds_time_) n64os::release_clock();
     current_ = nullptr;
+}
+
+void OsTest::hold_time() {
+    n64os::hold_clock();
+    holds_time_ = true;
 }
 
 void OsTest::shut_down() {

@@ -55,7 +55,8 @@ private:
     std::vector<std::string> entries_;
 };
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// Polls until `condition` holds; false after `timeout` of real time (only a failed test waits it out).
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 class OsTest : public ::testing::Test {
 public:
@@ -80,6 +81,9 @@ public:
     int32_t run_boot(recomp_func_t* boot, int32_t priority = 10);
     // Ends every emulation thread (what the runtime's shutdown does).
     void shut_down();
+    // Holds the emulation's clock for the rest of the test (call before starting the threads
+    // that keep time); released after shutdown.
+    void hold_time();
 
     uint8_t* rdram = nullptr;
 
@@ -88,6 +92,7 @@ private:
     uint32_t next_free_ = 0;
     int32_t next_function_ = 0;
     bool shut_down_ = false;
+    bool holds_time_ = false;
 };
 
 }  // namespace n64os::testing

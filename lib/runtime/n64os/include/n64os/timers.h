@@ -1,14 +1,15 @@
 // The console's 46.875 MHz count and OS timers, and the sleeps the runtime uses. Every time is
-// measured on the host's monotonic clock from the moment the program started.
+// measured on the emulation's clock (n64os/clock.h) from the moment the program started.
 #ifndef N64OS_TIMERS_H
 #define N64OS_TIMERS_H
 
 #include <chrono>
 #include <cstdint>
 
+#include "n64os/clock.h"
+
 namespace n64os {
 
-using clock = std::chrono::steady_clock;
 using OSTime = uint64_t;
 
 inline constexpr uint64_t count_ticks_per_second = 46'875'000;
@@ -39,7 +40,8 @@ size_t active_timer_count();
 
 // Sleeps that long (0 returns at once); interrupted sleeps continue with the remaining time.
 void sleep_milliseconds(uint64_t milliseconds);
-// Sleeps until the monotonic clock reaches `deadline`; returns at once for a past point.
+// Sleeps until the clock reaches `deadline`; returns at once for a past point. On a held clock
+// the sleep also ends when exit is requested.
 void sleep_until(clock::time_point deadline);
 
 }  // namespace n64os

@@ -21,7 +21,6 @@ namespace {
 namespace g = recomp::guest;
 
 constexpr gpr untouched = 0x1234567890ABCDEFull;
-constexpr uint64_t ticks_per_ms = count_ticks_per_second / 1000;
 
 gpr sx(uint32_t value) { return static_cast<gpr>(static_cast<int64_t>(static_cast<int32_t>(value))); }
 
@@ -87,12 +86,12 @@ TEST_F(ReplacementsTest, SetTimerTakesTheCountdownPairAndTheStackWords) {
 }
 
 TEST_F(ReplacementsTest, TimeTravelsAsARegisterPairHighWordFirst) {
+    hold_time();
     args({1, 0x23456789});
     osSetTime_recomp(rdram, &ctx);
     osGetTime_recomp(rdram, &ctx);
     EXPECT_EQ(ctx.r2, 1u);
-    EXPECT_GE(ctx.r3, 0x23456789u);
-    EXPECT_LT(ctx.r3, 0x23456789u + 50 * ticks_per_ms);
+    EXPECT_EQ(ctx.r3, 0x23456789u);
 
     args({2, 0xF0000000u});
     osSetTime_recomp(rdram, &ctx);

@@ -38,10 +38,10 @@ struct Saving : ::testing::Test {
         n64os::join_saving_thread();
         n64os::reset_for_restart();
     }
-    // Waits until the saving thread has seen the exit flag and ended.
+    // Ends the saving thread as the runtime's shutdown does; what it still held is written.
     static void stop_saving_thread() {
         n64os::request_exit();
-        std::this_thread::sleep_for(60ms);
+        n64os::join_saving_thread();
     }
     static std::vector<uint8_t> bytes(uint8_t value, size_t n) { return std::vector<uint8_t>(n, value); }
 };
@@ -49,29 +49,35 @@ struct Saving : ::testing::Test {
 TEST_F(Saving, ABurstOfWritesBecomesOneFileWrite) {
     EXPECT_EQ(n64os::get_save_file_path(), saves / "tezo_jp.bin");
     EXPECT_FALSE(std::filesystem::exists(saves / "tezo_jp.bin"));  // created only by a write
-    // A burst only counts when the machine kept every gap well under the settle time.
+    // A burst only counts when the machine kept every gap well under the settle time; a busy
+    // machine may need several tries.
     bool measured = false;
-    for (int attempt = 0; attempt < 5 && !measured; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !measured; ++attempt) {
         const uint64_t before = save_file_write_count();
+        const uint8_t base = static_cast<uint8_t>(10 * (attempt % 20));
         auto last = std::chrono::steady_clock::now();
         auto widest = std::chrono::steady_clock::duration::zero();
         for (uint32_t i = 0; i < 10; ++i) {
-            const uint8_t v = static_cast<uint8_t>(i + 1);
+            const uint8_t v = static_cast<uint8_t>(base + i + 1);
             save_write_ptr(&v, i, 1);
             const auto now = std::chrono::steady_clock::now();
             widest = std::max(widest, now - last);
             last = now;
-            std::this_thread::sleep_for(1ms);
         }
-        std::this_thread::sleep_for(150ms);
+        // The file holds the whole burst once its last write is out; nothing is left to write then.
+        auto whole = [&] {
+            const std::vector<uint8_t> file = read_bytes(saves / "tezo_jp.bin");
+            if (file.size() != save_size) return false;
+            for (uint32_t i = 0; i < 10; ++i)
+                if (file[i] != base + i + 1) return false;
+            return true;
+        };
+        while (!whole()) std::this_thread::sleep_for(1ms);
         if (widest >= 7ms) continue;
         measured = true;
         EXPECT_EQ(save_file_write_count() - before, 1u);
     }
     ASSERT_TRUE(measured) << "the machine never kept a burst together";
-    const std::vector<uint8_t> file = read_bytes(saves / "tezo_jp.bin");
-    ASSERT_EQ(file.size(), save_size);
-    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(file[i], i + 1);
 }
 
 TEST_F(Saving, WritesAfterTheSavingThreadEndedStillReachTheFile) {
@@ -123,8 +129,9 @@ TEST_F(Saving, WriteStillPendingAtTheSwitchRequestReachesTheOldFile) {
     EXPECT_EQ(old_file[0x80], 0xAB);
     EXPECT_EQ(old_file[0x81], 0xCD);
     EXPECT_EQ(save_snapshot(), other);
-    // Nothing of the old save follows into the new file afterwards.
-    std::this_thread::sleep_for(60ms);
+    // Nothing of the old save follows into the new file afterwards, up to the end of the run.
+    stop_saving_thread();
+    EXPECT_FALSE(std::filesystem::exists(backup_path_of(saves / "slot2.bin"))) << "slot2.bin was written again";
     EXPECT_EQ(read_bytes(saves / "slot2.bin"), other);
     EXPECT_EQ(save_file_write_count() - before, 1u);
 }
