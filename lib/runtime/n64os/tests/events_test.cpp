@@ -116,14 +116,18 @@ protected:
             return ticks > 0 && renderer_record().screen_count() == ticks;
         }));
     }
-    // Moves the clock to the time of the next retrace, `n` times, settling after each.
+    // Moves the clock to the time of the next retrace and waits for the VI Thread's tick.
+    void tick() {
+        const size_t before = tick_count();
+        const uint64_t vis = get_total_vis();
+        advance_clock_to(get_start() + std::chrono::nanoseconds((vis * 1'000'000'000 + 59) / 60));
+        EXPECT_TRUE(wait_until([&] { return tick_count() > before; }));
+    }
+    // `n` retraces, settling after each.
     void retrace(int n = 1) {
         for (int i = 0; i < n; ++i) {
             settle();
-            const size_t before = tick_count();
-            const uint64_t vis = get_total_vis();
-            advance_clock_to(get_start() + std::chrono::nanoseconds((vis * 1'000'000'000 + 59) / 60));
-            EXPECT_TRUE(wait_until([&] { return tick_count() > before; }));
+            tick();
         }
         settle();
     }
@@ -282,7 +286,7 @@ TEST_F(EventsTest, ASlowDisplayKeepsAtMostOneScreenUpdateAheadOfATask) {
         ~Release() { renderer_record().set_hold_screens(false); }
     } release;
     ASSERT_TRUE(wait_until([] { return renderer_record().screen_count() >= 1; }));
-    wait_ticks(10);  // the display is stuck inside one update meanwhile
+    for (int i = 0; i < 10; ++i) tick();  // the display is stuck inside one update meanwhile
     int32_t task = alloc(64);
     for (uint32_t i = 0; i < 16; ++i) g::store_u32(rdram, static_cast<uint32_t>(task) + 4 * i, 0);
     g::store_u32(rdram, static_cast<uint32_t>(task), M_GFXTASK);
