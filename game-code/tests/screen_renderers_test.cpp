@@ -1,0 +1,227 @@
+#include "game/screen_renderers.h"
+
+#include "game/render_pass.h"
+#include "gfx_test_support.h"
+
+using namespace game;
+using gfx_test::Cmd;
+using gfx_test::GfxTest;
+
+namespace {
+
+class ScreenImageTest : public GfxTest {
+protected:
+    ScreenImageTest() {
+        const View<MtxF> projection(rdram, FrameProjection.addr);
+        const View<MtxF> view(rdram, Cameras.at(0) + CameraRecord::view.offset);
+        for (uint32_t i = 0; i < 16; ++i) projection[MtxF::word(i)] = 0u, view[MtxF::word(i)] = 0u;
+        for (uint32_t d = 0; d < 4; ++d) projection[MtxF::at(d, d)] = 1.0f, view[MtxF::at(d, d)] = 1.0f;
+        poke<float>(Cameras.at(0) + CameraRecord::alpha_factor.offset, 255.0f);
+    }
+    // An image whose origin sits at (x, y, z) in view space; the projection plane is at 100.
+    void place(uint32_t o, int16_t kind, int16_t w, int16_t h, uint32_t flags, float x, float y, float z = 100.0f) {
+        make_object(o, kind, w, h, flags, z);
+        poke<float>(o + GfxObject::world.offset + MtxF::at(3, 0).offset, x);
+        poke<float>(o + GfxObject::world.offset + MtxF::at(3, 1).offset, y);
+    }
+    int32_t draw(uint32_t o, float sx = 1.0f, float sy = 1.0f) {
+        return run(func_8009DB6C, {kCursor, o, float_bits(0.0f), float_bits(0.0f), float_bits(sx), float_bits(sy), Cameras.at(0)});
+    }
+    // The commands after the primitive-depth pair.
+    std::vector<Cmd> drawn() {
+        auto cmds = commands();
+        EXPECT_GE(cmds.size(), 2u);
+        EXPECT_EQ(cmds[1].w0, 0xEE000000u);
+        return {cmds.begin() + 2, cmds.end()};
+    }
+};
+
+std::vector<Cmd> indexed8_state(uint32_t palette) {
+    return {{0xBA001402, 0}, {0xBB000001, 0x80008000}, {0xFCFFFFFF, 0xFFFCF279}, {0xB900031D, 0x00553078},
+            {0xB7000000, 0x00000205}, {0xBA001301, 0}, {0xBA001102, 0}, {0xBA001001, 0},
+            {0xFD100000, palette}, {0xE8000000, 0}, {0xF5000100, 0x07000000}, {0xE6000000, 0},
+            {0xF0000000, 0x073FC000}, {0xE7000000, 0}, {0xBA000E02, 0x00008000}, {0xE7000000, 0},
+            {0xBA000903, 0x00000C00}, {0xBA000C02, 0}};
+}
+
+TEST_F(ScreenImageTest, TallImageIsDrawnInBandsThatFitTmem) {
+    place(kObject, kKindIndexed8, 64, 100, 0, 0.0f, 0.0f);
+    EXPECT_EQ(draw(kObject), 0);
+    std::vector<Cmd> expected = indexed8_state(kPalette);
+    struct Band {
+        uint32_t row, tile_masks, load, size, rect0, rect1;
+    };
+    // Rows 32, 32, 32, 4: s mask 6 (64 wide), t masks 5, 5, 5, 2; 128..192 across, 70..170 down.
+    const Band bands[] = {{0, 0x00014160, 0x073FF100, 0x000FC07C, 0xE4300198, 0x00200118},
+                          {32, 0x00014160, 0x073FF100, 0x000FC07C, 0xE4300218, 0x00200198},
+                          {64, 0x00014160, 0x073FF100, 0x000FC07C, 0xE4300298, 0x00200218},
+                          {96, 0x00008160, 0x0707F100, 0x000FC00C, 0xE43002A8, 0x00200298}};
+    for (const Band& b : bands) {
+        const std::vector<Cmd> band = {{0xFD500000, kImage + 64 * b.row},
+                                       {0xF5500000, 0x07040000 | b.tile_masks},
+                                       {0xE6000000, 0},
+                                       {0xF3000000, b.load},
+                                       {0xE7000000, 0},
+                                       {0xF5481000, 0x00040000 | b.tile_masks},
+                                       {0xF2000000, b.size},
+                                       {0xE6000000, 0},
+                                       {b.rect0, b.rect1},
+                                       {0xB4000000, 0},
+                                       {0xB3000000, 0x04000400},
+                                       {0xE7000000, 0}};
+        expected.insert(expected.end(), band.begin(), band.end());
+    }
+    expected.push_back({0xE7000000, 0});
+    EXPECT_EQ(drawn(), expected);
+    EXPECT_EQ(peek<uint32_t>(0x801A72E0), kImage);
+}
+
+TEST_F(ScreenImageTest, RgbaAndFourBitLoads) {
+    // 16-bit: 2,048 texels a band is 32 rows of 64; 4-bit: the same rows, a fixed load step.
+    place(kObject, kKindRgba16, 64, 40, 0, 0.0f, 0.0f);
+    draw(kObject);
+    auto cmds = drawn();
+    EXPECT_EQ(cmds[8], (Cmd{0xBA000E02, 0}));
+    EXPECT_EQ(cmds[12], (Cmd{0xFD100000, kImage}));
+    EXPECT_EQ(cmds[13], (Cmd{0xF5100000, 0x07054160}));
+    EXPECT_EQ(cmds[15], (Cmd{0xF3000000, 0x077FF080}));  // lrs 2047, dxt 128
+    EXPECT_EQ(cmds[17], (Cmd{0xF5102000, 0x00054160}));
+    EXPECT_EQ(cmds[24], (Cmd{0xFD100000, kImage + 32 * 128}));
+    EXPECT_EQ(cmds[27], (Cmd{0xF3000000, 0x071FF080}));  // 8 rows: lrs 511
+    start_list();
+    place(kObject, 0, 64, 40, 0, 0.0f, 0.0f);
+    draw(kObject);
+    cmds = drawn();
+    EXPECT_EQ(cmds[12], (Cmd{0xF0000000, 0x0703C000}));
+    EXPECT_EQ(cmds[18], (Cmd{0xFD500000, kImage}));
+    EXPECT_EQ(cmds[21], (Cmd{0xF3000000, 0x071FF800}));  // lrs 511, dxt 0x800
+    EXPECT_EQ(cmds[23], (Cmd{0xF5400000, 0x00054160}));  // line 0
+    EXPECT_EQ(cmds[30], (Cmd{0xFD500000, kImage + 32 * 32}));
+}
+
+TEST_F(ScreenImageTest, PlacementAndClipping) {
+    struct Case {
+        const char* what;
+        float x, y, z;
+        uint32_t flags;
+        uint16_t anchor;
+        size_t rects;        // texrects written
+        size_t loads;        // band loads written (state commands present when > 0 or marked)
+        bool state;          // state commands and final sync written
+        uint32_t rect1, s_t;  // first texrect's w1 and its s/t word
+    };
+    const Case cases[] = {
+        {"centred", 0, 0, 100, 0, 4, 1, 1, true, 0x002001A0, 0},
+        {"right of the screen", 400, 0, 100, 0, 4, 0, 0, false, 0, 0},
+        {"left of the screen", -400, 0, 100, 0, 4, 0, 0, false, 0, 0},
+        {"above the screen", 0, 1000, 100, 0, 4, 0, 1, true, 0, 0},
+        {"left part off screen", -150, 0, 100, 0, 4, 1, 1, true, 0x000001A0, 704u << 16},
+        {"mirrored both ways", 0, 0, 100, 0x3, 4, 1, 1, true, 0x002001A0, 2048u << 16 | 32u * 32},
+        {"anchor 9 acts as 0", 0, 0, 100, 0, 9, 1, 1, true, 0x002801E0, 0},
+        {"bottom right", 0, 0, 100, 0, 8, 1, 1, true, 0x00180160, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_list();
+        place(kObject, kKindIndexed8, 64, 32, c.flags, c.x, c.y, c.z);
+        poke<uint16_t>(kObject + GfxObject::anchor.offset, c.anchor);
+        EXPECT_EQ(draw(kObject), 0);
+        const auto cmds = drawn();
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), c.rects);
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xF3), c.loads);
+        EXPECT_EQ(!cmds.empty(), c.state);
+        for (size_t i = 0; i + 1 < cmds.size(); ++i) {
+            if ((cmds[i].w0 >> 24) != 0xE4) continue;
+            EXPECT_EQ(cmds[i].w1, c.rect1);
+            EXPECT_EQ(cmds[i + 1].w1, c.s_t);
+        }
+    }
+}
+
+TEST_F(ScreenImageTest, SizesThatDrawNothing) {
+    const std::pair<int16_t, int16_t> sizes[] = {{4096, 16}, {64, 0}, {64, -5}, {-64, 16}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        start_list();
+        // A negative scale turns a negative width into a positive extent.
+        place(kObject, kKindIndexed8, w, h, 0, 0.0f, 0.0f);
+        if (w < 0) poke<float>(kObject + GfxObject::scale(0).offset, -1.0f);
+        EXPECT_EQ(draw(kObject), 0);
+        const auto cmds = drawn();
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xF3), 0u);
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), 0u);
+        if (!cmds.empty()) {
+            EXPECT_EQ(cmds.back(), (Cmd{0xE7000000, 0}));
+        }
+    }
+}
+
+TEST_F(ScreenImageTest, BlendingDepthAndScale) {
+    // Translucent with the pass-through blender winning; alpha scaled by the camera.
+    place(kObject, kKindIndexed8, 16, 16, 0x20 | 0x8000 | 0x4, 0.0f, 0.0f);
+    poke<int16_t>(kObject + GfxObject::alpha.offset, 200);
+    poke<float>(Cameras.at(0) + CameraRecord::alpha_factor.offset, 127.5f);
+    draw(kObject);
+    auto cmds = drawn();
+    EXPECT_EQ(cmds[2], (Cmd{0xFA000000, 100}));
+    EXPECT_EQ(cmds[3], (Cmd{0xFCFF97FF, 0xFF2CFE7F}));
+    EXPECT_EQ(cmds[4], (Cmd{0xB900031D, 0x0F0A0233}));
+    EXPECT_EQ(cmds[18], (Cmd{0xBA000C02, 0x00002000}));
+
+    // Depth: the view z, or the fixed depth from the near plane unless cancelled.
+    ProjectionParams(rdram, 1) = 0.5f;
+    const std::pair<uint32_t, uint32_t> depths[] = {{0, static_cast<uint32_t>(-100) << 16}, {0x200, 16384u << 16},
+                                                    {0x200 | 0x20000, static_cast<uint32_t>(-100) << 16}};
+    for (auto [flags, w1] : depths) {
+        start_list();
+        place(kObject, kKindIndexed8, 16, 16, flags, 0.0f, 0.0f);
+        draw(kObject);
+        EXPECT_EQ(commands()[1], (Cmd{0xEE000000, w1})) << flags;
+    }
+
+    // Twice as far: half the size unless fixed; a scale of 0 takes the default of 1.
+    const std::tuple<uint32_t, float, uint32_t> scales[] = {
+        {0, 1.0f, 0x08000800}, {0x40, 1.0f, 0x04000400}, {0, 0.0f, 0x08000800}, {0, 2.0f, 0x04000400}};
+    for (auto [flags, s, steps] : scales) {
+        start_list();
+        place(kObject, kKindIndexed8, 16, 16, flags, 0.0f, 0.0f, 200.0f);
+        draw(kObject, s, s);
+        cmds = drawn();
+        ASSERT_EQ(gfx_test::count_of(cmds, 0xB3), 1u);
+        EXPECT_EQ(cmds[cmds.size() - 3].w1, steps) << flags << " " << s;
+    }
+
+    // Near the projection plane the position is taken at factor 1, the size keeps the exact one.
+    start_list();
+    place(kObject, kKindIndexed8, 64, 32, 0, 100.0f, 0.0f, 100.5f);
+    draw(kObject);
+    cmds = drawn();
+    for (const Cmd& c : cmds)
+        if ((c.w0 >> 24) == 0xE4) {
+            EXPECT_EQ(c.w1 >> 12, 912u);
+        }  // (228.16 x 4); unsnapped 910
+}
+
+TEST_F(ScreenImageTest, ListOverflowParksTheCursor) {
+    place(kObject, kKindIndexed8, 64, 100, 0, 0.0f, 0.0f);
+    start_list(kList + kDisplayListBufferSize - 64);
+    draw(kObject);
+    EXPECT_EQ(cursor(), kList + kDisplayListBufferSize);
+}
+
+TEST_F(ScreenImageTest, FullMatrixStackKeepsTheCallersEntry) {
+    place(kObject, kKindIndexed8, 64, 100, 0, 0.0f, 0.0f);
+    draw(kObject);
+    const auto reference = commands();
+    start_list();
+    while (run(MtxUtil_PushCopy) != -1) {
+    }
+    const uint32_t top = MatrixStackCurrent(rdram);
+    poke<float>(top, 7.0f);
+    draw(kObject);
+    EXPECT_EQ(commands(), reference);
+    EXPECT_EQ(MatrixStackCurrent(rdram), top);
+    EXPECT_EQ(peek<float>(top), 7.0f);
+}
+
+}  // namespace
