@@ -1,5 +1,6 @@
 #include "game/screen_renderers.h"
 
+#include "game/quad_renderers.h"
 #include "game/render_pass.h"
 #include "gfx_test_support.h"
 
@@ -9,9 +10,9 @@ using gfx_test::GfxTest;
 
 namespace {
 
-class ScreenImageTest : public GfxTest {
+class ScreenImageTestBase : public GfxTest {
 protected:
-    ScreenImageTest() {
+    ScreenImageTestBase() {
         const View<MtxF> projection(rdram, FrameProjection.addr);
         const View<MtxF> view(rdram, Cameras.at(0) + CameraRecord::view.offset);
         for (uint32_t i = 0; i < 16; ++i) projection[MtxF::word(i)] = 0u, view[MtxF::word(i)] = 0u;
@@ -35,6 +36,8 @@ protected:
         return {cmds.begin() + 2, cmds.end()};
     }
 };
+
+class ScreenImageTest : public ScreenImageTestBase {};
 
 std::vector<Cmd> indexed8_state(uint32_t palette) {
     return {{0xBA001402, 0}, {0xBB000001, 0x80008000}, {0xFCFFFFFF, 0xFFFCF279}, {0xB900031D, 0x00553078},
@@ -222,6 +225,105 @@ TEST_F(ScreenImageTest, FullMatrixStackKeepsTheCallersEntry) {
     EXPECT_EQ(commands(), reference);
     EXPECT_EQ(MatrixStackCurrent(rdram), top);
     EXPECT_EQ(peek<float>(top), 7.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class ScreenPiecesTest : public ScreenImageTestBase {
+protected:
+    // Writes a piece record at `at` (inline texels of `bytes` follow) and returns the next.
+    uint32_t piece(uint32_t at, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t bytes) {
+        poke<int16_t>(at, x);
+        poke<int16_t>(at + 2, y);
+        poke<int16_t>(at + 4, w);
+        poke<int16_t>(at + 6, h);
+        return at + 8 + bytes;
+    }
+    uint32_t address_piece(uint32_t at, int16_t x, int16_t y, int16_t w, int16_t h, uint32_t texels) {
+        piece(at, x, y, w, h, 0);
+        poke<uint32_t>(at + 8, texels);
+        return at + 12;
+    }
+    void end(uint32_t at) { poke<int16_t>(at, -32768); }
+    int32_t draw_pieces(uint32_t o) {
+        return run(func_800A19B0, {kCursor, o, float_bits(0.0f), float_bits(0.0f), float_bits(1.0f), float_bits(1.0f), Cameras.at(0)});
+    }
+};
+
+TEST_F(ScreenPiecesTest, PiecesAreLoadedWholeAndHiddenOnesSkipped) {
+    place(kObject, kKindIndexed8, 0, 0, 0, 0.0f, 0.0f);
+    uint32_t at = piece(kImage, -8, -4, 16, 8, 128);
+    at = piece(at, 400, 0, 8, 2, 16);  // right of the screen: nothing, but its texels are passed
+    at = piece(at, 0, 4, 0, 5, 0);     // no area
+    const uint32_t last = at;
+    at = piece(at, 8, 0, 8, 4, 32);
+    end(at);
+    EXPECT_EQ(draw_pieces(kObject), 0);
+    std::vector<Cmd> expected = indexed8_state(kPalette);
+    const std::vector<Cmd> pieces = {
+        {0xFD500000, kImage + 8}, {0xF5500000, 0x0704C140}, {0xE6000000, 0}, {0xF3000000, 0x0703F400},
+        {0xE7000000, 0}, {0xF5480400, 0x0004C140}, {0xF2000000, 0x0003C01C}, {0xE6000000, 0},
+        {0xE42A01F0, 0x002601D0}, {0xB4000000, 0}, {0xB3000000, 0x04000400}, {0xE7000000, 0},
+        {0xFD500000, last + 8}, {0xF5500000, 0x07048130}, {0xE6000000, 0}, {0xF3000000, 0x0700F800},
+        {0xE7000000, 0}, {0xF5480200, 0x00048130}, {0xF2000000, 0x0001C00C}, {0xE6000000, 0},
+        {0xE42C01F0, 0x002A01E0}, {0xB4000000, 0}, {0xB3000000, 0x04000400}, {0xE7000000, 0},
+        {0xE7000000, 0}};
+    expected.insert(expected.end(), pieces.begin(), pieces.end());
+    EXPECT_EQ(drawn(), expected);
+    EXPECT_EQ(peek<uint32_t>(PieceStream.addr), at + 2);
+    EXPECT_EQ(peek<uint32_t>(0x801A72E0), at);
+}
+
+TEST_F(ScreenPiecesTest, MirroredPiecesAndTexelAddresses) {
+    // Mirrored about the origin: 10..30 becomes -30..-10 with s from 20; flipped rows 0..16 go up.
+    place(kObject, kKindRgba16, 0, 0, 0x1 | 0x2 | 0x1000, 0.0f, 0.0f);
+    uint32_t at = address_piece(kImage, 10, 0, 20, 16, 0x80320000);
+    at = address_piece(at, 0, 0, -4, 4, 0x80321000);  // no area: skipped, the next record still read
+    at = address_piece(at, 0, 0, 2, 2, 0x80322000);
+    end(at);
+    draw_pieces(kObject);
+    const auto cmds = drawn();
+    ASSERT_EQ(gfx_test::count_of(cmds, 0xE4), 2u);
+    EXPECT_EQ(cmds[12], (Cmd{0xFD100000, 0x80320000}));
+    EXPECT_EQ(cmds[20], (Cmd{0xE4000000 | 150u * 4 << 12 | 120u * 4, 130u * 4 << 12 | 104u * 4}));
+    EXPECT_EQ(cmds[21], (Cmd{0xB4000000, 640u << 16 | 512u}));
+    EXPECT_EQ(cmds[24], (Cmd{0xFD100000, 0x80322000}));
+}
+
+TEST_F(ScreenPiecesTest, BrokenAndEmptyStreams) {
+    struct Case {
+        const char* what;
+        int16_t kind;
+        uint32_t flags;
+        std::vector<int16_t> words;  // records (w x h texels of zero follow inline ones)
+        bool state;
+        size_t rects;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"empty list", kKindIndexed8, 0, {-32768}, true, 0, 0},
+        {"untextured kind", kKindUntextured, 0, {0, 0, 4, 4, -32768}, false, 0, -1},
+        {"negative inline size ends the stream", kKindIndexed8, 0, {0, 0, -4, 4, 0, 0, 4, 4, -32768}, true, 0, 0},
+        {"4-bit inline texels take two bytes each", 0, 0, {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, -32768}, true, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_list();
+        place(kObject, c.kind, 0, 0, c.flags, 0.0f, 0.0f);
+        for (size_t i = 0; i < c.words.size(); ++i) poke<int16_t>(kImage + 2 * i, c.words[i]);
+        EXPECT_EQ(draw_pieces(kObject), c.result);
+        const auto cmds = drawn();
+        EXPECT_EQ(!cmds.empty(), c.state);
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), c.rects);
+    }
+    // No end marker within reach: nothing beyond the depth.
+    start_list();
+    place(kObject, kKindIndexed8, 0, 0, 0x1000, 0.0f, 0.0f);
+    for (uint32_t i = 0; i < 4200; ++i) address_piece(kImage + 12 * i, 0, 0, 1, 1, kImage);
+    draw_pieces(kObject);
+    EXPECT_TRUE(drawn().empty());
 }
 
 }  // namespace

@@ -172,14 +172,9 @@ void draw_strips(uint8_t* rdram, DisplayList& list, VertexScratch& scratch, int1
     }
 }
 
-struct Piece {
-    int16_t x, y, w, h;
-    GuestAddr image;
-};
+}  // namespace
 
-// Reads the next piece; false at the end of the stream. `skip` marks a piece that is read but
-// not drawn (no area).
-bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip) {
+bool game::read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip) {
     p.x = load<int16_t>(rdram, at);
     if (p.x == kPieceStreamEnd) return false;
     p.y = load<int16_t>(rdram, at + 2);
@@ -199,8 +194,7 @@ bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Pi
     return true;
 }
 
-// Whether the stream reaches its end marker within guest memory and the piece bound.
-bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind) {
+bool game::stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind) {
     for (uint32_t n = 0; n <= kMaxPieces; ++n) {
         if (!recomp::guest::is_valid_range(at, 2)) return false;
         if (load<int16_t>(rdram, at) == kPieceStreamEnd) return true;
@@ -211,8 +205,6 @@ bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind) {
     }
     return false;
 }
-
-}  // namespace
 
 Corner game::anchor_corner(uint32_t anchor, int32_t w, int32_t h) {
     if (anchor > 8) anchor = 0;

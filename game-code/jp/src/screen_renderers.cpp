@@ -5,6 +5,7 @@
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
+#include "game/kit/log.h"
 #include "game/kit/mips_math.h"
 #include "game/quad_renderers.h"
 #include "game/render_pass.h"
@@ -20,8 +21,6 @@ constexpr uint32_t kPipeSync = 0xE7000000u, kLoadSync = 0xE6000000u;
 constexpr uint32_t kSetRenderMode = 0xB900031Du;
 constexpr int32_t kBandTexels = 2048;
 constexpr float kScreenW = 320.0f, kScreenH = 240.0f;
-
-float clamp_screen(float v, float hi) { return v < 0.0f ? 0.0f : v > hi ? hi : v; }
 
 // One band of `rows` rows from `row` on into TMEM 0 through tile 7, sampled mirrored through tile 0.
 void load_band(DisplayList& list, int16_t kind, GuestAddr image, int32_t w, int32_t row, int32_t rows, uint32_t mask_s,
@@ -62,14 +61,29 @@ void load_band(DisplayList& list, int16_t kind, GuestAddr image, int32_t w, int3
     list.add(0xF2000000u, (static_cast<uint32_t>((w - 1) * 4) & 0xFFFu) << 12 | (static_cast<uint32_t>((rows - 1) * 4) & 0xFFFu));
 }
 
-}  // namespace
+// What both screen-placed renderers work out before their commands: the object's view-space
+// origin on the screen and the screen pixels per texel.
+struct Placement {
+    uint32_t flags;
+    float off_x, off_y;
+    float sx, sy;  // pixels per texel
+    float px, py;  // the origin's offset from the screen centre
+    int32_t dsdx, dtdy;
+};
 
-extern "C" {
+struct ScaleData {
+    const Global<float>& default_x;
+    const Global<float>& default_y;
+    const Global<double>& snap_low;
+    const Global<double>& snap_high;
+};
 
-void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
+// Writes the primitive depth and the draw alpha; false (v0 = -1) when the depth is refused.
+bool place_on_screen(uint8_t* rdram, recomp_context* ctx, const ScaleData& data, Placement& out) {
     const GuestAddr cursor_word = a0(ctx);
     const Object o(rdram, a1(ctx));
-    const float off_x = as_float(a2(ctx)), off_y = as_float(a3(ctx));
+    out.off_x = as_float(a2(ctx));
+    out.off_y = as_float(a3(ctx));
     float view_sx = as_float(stack_arg(rdram, ctx, 0)), view_sy = as_float(stack_arg(rdram, ctx, 1));
     const Camera camera(rdram, stack_arg(rdram, ctx, 2));
 
@@ -82,10 +96,14 @@ void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
         call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
     }
     const uint32_t e = effective_flags(rdram, o.addr());
+    out.flags = e;
     const bool fixed_depth = (e & (gfx_flag::kPrimDepth | gfx_flag::kNoFixedDepth)) == gfx_flag::kPrimDepth;
     const float depth = fixed_depth ? (ProjectionParams(rdram, 1) * 65536.0f) * 0.5f
                                     : -ViewMatrixScratch(rdram)[MtxF::at(3, 2)];
-    if (call(func_8009A084, rdram, ctx, {cursor_word, float_bits(depth)}) < 0) return set_v0(ctx, -1);
+    if (call(func_8009A084, rdram, ctx, {cursor_word, float_bits(depth)}) < 0) {
+        set_v0(ctx, -1);
+        return false;
+    }
     DrawAlpha(rdram) = static_cast<int16_t>(
         trunc_w((static_cast<float>(o[GfxObject::alpha].get()) * camera[CameraRecord::alpha_factor]) / 255.0f));
 
@@ -99,42 +117,39 @@ void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
     const float vx = view[MtxF::at(3, 0)], vy = view[MtxF::at(3, 1)], vz = view[MtxF::at(3, 2)];
     set_v0(ctx, 0);
 
-    if (view_sx == 0.0f) view_sx = DefaultViewScaleX(rdram);
-    if (view_sy == 0.0f) view_sy = DefaultViewScaleY(rdram);
+    if (view_sx == 0.0f) view_sx = data.default_x(rdram);
+    if (view_sy == 0.0f) view_sy = data.default_y(rdram);
     const float distance = ViewOffsetZ(rdram);
     const float sz = o[GfxObject::scale(2)];
     float sx = ((o[GfxObject::scale(0)] * sz) * distance) / vz, sy = ((o[GfxObject::scale(1)] * sz) * distance) / vz;
     float k = distance / vz;
-    if (ScaleSnapLow(rdram) < static_cast<double>(k) && static_cast<double>(k) < ScaleSnapHigh(rdram)) k = 1.0f;
-    const float px = (vx * k) * view_sx, py = (vy * k) * view_sy;
-    const bool fixed_size = (e & gfx_flag::kConstantSize) != 0;
-    if (fixed_size) sx = o[GfxObject::scale(0)] * sz, sy = o[GfxObject::scale(1)] * sz;
-    sx *= view_sx;
-    sy *= view_sy;
-    const int32_t dsdx = trunc_w((1.0 / static_cast<double>(sx)) * 1024.0);
-    const int32_t dtdy = trunc_w((1.0 / static_cast<double>(sy)) * 1024.0);
-    const GuestAddr texels = o[GfxObject::texture];
-    QuadImage(rdram) = texels;
+    if (data.snap_low(rdram) < static_cast<double>(k) && static_cast<double>(k) < data.snap_high(rdram)) k = 1.0f;
+    out.px = (vx * k) * view_sx;
+    out.py = (vy * k) * view_sy;
+    if ((e & gfx_flag::kConstantSize) != 0) sx = o[GfxObject::scale(0)] * sz, sy = o[GfxObject::scale(1)] * sz;
+    out.sx = sx * view_sx;
+    out.sy = sy * view_sy;
+    out.dsdx = trunc_w((1.0 / static_cast<double>(out.sx)) * 1024.0);
+    out.dtdy = trunc_w((1.0 / static_cast<double>(out.sy)) * 1024.0);
+    return true;
+}
 
-    const int16_t w = o[GfxObject::size_w], h = o[GfxObject::size_h];
-    const Corner anchor = anchor_corner(o[GfxObject::anchor], w, h);
-    const float left = fixed_size ? static_cast<float>(trunc_w(px)) : px;
-    const float top = fixed_size ? static_cast<float>(trunc_w(py)) : py;
-    float x0 = fixed_size ? (left + static_cast<float>(anchor.x) * sx) + (off_x + 160.0f)
-                          : (static_cast<float>(anchor.x) * sx + px) + (off_x + 160.0f);
-    float x1 = static_cast<float>(w) * sx + x0;
-    float s0 = (e & gfx_flag::kMirror) != 0 ? static_cast<float>(w) : 0.0f;
-    if (x0 < 0.0f) {
-        s0 = s0 - x0 / sx;
-        x0 = 0.0f;
-    } else if (x0 > kScreenW) {
-        x0 = kScreenW;
+// One axis of a rectangle clipped to 0..limit, in 10.2 pixels, with its first texel in 10.5.
+struct Span {
+    int32_t lo, hi, texel;
+};
+Span clip_span(float from, float to, float texel, float per_texel, float limit) {
+    if (from < 0.0f) {
+        texel = texel - from / per_texel;
+        from = 0.0f;
+    } else if (from > limit) {
+        from = limit;
     }
-    x1 = clamp_screen(x1, kScreenW);
-    const int32_t xl = trunc_w(x0 * 4.0f), xh = trunc_w(x1 * 4.0f), sfx = trunc_w(s0 * 32.0f);
-    if (xl >= xh) return;  // off the screen's width: only the depth stays
+    to = to < 0.0f ? 0.0f : to > limit ? limit : to;
+    return {trunc_w(from * 4.0f), trunc_w(to * 4.0f), trunc_w(texel * 32.0f)};
+}
 
-    DisplayList list(rdram, cursor_word);
+void state_commands(uint8_t* rdram, DisplayList& list, uint32_t e, int16_t kind, GuestAddr palette) {
     list.add(0xBA001402u, 0u);
     list.add(0xBB000001u, 0x80008000u);
     const uint32_t blend = (e & gfx_flag::kOpaque) != 0 ? 0x0F0A0233u : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u : 0u;
@@ -150,12 +165,46 @@ void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
     list.add(0xBA001301u, 0u);
     list.add(0xBA001102u, 0u);
     list.add(0xBA001001u, 0u);
-    const int16_t kind = o[GfxObject::kind];
-    load_palette(list, kind, o[GfxObject::palette]);
+    load_palette(list, kind, palette);
     list.add(kPipeSync, 0u);
     list.add(0xBA000903u, 0x00000C00u);
     list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+}
 
+void texture_rectangle(DisplayList& list, const Span& x, const Span& y, const Placement& p) {
+    list.add(0xE4000000u | (static_cast<uint32_t>(x.hi) & 0xFFFu) << 12 | (static_cast<uint32_t>(y.hi) & 0xFFFu),
+             (static_cast<uint32_t>(x.lo) & 0xFFFu) << 12 | (static_cast<uint32_t>(y.lo) & 0xFFFu));
+    list.add(0xB4000000u, static_cast<uint32_t>(x.texel) << 16 | (static_cast<uint32_t>(y.texel) & 0xFFFFu));
+    list.add(0xB3000000u, static_cast<uint32_t>(p.dsdx) << 16 | (static_cast<uint32_t>(p.dtdy) & 0xFFFFu));
+}
+
+}  // namespace
+
+extern "C" {
+
+void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr cursor_word = a0(ctx);
+    const Object o(rdram, a1(ctx));
+    Placement p;
+    if (!place_on_screen(rdram, ctx, {DefaultViewScaleX, DefaultViewScaleY, ScaleSnapLow, ScaleSnapHigh}, p)) return;
+    const uint32_t e = p.flags;
+    const GuestAddr texels = o[GfxObject::texture];
+    QuadImage(rdram) = texels;
+
+    const int16_t w = o[GfxObject::size_w], h = o[GfxObject::size_h];
+    const Corner anchor = anchor_corner(o[GfxObject::anchor], w, h);
+    const bool fixed_size = (e & gfx_flag::kConstantSize) != 0;
+    const float left = fixed_size ? static_cast<float>(trunc_w(p.px)) : p.px;
+    const float top = fixed_size ? static_cast<float>(trunc_w(p.py)) : p.py;
+    const float x0 = fixed_size ? (left + static_cast<float>(anchor.x) * p.sx) + (p.off_x + 160.0f)
+                                : (static_cast<float>(anchor.x) * p.sx + p.px) + (p.off_x + 160.0f);
+    const Span x = clip_span(x0, static_cast<float>(w) * p.sx + x0, (e & gfx_flag::kMirror) != 0 ? static_cast<float>(w) : 0.0f,
+                             p.sx, kScreenW);
+    if (x.lo >= x.hi) return;  // off the screen's width: only the depth stays
+
+    DisplayList list(rdram, cursor_word);
+    const int16_t kind = o[GfxObject::kind];
+    state_commands(rdram, list, e, kind, o[GfxObject::palette]);
     const uint32_t mask_s = piece_mask(w);
     // No row of a width <= 0 is drawn, and a negative height has no rows.
     int32_t row = 0, remaining = w > 0 && h > 0 ? h : 0;
@@ -165,26 +214,64 @@ void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
         if (n == 0) break;
         load_band(list, kind, texels, w, row, n, mask_s, piece_mask(n));
         list.add(kLoadSync, 0u);
-        float y0 = (static_cast<float>(row - anchor.y) * sy - top) + (120.0f - off_y);
-        float y1 = static_cast<float>(n) * sy + y0;
-        float t0 = (e & gfx_flag::kFlip) != 0 ? static_cast<float>(n) : 0.0f;
-        if (y0 < 0.0f) {
-            t0 = t0 - y0 / sy;
-            y0 = 0.0f;
-        } else if (y0 > kScreenH) {
-            y0 = kScreenH;
-        }
-        y1 = clamp_screen(y1, kScreenH);
-        const int32_t yl = trunc_w(y0 * 4.0f), yh = trunc_w(y1 * 4.0f), tfx = trunc_w(t0 * 32.0f);
-        if (yl < yh) {
-            list.add(0xE4000000u | (static_cast<uint32_t>(xh) & 0xFFFu) << 12 | (static_cast<uint32_t>(yh) & 0xFFFu),
-                     (static_cast<uint32_t>(xl) & 0xFFFu) << 12 | (static_cast<uint32_t>(yl) & 0xFFFu));
-            list.add(0xB4000000u, static_cast<uint32_t>(sfx) << 16 | (static_cast<uint32_t>(tfx) & 0xFFFFu));
-            list.add(0xB3000000u, static_cast<uint32_t>(dsdx) << 16 | (static_cast<uint32_t>(dtdy) & 0xFFFFu));
-        }
+        const float y0 = (static_cast<float>(row - anchor.y) * p.sy - top) + (120.0f - p.off_y);
+        const Span y = clip_span(y0, static_cast<float>(n) * p.sy + y0, (e & gfx_flag::kFlip) != 0 ? static_cast<float>(n) : 0.0f,
+                                 p.sy, kScreenH);
+        if (y.lo < y.hi) texture_rectangle(list, x, y, p);
         row += n;
         list.add(kPipeSync, 0u);
     }
+    list.add(kPipeSync, 0u);
+}
+
+void func_800A19B0(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr cursor_word = a0(ctx);
+    const Object o(rdram, a1(ctx));
+    Placement p;
+    if (!place_on_screen(rdram, ctx, {PieceViewScaleX, PieceViewScaleY, PieceSnapLow, PieceSnapHigh}, p)) return;
+    const uint32_t e = p.flags;
+    const float px = static_cast<float>(trunc_w(p.px)), py = static_cast<float>(trunc_w(p.py));
+    const int16_t kind = o[GfxObject::kind];
+    if (kind == kKindUntextured) return set_v0(ctx, -1);
+    const bool by_address = (e & gfx_flag::kPieceAddresses) != 0;
+    GuestAddr at = o[GfxObject::texture];
+    PieceStream(rdram) = at;
+    if (!stream_ends(rdram, at, by_address, kind)) {
+        warn("piece stream at 0x%08X has no end, object 0x%08X not drawn", at, o.addr());
+        return;
+    }
+
+    DisplayList list(rdram, cursor_word);
+    state_commands(rdram, list, e, kind, o[GfxObject::palette]);
+    const float origin_x = static_cast<float>(o[GfxObject::origin_x].get());
+    const float origin_y = static_cast<float>(o[GfxObject::origin_y].get());
+    const int32_t origin_y_int = o[GfxObject::origin_y];
+    const int32_t origin_x_int = o[GfxObject::origin_x];
+    Piece piece;
+    bool skip = false;
+    while (list.ok() && read_piece(rdram, at, by_address, kind, piece, skip)) {
+        PieceStream(rdram) = at;
+        if (!by_address) QuadImage(rdram) = at;
+        if (skip) continue;
+        const float w = piece.w, h = piece.h;
+        const bool mirror = (e & gfx_flag::kMirror) != 0, flip = (e & gfx_flag::kFlip) != 0;
+        const float x0 = mirror ? ((static_cast<float>(-piece.x) + static_cast<float>(wrap_sub(wrap_sub(0, origin_x_int), piece.w))) * p.sx + px) +
+                                      (p.off_x + 160.0f)
+                                : ((static_cast<float>(piece.x) + origin_x) * p.sx + px) + (p.off_x + 160.0f);
+        const Span x = clip_span(x0, w * p.sx + x0, mirror ? w : 0.0f, p.sx, kScreenW);
+        if (x.lo >= x.hi) continue;
+        const float y0 = flip ? (((static_cast<float>(-piece.y) * p.sy) - py) -
+                                 static_cast<float>(wrap_sub(piece.h, origin_y_int)) * p.sy) +
+                                    (120.0f - p.off_y)
+                              : ((static_cast<float>(piece.y) - origin_y) * p.sy - py) + (120.0f - p.off_y);
+        const Span y = clip_span(y0, h * p.sy + y0, flip ? h : 0.0f, p.sy, kScreenH);
+        if (y.lo >= y.hi) continue;
+        load_band(list, kind, piece.image, piece.w, 0, piece.h, piece_mask(piece.w), piece_mask(piece.h));
+        list.add(kLoadSync, 0u);
+        texture_rectangle(list, x, y, p);
+        list.add(kPipeSync, 0u);
+    }
+    if (load<int16_t>(rdram, at) == kPieceStreamEnd) PieceStream(rdram) = at + 2;
     list.add(kPipeSync, 0u);
 }
 

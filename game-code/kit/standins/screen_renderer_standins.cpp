@@ -14,7 +14,6 @@ void not_drawn(const char* what) {
 }  // namespace
 
 extern "C" {
-void func_800A19B0(uint8_t*, recomp_context* ctx) { not_drawn("screen-placed objects"), set_v0(ctx, 0); }
 void func_800A9564(uint8_t*, recomp_context* ctx) { not_drawn("screen layers"), set_v0(ctx, 0); }
 void func_800A735C(uint8_t*, recomp_context* ctx) { not_drawn("screen layers"), set_v0(ctx, 0); }
 }

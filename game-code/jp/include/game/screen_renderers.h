@@ -14,6 +14,9 @@ inline constexpr GlobalRecord<MtxF> FrameProjection{0x801601E0};
 // that place an image as if at the projection plane.
 inline constexpr Global<float> DefaultViewScaleX{0x800EF80C}, DefaultViewScaleY{0x800EF810};
 inline constexpr Global<double> ScaleSnapLow{0x800EF818}, ScaleSnapHigh{0x800EF820};
+// The same for images made of pieces.
+inline constexpr Global<float> PieceViewScaleX{0x800EF84C}, PieceViewScaleY{0x800EF850};
+inline constexpr Global<double> PieceSnapLow{0x800EF858}, PieceSnapHigh{0x800EF860};
 
 }  // namespace game
 

@@ -29,6 +29,10 @@ inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
     f32(0x800EF810, 1.0f);
     f64(0x800EF818, 0.99);                             // perspective factors drawn at their own size
     f64(0x800EF820, 1.01);
+    f32(0x800EF84C, 1.0f);                             // the same for images made of pieces
+    f32(0x800EF850, 1.0f);
+    f64(0x800EF858, 0.99);
+    f64(0x800EF860, 1.01);
     f32(0x800EF8C8, 319.0f);                           // default clip right edge
     f64(0x800EF8D0, 160.0);                            // layer scroll limits: half the screen
     f64(0x800EF8D8, 160.0);
