@@ -327,3 +327,125 @@ TEST_F(ScreenPiecesTest, BrokenAndEmptyStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScreenLayerTest : public ScreenImageTestBase {
+protected:
+    static constexpr uint32_t kStripMap = 0x80320000, kBlocks = 0x80321000, kPool = 0x80330000, kPalettes = 0x80328000;
+    // A layer of `across` x `down` strips; strip s holds blocks 8s+10.. and takes palette 1.
+    void layer(int16_t mode, int16_t across, int16_t down, uint32_t flags = 0, float x = 0.0f, float y = 0.0f) {
+        place(kObject, mode, 0, 0, 0x10000008 | flags, x, y);
+        poke<int16_t>(kObject + GfxObject::map_width.offset, across);
+        poke<int16_t>(kObject + GfxObject::map_height.offset, down);
+        poke<int32_t>(kObject + GfxObject::empty_tile.offset, 13);
+        poke<int16_t>(kObject + GfxObject::palette_count.offset, 8);
+        poke<int16_t>(kObject + GfxObject::palette_base.offset, 0);
+        poke<uint32_t>(kObject + GfxObject::texture.offset, kPool);
+        poke<uint32_t>(kObject + GfxObject::palette.offset, kPalettes);
+        poke<uint32_t>(kObject + GfxObject::chunk_map.offset, kStripMap);
+        poke<uint32_t>(kObject + GfxObject::chunk_bands.offset, kBlocks);
+        for (int s = 0; s < across * down; ++s) {
+            poke<uint16_t>(kStripMap + 2 * s, static_cast<uint16_t>(0x1000 | s));
+            for (int k = 0; k < 8; ++k) poke<uint16_t>(kBlocks + 16 * s + 2 * k, static_cast<uint16_t>(8 * s + 10 + k));
+        }
+    }
+    int32_t draw_layer(float sx = 1.0f) {
+        return run(func_800A9564, {kCursor, kObject, float_bits(0.0f), float_bits(0.0f), float_bits(sx), float_bits(sx), Cameras.at(0)});
+    }
+};
+
+TEST_F(ScreenLayerTest, OneStripIsWalkedTopToBottom) {
+    layer(kKindIndexed8, 1, 1);
+    poke<uint16_t>(kBlocks + 2 * 5, 0x1000 | 15);  // palette 2
+    poke<uint16_t>(kBlocks + 2 * 7, 0x8000 | 17);  // mirrored
+    draw_layer();
+    std::vector<Cmd> expected = {{0xBA001402, 0}, {0xBB000001, 0x80008000}, {0xFCFFFFFF, 0xFFFCF279},
+                                 {0xB900031D, 0x00553078}, {0xB7000000, 0x00000205}, {0xBA001301, 0}, {0xBA001102, 0},
+                                 {0xBA001001, 0}, {0xBA000903, 0x00000C00}, {0xBA000C02, 0}};
+    const auto palette = [&](uint32_t p) {
+        const std::vector<Cmd> c = {{0xFD100000, kPalettes + 512 * p}, {0xE8000000, 0}, {0xF5000100, 0x07000000},
+                                    {0xE6000000, 0}, {0xF0000000, 0x073FC000}, {0xE7000000, 0}, {0xBA000E02, 0x00008000},
+                                    {0xE7000000, 0}};
+        expected.insert(expected.end(), c.begin(), c.end());
+    };
+    // Column 0 only (64 wide, 128..192 on screen); rows 0..224, the first clipped by 8.
+    const auto block = [&](uint32_t b, uint32_t k, uint32_t s) {
+        const uint32_t yl = k == 0 ? 0 : (32 * k - 8) * 4, yh = std::min(32 * k + 24, 240u) * 4;
+        const std::vector<Cmd> c = {{0xFD500000, kPool + 2048 * b}, {0xF5500000, 0x07094160}, {0xE6000000, 0},
+                                    {0xF3000000, 0x073FF100}, {0xE7000000, 0}, {0xF5481000, 0x00094160},
+                                    {0xF2000000, 0x000FC07C}, {0xE4300000 | yh, 0x00200000 | yl},
+                                    {0xB4000000, s << 16 | (k == 0 ? 256u : 0u)}, {0xB3000000, 0x04000400},
+                                    {0xE7000000, 0}};
+        expected.insert(expected.end(), c.begin(), c.end());
+    };
+    palette(1);
+    block(10, 0, 0);
+    block(11, 1, 0);
+    block(12, 2, 0);  // block 13 is the empty one
+    block(14, 4, 0);
+    palette(2);
+    block(15, 5, 0);
+    palette(1);
+    block(16, 6, 0);
+    block(17, 7, 2048);
+    expected.push_back({0xBB000000, 0});
+    expected.push_back({0xE7000000, 0});
+    EXPECT_EQ(drawn(), expected);
+}
+
+TEST_F(ScreenLayerTest, WalkCoversTheVisibleWindow) {
+    // Five strips: columns 0..256 drawn, 8 rows each, one 16-bit load a block.
+    layer(kKindRgba16, 5, 1);
+    draw_layer();
+    auto cmds = drawn();
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), 39u);  // strip 0 holds the empty block 13
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xF0), 0u);
+    EXPECT_EQ(cmds[10], (Cmd{0xBA000E02, 0}));
+    EXPECT_EQ(cmds[12], (Cmd{0xFD100000, kPool + 4096 * 10}));
+    EXPECT_EQ(cmds[13], (Cmd{0xF5100000, 0x07054160}));
+    EXPECT_EQ(cmds[15], (Cmd{0xF3000000, 0x077FF080}));
+
+    // Other modes: a 16-colour palette, no block load, the rectangles kept.
+    start_list();
+    layer(0, 1, 1);
+    draw_layer();
+    cmds = drawn();
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xF0), 1u);
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xF3), 0u);
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), 7u);
+
+    // Moved far right and down: blocks off screen to the right write nothing, below one sync.
+    start_list();
+    layer(kKindRgba16, 1, 1, 0, 200.0f, 0.0f);
+    draw_layer();
+    cmds = drawn();
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), 0u);
+    EXPECT_EQ(cmds.size(), 14u);  // state, the first palette choice and the closing pair
+    start_list();
+    layer(kKindRgba16, 1, 1, 0, 0.0f, -300.0f);
+    draw_layer();
+    cmds = drawn();
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xE4), 0u);
+
+    // No palettes: never a palette load.
+    start_list();
+    layer(kKindIndexed8, 1, 1);
+    poke<int16_t>(kObject + GfxObject::palette_count.offset, 0);
+    draw_layer();
+    EXPECT_EQ(gfx_test::count_of(drawn(), 0xF0), 0u);
+
+    // Primitive colour from the object's colour and the drawing alpha.
+    start_list();
+    layer(kKindRgba16, 1, 1, 0x20);
+    poke<int16_t>(kObject + GfxObject::colour(0).offset, 0x112);
+    poke<int16_t>(kObject + GfxObject::colour(1).offset, 0x34);
+    poke<int16_t>(kObject + GfxObject::colour(2).offset, 0x56);
+    poke<int16_t>(kObject + GfxObject::alpha.offset, 0x78);
+    draw_layer();
+    cmds = drawn();
+    EXPECT_EQ(cmds[2], (Cmd{0xFA000000, 0x12345678}));
+    EXPECT_EQ(cmds[4], (Cmd{0xB900031D, 0x0F0A0233}));
+}
+
+}  // namespace

@@ -178,6 +178,62 @@ void texture_rectangle(DisplayList& list, const Span& x, const Span& y, const Pl
     list.add(0xB3000000u, static_cast<uint32_t>(p.dsdx) << 16 | (static_cast<uint32_t>(p.dtdy) & 0xFFFFu));
 }
 
+// The picture of a screen layer: a map of 64 x 256 strips, each of eight 64 x 32 blocks.
+struct LayerPicture {
+    uint8_t* rdram;
+    Object o;
+    int32_t strips_across;
+    GuestAddr strip_map, block_table, pool, palettes;
+    int16_t mode;
+    int32_t palette_count, first_palette, empty_block;
+};
+
+constexpr int32_t kBlockW = 64, kBlockH = 32, kStripH = 256;
+
+void draw_layer_block(DisplayList& list, const LayerPicture& pic, const Placement& pl, int32_t x, int32_t y, int32_t half_w,
+                      int32_t half_h, int32_t& loaded_palette) {
+    uint8_t* rdram = pic.rdram;
+    const uint32_t strip_at = static_cast<uint32_t>(wrap_add(wrap_mul(pic.strips_across, y / kStripH), x / kBlockW));
+    const uint16_t se = load<uint16_t>(rdram, pic.strip_map + 2 * strip_at);
+    const uint32_t block_at = (se & 0xFFFu) * 8 + static_cast<uint32_t>((y & 0xFF) / kBlockH);
+    const uint16_t be = load<uint16_t>(rdram, pic.block_table + 2 * block_at);
+    if (static_cast<int32_t>(be & 0xFFFu) == pic.empty_block) return;
+    const bool mirror = ((se ^ be) & 0x8000u) != 0;
+    int32_t p = (((se >> 12) & 7) + pic.first_palette + (be >> 12)) & 7;
+    if (p >= pic.palette_count) p = pic.palette_count - 1;
+    const uint32_t b = be & 0xFFFu;
+    if (p != loaded_palette && p >= 0) {
+        loaded_palette = p;
+        load_palette(list, pic.mode, pic.palettes + static_cast<uint32_t>(p) * 512);
+        list.add(kPipeSync, 0u);
+    }
+    const float left = static_cast<float>(x - half_w) * pl.sx + pl.px + (pl.off_x + 160.0f);
+    const Span xs = clip_span(left, left + 64.0f * pl.sx, mirror ? 64.0f : 0.0f, pl.sx, kScreenW);
+    if (xs.lo >= xs.hi) return;
+    const float top = (static_cast<float>(y - half_h) * pl.sy - pl.py) + (120.0f - pl.off_y);
+    const Span ys = clip_span(top, top + 32.0f * pl.sy, 0.0f, pl.sy, kScreenH);
+    if (ys.lo >= ys.hi) return list.add(kPipeSync, 0u);
+    if (pic.mode == kKindIndexed8) {
+        list.add(0xFD500000u, pic.pool + b * 2048);
+        list.add(0xF5500000u, 0x07094160u);
+        list.add(kLoadSync, 0u);
+        list.add(0xF3000000u, 0x073FF100u);
+        list.add(kPipeSync, 0u);
+        list.add(0xF5481000u, 0x00094160u);
+        list.add(0xF2000000u, 0x000FC07Cu);
+    } else if (pic.mode == kKindRgba16) {
+        list.add(0xFD100000u, pic.pool + b * 4096);
+        list.add(0xF5100000u, 0x07054160u);
+        list.add(kLoadSync, 0u);
+        list.add(0xF3000000u, 0x077FF080u);
+        list.add(kPipeSync, 0u);
+        list.add(0xF5102000u, 0x00054160u);
+        list.add(0xF2000000u, 0x000FC07Cu);
+    }
+    texture_rectangle(list, xs, ys, pl);
+    list.add(kPipeSync, 0u);
+}
+
 }  // namespace
 
 extern "C" {
@@ -272,6 +328,59 @@ void func_800A19B0(uint8_t* rdram, recomp_context* ctx) {
         list.add(kPipeSync, 0u);
     }
     if (load<int16_t>(rdram, at) == kPieceStreamEnd) PieceStream(rdram) = at + 2;
+    list.add(kPipeSync, 0u);
+}
+
+void func_800A9564(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr cursor_word = a0(ctx);
+    const Object o(rdram, a1(ctx));
+    Placement pl;
+    if (!place_on_screen(rdram, ctx, {LayerViewScaleX, LayerViewScaleY, LayerSnapLow, LayerSnapHigh}, pl)) return;
+    const uint32_t e = pl.flags;
+    const auto view = ViewMatrixScratch(rdram);
+    const float vx = view[MtxF::at(3, 0)], vy = view[MtxF::at(3, 1)];
+
+    DisplayList list(rdram, cursor_word);
+    list.add(0xBA001402u, 0u);
+    list.add(0xBB000001u, 0x80008000u);
+    const uint32_t blend = (e & gfx_flag::kOpaque) != 0 ? 0x0F0A0233u : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u : 0u;
+    if (blend != 0) {
+        const auto channel = [&](uint32_t i) { return static_cast<uint32_t>(o[GfxObject::colour(i)].get()) & 0xFFu; };
+        list.add(0xFA000000u, channel(0) << 24 | channel(1) << 16 | channel(2) << 8 |
+                                  (static_cast<uint32_t>(DrawAlpha(rdram).get()) & 0xFFu));
+        list.add(0xFCFF97FFu, 0xFF2CFE7Fu);
+        list.add(kSetRenderMode, blend);
+    } else {
+        list.add(0xFCFFFFFFu, 0xFFFCF279u);
+        list.add(kSetRenderMode, 0x00553078u);
+    }
+    list.add(0xB7000000u, 0x00000205u);
+    list.add(0xBA001301u, 0u);
+    list.add(0xBA001102u, 0u);
+    list.add(0xBA001001u, 0u);
+    list.add(0xBA000903u, 0x00000C00u);
+    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+
+    const LayerPicture pic{rdram, o, o[GfxObject::map_width], o[GfxObject::chunk_map], o[GfxObject::chunk_bands],
+                           o[GfxObject::texture], o[GfxObject::palette], o[GfxObject::kind], o[GfxObject::palette_count],
+                           o[GfxObject::palette_base], o[GfxObject::empty_tile]};
+    const int32_t across = o[GfxObject::map_width], down = o[GfxObject::map_height];
+    const int32_t half_w = trunc_w((static_cast<float>(across) * 64.0f) * 0.5f);
+    const int32_t half_h = trunc_w((static_cast<float>(down) * 256.0f) * 0.5f);
+    const int32_t x_max = across * kBlockW - 1, y_max = down * kStripH - 1;
+    const int32_t first_x = div_s32(wrap_sub(wrap_add(half_w, trunc_w(-vx - 192.0f)), 63), kBlockW) * kBlockW;
+    const int32_t first_y = div_s32(trunc_w(vy - 128.0f), kBlockH) * kBlockH - kBlockH + half_h;
+    int32_t loaded_palette = -1;
+    for (int32_t col = 0; col < 8 && list.ok(); ++col) {
+        const int32_t x = first_x + col * kBlockW;
+        if (x < 0 || x > x_max) continue;
+        for (int32_t row = 0; row < 9 && list.ok(); ++row) {
+            const int32_t y = first_y + row * kBlockH;
+            if (y < 0 || y > y_max) continue;
+            draw_layer_block(list, pic, pl, x, y, half_w, half_h, loaded_palette);
+        }
+    }
+    list.add(0xBB000000u, 0u);
     list.add(kPipeSync, 0u);
 }
 

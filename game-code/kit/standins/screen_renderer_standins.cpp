@@ -14,6 +14,5 @@ void not_drawn(const char* what) {
 }  // namespace
 
 extern "C" {
-void func_800A9564(uint8_t*, recomp_context* ctx) { not_drawn("screen layers"), set_v0(ctx, 0); }
 void func_800A735C(uint8_t*, recomp_context* ctx) { not_drawn("screen layers"), set_v0(ctx, 0); }
 }

@@ -17,6 +17,9 @@ inline constexpr Global<double> ScaleSnapLow{0x800EF818}, ScaleSnapHigh{0x800EF8
 // The same for images made of pieces.
 inline constexpr Global<float> PieceViewScaleX{0x800EF84C}, PieceViewScaleY{0x800EF850};
 inline constexpr Global<double> PieceSnapLow{0x800EF858}, PieceSnapHigh{0x800EF860};
+// The same for screen layers.
+inline constexpr Global<float> LayerViewScaleX{0x800EF8B0}, LayerViewScaleY{0x800EF8B4};
+inline constexpr Global<double> LayerSnapLow{0x800EF8B8}, LayerSnapHigh{0x800EF8C0};
 
 }  // namespace game
 

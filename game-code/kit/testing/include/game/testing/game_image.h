@@ -33,6 +33,10 @@ inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
     f32(0x800EF850, 1.0f);
     f64(0x800EF858, 0.99);
     f64(0x800EF860, 1.01);
+    f32(0x800EF8B0, 1.0f);                             // the same for screen layers
+    f32(0x800EF8B4, 1.0f);
+    f64(0x800EF8B8, 0.99);
+    f64(0x800EF8C0, 1.01);
     f32(0x800EF8C8, 319.0f);                           // default clip right edge
     f64(0x800EF8D0, 160.0);                            // layer scroll limits: half the screen
     f64(0x800EF8D8, 160.0);
