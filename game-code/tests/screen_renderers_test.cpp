@@ -449,3 +449,111 @@ TEST_F(ScreenLayerTest, WalkCoversTheVisibleWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+class TileLayerTest : public ScreenLayerTest {
+protected:
+    int32_t draw_tiles() { return run(func_800A735C, {kCursor, kObject, Cameras.at(0)}); }
+    std::vector<Cmd> state() {
+        return {{0xBA001402, 0}, {0xB9000201, 0}, {0xB6000000, 0x00010000},
+                {0x01060040, frame_matrix(rdram, kObject) & 0x1FFFFFFF}, {0xBB000001, 0x80008000},
+                {0xFCFFFE24, 0xFF30F3FF}, {0xB900031D, 0x00553078}, {0xB7000000, 0x00000205},
+                {0xBA001301, 0x00080000}, {0xBA001102, 0}, {0xBA001001, 0}, {0xBA000903, 0x00000C00},
+                {0xBA000C02, 0}};
+    }
+};
+
+TEST_F(TileLayerTest, OneChunkIsDrawnAsBatchesOfQuads) {
+    layer(kKindIndexed8, 1, 1, 0, 0.0f, 0.0f);
+    poke<uint32_t>(kObject + GfxObject::flags.offset, 0x10000000);
+    poke<float>(kObject + GfxObject::world_z.offset, 0.0f);
+    poke<uint16_t>(kBlocks + 2 * 5, 0x1000 | 15);  // palette 2
+    const uint32_t vertices = scratch();
+    EXPECT_EQ(draw_tiles(), 0);
+    std::vector<Cmd> expected = state();
+    const auto add = [&](const std::vector<Cmd>& c) { expected.insert(expected.end(), c.begin(), c.end()); };
+    const auto palette = [&](uint32_t p) {
+        add({{0xFD100000, kPalettes + 512 * p}, {0xE8000000, 0}, {0xF5000100, 0x07000000}, {0xE6000000, 0},
+             {0xF0000000, 0x073FC000}, {0xE7000000, 0}, {0xBA000E02, 0x00008000}, {0xE7000000, 0}});
+    };
+    const auto tile = [&](uint32_t b, uint32_t i) {
+        add({{0xFD500000, (kPool + 2048 * b) & 0x1FFFFFFF}, {0xF5500000, 0x07094160}, {0xE6000000, 0},
+             {0xF3000000, 0x073FF100}, {0xE7000000, 0}, {0xF5481000, 0x00094160}, {0xF2000000, 0x000FC07C},
+             {0xBF000000, (40 * i) << 16 | (40 * i + 30) << 8 | (40 * i + 10)},
+             {0xBF000000, (40 * i) << 16 | (40 * i + 20) << 8 | (40 * i + 30)}, {0xE7000000, 0}});
+    };
+    // Rows 0..224 of the one column; band 13 (row 96) is empty.
+    palette(1);
+    add({{0x04F00100, vertices}});
+    tile(10, 0), tile(11, 1), tile(12, 2), tile(14, 3);
+    palette(2);
+    palette(1);
+    add({{0x04B000C0, vertices + 256}});
+    tile(15, 0), tile(16, 1), tile(17, 2);
+    add({{0xBD000000, 0}, {0xE7000000, 0}});
+    EXPECT_EQ(commands(), expected);
+    EXPECT_EQ(scratch(), vertices + 7 * 64);
+    using gfx_test::Vtx;
+    EXPECT_EQ(vertex(vertices), (Vtx{-32, 128, 0, 0, 0, 255, 255, 255, 255}));
+    EXPECT_EQ(vertex(vertices + 48), (Vtx{32, 96, 0, 0x1000, 0x800, 255, 255, 255, 255}));
+    EXPECT_EQ(vertex(vertices + 4 * 64 + 16), (Vtx{32, -32, 0, 0x1000, 0, 255, 255, 255, 255}));  // row 160
+}
+
+TEST_F(TileLayerTest, WindowsPalettesAndOtherModes) {
+    // Two chunks down: all nine rows of the window lie on the map, batches of 4, 4 and 1.
+    layer(0, 1, 2);
+    poke<uint32_t>(kObject + GfxObject::flags.offset, 0x10000000);
+    poke<uint16_t>(kStripMap + 2, 0x1001);
+    poke<int32_t>(kObject + GfxObject::empty_tile.offset, 999);
+    draw_tiles();
+    auto cmds = commands();
+    std::vector<uint32_t> vertex_words;
+    for (const Cmd& c : cmds)
+        if ((c.w0 >> 24) == 0x04) vertex_words.push_back(c.w0);
+    EXPECT_EQ(vertex_words, (std::vector<uint32_t>{0x04F00100, 0x04F00100, 0x04300040}));
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xF3), 0u);  // no tile layout for this mode: no loads
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xBF), 18u);
+    EXPECT_EQ(gfx_test::count_of(cmds, 0xF0), 1u);
+    EXPECT_EQ(cmds[13], (Cmd{0xFD100000, kPalettes + 512}));
+    EXPECT_EQ(cmds[17], (Cmd{0xF0000000, 0x0703C000}));
+
+    // The palette sum wraps at 8 before the count check; the count caps it.
+    const std::tuple<int16_t, int16_t, uint32_t> palettes[] = {{6, 8, 2}, {1, 2, 1}};  // base, count, expected (band offset 1)
+    for (auto [base, count, expect] : palettes) {
+        start_list();
+        layer(kKindIndexed8, 1, 1);
+        poke<uint32_t>(kObject + GfxObject::flags.offset, 0x10000000);
+        poke<int16_t>(kObject + GfxObject::palette_base.offset, base);
+        poke<int16_t>(kObject + GfxObject::palette_count.offset, count);
+        poke<uint16_t>(kStripMap, 0x3000);  // offset 3
+        for (int k = 0; k < 8; ++k) poke<uint16_t>(kBlocks + 2 * k, static_cast<uint16_t>(0x1000 | (20 + k)));
+        draw_tiles();
+        cmds = commands();
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xF0), 1u) << base;
+        EXPECT_EQ(cmds[13], (Cmd{0xFD100000, kPalettes + 512 * expect})) << base;
+        EXPECT_EQ(cmds[22], (Cmd{0xFD500000, (kPool + 2048 * 20) & 0x1FFFFFFF}));
+    }
+
+    // Every band empty: the state and the closing pair.
+    start_list();
+    layer(kKindIndexed8, 1, 1, 0x800 | 0x20 | 0x8000);
+    poke<uint32_t>(kObject + GfxObject::flags.offset, 0x10000000 | 0x800 | 0x20 | 0x8000);
+    poke<int32_t>(kObject + GfxObject::empty_tile.offset, 0);
+    for (int k = 0; k < 8; ++k) poke<uint16_t>(kBlocks + 2 * k, 0);
+    draw_tiles();
+    cmds = commands();
+    ASSERT_EQ(cmds.size(), 15u);
+    EXPECT_EQ(cmds[6], (Cmd{0xB900031D, 0x0F0A0233}));
+    EXPECT_EQ(cmds[7], (Cmd{0xB7000000, 0x00002205}));
+
+    // Out of vertices: the frame is dropped.
+    start_list();
+    layer(kKindIndexed8, 1, 1);
+    poke<uint32_t>(kObject + GfxObject::flags.offset, 0x10000000);
+    poke<uint32_t>(FrameScratchCursor.addr, frame_scratch_end(rdram, scratch()) - 128);
+    draw_tiles();
+    EXPECT_EQ(cursor(), kList + kDisplayListBufferSize);
+}
+
+}  // namespace

@@ -62,9 +62,6 @@ int16_t alpha_for(uint8_t* rdram, const Object& o, GuestAddr camera) {
     return static_cast<int16_t>(trunc_w((static_cast<float>(alpha) * factor) / 255.0f));
 }
 
-struct SizeFactors {
-    float x, y;
-};
 
 // The object's scale, and with constant apparent size its view depth over the screen distance.
 SizeFactors size_factors(uint8_t* rdram, recomp_context* ctx, const Object& o, uint32_t e, GuestAddr camera) {
@@ -82,26 +79,6 @@ SizeFactors size_factors(uint8_t* rdram, recomp_context* ctx, const Object& o, u
         vz = ViewMatrixScratch(rdram)[MtxF::at(3, 2)];
     }
     return {(sx * vz) / ViewOffsetZ(rdram), (sy * vz) / ViewOffsetZ(rdram)};
-}
-
-// S(sx, sy, 1) x world [x camera] into the object's slot for this frame.
-void write_object_matrix(uint8_t* rdram, recomp_context* ctx, const Object& o, GuestAddr camera, SizeFactors s,
-                         bool billboard) {
-    MatrixScope scope(rdram, ctx, MatrixScope::Start::Identity);
-    if (camera != 0) call(MtxUtil_SetCurrentFromMtx, rdram, ctx, {frame_matrix(rdram, camera)});
-    call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
-    if (billboard) {
-        {
-            MatrixScope inner(rdram, ctx, MatrixScope::Start::Copy);
-            call(MtxUtil_SetCurrent, rdram, ctx, {o.addr_of(GfxObject::world)});
-            call(MtxUtil_ClearTranslation, rdram, ctx, {0u});
-            call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
-        }
-        call(MtxUtil_ClearRotation, rdram, ctx, {0u});
-        call(func_800C1D44, rdram, ctx, {ViewMatrixScratch.addr});
-    }
-    call(MtxUtil_ScaleAxes, rdram, ctx, {s.x, s.y, 1.0f});
-    call(MtxUtil_GetCurrentFromMtxF, rdram, ctx, {frame_matrix(rdram, o.addr())});
 }
 
 int16_t scaled(int32_t v, float factor) { return static_cast<int16_t>(trunc_w(static_cast<float>(v) * factor)); }
@@ -173,6 +150,25 @@ void draw_strips(uint8_t* rdram, DisplayList& list, VertexScratch& scratch, int1
 }
 
 }  // namespace
+
+void game::write_object_matrix(uint8_t* rdram, recomp_context* ctx, const Object& o, GuestAddr camera, SizeFactors s,
+                               bool billboard) {
+    MatrixScope scope(rdram, ctx, MatrixScope::Start::Identity);
+    if (camera != 0) call(MtxUtil_SetCurrentFromMtx, rdram, ctx, {frame_matrix(rdram, camera)});
+    call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
+    if (billboard) {
+        {
+            MatrixScope inner(rdram, ctx, MatrixScope::Start::Copy);
+            call(MtxUtil_SetCurrent, rdram, ctx, {o.addr_of(GfxObject::world)});
+            call(MtxUtil_ClearTranslation, rdram, ctx, {0u});
+            call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
+        }
+        call(MtxUtil_ClearRotation, rdram, ctx, {0u});
+        call(func_800C1D44, rdram, ctx, {ViewMatrixScratch.addr});
+    }
+    call(MtxUtil_ScaleAxes, rdram, ctx, {s.x, s.y, 1.0f});
+    call(MtxUtil_GetCurrentFromMtxF, rdram, ctx, {frame_matrix(rdram, o.addr())});
+}
 
 bool game::read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip) {
     p.x = load<int16_t>(rdram, at);

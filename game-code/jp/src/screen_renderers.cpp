@@ -234,6 +234,43 @@ void draw_layer_block(DisplayList& list, const LayerPicture& pic, const Placemen
     list.add(kPipeSync, 0u);
 }
 
+// The first column and band row of the 8 x 9 block window around a layer position.
+struct Window {
+    int32_t x, y;
+};
+Window layer_window(int32_t half_w, int32_t half_h, float x, float y) {
+    return {div_s32(wrap_sub(wrap_add(half_w, trunc_w(-x - 192.0f)), 63), kBlockW) * kBlockW,
+            div_s32(trunc_w(y - 128.0f), kBlockH) * kBlockH - kBlockH + half_h};
+}
+
+// The tiles of a batch of up to four quads, loaded and drawn after their vertices.
+void flush_tiles(DisplayList& list, int16_t mode, GuestAddr texture, GuestAddr first, const uint32_t* tiles, uint32_t n) {
+    if (n == 0) return;
+    list.add(vtx_word(4 * n), first);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (mode == kKindIndexed8) {
+            list.add(0xFD500000u, (texture + tiles[i] * 2048) & kPhysicalMask);
+            list.add(0xF5500000u, 0x07094160u);
+            list.add(kLoadSync, 0u);
+            list.add(0xF3000000u, 0x073FF100u);
+            list.add(kPipeSync, 0u);
+            list.add(0xF5481000u, 0x00094160u);
+            list.add(0xF2000000u, 0x000FC07Cu);
+        } else if (mode == kKindRgba16) {
+            list.add(0xFD100000u, texture + tiles[i] * 4096);
+            list.add(0xF5100000u, 0x07094160u);
+            list.add(kLoadSync, 0u);
+            list.add(0xF3000000u, 0x077FF080u);
+            list.add(kPipeSync, 0u);
+            list.add(0xF5102000u, 0x00094160u);
+            list.add(0xF2000000u, 0x000FC07Cu);
+        }
+        list.add(0xBF000000u, tri1_word(4 * i, 4 * i + 3, 4 * i + 1));
+        list.add(0xBF000000u, tri1_word(4 * i, 4 * i + 2, 4 * i + 3));
+        list.add(kPipeSync, 0u);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -368,20 +405,111 @@ void func_800A9564(uint8_t* rdram, recomp_context* ctx) {
     const int32_t half_w = trunc_w((static_cast<float>(across) * 64.0f) * 0.5f);
     const int32_t half_h = trunc_w((static_cast<float>(down) * 256.0f) * 0.5f);
     const int32_t x_max = across * kBlockW - 1, y_max = down * kStripH - 1;
-    const int32_t first_x = div_s32(wrap_sub(wrap_add(half_w, trunc_w(-vx - 192.0f)), 63), kBlockW) * kBlockW;
-    const int32_t first_y = div_s32(trunc_w(vy - 128.0f), kBlockH) * kBlockH - kBlockH + half_h;
+    const Window window = layer_window(half_w, half_h, vx, vy);
     int32_t loaded_palette = -1;
     for (int32_t col = 0; col < 8 && list.ok(); ++col) {
-        const int32_t x = first_x + col * kBlockW;
+        const int32_t x = window.x + col * kBlockW;
         if (x < 0 || x > x_max) continue;
         for (int32_t row = 0; row < 9 && list.ok(); ++row) {
-            const int32_t y = first_y + row * kBlockH;
+            const int32_t y = window.y + row * kBlockH;
             if (y < 0 || y > y_max) continue;
             draw_layer_block(list, pic, pl, x, y, half_w, half_h, loaded_palette);
         }
     }
     list.add(0xBB000000u, 0u);
     list.add(kPipeSync, 0u);
+}
+
+void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr cursor_word = a0(ctx);
+    const Object o(rdram, a1(ctx));
+    const Camera camera(rdram, a2(ctx));
+    const uint32_t e = effective_flags(rdram, o.addr());
+    DrawAlpha(rdram) = static_cast<int16_t>(
+        trunc_w((static_cast<float>(o[GfxObject::alpha].get()) * camera[CameraRecord::alpha_factor]) / 255.0f));
+    const float sz = o[GfxObject::scale(2)];
+    SizeFactors size{o[GfxObject::scale(0)] * sz, o[GfxObject::scale(1)] * sz};
+    const View<MtxF> world(rdram, o.addr_of(GfxObject::world));
+    if ((e & gfx_flag::kConstantSize) != 0) {
+        size.x = (size.x * world[MtxF::at(3, 2)]) / ViewOffsetZ(rdram);
+        size.y = (size.y * world[MtxF::at(3, 2)]) / ViewOffsetZ(rdram);
+    }
+    write_object_matrix(rdram, ctx, o, camera.addr(), size, (e & gfx_flag::kBillboard) != 0);
+
+    DisplayList list(rdram, cursor_word);
+    VertexScratch scratch(rdram);
+    list.add(0xBA001402u, 0u);
+    list.add(0xB9000201u, 0u);
+    list.add(0xB6000000u, 0x00010000u);
+    list.add(0x01060040u, frame_matrix(rdram, o.addr()) & kPhysicalMask);
+    list.add(0xBB000001u, 0x80008000u);
+    list.add(0xFCFFFE24u, 0xFF30F3FFu);
+    list.add(kSetRenderMode, (e & gfx_flag::kOpaque) != 0        ? 0x0F0A0233u
+                             : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u
+                                                                 : 0x00553078u);
+    list.add(0xB7000000u, (e & gfx_flag::kCullBack) != 0 ? 0x00002205u : 0x00000205u);
+    list.add(0xBA001301u, 0x00080000u);
+    list.add(0xBA001102u, 0u);
+    list.add(0xBA001001u, 0u);
+    list.add(0xBA000903u, 0x00000C00u);
+    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+
+    const int16_t mode = o[GfxObject::kind];
+    const int32_t across = o[GfxObject::map_width], down = o[GfxObject::map_height];
+    const int32_t half_w = trunc_w((static_cast<float>(across) * 64.0f) * 0.5f);
+    const int32_t half_h = trunc_w((static_cast<float>(down) * 256.0f) * 0.5f);
+    const int32_t x_max = across * kBlockW - 1, y_max = down * kStripH - 1;
+    const Window window = layer_window(half_w, half_h, world[MtxF::at(3, 0)], world[MtxF::at(3, 1)]);
+    const GuestAddr chunk_map = o[GfxObject::chunk_map], chunk_bands = o[GfxObject::chunk_bands];
+    const GuestAddr texture = o[GfxObject::texture], palettes = o[GfxObject::palette];
+    const int32_t empty = o[GfxObject::empty_tile], palette_count = o[GfxObject::palette_count];
+    const int32_t palette_base = o[GfxObject::palette_base];
+    const uint8_t alpha = static_cast<uint8_t>(DrawAlpha(rdram).get());
+    int32_t last_palette = -1;
+    for (int32_t col = 0; col < 8 && list.ok(); ++col) {
+        const int32_t x = window.x + col * kBlockW;
+        if (x < 0 || x > x_max) continue;
+        uint32_t tiles[4], batch = 0;
+        GuestAddr first = 0;
+        for (int32_t row = 0; row < 9 && list.ok(); ++row) {
+            const int32_t y = window.y + row * kBlockH;
+            if (y < 0 || y > y_max) continue;
+            const uint32_t chunk_at = static_cast<uint32_t>(wrap_add(wrap_mul(across, y / kStripH), x / kBlockW));
+            const uint16_t entry = load<uint16_t>(rdram, chunk_map + 2 * chunk_at);
+            const uint16_t band = load<uint16_t>(rdram, chunk_bands + 2 * ((entry & 0xFFFu) * 8 + static_cast<uint32_t>((y % kStripH) / kBlockH)));
+            if (band == empty) continue;
+            int32_t pal = (((entry >> 12) & 7) + palette_base + (band >> 12)) & 7;
+            if (pal >= palette_count) pal = palette_count - 1;
+            const GuestAddr v = scratch.take(4);
+            if (v == 0) {
+                list.overflow();
+                break;
+            }
+            if (batch == 0) first = v;
+            if (pal != last_palette && pal >= 0) {
+                last_palette = pal;
+                load_palette(list, mode, palettes + static_cast<uint32_t>(pal) * 512);
+                list.add(kPipeSync, 0u);
+            }
+            const bool mirror = (entry & 0x8000u) != 0;
+            const int16_t s0 = mirror ? 0x1000 : 0, s1 = mirror ? 0x2000 : 0x1000;
+            const int16_t x0 = static_cast<int16_t>(x - half_w), y0 = static_cast<int16_t>(half_h - y);
+            const int16_t x1 = static_cast<int16_t>(x0 + 64), y1 = static_cast<int16_t>(y0 - 32);
+            store_vertex(rdram, v, {x0, y0, 0, s0, 0, 255, 255, 255, alpha});
+            store_vertex(rdram, v + 16, {x1, y0, 0, s1, 0, 255, 255, 255, alpha});
+            store_vertex(rdram, v + 32, {x0, y1, 0, s0, 0x800, 255, 255, 255, alpha});
+            store_vertex(rdram, v + 48, {x1, y1, 0, s1, 0x800, 255, 255, 255, alpha});
+            tiles[batch++] = band & 0xFFFu;
+            if (batch == 4) {
+                flush_tiles(list, mode, texture, first, tiles, batch);
+                batch = 0;
+            }
+        }
+        if (list.ok()) flush_tiles(list, mode, texture, first, tiles, batch);
+    }
+    list.add(0xBD000000u, 0u);
+    list.add(kPipeSync, 0u);
+    set_v0(ctx, 0);
 }
 
 }  // extern "C"

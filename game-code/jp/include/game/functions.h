@@ -78,6 +78,7 @@
     X(0x8009DB6C, func_8009DB6C) \
     X(0x800A19B0, func_800A19B0) \
     X(0x800A9564, func_800A9564) \
+    X(0x800A735C, func_800A735C) \
     X(0x800A424C, func_800A424C) \
     X(0x800A4ED8, func_800A4ED8) \
     X(0x800A4638, func_800A4638) \

@@ -5,6 +5,7 @@
 #define GAME_QUAD_RENDERERS_H
 
 #include "game/display_list.h"
+#include "game/gfx_objects.h"
 #include "game/kit/guest.h"
 
 namespace game {
@@ -38,6 +39,13 @@ struct Piece {
 bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip);
 // Whether the stream reaches its end within guest memory and the piece bound.
 bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind);
+struct SizeFactors {
+    float x, y;
+};
+// S(sx, sy, 1) x world [x the camera's matrix of this frame] into the object's slot for this
+// frame; a billboard keeps only the object's own rotation.
+void write_object_matrix(uint8_t* rdram, recomp_context* ctx, const View<GfxObject>& o, GuestAddr camera, SizeFactors s,
+                         bool billboard);
 // Power-of-two texture mask of a piece dimension, 0 for none.
 uint32_t piece_mask(int32_t size);
 

@@ -39,7 +39,6 @@ std::vector<uint32_t>& message_window_texts();
     X(0x80000450, SysMain) \
     X(0x800AF060, func_800AF060) \
     X(0x800B0E88, func_800B0E88) \
-    X(0x800A735C, func_800A735C) \
     X(0x800319B0, func_800319B0)
 // clang-format on
 
