@@ -149,12 +149,13 @@ Span clip_span(float from, float to, float texel, float per_texel, float limit) 
     return {trunc_w(from * 4.0f), trunc_w(to * 4.0f), trunc_w(texel * 32.0f)};
 }
 
-void state_commands(uint8_t* rdram, DisplayList& list, uint32_t e, int16_t kind, GuestAddr palette) {
+// Cycle type, texturing, colour and render mode, up to the texture filter.
+void mode_commands(uint8_t* rdram, DisplayList& list, uint32_t e, uint32_t prim_rgb) {
     list.add(0xBA001402u, 0u);
     list.add(0xBB000001u, 0x80008000u);
     const uint32_t blend = (e & gfx_flag::kOpaque) != 0 ? 0x0F0A0233u : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u : 0u;
     if (blend != 0) {
-        list.add(0xFA000000u, static_cast<uint32_t>(DrawAlpha(rdram).get()) & 0xFFu);
+        list.add(0xFA000000u, prim_rgb | (static_cast<uint32_t>(DrawAlpha(rdram).get()) & 0xFFu));
         list.add(0xFCFF97FFu, 0xFF2CFE7Fu);
         list.add(kSetRenderMode, blend);
     } else {
@@ -165,10 +166,18 @@ void state_commands(uint8_t* rdram, DisplayList& list, uint32_t e, int16_t kind,
     list.add(0xBA001301u, 0u);
     list.add(0xBA001102u, 0u);
     list.add(0xBA001001u, 0u);
-    load_palette(list, kind, palette);
-    list.add(kPipeSync, 0u);
+}
+
+void filter_commands(DisplayList& list, uint32_t e) {
     list.add(0xBA000903u, 0x00000C00u);
     list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+}
+
+void state_commands(uint8_t* rdram, DisplayList& list, uint32_t e, int16_t kind, GuestAddr palette) {
+    mode_commands(rdram, list, e, 0u);
+    load_palette(list, kind, palette);
+    list.add(kPipeSync, 0u);
+    filter_commands(list, e);
 }
 
 void texture_rectangle(DisplayList& list, const Span& x, const Span& y, const Placement& p) {
@@ -378,25 +387,9 @@ void func_800A9564(uint8_t* rdram, recomp_context* ctx) {
     const float vx = view[MtxF::at(3, 0)], vy = view[MtxF::at(3, 1)];
 
     DisplayList list(rdram, cursor_word);
-    list.add(0xBA001402u, 0u);
-    list.add(0xBB000001u, 0x80008000u);
-    const uint32_t blend = (e & gfx_flag::kOpaque) != 0 ? 0x0F0A0233u : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u : 0u;
-    if (blend != 0) {
-        const auto channel = [&](uint32_t i) { return static_cast<uint32_t>(o[GfxObject::colour(i)].get()) & 0xFFu; };
-        list.add(0xFA000000u, channel(0) << 24 | channel(1) << 16 | channel(2) << 8 |
-                                  (static_cast<uint32_t>(DrawAlpha(rdram).get()) & 0xFFu));
-        list.add(0xFCFF97FFu, 0xFF2CFE7Fu);
-        list.add(kSetRenderMode, blend);
-    } else {
-        list.add(0xFCFFFFFFu, 0xFFFCF279u);
-        list.add(kSetRenderMode, 0x00553078u);
-    }
-    list.add(0xB7000000u, 0x00000205u);
-    list.add(0xBA001301u, 0u);
-    list.add(0xBA001102u, 0u);
-    list.add(0xBA001001u, 0u);
-    list.add(0xBA000903u, 0x00000C00u);
-    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+    const auto channel = [&](uint32_t i) { return static_cast<uint32_t>(o[GfxObject::colour(i)].get()) & 0xFFu; };
+    mode_commands(rdram, list, e, channel(0) << 24 | channel(1) << 16 | channel(2) << 8);
+    filter_commands(list, e);
 
     const LayerPicture pic{rdram, o, o[GfxObject::map_width], o[GfxObject::chunk_map], o[GfxObject::chunk_bands],
                            o[GfxObject::texture], o[GfxObject::palette], o[GfxObject::kind], o[GfxObject::palette_count],
@@ -451,8 +444,7 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
     list.add(0xBA001301u, 0x00080000u);
     list.add(0xBA001102u, 0u);
     list.add(0xBA001001u, 0u);
-    list.add(0xBA000903u, 0x00000C00u);
-    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+    filter_commands(list, e);
 
     const int16_t mode = o[GfxObject::kind];
     const int32_t across = o[GfxObject::map_width], down = o[GfxObject::map_height];
