@@ -547,6 +547,22 @@ TEST_F(TileLayerTest, WindowsPalettesAndOtherModes) {
     EXPECT_EQ(cmds[6], (Cmd{0xB900031D, 0x0F0A0233}));
     EXPECT_EQ(cmds[7], (Cmd{0xB7000000, 0x00002205}));
 
+    // Map tables outside guest memory: no tiles, in either placement.
+    for (recomp_func_t* f : {func_800A735C, func_800A9564}) {
+        start_list();
+        layer(kKindIndexed8, 1, 1);
+        poke<uint32_t>(kObject + GfxObject::chunk_map.offset, 0x00001000);
+        if (f == func_800A735C) {
+            poke<uint32_t>(kObject + GfxObject::flags.offset, 0x10000000);
+            draw_tiles();
+        } else {
+            draw_layer();
+        }
+        cmds = commands();
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xF3), 0u);
+        EXPECT_EQ(gfx_test::count_of(cmds, 0xBF) + gfx_test::count_of(cmds, 0xE4), 0u);
+    }
+
     // Out of vertices: the frame is dropped.
     start_list();
     layer(kKindIndexed8, 1, 1);

@@ -199,13 +199,25 @@ struct LayerPicture {
 
 constexpr int32_t kBlockW = 64, kBlockH = 32, kStripH = 256;
 
+// A map entry; false (with a warning) for one outside guest memory.
+bool map_entry(uint8_t* rdram, GuestAddr table, uint32_t index, uint16_t& out) {
+    const GuestAddr at = table + 2 * index;
+    if (!recomp::guest::is_valid_range(at, 2)) {
+        warn("layer map entry at 0x%08X is outside guest memory", at);
+        return false;
+    }
+    out = load<uint16_t>(rdram, at);
+    return true;
+}
+
 void draw_layer_block(DisplayList& list, const LayerPicture& pic, const Placement& pl, int32_t x, int32_t y, int32_t half_w,
                       int32_t half_h, int32_t& loaded_palette) {
     uint8_t* rdram = pic.rdram;
     const uint32_t strip_at = static_cast<uint32_t>(wrap_add(wrap_mul(pic.strips_across, y / kStripH), x / kBlockW));
-    const uint16_t se = load<uint16_t>(rdram, pic.strip_map + 2 * strip_at);
+    uint16_t se, be;
+    if (!map_entry(rdram, pic.strip_map, strip_at, se)) return;
     const uint32_t block_at = (se & 0xFFFu) * 8 + static_cast<uint32_t>((y & 0xFF) / kBlockH);
-    const uint16_t be = load<uint16_t>(rdram, pic.block_table + 2 * block_at);
+    if (!map_entry(rdram, pic.block_table, block_at, be)) return;
     if (static_cast<int32_t>(be & 0xFFFu) == pic.empty_block) return;
     const bool mirror = ((se ^ be) & 0x8000u) != 0;
     int32_t p = (((se >> 12) & 7) + pic.first_palette + (be >> 12)) & 7;
@@ -467,8 +479,9 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
             const int32_t y = window.y + row * kBlockH;
             if (y < 0 || y > y_max) continue;
             const uint32_t chunk_at = static_cast<uint32_t>(wrap_add(wrap_mul(across, y / kStripH), x / kBlockW));
-            const uint16_t entry = load<uint16_t>(rdram, chunk_map + 2 * chunk_at);
-            const uint16_t band = load<uint16_t>(rdram, chunk_bands + 2 * ((entry & 0xFFFu) * 8 + static_cast<uint32_t>((y % kStripH) / kBlockH)));
+            uint16_t entry, band;
+            if (!map_entry(rdram, chunk_map, chunk_at, entry)) continue;
+            if (!map_entry(rdram, chunk_bands, (entry & 0xFFFu) * 8 + static_cast<uint32_t>((y % kStripH) / kBlockH), band)) continue;
             if (band == empty) continue;
             int32_t pal = (((entry >> 12) & 7) + palette_base + (band >> 12)) & 7;
             if (pal >= palette_count) pal = palette_count - 1;
