@@ -125,4 +125,31 @@ TEST_F(InterpreterTest, FrameClearAndCameraBlocks) {
     EXPECT_EQ(out.draw_calls, 2u);  // one fill rectangle per run of lines
 }
 
+TEST_F(InterpreterTest, ScreenImageAndTileLayer) {
+    // A screen-placed 64 x 100 image (four bands) and a one-chunk tile layer of seven tiles.
+    const View<MtxF> projection(rdram, 0x801601E0), view(rdram, Cameras.at(0) + CameraRecord::view.offset);
+    run(MtxUtil_Identity, {projection.addr()});
+    run(MtxUtil_Identity, {view.addr()});
+    make_object(kObject, kKindIndexed8, 64, 100, gfx_flag::kScreenPlaced, 100.0f);
+    make_object(kObject2, kKindRgba16, 0, 0, gfx_flag::kLayer, 50.0f);
+    const uint32_t map = 0x80320000, bands = 0x80321000;
+    poke<int16_t>(kObject2 + GfxObject::map_width.offset, 1);
+    poke<int16_t>(kObject2 + GfxObject::map_height.offset, 1);
+    poke<int32_t>(kObject2 + GfxObject::empty_tile.offset, 3);
+    poke<int16_t>(kObject2 + GfxObject::palette_count.offset, 1);
+    poke<uint32_t>(kObject2 + GfxObject::texture.offset, 0x80200000);
+    poke<uint32_t>(kObject2 + GfxObject::chunk_map.offset, map);
+    poke<uint32_t>(kObject2 + GfxObject::chunk_bands.offset, bands);
+    poke<uint16_t>(map, 0);
+    for (uint16_t k = 0; k < 8; ++k) poke<uint16_t>(bands + 2 * k, k);
+    begin_frame();
+    for (uint32_t o : {kObject, kObject2}) add(o, 50.0f);
+    run(func_8009A664, {kCursor});
+    const Interpreted out = end_frame_and_run();
+    EXPECT_TRUE(out.warnings.empty()) << (out.warnings.empty() ? "" : out.warnings.front());
+    // Four rectangles of two triangles each and seven quads.
+    EXPECT_EQ(out.triangles, 4 * 2 + 7 * 2);
+    EXPECT_EQ(out.loads, 4u + 1 + 7);  // bands, the image's palette, tiles
+}
+
 }  // namespace

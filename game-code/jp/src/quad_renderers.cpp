@@ -62,9 +62,6 @@ int16_t alpha_for(uint8_t* rdram, const Object& o, GuestAddr camera) {
     return static_cast<int16_t>(trunc_w((static_cast<float>(alpha) * factor) / 255.0f));
 }
 
-struct SizeFactors {
-    float x, y;
-};
 
 // The object's scale, and with constant apparent size its view depth over the screen distance.
 SizeFactors size_factors(uint8_t* rdram, recomp_context* ctx, const Object& o, uint32_t e, GuestAddr camera) {
@@ -82,26 +79,6 @@ SizeFactors size_factors(uint8_t* rdram, recomp_context* ctx, const Object& o, u
         vz = ViewMatrixScratch(rdram)[MtxF::at(3, 2)];
     }
     return {(sx * vz) / ViewOffsetZ(rdram), (sy * vz) / ViewOffsetZ(rdram)};
-}
-
-// S(sx, sy, 1) x world [x camera] into the object's slot for this frame.
-void write_object_matrix(uint8_t* rdram, recomp_context* ctx, const Object& o, GuestAddr camera, SizeFactors s,
-                         bool billboard) {
-    MatrixScope scope(rdram, ctx, MatrixScope::Start::Identity);
-    if (camera != 0) call(MtxUtil_SetCurrentFromMtx, rdram, ctx, {frame_matrix(rdram, camera)});
-    call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
-    if (billboard) {
-        {
-            MatrixScope inner(rdram, ctx, MatrixScope::Start::Copy);
-            call(MtxUtil_SetCurrent, rdram, ctx, {o.addr_of(GfxObject::world)});
-            call(MtxUtil_ClearTranslation, rdram, ctx, {0u});
-            call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
-        }
-        call(MtxUtil_ClearRotation, rdram, ctx, {0u});
-        call(func_800C1D44, rdram, ctx, {ViewMatrixScratch.addr});
-    }
-    call(MtxUtil_ScaleAxes, rdram, ctx, {s.x, s.y, 1.0f});
-    call(MtxUtil_GetCurrentFromMtxF, rdram, ctx, {frame_matrix(rdram, o.addr())});
 }
 
 int16_t scaled(int32_t v, float factor) { return static_cast<int16_t>(trunc_w(static_cast<float>(v) * factor)); }
@@ -172,14 +149,28 @@ void draw_strips(uint8_t* rdram, DisplayList& list, VertexScratch& scratch, int1
     }
 }
 
-struct Piece {
-    int16_t x, y, w, h;
-    GuestAddr image;
-};
+}  // namespace
 
-// Reads the next piece; false at the end of the stream. `skip` marks a piece that is read but
-// not drawn (no area).
-bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip) {
+void game::write_object_matrix(uint8_t* rdram, recomp_context* ctx, const Object& o, GuestAddr camera, SizeFactors s,
+                               bool billboard) {
+    MatrixScope scope(rdram, ctx, MatrixScope::Start::Identity);
+    if (camera != 0) call(MtxUtil_SetCurrentFromMtx, rdram, ctx, {frame_matrix(rdram, camera)});
+    call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
+    if (billboard) {
+        {
+            MatrixScope inner(rdram, ctx, MatrixScope::Start::Copy);
+            call(MtxUtil_SetCurrent, rdram, ctx, {o.addr_of(GfxObject::world)});
+            call(MtxUtil_ClearTranslation, rdram, ctx, {0u});
+            call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
+        }
+        call(MtxUtil_ClearRotation, rdram, ctx, {0u});
+        call(func_800C1D44, rdram, ctx, {ViewMatrixScratch.addr});
+    }
+    call(MtxUtil_ScaleAxes, rdram, ctx, {s.x, s.y, 1.0f});
+    call(MtxUtil_GetCurrentFromMtxF, rdram, ctx, {frame_matrix(rdram, o.addr())});
+}
+
+bool game::read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip) {
     p.x = load<int16_t>(rdram, at);
     if (p.x == kPieceStreamEnd) return false;
     p.y = load<int16_t>(rdram, at + 2);
@@ -199,8 +190,7 @@ bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Pi
     return true;
 }
 
-// Whether the stream reaches its end marker within guest memory and the piece bound.
-bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind) {
+bool game::stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind) {
     for (uint32_t n = 0; n <= kMaxPieces; ++n) {
         if (!recomp::guest::is_valid_range(at, 2)) return false;
         if (load<int16_t>(rdram, at) == kPieceStreamEnd) return true;
@@ -211,8 +201,6 @@ bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind) {
     }
     return false;
 }
-
-}  // namespace
 
 Corner game::anchor_corner(uint32_t anchor, int32_t w, int32_t h) {
     if (anchor > 8) anchor = 0;

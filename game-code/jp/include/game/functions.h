@@ -17,6 +17,7 @@
 #include "game/quad_renderers.h"
 #include "game/render_pass.h"
 #include "game/scene_lighting.h"
+#include "game/screen_renderers.h"
 #include "game/screen_state.h"
 #include "game/contpak.h"
 #include "game/controller.h"
@@ -74,6 +75,10 @@
     X(0x8009A084, func_8009A084) \
     X(0x8009B530, func_8009B530) \
     X(0x8009FC68, func_8009FC68) \
+    X(0x8009DB6C, func_8009DB6C) \
+    X(0x800A19B0, func_800A19B0) \
+    X(0x800A9564, func_800A9564) \
+    X(0x800A735C, func_800A735C) \
     X(0x800A424C, func_800A424C) \
     X(0x800A4ED8, func_800A4ED8) \
     X(0x800A4638, func_800A4638) \

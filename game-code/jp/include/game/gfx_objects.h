@@ -55,7 +55,8 @@ namespace gfx_flag {
 inline constexpr uint32_t kMirror = 0x1, kFlip = 0x2, kBilinear = 0x4, kScreenPlaced = 0x8, kKeepRotation = 0x10;
 inline constexpr uint32_t kOpaque = 0x20, kConstantSize = 0x40, kHidden = 0x80, kPieces = 0x100;
 inline constexpr uint32_t kPrimDepth = 0x200, kCullBack = 0x800, kPieceAddresses = 0x1000, kFog = 0x2000;
-inline constexpr uint32_t kLit = 0x4000, kTranslucent = 0x8000, kCameraChain = 0x10000, kBillboard = 0x40000;
+inline constexpr uint32_t kLit = 0x4000, kTranslucent = 0x8000, kCameraChain = 0x10000, kNoFixedDepth = 0x20000,
+                           kBillboard = 0x40000;
 inline constexpr uint32_t kPreparedList = 0x80000, kDisplayListObject = 0x100000, kLayer = 0x10000000;
 }  // namespace gfx_flag
 

@@ -5,6 +5,7 @@
 #define GAME_QUAD_RENDERERS_H
 
 #include "game/display_list.h"
+#include "game/gfx_objects.h"
 #include "game/kit/guest.h"
 
 namespace game {
@@ -28,6 +29,23 @@ void load_texture_block(DisplayList& list, int16_t kind, GuestAddr image, int32_
                         uint32_t mask_t);
 // The palette commands of a kind (none for 16-bit RGBA).
 void load_palette(DisplayList& list, int16_t kind, GuestAddr palette);
+// A rectangle of a piece stream: inline texels follow it, or with addresses its texels' address.
+struct Piece {
+    int16_t x, y, w, h;
+    GuestAddr image;
+};
+// Reads the next piece; false at the end of the stream (its marker, or an inline size that would
+// move the stream backwards). `skip` marks a piece that is read but not drawn (no area).
+bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip);
+// Whether the stream reaches its end within guest memory and the piece bound.
+bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind);
+struct SizeFactors {
+    float x, y;
+};
+// S(sx, sy, 1) x world [x the camera's matrix of this frame] into the object's slot for this
+// frame; a billboard keeps only the object's own rotation.
+void write_object_matrix(uint8_t* rdram, recomp_context* ctx, const View<GfxObject>& o, GuestAddr camera, SizeFactors s,
+                         bool billboard);
 // Power-of-two texture mask of a piece dimension, 0 for none.
 uint32_t piece_mask(int32_t size);
 

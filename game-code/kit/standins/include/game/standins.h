@@ -39,10 +39,6 @@ std::vector<uint32_t>& message_window_texts();
     X(0x80000450, SysMain) \
     X(0x800AF060, func_800AF060) \
     X(0x800B0E88, func_800B0E88) \
-    X(0x8009DB6C, func_8009DB6C) \
-    X(0x800A19B0, func_800A19B0) \
-    X(0x800A9564, func_800A9564) \
-    X(0x800A735C, func_800A735C) \
     X(0x800319B0, func_800319B0)
 // clang-format on
 

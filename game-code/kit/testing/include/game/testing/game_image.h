@@ -25,6 +25,18 @@ inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
     f64(0x800EF7B0, 3.14159265358979323846 / 180.0);  // degrees of the half angle to radians
     f64(0x800EF7B8, 120.0);                            // half the screen height
     f32(0x800EF7C0, 2.0f);                             // projection ratio factor
+    f32(0x800EF80C, 1.0f);                             // view scale of a camera that gives none
+    f32(0x800EF810, 1.0f);
+    f64(0x800EF818, 0.99);                             // perspective factors drawn at their own size
+    f64(0x800EF820, 1.01);
+    f32(0x800EF84C, 1.0f);                             // the same for images made of pieces
+    f32(0x800EF850, 1.0f);
+    f64(0x800EF858, 0.99);
+    f64(0x800EF860, 1.01);
+    f32(0x800EF8B0, 1.0f);                             // the same for screen layers
+    f32(0x800EF8B4, 1.0f);
+    f64(0x800EF8B8, 0.99);
+    f64(0x800EF8C0, 1.01);
     f32(0x800EF8C8, 319.0f);                           // default clip right edge
     f64(0x800EF8D0, 160.0);                            // layer scroll limits: half the screen
     f64(0x800EF8D8, 160.0);
