@@ -16,7 +16,6 @@
 #include "game/testing/game_image.h"
 #include "game/testing/guest_memory.h"
 #include "game/testing/rom_builder.h"
-#include "guest_fixture.h"
 #include "recomp/guest_memory.h"
 
 using namespace game;

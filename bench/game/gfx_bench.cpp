@@ -17,7 +17,7 @@
 #include "game/scheduler_clients.h"
 #include "game/screen_state.h"
 #include "game/testing/game_image.h"
-#include "guest_fixture.h"
+#include "bench_guest.h"
 
 using namespace game;
 
@@ -34,7 +34,7 @@ constexpr uint32_t kCursorWord = 0x801A1B44, kList = kDisplayListBufferB;
 constexpr uint32_t kObjects = 0x80300000, kImage = 0x80380000;
 constexpr uint32_t kPassObjects = 150;  // about 4,096 commands with the camera blocks
 
-struct GfxGuest : Guest {
+struct GfxGuest : game::bench::BenchGuest {
     GfxGuest() {
         testing::write_math_constants(rdram);
         testing::write_graphics_constants(rdram);
