@@ -246,7 +246,7 @@ private:
         return v;
     }
 
-    // One specification from its '%'; f moves past it. False at the end of the format.
+    // One conversion from its '%'; f moves past it. False at the end of the format.
     bool conversion(GuestAddr& f) {
         const GuestAddr start = f;
         Directive directive;
@@ -276,7 +276,7 @@ private:
                 ++f;
                 return true;
             } else {
-                // Not a conversion: the specification stays as text. A one-byte character
+                // Not a conversion: what follows the '%' stays as text. A one-byte character
                 // is copied with it; anything else is read again as ordinary text.
                 for (GuestAddr p = start; p < f; ++p) out_.put(byte(p));
                 if (c < 0x80) {
