@@ -18,7 +18,7 @@ using namespace game::testing;
 namespace {
 
 constexpr uint32_t kGuard = 64;           // sentinel bytes on each side of the destination
-constexpr uint32_t kMaxOutput = 256u << 10;  // larger outputs only cost time
+constexpr uint32_t kMaxOutput = 64u << 10;  // larger outputs only cost time
 constexpr uint8_t kSentinel = 0xA5;
 
 struct Machine {
