@@ -92,3 +92,25 @@ SECTIONS {
   add_custom_target(mod_fixture_${M_NAME} DEPENDS ${dir}/mod_syms.bin ${dir}/mod_binary.bin)
   set(${M_NAME}_MOD_DIR ${dir} PARENT_SCOPE)
 endfunction()
+
+# tezo_add_mod_fixture_library(NAME name): the C text of a test mod made by
+# tezo_add_mod_fixture (same name and folder), compiled as C into the shared library an
+# offline-compiled mod ships: ${dir}/mod.c and ${dir}/mod.so, target mod_library_<name>. Sets
+# <name>_MOD_LIBRARY to the library's path in the caller's scope.
+function(tezo_add_mod_fixture_library)
+  cmake_parse_arguments(L "" "NAME" "" ${ARGN})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/mod_fixtures/${L_NAME})
+  add_custom_command(OUTPUT ${dir}/mod.c
+    COMMAND $<TARGET_FILE:v64ezadid_mod_ctext_tool> ${dir}/mod_syms.bin ${dir}/mod_binary.bin ${dir}/mod.c
+    DEPENDS ${dir}/mod_syms.bin ${dir}/mod_binary.bin v64ezadid_mod_ctext_tool
+    COMMENT "Writing the C text of the test mod ${L_NAME}"
+    VERBATIM)
+  add_library(mod_library_${L_NAME} MODULE ${dir}/mod.c)
+  set_source_files_properties(${dir}/mod.c PROPERTIES LANGUAGE C GENERATED ON)
+  # The text jumps over declarations and leaves scratch variables unused: no warnings.
+  target_compile_options(mod_library_${L_NAME} PRIVATE -w -frounding-math -fno-strict-aliasing -ffp-contract=off)
+  target_link_libraries(mod_library_${L_NAME} PRIVATE v64ezadid_c_header m)
+  set_target_properties(mod_library_${L_NAME} PROPERTIES
+    PREFIX "" OUTPUT_NAME mod LIBRARY_OUTPUT_DIRECTORY ${dir} C_VISIBILITY_PRESET hidden)
+  set(${L_NAME}_MOD_LIBRARY ${dir}/mod.so PARENT_SCOPE)
+endfunction()
