@@ -93,15 +93,17 @@ SECTIONS {
   set(${M_NAME}_MOD_DIR ${dir} PARENT_SCOPE)
 endfunction()
 
-# tezo_add_mod_fixture_library(NAME name): the C text of a test mod made by
+# tezo_add_mod_fixture_library(NAME name [BASE_SECTIONS rom:index ...]): the C text of a test mod made by
 # tezo_add_mod_fixture (same name and folder), compiled as C into the shared library an
-# offline-compiled mod ships: ${dir}/mod.c and ${dir}/mod.so, target mod_library_<name>. Sets
-# <name>_MOD_LIBRARY to the library's path in the caller's scope.
+# offline-compiled mod ships: ${dir}/mod.c and ${dir}/mod.so, target mod_library_<name>.
+# BASE_SECTIONS maps the ROM addresses of the mod's BASE references to base section indices.
+# Sets <name>_MOD_LIBRARY to the library's path in the caller's scope.
 function(tezo_add_mod_fixture_library)
-  cmake_parse_arguments(L "" "NAME" "" ${ARGN})
+  cmake_parse_arguments(L "" "NAME" "BASE_SECTIONS" ${ARGN})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/mod_fixtures/${L_NAME})
   add_custom_command(OUTPUT ${dir}/mod.c
     COMMAND $<TARGET_FILE:v64ezadid_mod_ctext_tool> ${dir}/mod_syms.bin ${dir}/mod_binary.bin ${dir}/mod.c
+            ${L_BASE_SECTIONS}
     DEPENDS ${dir}/mod_syms.bin ${dir}/mod_binary.bin v64ezadid_mod_ctext_tool
     COMMENT "Writing the C text of the test mod ${L_NAME}"
     VERBATIM)

@@ -312,3 +312,46 @@ TEST(CTextFixtures, BranchLikelyAndDelaySlotsMatchTheReferenceInterpreter) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, uint64_t>> events_seen;
+void import_value(uint8_t*, recomp_context* ctx) { ctx->r2 = S32(int32_t(ctx->r4) * 10); }
+void base_function(uint8_t*, recomp_context* ctx) { ctx->r2 = S32(int32_t(ctx->r4) + 1000); }
+void trigger_event(uint8_t*, recomp_context* ctx, uint32_t index) { events_seen.push_back({index, ctx->r4}); }
+
+template <typename T>
+T& library_variable(void* handle, const char* name) {
+    void* address = dlsym(handle, name);
+    if (!address) throw std::runtime_error(std::string("library lacks ") + name);
+    return *static_cast<T*>(address);
+}
+
+TEST(CTextFixtures, ImportsBaseCallsAndEventsGoThroughTheLibrarysTables) {
+    void* handle = dlopen(TEZO_MOD_LINKAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_EQ(library_variable<uint32_t>(handle, "recomp_api_version"), 1u);
+    library_variable<recomp_func_t*>(handle, "imported_funcs") = &import_value;
+    library_variable<recomp_func_t*>(handle, "reference_symbol_funcs") = &base_function;
+    library_variable<uint32_t>(handle, "base_event_index") = 5;
+    library_variable<decltype(&trigger_event)>(handle, "recomp_trigger_event") = &trigger_event;
+    // Exported functions keep their export name; the others are found by index.
+    auto* entry = reinterpret_cast<recomp_func_t*>(dlsym(handle, "linkage_entry"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(dlsym(handle, "mod_func_1"), nullptr);
+
+    std::vector<uint8_t> memory(guest_size);
+    recomp_context ctx;
+    recomp_context_init(&ctx);
+    ctx.r29 = S32(stack_top);
+    ctx.r4 = 4;
+    events_seen.clear();
+    entry(memory.data(), &ctx);
+    EXPECT_EQ(int32_t(ctx.r2), 40 + 1005);
+    ASSERT_EQ(events_seen.size(), 1u);
+    EXPECT_EQ(events_seen[0].first, 5u);
+    EXPECT_EQ(events_seen[0].second, uint64_t(1045));
+    dlclose(handle);
+}
+
+}  // namespace

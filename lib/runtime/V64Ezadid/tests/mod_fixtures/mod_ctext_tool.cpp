@@ -1,7 +1,9 @@
 // Writes the C text of a mod (its symbol file and code image) as one module: the header's
 // prologue with the offline library's tables, then every function.
-//   mod_ctext_tool <mod_syms.bin> <mod_binary.bin> <out.c>
+//   mod_ctext_tool <mod_syms.bin> <mod_binary.bin> <out.c> [SECTION_ROM:INDEX ...]
+// The pairs map base-program section ROM addresses to base section indices.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -22,12 +24,19 @@ std::vector<uint8_t> read_file(const char* path) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc != 4) throw std::runtime_error("usage: mod_ctext_tool <mod_syms.bin> <mod_binary.bin> <out.c>");
+        if (argc < 4) throw std::runtime_error("usage: mod_ctext_tool <mod_syms.bin> <mod_binary.bin> <out.c> [rom:index ...]");
+        V64Ezadid::BaseSectionMap base_sections;
+        for (int i = 4; i < argc; i++) {
+            char* end = nullptr;
+            const unsigned long rom = std::strtoul(argv[i], &end, 0);
+            if (*end != ':') throw std::runtime_error(std::string("bad base section ") + argv[i]);
+            base_sections[uint32_t(rom)] = uint16_t(std::strtoul(end + 1, nullptr, 0));
+        }
         V64Ezadid::live_recompiler_init();
         const auto syms = read_file(argv[1]);
         const auto image = read_file(argv[2]);
         V64Ezadid::Context context;
-        if (V64Ezadid::parse_mod_symbols(syms, image, {}, context) != V64Ezadid::ModSymbolsError::Good)
+        if (V64Ezadid::parse_mod_symbols(syms, image, base_sections, context) != V64Ezadid::ModSymbolsError::Good)
             throw std::runtime_error("the symbol file does not read");
         context.rom = image;
         context.all_reference_sections_relocatable = true;
