@@ -36,7 +36,7 @@ constexpr uint32_t kRetraceRecord = kSched + 0x00, kPreNmiRecord = kSched + 0x20
 // The main thread on the fake console: SysMain's start-up done, then the loop driven by a
 // script of messages that runs whenever the loop waits on an empty queue.
 class MainLoopTest : public GameTest {
-public:
+protected:
     MainLoopTest() {
         standins::reset();
         run(SysMem_HeapInit);
@@ -187,7 +187,10 @@ TEST_F(MainLoopTest, ResumeWaitsForTheTaskInFlight) {
         still_paused = paused();
         task_done();
     });
-    then([&] { post(kPausedRecord); });
+    then([&] {
+        press(start);  // each controller read replaces the records
+        post(kPausedRecord);
+    });
     run_loop();
     EXPECT_TRUE(paused_with_task);
     EXPECT_TRUE(still_paused);
@@ -208,10 +211,7 @@ TEST_F(MainLoopTest, SlowMotionDrawsOneFrameInThreeRetraces) {
     std::vector<int> kinds;  // 1 frame retrace, 5 paused retrace, as the scheduler sends them
     for (int i = 0; i < 9; ++i) {
         then([&, i] {
-            if (i == 0) {
-                frames_at_pause = frames();
-                press(0, l);
-            }
+            if (i == 0) frames_at_pause = frames();
             task_done();
         });
         then([&] {
@@ -220,6 +220,7 @@ TEST_F(MainLoopTest, SlowMotionDrawsOneFrameInThreeRetraces) {
             const bool step = (f & 2u) != 0;
             poke<uint32_t>(SystemFlags.addr, f & ~2u);
             kinds.push_back(step ? 1 : 5);
+            press(0, l);  // each controller read replaces the records
             post(step ? kRetraceRecord : kPausedRecord);
         });
     }
@@ -275,15 +276,15 @@ TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
 }
 
 // The 64 offsets of an 8x8 cell, in an order of their own.
-void write_dither_table(MainLoopTest& t) {
+void write_dither_table(uint8_t* rdram) {
     for (uint32_t r = 0; r < 8; ++r) {
-        for (uint32_t c = 0; c < 8; ++c) t.poke<uint16_t>(HaltDitherTable + 2 * (8 * ((r * 3 + c * 5) % 8) + c), static_cast<uint16_t>(r * 320 + c));
+        for (uint32_t c = 0; c < 8; ++c) store<uint16_t>(rdram, HaltDitherTable + 2 * (8 * ((r * 3 + c * 5) % 8) + c), static_cast<uint16_t>(r * 320 + c));
     }
 }
 
 // guRandom's next value modulo 3 picks the pattern; each leaves every pixel at 0x0001.
 TEST_F(MainLoopTest, HaltPaintsEveryPixelInEachPattern) {
-    write_dither_table(*this);
+    write_dither_table(rdram);
     std::vector<uint16_t> offsets;
     for (uint32_t j = 0; j < 64; ++j) offsets.push_back(peek<uint16_t>(HaltDitherTable + 2 * j));
     std::sort(offsets.begin(), offsets.end());
@@ -307,8 +308,9 @@ TEST_F(MainLoopTest, HaltPaintsEveryPixelInEachPattern) {
 }
 
 TEST_F(MainLoopTest, PreNmiHaltsTheLoop) {
-    write_dither_table(*this);
+    write_dither_table(rdram);
     os.vi_current_fb = kColourBuffer1;
+    retraces(5);  // the entry's quiet wait drops it
     then([&] { post(kPreNmiRecord); });
     EXPECT_THROW(run(func_80000C90, {MainThreadControl}), ThreadParked);
     EXPECT_EQ(peek<uint16_t>(kColourBuffer1 + 2 * (320 * 240 - 1)), kHaltPixel);

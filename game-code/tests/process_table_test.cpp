@@ -60,13 +60,13 @@ protected:
 
 struct Case {
     const char* name;
-    std::function<void(ProcessTableTest&)> body;
+    std::function<void()> body;
 };
 
 TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
     const std::vector<Case> cases = {
         {"a full table refuses, also with a slot pending its free, until a pass frees it",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              for (int i = 0; i < 32; ++i) ASSERT_EQ(t.create(kPlain), 0);
              EXPECT_EQ(t.peek<uint32_t>(LastCreatedProcess.addr), slot_addr(31));
              EXPECT_EQ(t.create(kPlain), -1);
@@ -80,7 +80,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              EXPECT_EQ(t.peek<int32_t>(slot_addr(5) + 0x1A4), kOther);
          }},
         {"find answers the lowest active record of the type, pending ones included",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              t.create(kPlain);
              t.create(kOther);
              t.create(kOther);
@@ -92,7 +92,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              EXPECT_EQ(t.run(func_800045AC, {kNoInit}), 0);
          }},
         {"a record made by an update in a higher slot runs in the same pass, in a lower one from the next",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              t.create(kCreator);  // slot 0, creates into slot 1
              t.pass();
              EXPECT_EQ(g_updates, (std::vector<uint32_t>{slot_addr(0), slot_addr(1)}));
@@ -110,7 +110,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              EXPECT_EQ(g_updates, (std::vector<uint32_t>{slot_addr(0), slot_addr(1)}));
          }},
         {"free non-persistent keeps exactly the persistent records",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              const uint32_t f[] = {0x1, 0x3, 0x5, 0x9, 0x2, 0xB, 0x7};
              for (uint32_t i = 0; i < 7; ++i) t.set_flags(i, f[i]);
              t.run(func_80004510);
@@ -118,7 +118,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(t.flags(i), kept[i]) << i;
          }},
         {"resident records are skipped by the pass, pending ones freed without an update",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              t.create(kPlain);
              t.create(kPlain);
              t.set_flags(0, 0x9);
@@ -129,7 +129,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              EXPECT_EQ(t.flags(1), 0u);
          }},
         {"a refused init answers -1, leaves the slot free and LastCreatedProcess alone",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              t.create(kPlain);
              EXPECT_EQ(t.create(kRefused), -1);
              EXPECT_EQ(t.flags(1), 0u);
@@ -139,7 +139,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              EXPECT_EQ(t.peek<uint32_t>(LastCreatedProcess.addr), slot_addr(0));
          }},
         {"types the table cannot answer for are refused with a warning",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              for (int32_t bad : {-1, 0x4000000, kUnknownAddress}) {
                  const unsigned long before = warning_count();
                  EXPECT_EQ(t.create(bad), -1) << bad;
@@ -155,7 +155,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              EXPECT_EQ(g_updates, (std::vector<uint32_t>{slot_addr(2)}));
          }},
         {"clear zeroes every flags word and nothing else",
-         [](ProcessTableTest& t) {
+         [&t = *this] {
              for (uint32_t i = 0; i < 32; ++i) {
                  t.set_flags(i, 0xF);
                  t.poke<uint32_t>(slot_addr(i) + 0x1A8, 0x1234);
@@ -173,7 +173,7 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
         poke<uint32_t>(LastCreatedProcess.addr, 0);
         g_updates.clear();
         g_created_type = kPlain;
-        c.body(*this);
+        c.body();
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(SysMainTest, EntryClearsExactlyTheBssAndBootsOnItsStack) {
     EXPECT_EQ(peek<uint32_t>(kBssStart + kBssSize), 0xA5A5A5A5u);
     EXPECT_EQ(kBssStart + kBssSize, 0x801B2098u);
     for (uint32_t a : {kBssStart, kBssStart + 0x1000, kBssStart + kBssSize - 4}) EXPECT_EQ(peek<uint32_t>(a), 0u);
-    EXPECT_EQ(g_boot_sp, 0x801849C0u);
+    EXPECT_EQ(g_boot_sp + 16, 0x801849C0u);  // below the call's argument area
 }
 
 TEST_F(SysMainTest, StartValues) {

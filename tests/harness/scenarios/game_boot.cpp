@@ -122,7 +122,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = g_checker_slot.load();
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
-    enum { kRunning, kPaused, kResumed, kReset } phase = kRunning;
+    enum { kRunning, kPaused, kResuming, kResumed, kReset } phase = kRunning;
     int retraces = 0, paused_at = 0, resumed_at = 0, frames_at_pause = 0;
     bool pre_nmi_seen = false;
     for (;;) {
@@ -137,24 +137,29 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 if (g_updates.load() >= kFrames && g_buttons.load() == 0) {
                     GameStateFlags(rdram) |= game_flag::kDebugMode;
                     g_buttons.store(kStartButton);
-                    paused_at = retraces;
-                    frames_at_pause = g_updates.load();
                 }
                 if (paused && g_buttons.load() != 0) {
                     phase = kPaused;
                     g_buttons.store(0);
                     paused_at = retraces;
+                    frames_at_pause = g_updates.load();
                 }
                 break;
             case kPaused:
                 HARNESS_CHECK(paused, "the game stays paused until Start comes again");
-                if (retraces == paused_at + 10) g_buttons.store(kStartButton);
-                if (retraces == paused_at + 20) {
+                if (retraces == paused_at + 10) {
+                    HARNESS_CHECK(g_updates.load() == frames_at_pause, "no frames drawn while paused");
+                    g_buttons.store(kStartButton);
+                    phase = kResuming;
+                }
+                break;
+            case kResuming:
+                if (!paused) {
                     g_buttons.store(0);
                     phase = kResumed;
                     resumed_at = retraces;
-                    HARNESS_CHECK(g_updates.load() <= frames_at_pause + 1, "no frames drawn while paused");
                 }
+                HARNESS_CHECK(retraces < paused_at + 600, "Start resumes the game");
                 break;
             case kResumed:
                 if (!paused && g_updates.load() >= frames_at_pause + 10) {
@@ -166,7 +171,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     call(osSendMesg_recomp, rdram, ctx, {GameScheduler.addr + Scheduler::interrupt_queue.offset, kMsgPreNmiEvent, 0u});
                     phase = kReset;
                 }
-                HARNESS_CHECK(retraces < resumed_at + 600, "the game resumes after Start");
+                HARNESS_CHECK(retraces < resumed_at + 600, "frames are drawn again after the pause");
                 break;
             case kReset:
                 if (pre_nmi_seen && shown_buffer_halted(rdram, ctx)) {
@@ -231,14 +236,11 @@ HARNESS_SCENARIO(game_boot) {
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {
+        game::standins::reset();
+        game::standins::answers().after_area_entry = after_area_entry;
         config.input_callbacks.poll_input = poll_input;
         config.input_callbacks.get_input = get_input;
         config.input_callbacks.get_connected_device_info = device_info;
-    };
-    s.prepare = [](const std::filesystem::path&, const std::vector<uint8_t>&) {
-        game::standins::reset();
-        game::standins::answers().after_area_entry = after_area_entry;
-        return true;
     };
     s.timeout_seconds = 300;
     return s;
