@@ -244,6 +244,53 @@ TEST_F(MainLoopTest, SaveAreaWithSkipRestartsTheFirstArea) {
     EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
 }
 
+TEST_F(MainLoopTest, ViewChangeWaitsForTheTasksInFlight) {
+    retraces(5);
+    then([&] { post(kRetraceRecord); });
+    int loads_while_in_flight = -1;
+    then([&] {
+        ViewRequestAreaId.set(rdram, 3, 4);
+        post(ModeChangeMessage);
+    });
+    then([&] {
+        loads_while_in_flight = standins::count_calls("load view");
+        task_done();
+    });
+    run_loop();
+    EXPECT_EQ(loads_while_in_flight, 0);
+    EXPECT_EQ(standins::count_calls("release view"), 1);
+    EXPECT_EQ(standins::count_calls("load view"), 1);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
+    EXPECT_TRUE(NextAreaId.is(rdram, 3, 4));
+    EXPECT_EQ(frame_word(), 0u);
+}
+
+TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
+    retraces(5);
+    then([&] { post(kRetraceRecord); });
+    then([&] {
+        standins::answers().status_screen = [](uint8_t* m, recomp_context*) { CurrentAreaId.set(m, 4, 2); };
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kStatusScreen));
+        task_done();
+    });
+    then([&] {
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kEventScene));
+        task_done();
+    });
+    run_loop();
+    EXPECT_EQ(standins::count_calls("status screen"), 1);
+    EXPECT_EQ(NextAreaId.a(rdram), static_cast<int16_t>(0x8001));
+    EXPECT_EQ(NextAreaId.b(rdram), 1);
+    EXPECT_EQ(standins::count_calls("event scene"), 1);
+    uint32_t flags_in_scene = 0;
+    for (const auto& c : standins::calls()) {
+        if (std::string_view(c.name) == "event scene") flags_in_scene = c.a1;
+    }
+    EXPECT_EQ(flags_in_scene & 0x44u, 0x44u);  // the status-screen bit set on the way in
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kEventScene | game_flag::kStatusScreen), 0);
+    EXPECT_EQ(frame_word(), 0u);  // the second reply found nothing in flight
+}
+
 // The area-change step with a fade, and the forced music fade between two areas.
 TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
     const uint32_t fade = ProcessTable.at(20);

@@ -48,7 +48,7 @@ void func_800077A0(uint8_t*, recomp_context* ctx) { record("map navigation", a0(
 
 // The event-scene loop clears both requests before it returns.
 void func_80005880(uint8_t* rdram, recomp_context* ctx) {
-    record("event scene", a0(ctx));
+    record("event scene", a0(ctx), static_cast<uint16_t>(GameStateFlags(rdram).get()));
     GameStateFlags(rdram) &= static_cast<int16_t>(~(game_flag::kStatusScreen | game_flag::kEventScene));
     run_hook(answers().event_scene, rdram, ctx);
 }
