@@ -19,6 +19,7 @@
 #include "game/sysmain.h"
 #include "game/sysmem.h"
 #include "game/testing/fixture.h"
+#include "main_thread_fixture.h"
 #include "game/text_format.h"
 #include "game/thread.h"
 
@@ -35,16 +36,9 @@ constexpr uint32_t kRetraceRecord = kSched + 0x00, kPreNmiRecord = kSched + 0x20
 
 // The main thread on the fake console: SysMain's start-up done, then the loop driven by a
 // script of messages that runs whenever the loop waits on an empty queue.
-class MainLoopTest : public GameTest {
+class MainLoopTest : public MainThreadTest {
 protected:
     MainLoopTest() {
-        standins::reset();
-        run(SysMem_HeapInit);
-        run(Thread_Init);
-        create_dma_queue();
-        EXPECT_EQ(run(Thread_CreateSimple, {0x80000450u, MainThreadControl, 10}), 0);
-        poke<uint8_t>(MainThreadControl, 0);
-        poke<int32_t>(GfxSetupPending.addr, -1);
         sysmain_startup(rdram, ctx, MainThreadControl);
         os.on_block = [this](uint32_t queue) {
             if (queue != main_queue() || script.empty()) return;
@@ -53,7 +47,6 @@ protected:
             step();
         };
     }
-    ~MainLoopTest() override { standins::reset(); }
 
     uint32_t main_queue() const { return ThreadSlots.at(0) + 0x82D0; }
     uint32_t frame_word() { return peek<uint32_t>(ThreadSlots.at(0) + 0x82EC); }

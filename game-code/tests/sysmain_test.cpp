@@ -12,6 +12,7 @@
 #include "game/sysmain.h"
 #include "game/sysmem.h"
 #include "game/testing/fixture.h"
+#include "main_thread_fixture.h"
 #include "game/text_format.h"
 #include "game/thread.h"
 
@@ -27,18 +28,8 @@ void fake_boot_proc(uint8_t*, recomp_context* ctx) { g_boot_sp = static_cast<uin
 
 constexpr uint32_t kFontRom = 0x0068C280;  // the start-up font's place in the event assets
 
-class SysMainTest : public GameTest {
+class SysMainTest : public MainThreadTest {
 protected:
-    SysMainTest() {
-        standins::reset();
-        run(SysMem_HeapInit);
-        run(Thread_Init);
-        create_dma_queue();
-        EXPECT_EQ(run(Thread_CreateSimple, {0x80000450u, MainThreadControl, 10}), 0);
-        poke<uint8_t>(MainThreadControl, 0);
-        poke<int32_t>(GfxSetupPending.addr, -1);
-    }
-    ~SysMainTest() override { standins::reset(); }
     void with_font() {
         game::testing::RomBuilder rom;
         std::vector<uint8_t> font(1200);
