@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "game/boot.h"
+#include "game/contpak.h"
 #include "game/frame_timing.h"
 #include "game/game_state.h"
 #include "game/gfx_setup.h"
@@ -118,6 +119,8 @@ TEST_F(SysMainTest, StartValues) {
     EXPECT_EQ(peek<uint8_t>(font + 7), static_cast<uint8_t>(7 * 13));
     EXPECT_EQ(peek<uint32_t>(font - 16 + 12) & kBlockLocked, kBlockLocked);
     EXPECT_EQ(standins::count_calls("audio thread"), 1);
+    EXPECT_EQ(peek<uint32_t>(ContPakGameCode.addr), 0x4E545A4Au);  // "NTZJ"
+    EXPECT_EQ(peek<uint16_t>(ContPakCompanyCode.addr), GAME_PAK_COMPANY_CODE);  // the build setting
 }
 
 TEST_F(SysMainTest, MissingFontLeavesBothFontWordsZero) {

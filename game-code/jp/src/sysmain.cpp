@@ -28,6 +28,12 @@ namespace game {
 
 namespace {
 
+// A wrong publisher code hides the notes existing paks hold.
+#ifndef GAME_PAK_COMPANY_CODE
+#error "GAME_PAK_COMPANY_CODE comes from the TEZO_PAK_COMPANY_CODE build setting"
+#endif
+inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
+
 // Start values of the words other subsystems own.
 inline constexpr Global<uint32_t> FrameRectTransitionArg{0x800F18E4};
 inline constexpr Global<int16_t> EventIdA{0x801A8D80}, EventIdB{0x801A8D78}, EventIdC{0x801A8D70};

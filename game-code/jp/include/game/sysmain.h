@@ -15,13 +15,9 @@ inline constexpr GuestAddr kBootStackTop = 0x801849C0u;
 inline constexpr GuestAddr kMainBootProc = 0x800BD6F0u;
 inline constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
 
-// The Controller Pak codes of every note the game makes or looks for. The publisher's code is
-// a build setting: a wrong one hides the notes existing paks hold.
+// The game code of every Controller Pak note the game makes or looks for; the publisher's code
+// beside it is a build setting (TEZO_PAK_COMPANY_CODE).
 inline constexpr uint32_t kPakGameCode = 0x4E545A4A;  // "NTZJ"
-#ifndef GAME_PAK_COMPANY_CODE
-#define GAME_PAK_COMPANY_CODE 0x3031
-#endif
-inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
 
 // The asset segments: ROM start and virtual base word pairs.
 struct AssetSegment {
