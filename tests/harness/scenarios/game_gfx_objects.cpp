@@ -23,7 +23,8 @@
 #include "game/scene_lighting.h"
 #include "game/scheduler_clients.h"
 #include "game/section_table.h"
-#include "game/standins.h"
+#include "game/sysmain.h"
+#include "game_frames.h"
 #include "game/sysmem.h"
 #include "game/testing/game_image.h"
 #include "game/thread.h"
@@ -135,7 +136,7 @@ size_t count_triangles(uint8_t* rdram, uint32_t start, uint32_t end) {
 }
 
 void scenario_main(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t slot = game::standins::sysmain_startup(rdram, ctx, a0(ctx));
+    const uint32_t slot = game::sysmain_startup(rdram, ctx, a0(ctx));
     call(func_80098820, rdram, ctx);
     call(func_80098868, rdram, ctx);
     HARNESS_CHECK(load_layer_set(rdram, ctx) == 2, "a layer set of two layers loaded from the ROM");
@@ -155,7 +156,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     Checks c;
     for (int f = 0; f < kFrames; ++f) {
-        game::standins::wait_for_retrace(rdram, ctx, slot, message);
+        harness::wait_for_retrace(rdram, ctx, slot, message);
         call(func_80099520, rdram, ctx);
         call(func_80099768, rdram, ctx);
         call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});

@@ -27,7 +27,8 @@
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
 #include "game/section_table.h"
-#include "game/standins.h"
+#include "game/sysmain.h"
+#include "game_frames.h"
 #include "game/text_console.h"
 #include "game/thread.h"
 
@@ -166,7 +167,7 @@ void check_list(uint8_t* rdram, FrameCheck& c, int frame) {
 }
 
 void scenario_main(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t slot = game::standins::sysmain_startup(rdram, ctx, a0(ctx));
+    const uint32_t slot = game::sysmain_startup(rdram, ctx, a0(ctx));
     call(osCreateMesgQueue_recomp, rdram, ctx, {kAudioQueue, kAudioQueueBuffer, 4u});
     call(func_80098820, rdram, ctx);
     call(func_80098868, rdram, ctx);
@@ -178,7 +179,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     uint32_t text_buffer = 0;
     const View<Scheduler> s = GameScheduler(rdram);
     for (int f = 0; f < kFrames; ++f) {
-        game::standins::wait_for_retrace(rdram, ctx, slot, message);
+        harness::wait_for_retrace(rdram, ctx, slot, message);
         // The frame step: the mean of this and the previous frame's retrace counts.
         const uint32_t retraces = s[Scheduler::retraces_a];
         const float other = RetraceCountRing(rdram, static_cast<uint32_t>(RetraceCountRingIndex(rdram) ^ 1) & 1u);
@@ -233,9 +234,9 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
         return static_cast<int>(std::count(g_log.rsp_starts.begin(), g_log.rsp_starts.end(), kTaskTypeGraphics));
     };
     for (int extra = 0; extra < 120 && graphics_started() < kFrames; ++extra) {
-        game::standins::wait_for_retrace(rdram, ctx, slot, message);
+        harness::wait_for_retrace(rdram, ctx, slot, message);
     }
-    for (int extra = 0; extra < 2; ++extra) game::standins::wait_for_retrace(rdram, ctx, slot, message);
+    for (int extra = 0; extra < 2; ++extra) harness::wait_for_retrace(rdram, ctx, slot, message);
 
     std::lock_guard lock(g_log.mutex);
     int vi = 0, sp = 0, dp = 0, order_failures = 0;

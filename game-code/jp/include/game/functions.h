@@ -24,6 +24,9 @@
 #include "game/gfx_setup.h"
 #include "game/glyph_raster.h"
 #include "game/libultra_copies.h"
+#include "game/main_loop.h"
+#include "game/process.h"
+#include "game/sysmain.h"
 #include "game/mathutil.h"
 #include "game/mtxutil.h"
 #include "game/scheduler.h"
@@ -41,6 +44,18 @@
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    X(0x80000400, recomp_entrypoint) \
+    X(0x80000450, SysMain) \
+    X(0x80000C90, func_80000C90) \
+    X(0x800020A8, func_800020A8) \
+    X(0x80001F54, func_80001F54) \
+    X(0x8000262C, func_8000262C) \
+    X(0x800029BC, func_800029BC) \
+    X(0x800044BC, func_800044BC) \
+    X(0x80004654, func_80004654) \
+    X(0x800045AC, func_800045AC) \
+    X(0x80004510, func_80004510) \
+    X(0x80002824, func_80002824) \
     X(0x80099E2C, func_80099E2C) \
     X(0x80099768, func_80099768) \
     X(0x800997D8, func_800997D8) \

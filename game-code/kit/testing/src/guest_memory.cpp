@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "game/kit/lookup.h"
 #include "game/section_table.h"
 #include "recomp/guest_memory.h"
 
@@ -45,6 +46,13 @@ void register_game_image() {
 void clear_function_registry() { registry().clear(); }
 
 }  // namespace game::testing
+
+// The non-fatal lookup of game code, served from the registry.
+recomp_func_t* game::find_function(uint32_t vram) {
+    auto& map = game::testing::registry();
+    auto it = map.find(static_cast<int32_t>(vram));
+    return it == map.end() ? nullptr : it->second;
+}
 
 // The function lookup of translated code, served from the test registry. Weak: a program
 // that also links the runtime's lookup (through the port's pak images) keeps the runtime's.

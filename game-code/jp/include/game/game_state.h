@@ -1,0 +1,90 @@
+// The game-wide state words the start-up and the frame loops share: the state flag words, the
+// area ids, the event number, the projection start values and the latched pad words.
+#ifndef GAME_GAME_STATE_H
+#define GAME_GAME_STATE_H
+
+#include "game/kit/guest.h"
+
+namespace game {
+
+// Eight s16 words from 0x801A8D88, all cleared at start-up; the first four are named.
+inline constexpr GlobalArray<int16_t, 8> GameStateWords{0x801A8D88};
+inline constexpr Global<int16_t> GameStateFlags{0x801A8D88};
+inline constexpr Global<int16_t> AreaTransitionFlags{0x801A8D8A};
+inline constexpr Global<int16_t> MenuModeFlags{0x801A8D8C};
+inline constexpr Global<int16_t> AreaStateFlags{0x801A8D8E};
+
+namespace game_flag {
+inline constexpr int16_t kStarted = 0x0001, kAreaEntryPending = 0x0002, kStatusScreen = 0x0004,
+                         kDebugOverlay = 0x0008, kReenterArea = 0x0010, kTextReady = 0x0020,
+                         kEventScene = 0x0040, kEventRunning = 0x0080, kCarriedFirst = 0x0100,
+                         kTransitionRunning = 0x0400, kNoPause = 0x1000, kDebugMode = 0x4000;
+inline constexpr int16_t kInspector = static_cast<int16_t>(0x8000);
+}  // namespace game_flag
+namespace area_flag {
+inline constexpr int16_t kStartBgm = 0x0001, kFadeBgmOut = 0x0002, kForceFade = 0x0800, kNoPause = 0x4000;
+inline constexpr int16_t kMenuArea = static_cast<int16_t>(0x8000);
+}  // namespace area_flag
+inline constexpr int16_t kMenuSkipSave = 0x0010;
+
+// An area is named by an s16 pair kept in two separate words; bit 15 of the first half of
+// NextAreaId marks a request.
+struct AreaIdWords {
+    GuestAddr first, second;
+    Ref<int16_t> a(uint8_t* rdram) const { return Ref<int16_t>(rdram, first); }
+    Ref<int16_t> b(uint8_t* rdram) const { return Ref<int16_t>(rdram, second); }
+    void set(uint8_t* rdram, int16_t x, int16_t y) const {
+        a(rdram) = x;
+        b(rdram) = y;
+    }
+    void copy_from(uint8_t* rdram, const AreaIdWords& other) const { set(rdram, other.a(rdram), other.b(rdram)); }
+    bool is(uint8_t* rdram, int16_t x, int16_t y) const { return a(rdram) == x && b(rdram) == y; }
+};
+inline constexpr int16_t kAreaRequest = static_cast<int16_t>(0x8000);
+inline constexpr AreaIdWords CurrentAreaId{0x801A7234, 0x801A723C};
+inline constexpr AreaIdWords NextAreaId{0x801A7254, 0x801A725C};
+inline constexpr AreaIdWords PreviousAreaId{0x801A7274, 0x801A7280};
+inline constexpr AreaIdWords ViewRequestAreaId{0x801A8C10, 0x801A8C1C};
+inline constexpr AreaIdWords AreaSelectId{0x801A7320, 0x801A7338};
+inline constexpr AreaIdWords MenuScreenMode{0x801A72AC, 0x801A72B4};
+
+inline constexpr Global<int16_t> EventNumber{0x801A8C40};
+inline constexpr Global<int16_t> PreviousEventNumber{0x801A8C58};
+inline constexpr int16_t kNoEvent = -2;
+inline constexpr int16_t kOpeningEvent = 500;
+inline constexpr Global<int32_t> CurrentBgmId{0x801ACC44};
+inline constexpr Global<int32_t> AreaTransitionType{0x801A8C34};
+inline constexpr int32_t kNoTransition = -1;
+inline constexpr int32_t kFadeTransition = 15;
+inline constexpr Global<int16_t> AreaViewMode{0x801A721C};
+inline constexpr Global<int16_t> AreaWindowStyle{0x801A72D4};
+inline constexpr Global<int16_t> AreaExitWord{0x801A7248}, PreviousAreaExitWord{0x801A728C};
+inline constexpr Global<int32_t> DebugStartFlag{0x801AA4EC};
+inline constexpr Global<uint32_t> BehaviourSyncFlag{0x801806C4};
+inline constexpr Global<uint32_t> FrameStartStamp{0x801A30AC};
+inline constexpr Global<uint32_t> EventCounter{0x80153DF4};
+inline constexpr Global<uint32_t> EventDataBlocks{0x8015D7D8};
+inline constexpr Global<uint32_t> EventScriptContext{0x801A3068};
+
+// The transition parameters: fade speed first.
+inline constexpr Global<float> TransitionFadeSpeed{0x8015BAF8};
+inline constexpr GuestAddr TransitionParams = 0x8015BAF8u;
+inline constexpr float kFadeSpeed = 4.0f;
+
+// Projection start values, read by every frame loop.
+inline constexpr Global<float> ProjectionFov{0x801825D0};
+inline constexpr Global<int32_t> ProjectionNear{0x8015B334};
+inline constexpr Global<int32_t> ProjectionFar{0x8015B33C};
+
+// The pads as latched once a frame.
+inline constexpr Global<uint16_t> LatchedPad0Held{0x801560F4}, LatchedPad0Pressed{0x801560F6},
+    LatchedPad1Held{0x8015611C};
+
+// The view-change message record other modules post to the main thread.
+inline constexpr GuestAddr ModeChangeMessage = 0x8015F7E0u;
+inline constexpr int16_t kMsgAreaEntry = 0x20;
+inline constexpr int16_t kMsgModeChange = 0x21;
+
+}  // namespace game
+
+#endif

@@ -1,0 +1,359 @@
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/boot.h"
+#include "game/controller.h"
+#include "game/frame_timing.h"
+#include "game/game_state.h"
+#include "game/gfx_objects.h"
+#include "game/gfx_setup.h"
+#include "game/glyph_raster.h"
+#include "game/layers.h"
+#include "game/main_loop.h"
+#include "game/mathutil.h"
+#include "game/process.h"
+#include "game/standins.h"
+#include "game/sysmain.h"
+#include "game/sysmem.h"
+#include "game/testing/fixture.h"
+#include "main_thread_fixture.h"
+#include "game/text_format.h"
+#include "game/thread.h"
+
+using namespace game;
+using game::testing::GameTest;
+using game::testing::ThreadParked;
+using game::testing::WouldBlock;
+namespace standins = game::standins;
+
+namespace {
+
+constexpr uint32_t kSched = 0x80153E30;
+constexpr uint32_t kRetraceRecord = kSched + 0x00, kPreNmiRecord = kSched + 0x20, kPausedRecord = kSched + 0x40;
+
+// The main thread on the fake console: SysMain's start-up done, then the loop driven by a
+// script of messages that runs whenever the loop waits on an empty queue.
+class MainLoopTest : public MainThreadTest {
+protected:
+    MainLoopTest() {
+        sysmain_startup(rdram, ctx, MainThreadControl);
+        os.on_block = [this](uint32_t queue) {
+            if (queue != main_queue() || script.empty()) return;
+            auto step = std::move(script.front());
+            script.pop_front();
+            step();
+        };
+    }
+
+    uint32_t main_queue() const { return ThreadSlots.at(0) + 0x82D0; }
+    uint32_t frame_word() { return peek<uint32_t>(ThreadSlots.at(0) + 0x82EC); }
+    void post(uint32_t record) { os.send(main_queue(), record, false); }
+    // The scheduler's reply for a finished frame: its task record free again.
+    void task_done() {
+        for (uint32_t k = 0; k < 2; ++k) poke<uint32_t>(ThreadSlots.at(0) + 0x8000 + 88 * k + 4, 0);
+        post(ThreadSlots.at(0) + 0x80BC);
+    }
+    void then(std::function<void()> step) { script.push_back(std::move(step)); }
+    void retraces(int n) {
+        for (int i = 0; i < n; ++i) then([this] { post(kRetraceRecord); });
+    }
+    // Runs the loop until the script is done and it waits again.
+    void run_loop() { EXPECT_THROW(run(func_80000C90, {MainThreadControl}), WouldBlock); }
+    int frames() { return standins::count_calls("behaviour logic"); }
+    uint32_t indicator() {
+        for (const auto& c : standins::calls()) {
+            if (std::string_view(c.name) == "sprite load") return c.a0;
+        }
+        return 0;
+    }
+    void press(uint16_t pad0_pressed, uint16_t pad1_held = 0) {
+        poke<uint16_t>(Controllers.at(0) + 6, pad0_pressed);
+        poke<uint16_t>(Controllers.at(1) + 4, pad1_held);
+    }
+    bool paused() { return (peek<uint32_t>(SystemFlags.addr) & 1u) != 0; }
+    bool bgm_ramp_to(uint32_t volume) {
+        for (const auto& c : standins::calls()) {
+            if (std::string_view(c.name) == "bgm ramp" && c.a0 == 0xFFFFFFFFu && c.a1 == 32 && c.a2 == volume) return true;
+        }
+        return false;
+    }
+
+    std::deque<std::function<void()>> script;
+};
+
+TEST_F(MainLoopTest, OwnAreaEntryFirstThenFiveQuietRetraces) {
+    post(kRetraceRecord);  // stale: the clients' queues are emptied before the loop posts its own
+    poke<uint32_t>(SystemFlags.addr, 3);
+    bool waited_in_entry = false;
+    then([&] {
+        waited_in_entry = (peek<uint32_t>(SystemFlags.addr) & 3u) == 0 && standins::count_calls("area entry") == 0 &&
+                          (peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending) != 0;
+        post(kRetraceRecord);
+    });
+    retraces(3);
+    then([&] { task_done(); });  // a completion starts the count again
+    retraces(4);
+    int entries_before_fifth = -1;
+    then([&] {
+        entries_before_fifth = standins::count_calls("area entry");
+        post(kRetraceRecord);
+    });
+    run_loop();
+    EXPECT_TRUE(waited_in_entry);
+    EXPECT_EQ(entries_before_fifth, 0);
+    EXPECT_EQ(standins::count_calls("area entry"), 1);
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
+    EXPECT_EQ(frame_word(), 0u);
+    EXPECT_EQ(frames(), 0);
+    EXPECT_NE(indicator(), 0u);
+    EXPECT_EQ(peek<int32_t>(indicator() + 0xC8), 0x7FFFFFFF);
+    EXPECT_EQ(peek<uint16_t>(indicator() + 0xC4), 4);
+    EXPECT_EQ(peek<uint32_t>(indicator() + 0xC0) & 0x208u, 0x208u);
+}
+
+TEST_F(MainLoopTest, NoFrameWithTwoTasksInFlight) {
+    retraces(5);
+    std::vector<std::pair<int, uint32_t>> seen;
+    auto note = [&] { seen.push_back({frames(), frame_word()}); };
+    for (int i = 0; i < 3; ++i) {
+        then([&] { note(); post(kRetraceRecord); });
+    }
+    then([&] { note(); task_done(); });
+    then([&] { note(); post(kRetraceRecord); });
+    then([&] { note(); });
+    run_loop();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, uint32_t>>{{0, 0}, {1, 1}, {2, 2}, {2, 2}, {2, 1}, {3, 2}}));
+}
+
+TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
+    const uint16_t start = peek<uint16_t>(ButtonMask_Start.addr);
+    struct Row {
+        int16_t event;
+        int16_t debug;
+        int32_t window;
+        bool pauses;
+        float y;
+    };
+    for (const Row& r : {Row{12, 0, -2, false, 0}, Row{-2, 0, -2, true, -42.0f}, Row{-2, 0, 30, true, -36.0f},
+                         Row{12, game_flag::kDebugMode, -2, true, -42.0f}}) {
+        standins::reset();
+        standins::answers().message_window = r.window;
+        poke<uint32_t>(SystemFlags.addr, 0);
+        script.clear();
+        retraces(5);
+        then([&] {
+            poke<int16_t>(EventNumber.addr, r.event);
+            poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | r.debug));
+            press(start);
+            post(kRetraceRecord);
+        });
+        run_loop();
+        SCOPED_TRACE(r.event);
+        EXPECT_EQ(paused(), r.pauses);
+        EXPECT_EQ(bgm_ramp_to(0x3FFF), r.pauses);
+        if (r.pauses) {
+            EXPECT_EQ(standins::count_calls("sprite free"), 1);
+            EXPECT_EQ(peek<float>(indicator() + 0xCC), -88.0f);
+            EXPECT_EQ(peek<float>(indicator() + 0xD0), r.y);
+        }
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) & ~game_flag::kDebugMode));
+        press(0);
+    }
+}
+
+TEST_F(MainLoopTest, ResumeWaitsForTheTaskInFlight) {
+    const uint16_t start = peek<uint16_t>(ButtonMask_Start.addr);
+    retraces(5);
+    then([&] {
+        press(start);
+        post(kRetraceRecord);
+    });
+    bool paused_with_task = false, still_paused = false;
+    then([&] {
+        paused_with_task = paused() && frame_word() == 1;
+        post(kPausedRecord);
+    });
+    then([&] {
+        still_paused = paused();
+        task_done();
+    });
+    then([&] {
+        press(start);  // each controller read replaces the records
+        post(kPausedRecord);
+    });
+    run_loop();
+    EXPECT_TRUE(paused_with_task);
+    EXPECT_TRUE(still_paused);
+    EXPECT_FALSE(paused());
+    EXPECT_TRUE(bgm_ramp_to(0x7FFF));
+    EXPECT_EQ(frame_word(), 0u);
+}
+
+TEST_F(MainLoopTest, SlowMotionDrawsOneFrameInThreeRetraces) {
+    const uint16_t start = peek<uint16_t>(ButtonMask_Start.addr), l = peek<uint16_t>(ButtonMask_L.addr);
+    retraces(5);
+    then([&] {
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kDebugMode));
+        press(start);
+        post(kRetraceRecord);
+    });
+    int frames_at_pause = 0;
+    std::vector<int> kinds;  // 1 frame retrace, 5 paused retrace, as the scheduler sends them
+    for (int i = 0; i < 9; ++i) {
+        then([&, i] {
+            if (i == 0) frames_at_pause = frames();
+            task_done();
+        });
+        then([&] {
+            // The scheduler: bit 1 lets one frame retrace through and clears itself.
+            const uint32_t f = peek<uint32_t>(SystemFlags.addr);
+            const bool step = (f & 2u) != 0;
+            poke<uint32_t>(SystemFlags.addr, f & ~2u);
+            kinds.push_back(step ? 1 : 5);
+            press(0, l);  // each controller read replaces the records
+            post(step ? kRetraceRecord : kPausedRecord);
+        });
+    }
+    run_loop();
+    EXPECT_EQ(kinds, (std::vector<int>{5, 1, 5, 5, 1, 5, 5, 1, 5}));
+    EXPECT_EQ(frames() - frames_at_pause, 3);
+    EXPECT_TRUE(paused());
+}
+
+TEST_F(MainLoopTest, SaveAreaWithSkipRestartsTheFirstArea) {
+    standins::answers().flagged_event = 77;
+    poke<int16_t>(MenuModeFlags.addr, kMenuSkipSave);
+    CurrentAreaId.set(rdram, 11, 25);
+    retraces(5);
+    run_loop();
+    EXPECT_EQ(standins::count_calls("event scene"), 0);
+    EXPECT_EQ(peek<int16_t>(EventNumber.addr), 77);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 1, 1));
+    EXPECT_TRUE(NextAreaId.is(rdram, 1, 1));
+    // The entry was posted again and waits for its quiet retraces.
+    EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
+}
+
+TEST_F(MainLoopTest, ViewChangeWaitsForTheTasksInFlight) {
+    retraces(5);
+    then([&] { post(kRetraceRecord); });
+    int loads_while_in_flight = -1;
+    then([&] {
+        ViewRequestAreaId.set(rdram, 3, 4);
+        post(ModeChangeMessage);
+    });
+    then([&] {
+        loads_while_in_flight = standins::count_calls("load view");
+        task_done();
+    });
+    run_loop();
+    EXPECT_EQ(loads_while_in_flight, 0);
+    EXPECT_EQ(standins::count_calls("release view"), 1);
+    EXPECT_EQ(standins::count_calls("load view"), 1);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
+    EXPECT_TRUE(NextAreaId.is(rdram, 3, 4));
+    EXPECT_EQ(frame_word(), 0u);
+}
+
+TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
+    retraces(5);
+    then([&] { post(kRetraceRecord); });
+    then([&] {
+        standins::answers().status_screen = [](uint8_t* m, recomp_context*) { CurrentAreaId.set(m, 4, 2); };
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kStatusScreen));
+        task_done();
+    });
+    then([&] {
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kEventScene));
+        task_done();
+    });
+    run_loop();
+    EXPECT_EQ(standins::count_calls("status screen"), 1);
+    EXPECT_EQ(NextAreaId.a(rdram), static_cast<int16_t>(0x8001));
+    EXPECT_EQ(NextAreaId.b(rdram), 1);
+    EXPECT_EQ(standins::count_calls("event scene"), 1);
+    uint32_t flags_in_scene = 0;
+    for (const auto& c : standins::calls()) {
+        if (std::string_view(c.name) == "event scene") flags_in_scene = c.a1;
+    }
+    EXPECT_EQ(flags_in_scene & 0x44u, 0x44u);  // the status-screen bit set on the way in
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kEventScene | game_flag::kStatusScreen), 0);
+    EXPECT_EQ(frame_word(), 0u);  // the second reply found nothing in flight
+}
+
+// The area-change step with a fade, and the forced music fade between two areas.
+TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
+    const uint32_t fade = ProcessTable.at(20);
+    standins::answers().residents[kFadeTransition] = fade;
+    poke<int32_t>(AreaTransitionType.addr, kFadeTransition);
+    CurrentAreaId.set(rdram, 1, 3);
+    NextAreaId.set(rdram, static_cast<int16_t>(0x8002), 1);
+    poke<float>(TransitionFadeSpeed.addr, 4.0f);
+    EXPECT_EQ(run(func_800020A8, {0u}), 0);
+    EXPECT_EQ(peek<float>(TransitionFadeSpeed.addr), -4.0f);
+    EXPECT_EQ(standins::count_calls("arm fade"), 1);
+    EXPECT_EQ(peek<uint32_t>(fade + 0x1A8) & 1u, 1u);
+    EXPECT_EQ(peek<float>(fade + 0x1EC), -4.0f);
+    EXPECT_EQ(standins::count_calls("bgm fade out"), 1);  // (1, 3) to (2, 1) with bit 0x0002 clear
+    EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
+    EXPECT_TRUE(PreviousAreaId.is(rdram, 1, 3));
+    EXPECT_EQ(run(func_800020A8, {0u}), 0);  // still running
+    EXPECT_EQ(run(func_80001F54), -1);
+    poke<uint32_t>(fade + 0x1A8, 2);  // exit finished
+    EXPECT_EQ(run(func_800020A8, {0u}), 1);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 2, 1));
+    poke<uint32_t>(fade + 0x1A8, 0);
+    EXPECT_EQ(run(func_80001F54), 0);
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
+    // No resident of the transition type: no change at all.
+    standins::answers().residents.clear();
+    NextAreaId.set(rdram, static_cast<int16_t>(0x8005), 1);
+    EXPECT_EQ(run(func_800020A8, {0u}), 0);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 2, 1));
+}
+
+// The 64 offsets of an 8x8 cell, in an order of their own.
+void write_dither_table(uint8_t* rdram) {
+    for (uint32_t r = 0; r < 8; ++r) {
+        for (uint32_t c = 0; c < 8; ++c) store<uint16_t>(rdram, HaltDitherTable + 2 * (8 * ((r * 3 + c * 5) % 8) + c), static_cast<uint16_t>(r * 320 + c));
+    }
+}
+
+// guRandom's next value modulo 3 picks the pattern; each leaves every pixel at 0x0001.
+TEST_F(MainLoopTest, HaltPaintsEveryPixelInEachPattern) {
+    write_dither_table(rdram);
+    std::vector<uint16_t> offsets;
+    for (uint32_t j = 0; j < 64; ++j) offsets.push_back(peek<uint16_t>(HaltDitherTable + 2 * j));
+    std::sort(offsets.begin(), offsets.end());
+    ASSERT_EQ(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    os.vi_current_fb = kColourBuffer1;
+    for (uint32_t pattern = 0; pattern < 3; ++pattern) {
+        uint32_t seed = 0;
+        for (;; ++seed) {
+            poke<uint32_t>(RandomSeed.addr, seed);
+            if (static_cast<uint32_t>(run(guRandom)) % 3 == pattern) break;
+        }
+        poke<uint32_t>(RandomSeed.addr, seed);
+        for (uint32_t p = 0; p < 320 * 240; ++p) poke<uint16_t>(kColourBuffer1 + 2 * p, 0x1234);
+        poke<uint16_t>(kColourBuffer1 + kFrameBufferBytes, 0xBEEF);
+        EXPECT_THROW(run(func_800029BC), ThreadParked);
+        uint32_t off = 0;
+        for (uint32_t p = 0; p < 320 * 240; ++p) off += peek<uint16_t>(kColourBuffer1 + 2 * p) != kHaltPixel;
+        EXPECT_EQ(off, 0u) << "pattern " << pattern;
+        EXPECT_EQ(peek<uint16_t>(kColourBuffer1 + kFrameBufferBytes), 0xBEEF);
+    }
+}
+
+TEST_F(MainLoopTest, PreNmiHaltsTheLoop) {
+    write_dither_table(rdram);
+    os.vi_current_fb = kColourBuffer1;
+    retraces(5);  // the entry's quiet wait drops it
+    then([&] { post(kPreNmiRecord); });
+    EXPECT_THROW(run(func_80000C90, {MainThreadControl}), ThreadParked);
+    EXPECT_EQ(peek<uint16_t>(kColourBuffer1 + 2 * (320 * 240 - 1)), kHaltPixel);
+}
+
+}  // namespace

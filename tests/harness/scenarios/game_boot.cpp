@@ -1,0 +1,247 @@
+// The game's own boot path on the real OS emulation: the entry, the boot procedure and the
+// idle thread start the real SysMain, whose mode loop reaches the main game loop. Two process
+// types of the scenario (named by the type table in the ROM image, created by the scenario's
+// wrapper of the area-entry stand-in) place a quad each per frame. After 300 drawn frames with
+// at most two graphics tasks in flight and the process update run once per drawn frame, Start
+// through the runtime's input callbacks pauses (debug mode set here) and resumes; then the
+// pre-NMI interrupt goes to the scheduler's queue, and a checker thread of the scenario finds
+// the shown buffer painted 0x0001 by the halt and finishes.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+#include <n64os/input.h>
+
+#include "game/controller.h"
+#include "game/frame_timing.h"
+#include "game/game_state.h"
+#include "game/gfx_objects.h"
+#include "game/kit/call.h"
+#include "game/main_loop.h"
+#include "game/os_imports.h"
+#include "game/process.h"
+#include "game/scheduler.h"
+#include "game/scheduler_clients.h"
+#include "game/section_table.h"
+#include "game/spi.h"
+#include "game/standins.h"
+#include "game/sysmain.h"
+#include "game/sysmem.h"
+#include "game/testing/game_image.h"
+#include "game/thread.h"
+
+namespace {
+
+using namespace game;
+
+constexpr int kFrames = 300;
+constexpr int32_t kQuadTypeA = 40, kQuadTypeB = 41;
+constexpr uint32_t kQuadInit = 0x800FFF00, kQuadUpdate = 0x800FFF10, kChecker = 0x800FFF20;
+constexpr int32_t kCheckerPriority = 20;  // above the main thread: it must run once the main thread parks
+constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
+constexpr uint16_t kStartButton = 0x1000;
+
+std::atomic<uint16_t> g_buttons{0};
+std::atomic<int> g_updates{0};
+std::atomic<uint32_t> g_most_in_flight{0};
+std::atomic<uint32_t> g_checker_slot{0};
+
+bool get_input(int controller, uint16_t* buttons, float* x, float* y) {
+    *buttons = controller == 0 ? g_buttons.load() : uint16_t{0};
+    *x = 0.0f;
+    *y = 0.0f;
+    return controller == 0;
+}
+n64os::input::DeviceInfo device_info(int controller) {
+    n64os::input::DeviceInfo info;
+    info.device = controller == 0 ? n64os::input::DeviceController : n64os::input::DeviceNone;
+    return info;
+}
+void poll_input() {}
+
+uint32_t main_frame_word(uint8_t* rdram) { return ThreadSlots(rdram, MainThreadSlotId(rdram))[ThreadSlot::frame_word]; }
+
+// A process type of the scenario: a 32 x 32 quad in the object list.
+void quad_init(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr p = a0(ctx);
+    call(func_80099E2C, rdram, ctx, {p});
+    const View<GfxObject> o(rdram, p);
+    const GuestAddr image = static_cast<uint32_t>(call(SysMem_HeapAllocMark, rdram, ctx, {32u * 32u * 2u}));
+    if (image == 0) return set_v0(ctx, -1);
+    for (uint32_t i = 0; i < 32 * 32 * 2; i += 4) store<uint32_t>(rdram, image + i, 0x8421F00Fu ^ i);
+    o[GfxObject::kind] = kKindRgba16;
+    o[GfxObject::size_w] = int16_t{32};
+    o[GfxObject::size_h] = int16_t{32};
+    o[GfxObject::texture] = image;
+    o[GfxObject::pos(0)] = load<int32_t>(rdram, p + Process::type.offset) == kQuadTypeA ? -60.0f : 60.0f;
+    o[GfxObject::next] = GfxObjectListHead(rdram).get();
+    GfxObjectListHead(rdram) = p;
+    set_v0(ctx, 0);
+}
+
+void quad_update(uint8_t* rdram, recomp_context* ctx) {
+    const View<GfxObject> o(rdram, a0(ctx));
+    o[GfxObject::pos(1)] = static_cast<float>(FrameCounter(rdram) % 40) - 20.0f;
+    if (o[GfxObject::pos(0)] < 0.0f) {
+        g_updates.fetch_add(1);
+        const uint32_t in_flight = main_frame_word(rdram);
+        if (in_flight > g_most_in_flight.load()) g_most_in_flight.store(in_flight);
+    }
+}
+
+// The scenario's wrapper of the area-entry stand-in: the quads, and the checker thread.
+void after_area_entry(uint8_t* rdram, recomp_context* ctx) {
+    for (int32_t type : {kQuadTypeA, kQuadTypeB}) {
+        if (call(func_800045AC, rdram, ctx, {type}) == 0) {
+            HARNESS_CHECK(call(func_80004654, rdram, ctx, {type}) == 0, "a quad process created through the type table");
+        }
+    }
+    static bool checker_started = false;
+    if (checker_started) return;
+    checker_started = true;
+    const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kChecker, 0u, kCheckerPriority});
+    HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the checker thread has a slot");
+    g_checker_slot.store(static_cast<uint32_t>(slot));
+    HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
+    call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+}
+
+bool shown_buffer_halted(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+    for (uint32_t p = 0; p < 320 * 240; ++p) {
+        if (load<uint16_t>(rdram, fb + 2 * p) != kHaltPixel) return false;
+    }
+    return true;
+}
+
+// Drives Start and the reset from the retraces, then waits for the halt's picture.
+void checker_thread(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = g_checker_slot.load();
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    enum { kRunning, kPaused, kResuming, kResumed, kReset } phase = kRunning;
+    int retraces = 0, paused_at = 0, resumed_at = 0, frames_at_pause = 0;
+    bool pre_nmi_seen = false;
+    for (;;) {
+        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        const GuestAddr record = load<uint32_t>(rdram, message);
+        const int16_t type = record != 0 ? load<int16_t>(rdram, record) : int16_t{0};
+        if (type == kMsgPreNmi) pre_nmi_seen = true;
+        ++retraces;
+        const bool paused = (SystemFlags(rdram) & 1u) != 0;
+        switch (phase) {
+            case kRunning:
+                if (g_updates.load() >= kFrames && g_buttons.load() == 0) {
+                    GameStateFlags(rdram) |= game_flag::kDebugMode;
+                    g_buttons.store(kStartButton);
+                }
+                if (paused && g_buttons.load() != 0) {
+                    phase = kPaused;
+                    g_buttons.store(0);
+                    paused_at = retraces;
+                    frames_at_pause = g_updates.load();
+                }
+                break;
+            case kPaused:
+                HARNESS_CHECK(paused, "the game stays paused until Start comes again");
+                if (retraces == paused_at + 10) {
+                    HARNESS_CHECK(g_updates.load() == frames_at_pause, "no frames drawn while paused");
+                    g_buttons.store(kStartButton);
+                    phase = kResuming;
+                }
+                break;
+            case kResuming:
+                if (!paused) {
+                    g_buttons.store(0);
+                    phase = kResumed;
+                    resumed_at = retraces;
+                }
+                HARNESS_CHECK(retraces < paused_at + 600, "Start resumes the game");
+                break;
+            case kResumed:
+                if (!paused && g_updates.load() >= frames_at_pause + 10) {
+                    harness::note("[boot] Start paused the game and resumed it");
+                    char text[160];
+                    std::snprintf(text, sizeof(text), "[boot] pause lasted %d retraces; frames drawn before it: %d",
+                                  resumed_at - paused_at, frames_at_pause);
+                    harness::note(text);
+                    call(osSendMesg_recomp, rdram, ctx, {GameScheduler.addr + Scheduler::interrupt_queue.offset, kMsgPreNmiEvent, 0u});
+                    phase = kReset;
+                }
+                HARNESS_CHECK(retraces < resumed_at + 600, "frames are drawn again after the pause");
+                break;
+            case kReset:
+                if (pre_nmi_seen && shown_buffer_halted(rdram, ctx)) {
+                    HARNESS_CHECK(g_most_in_flight.load() <= 1, "at most two graphics tasks in flight");
+                    HARNESS_CHECK(FrameCounter(rdram) == static_cast<uint32_t>(g_updates.load()), "the process update ran once per drawn frame");
+                    harness::note("[boot] the halt painted the shown buffer 0x0001");
+                    std::string names = "[boot] stand-ins:";
+#define GAME_BOOT_NAME(addr, name) names += " " #name;
+                    GAME_STANDIN_LIST(GAME_BOOT_NAME)
+#undef GAME_BOOT_NAME
+                    names += " AudioMgr_InitThread AudioGeneral_PlayBGM AudioGeneral_BGMFadeOut";
+                    harness::note(names);
+                    char text[120];
+                    std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
+                                  FrameCounter(rdram).get(), game::standins::count_calls("area entry"));
+                    harness::note(text);
+                    harness::note("[boot] checks done");
+                    harness::finish();
+                    for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+                }
+                HARNESS_CHECK(retraces < resumed_at + 2000, "the halt paints the shown buffer");
+                break;
+        }
+    }
+}
+
+std::vector<harness::Function> image_functions() {
+    std::vector<harness::Function> functions;
+    for (const GameFunction& f : game::jp_functions()) functions.push_back({f.vram, f.func});
+    functions.push_back({kQuadInit, quad_init});
+    functions.push_back({kQuadUpdate, quad_update});
+    functions.push_back({kChecker, checker_thread});
+    return functions;
+}
+
+uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
+
+}  // namespace
+
+HARNESS_SCENARIO(game_boot) {
+    harness::Scenario s;
+    s.functions = image_functions();
+    s.build_rom = [] {
+        harness::RomBuilder rom(harness::default_internal_name, 0x700000);
+        rom.put_u32(image_offset(0x800E8CBC), 1);
+        for (const auto& [addr, value] : game::testing::graphics_constant_words()) rom.put_u32(image_offset(addr), value);
+        for (int32_t type : {kQuadTypeA, kQuadTypeB}) {
+            rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type)), kQuadInit);
+            rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type) + 4), kQuadUpdate);
+        }
+        // The halt's dither cell.
+        for (uint32_t j = 0; j < 64; ++j) {
+            const uint32_t v = (j / 8) * 320 + j % 8;
+            const uint32_t at = image_offset(HaltDitherTable + 2 * j);
+            std::vector<uint8_t> bytes = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+            rom.put(at, bytes);
+        }
+        // The start-up font: a stored Spi container.
+        std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
+        for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
+        rom.put(kFontRom, font);
+        return rom.build();
+    };
+    s.configure_runtime = [](recomp::Configuration& config) {
+        game::standins::reset();
+        game::standins::answers().after_area_entry = after_area_entry;
+        config.input_callbacks.poll_input = poll_input;
+        config.input_callbacks.get_input = get_input;
+        config.input_callbacks.get_connected_device_info = device_info;
+    };
+    s.timeout_seconds = 300;
+    return s;
+}

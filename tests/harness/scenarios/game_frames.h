@@ -1,0 +1,34 @@
+// The frame pacing of the game scenarios that run their own frame loop after the game's start-up.
+#ifndef HARNESS_GAME_FRAMES_H
+#define HARNESS_GAME_FRAMES_H
+
+#include "game/frame_timing.h"
+#include "game/kit/call.h"
+#include "game/scheduler.h"
+#include "game/thread.h"
+
+namespace harness {
+
+// Waits on the main thread's slot queue for the next retrace record (type 1 or 5). Task
+// replies arrive on the same queue; a frame whose task record is still in flight waits for its
+// reply as well, so the loop never runs two frames ahead of the scheduler.
+inline void wait_for_retrace(uint8_t* rdram, recomp_context* ctx, uint32_t slot, game::GuestAddr message) {
+    using namespace game;
+    const View<ThreadSlot> s = ThreadSlots(rdram, slot);
+    const uint32_t next_task = FrameBufferIndex(rdram) == 0 ? 1 : 0;
+    auto in_flight = [&] {
+        return (s.at(ThreadSlot::tasks, next_task)[SchedulerTask::state] & (kStateRspOutstanding | kStateRdpOutstanding)) != 0;
+    };
+    bool retrace = false;
+    while (!retrace || in_flight()) {
+        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        const GuestAddr record = load<uint32_t>(rdram, message);
+        if (record == 0) continue;
+        const int16_t type = View<SysMessage>(rdram, record)[SysMessage::type];
+        retrace = retrace || type == kMsgRetrace || type == kMsgAltRetrace;
+    }
+}
+
+}  // namespace harness
+
+#endif
