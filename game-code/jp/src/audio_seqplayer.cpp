@@ -63,12 +63,12 @@ void retime_note_offs(uint8_t* rdram, GuestAddr player, int32_t old_mpt, int32_t
         running = wrap_add(running, it[EventQueueItem::delta]);
         if (it[EventQueueItem::event][AudioEvent::type] == kEvtNoteOff) {
             const int32_t delta = it[EventQueueItem::delta];
+            it[EventQueueItem::delta] = running;  // its absolute time
             if (next != 0) {
                 View<EventQueueItem>(rdram, next)[EventQueueItem::delta] += delta;
                 running = wrap_sub(running, delta);
             }
             unlink(rdram, item);
-            it[EventQueueItem::delta] = running;
             if (side == 0) {
                 side = item;
                 it[EventQueueItem::link][ListLink::next] = 0u;
@@ -530,7 +530,7 @@ void new_sequence_player(uint8_t* rdram, recomp_context* ctx, GuestAddr player, 
     // Kept for the events whose loss would stall the player: two ticks and a note end per
     // voice, a start and a stop request, the sequence's next event, the wake and one stop.
     const int32_t reserve = voices > 0 ? 3 * voices + 7 : 7;
-    set_event_queue_reserve(queue_of(player), std::min(reserve, events / 2));
+    set_event_queue_reserve(queue_of(player), std::min(reserve, events - events / 4));
     p[SeqPlayer::head][SynthPlayer::nextPlayer] = 0u;
     p[SeqPlayer::head][SynthPlayer::clientData] = player;
     p[SeqPlayer::head][SynthPlayer::handler] = handler;

@@ -34,7 +34,9 @@ bool post_slot(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int16_t ty
 
 int32_t scaled(uint8_t* rdram, int32_t t, float pitch) {
     const float q = static_cast<float>(t) / pitch;
-    if (static_cast<double>(q) > SoundLongestTime(rdram)) return 0x7FFFFFFF;
+    // Saturated one short of the at-end delta, which would queue the step after everything
+    // pending instead of far ahead.
+    if (static_cast<double>(q) > SoundLongestTime(rdram)) return kLongestDelta;
     return trunc_w(q);
 }
 
@@ -181,7 +183,7 @@ void alSndpNew(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr items = heap_alloc_checked(rdram, heap, events, EventQueueItem::kSize, "the sound events");
     call(alEvtqNew, rdram, ctx, {queue_of(player), items, events});
     // Kept for what must not be lost: a decay or stop and an end per slot, and the wake.
-    set_event_queue_reserve(queue_of(player), std::min(2 * std::max(count, 0) + 1, events / 2));
+    set_event_queue_reserve(queue_of(player), std::min(2 * std::max(count, 0) + 1, events - events / 4));
     p[SoundPlayer::head][SynthPlayer::nextPlayer] = 0u;
     p[SoundPlayer::head][SynthPlayer::clientData] = player;
     p[SoundPlayer::head][SynthPlayer::handler] = kSoundPlayerHandler;
