@@ -26,10 +26,12 @@ int32_t known_bytes(GuestAddr file) {
     return -1;
 }
 
-// Walks an unpatched file's records by their offsets and checks each against the file.
+// Walks a file's records and checks each against the file: before patching by their offsets,
+// after it by their addresses (`patched`), when no record may be marked unpatched either.
 class BankCheck {
 public:
-    BankCheck(uint8_t* rdram, GuestAddr file, int32_t bytes) : rdram_(rdram), file_(file), bytes_(bytes) {}
+    BankCheck(uint8_t* rdram, GuestAddr file, int32_t bytes, bool patched)
+        : rdram_(rdram), file_(file), bytes_(bytes), base_(patched ? file : 0), patched_(patched) {}
 
     bool file() {
         const int16_t banks = View<BankFile>(rdram_, file_)[BankFile::bankCount];
@@ -42,7 +44,9 @@ public:
     }
 
 private:
-    uint32_t word(uint32_t offset) const { return load<uint32_t>(rdram_, file_ + offset); }
+    // A pointer word as an offset into the file (wrapping far outside when it is not).
+    uint32_t raw(uint32_t offset) const { return load<uint32_t>(rdram_, file_ + offset); }
+    uint32_t word(uint32_t offset) const { return raw(offset) - base_; }
     uint8_t byte(uint32_t offset) const { return load_byte(rdram_, file_ + offset); }
     int16_t half(uint32_t offset) const { return load<int16_t>(rdram_, file_ + offset); }
 
@@ -56,6 +60,7 @@ private:
         return true;
     }
     bool unpatched(uint32_t flag_offset, const char* what) {
+        if (patched_) return byte(flag_offset) != 0 ? true : fail("records that overlap", flag_offset);
         return byte(flag_offset) == 0 ? true : fail(what, flag_offset);
     }
 
@@ -67,11 +72,11 @@ private:
         if (!fits(off, InstrumentBank::kSize + 4u * static_cast<uint32_t>(count), 4, "an instrument list past the end")) {
             return false;
         }
-        const uint32_t perc = word(off + InstrumentBank::percussion.offset);
-        if (perc != 0 && !instrument(perc)) return false;
+        const uint32_t perc = off + InstrumentBank::percussion.offset;
+        if (raw(perc) != 0 && !instrument(word(perc))) return false;
         for (int16_t j = 0; j < count; ++j) {
-            const uint32_t inst = word(off + InstrumentBank::instruments + 4u * static_cast<uint32_t>(j));
-            if (inst != 0 && !instrument(inst)) return false;
+            const uint32_t inst = off + InstrumentBank::instruments + 4u * static_cast<uint32_t>(j);
+            if (raw(inst) != 0 && !instrument(word(inst))) return false;
         }
         return true;
     }
@@ -83,8 +88,8 @@ private:
         if (count < 0) return fail("a negative sound count", off);
         if (!fits(off, Instrument::kSize + 4u * static_cast<uint32_t>(count), 4, "a sound list past the end")) return false;
         for (int16_t k = 0; k < count; ++k) {
-            const uint32_t snd = word(off + Instrument::sounds + 4u * static_cast<uint32_t>(k));
-            if (snd != 0 && !sound(snd)) return false;
+            const uint32_t snd = off + Instrument::sounds + 4u * static_cast<uint32_t>(k);
+            if (raw(snd) != 0 && !sound(word(snd))) return false;
         }
         return true;
     }
@@ -101,9 +106,10 @@ private:
         if (!fits(off, WaveTable::kSize, 4, "a wave table outside the file")) return false;
         if (!unpatched(off + kWavePatched.offset, "a wave table marked patched")) return false;
         const uint8_t type = byte(off + WaveTable::type.offset);
+        const bool has_loop = raw(off + WaveTable::loop.offset) != 0;
         const uint32_t loop = word(off + WaveTable::loop.offset);
         if (type == kWaveAdpcm) {
-            if (loop != 0 && !fits(loop, AdpcmLoop::kSize, 4, "an ADPCM loop outside the file")) return false;
+            if (has_loop && !fits(loop, AdpcmLoop::kSize, 4, "an ADPCM loop outside the file")) return false;
             const uint32_t book = word(off + WaveTable::book.offset);
             if (!fits(book, AdpcmBook::kSize, 4, "an ADPCM book outside the file")) return false;
             const int32_t order = load<int32_t>(rdram_, file_ + book + AdpcmBook::order.offset);
@@ -115,63 +121,95 @@ private:
             return fits(book, AdpcmBook::kSize + static_cast<uint32_t>(order * predictors * 16), 4,
                         "an ADPCM book past the end");
         }
-        if (type == kWaveRaw16 && loop != 0) return fits(loop, kRawLoopBytes, 4, "a raw loop outside the file");
+        if (type == kWaveRaw16 && has_loop) return fits(loop, kRawLoopBytes, 4, "a raw loop outside the file");
         return true;
     }
 
     uint8_t* rdram_;
     GuestAddr file_;
     int32_t bytes_;
+    uint32_t base_;
+    bool patched_;
 };
 
-GuestAddr relocate(uint8_t* rdram, GuestAddr word_addr, GuestAddr base) {
-    const uint32_t value = load<uint32_t>(rdram, word_addr) + base;
-    store<uint32_t>(rdram, word_addr, value);
-    return value;
-}
+// Patches records in place, following a pointer only when it leads inside the file (records
+// that overlap can move each other's words): a pointer that does not stops the patching.
+class Patcher {
+public:
+    Patcher(uint8_t* rdram, GuestAddr file, int32_t bytes, uint32_t samples)
+        : rdram_(rdram), file_(file), end_(file + static_cast<uint32_t>(bytes)), samples_(samples) {}
+    bool ok() const { return ok_; }
 
-void patch_wave(uint8_t* rdram, GuestAddr wave, GuestAddr file, uint32_t samples) {
-    const View<WaveTable> w(rdram, wave);
-    if (w[kWavePatched] != 0) return;
-    w[kWavePatched] = uint8_t{1};
-    w[WaveTable::base] += samples;
-    const uint8_t type = w[WaveTable::type];
-    if (type != kWaveAdpcm && type != kWaveRaw16) return;
-    if (type == kWaveAdpcm) w[WaveTable::book] += file;
-    if (w[WaveTable::loop] != 0) w[WaveTable::loop] += file;
-}
+    void bank(GuestAddr bank) {
+        if (!inside(bank, InstrumentBank::kSize)) return;
+        const View<InstrumentBank> b(rdram_, bank);
+        if (b[InstrumentBank::patched] != 0) return;
+        b[InstrumentBank::patched] = uint8_t{1};
+        if (b[InstrumentBank::percussion] != 0) instrument(follow(b.addr_of(InstrumentBank::percussion), Instrument::kSize));
+        const int16_t count = b[InstrumentBank::instrumentCount];
+        if (count < 0 || !inside(bank, InstrumentBank::kSize + 4u * static_cast<uint32_t>(count))) return;
+        for (int16_t j = 0; j < count && ok_; ++j) {
+            const GuestAddr entry = bank + InstrumentBank::instruments + 4u * static_cast<uint32_t>(j);
+            if (load<uint32_t>(rdram_, entry) == 0) continue;  // an empty slot stays empty
+            instrument(follow(entry, Instrument::kSize));
+        }
+    }
 
-void patch_instrument(uint8_t* rdram, GuestAddr inst, GuestAddr file, uint32_t samples) {
-    const View<Instrument> in(rdram, inst);
-    if (in[Instrument::patched] != 0) return;
-    in[Instrument::patched] = uint8_t{1};
-    const int16_t count = in[Instrument::soundCount];
-    for (int16_t k = 0; k < count; ++k) {
-        const GuestAddr entry = inst + Instrument::sounds + 4u * static_cast<uint32_t>(k);
-        if (load<uint32_t>(rdram, entry) == 0) continue;  // an empty slot stays empty
-        const View<SoundRecord> snd(rdram, relocate(rdram, entry, file));
-        if (snd[SoundRecord::patched] != 0) continue;
-        snd[SoundRecord::patched] = uint8_t{1};
-        snd[SoundRecord::envelope] += file;
-        snd[SoundRecord::keyMap] += file;
-        patch_wave(rdram, relocate(rdram, snd.addr_of(SoundRecord::wave), file), file, samples);
+    void instrument(GuestAddr inst) {
+        if (!ok_ || !inside(inst, Instrument::kSize)) return;
+        const View<Instrument> in(rdram_, inst);
+        if (in[Instrument::patched] != 0) return;
+        in[Instrument::patched] = uint8_t{1};
+        const int16_t count = in[Instrument::soundCount];
+        if (count < 0 || !inside(inst, Instrument::kSize + 4u * static_cast<uint32_t>(count))) return;
+        for (int16_t k = 0; k < count && ok_; ++k) {
+            const GuestAddr entry = inst + Instrument::sounds + 4u * static_cast<uint32_t>(k);
+            if (load<uint32_t>(rdram_, entry) == 0) continue;  // an empty slot stays empty
+            sound(follow(entry, SoundRecord::kSize - 1));
+        }
     }
-}
 
-void patch_bank(uint8_t* rdram, GuestAddr bank, GuestAddr file, uint32_t samples) {
-    const View<InstrumentBank> b(rdram, bank);
-    if (b[InstrumentBank::patched] != 0) return;
-    b[InstrumentBank::patched] = uint8_t{1};
-    if (b[InstrumentBank::percussion] != 0) {
-        patch_instrument(rdram, relocate(rdram, b.addr_of(InstrumentBank::percussion), file), file, samples);
+    GuestAddr relocate_first_bank(GuestAddr word) { return follow(word, InstrumentBank::kSize); }
+
+private:
+    bool inside(GuestAddr addr, uint32_t size) {
+        ok_ = ok_ && addr >= file_ && addr <= end_ && size <= end_ - addr;
+        return ok_;
     }
-    const int16_t count = b[InstrumentBank::instrumentCount];
-    for (int16_t j = 0; j < count; ++j) {
-        const GuestAddr entry = bank + InstrumentBank::instruments + 4u * static_cast<uint32_t>(j);
-        if (load<uint32_t>(rdram, entry) == 0) continue;  // an empty slot stays empty
-        patch_instrument(rdram, relocate(rdram, entry, file), file, samples);
+    GuestAddr follow(GuestAddr word, uint32_t size) {
+        if (!inside(word, 4)) return 0;
+        const GuestAddr value = load<uint32_t>(rdram_, word) + file_;
+        store<uint32_t>(rdram_, word, value);
+        return inside(value, size) ? value : 0;
     }
-}
+
+    void sound(GuestAddr snd) {
+        if (!ok_) return;
+        const View<SoundRecord> s(rdram_, snd);
+        if (s[SoundRecord::patched] != 0) return;
+        s[SoundRecord::patched] = uint8_t{1};
+        follow(s.addr_of(SoundRecord::envelope), Envelope::kSize - 2);
+        follow(s.addr_of(SoundRecord::keyMap), KeyMap::kSize);
+        wave(follow(s.addr_of(SoundRecord::wave), WaveTable::kSize));
+    }
+
+    void wave(GuestAddr wave) {
+        if (!ok_) return;
+        const View<WaveTable> w(rdram_, wave);
+        if (w[kWavePatched] != 0) return;
+        w[kWavePatched] = uint8_t{1};
+        w[WaveTable::base] += samples_;
+        const uint8_t type = w[WaveTable::type];
+        if (type != kWaveAdpcm && type != kWaveRaw16) return;
+        if (type == kWaveAdpcm) follow(w.addr_of(WaveTable::book), AdpcmBook::kSize);
+        if (w[WaveTable::loop] != 0) follow(w.addr_of(WaveTable::loop), kRawLoopBytes);
+    }
+
+    uint8_t* rdram_;
+    GuestAddr file_, end_;
+    uint32_t samples_;
+    bool ok_ = true;
+};
 
 // Loads one bank file into the heap and patches it; its first bank, or 0 when refused.
 GuestAddr load_bank(uint8_t* rdram, recomp_context* ctx, uint32_t rom, int32_t bytes, uint32_t samples) {
@@ -184,8 +222,10 @@ GuestAddr load_bank(uint8_t* rdram, recomp_context* ctx, uint32_t rom, int32_t b
     }
     if (!bank_file_is_sound(rdram, buffer, bytes)) return 0;
     call(alBnkfNew, rdram, ctx, {buffer, samples});
-    return View<BankFile>(rdram, buffer)[BankFile::bankCount] > 0 ? load<uint32_t>(rdram, buffer + BankFile::banks)
-                                                                  : 0u;
+    if (View<BankFile>(rdram, buffer)[BankFile::bankCount] <= 0) return 0;
+    const GuestAddr first = load<uint32_t>(rdram, buffer + BankFile::banks);
+    // Put back unpatched (its first bank word is still an offset): refused.
+    return first >= buffer && first - buffer < static_cast<uint32_t>(bytes) ? first : 0u;
 }
 
 }  // namespace
@@ -207,7 +247,7 @@ bool bank_file_is_sound(uint8_t* rdram, GuestAddr file, int32_t bytes) {
         warn("audio bank file at 0x%08X refused: %d bytes", file, bytes);
         return false;
     }
-    return BankCheck(rdram, file, bytes).file();
+    return BankCheck(rdram, file, bytes, false).file();
 }
 
 GuestAddr first_instrument(uint8_t* rdram, GuestAddr bank) {
@@ -258,14 +298,29 @@ void alBnkfNew(uint8_t* rdram, recomp_context* ctx) {
         return;
     }
     if (!bank_file_is_sound(rdram, file, bytes)) return;
+    // Records that overlap can still move each other's words while patching: the patched file
+    // is checked again, and put back as it was when it no longer holds together.
+    std::vector<uint8_t> original(static_cast<size_t>(bytes));
+    for (int32_t i = 0; i < bytes; ++i) original[static_cast<size_t>(i)] = load_byte(rdram, file + static_cast<uint32_t>(i));
+    Patcher patch(rdram, file, bytes, samples);
     const int16_t banks = View<BankFile>(rdram, file)[BankFile::bankCount];
-    for (int16_t i = 0; i < banks; ++i) {
-        patch_bank(rdram, relocate(rdram, file + BankFile::banks + 4u * static_cast<uint32_t>(i), file), file, samples);
+    for (int16_t i = 0; i < banks && patch.ok(); ++i) {
+        patch.bank(patch.relocate_first_bank(file + BankFile::banks + 4u * static_cast<uint32_t>(i)));
+    }
+    if (!patch.ok()) warn("audio bank file at 0x%08X refused: its records overlap", file);
+    if (!patch.ok() || !BankCheck(rdram, file, bytes, true).file()) {
+        for (int32_t i = 0; i < bytes; ++i) store_byte(rdram, file + static_cast<uint32_t>(i), original[static_cast<size_t>(i)]);
     }
 }
 
 void static_5_800C82F0(uint8_t* rdram, recomp_context* ctx) {
-    patch_instrument(rdram, a0(ctx), a1(ctx), a3(ctx));
+    const GuestAddr file = a1(ctx);
+    const int32_t bytes = known_bytes(file);
+    if (bytes < 0) {
+        warn("audio bank file at 0x%08X: its size is not known, instrument not patched", file);
+        return;
+    }
+    Patcher(rdram, file, bytes, a3(ctx)).instrument(a0(ctx));
 }
 
 void alSeqFileNew(uint8_t* rdram, recomp_context* ctx) {
