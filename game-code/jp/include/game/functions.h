@@ -4,11 +4,17 @@
 #ifndef GAME_FUNCTIONS_H
 #define GAME_FUNCTIONS_H
 
+#include "game/audio_bank.h"
 #include "game/audio_buses.h"
+#include "game/audio_cseq.h"
 #include "game/audio_dma.h"
 #include "game/audio_envmixer.h"
 #include "game/audio_loader.h"
+#include "game/audio_midiseq.h"
+#include "game/audio_osc.h"
 #include "game/audio_resampler.h"
+#include "game/audio_seqplayer.h"
+#include "game/audio_sndplayer.h"
 #include "game/boot.h"
 #include "game/cameras.h"
 #include "game/dl_objects.h"
@@ -331,7 +337,8 @@
     X(0x8009230C, func_8009230C) \
     X(0x80090784, func_80090784) \
     X(0x800908A0, func_800908A0) \
-    GAME_AUDIO_FUNCTION_LIST(X)
+    GAME_AUDIO_FUNCTION_LIST(X) \
+    GAME_AUDIO_PLAYER_FUNCTION_LIST(X)
 
 // The audio library's routines with known addresses, and the filter handlers its records keep
 // (placed beside them; the constants in the filter headers name the same addresses).
@@ -355,6 +362,27 @@
     X(0x800D1C80, alMainBusParam) \
     X(0x800D1CC0, alSavePull) \
     X(0x800D1D00, alSaveParam)
+
+// The players, sequence readers and oscillators with known addresses (the MIDI player's
+// handler address, 0x800D2FEC, holds no function).
+#define GAME_AUDIO_PLAYER_FUNCTION_LIST(X) \
+    X(0x800BB640, AudioDriver_InitOsc) \
+    X(0x800BBBBC, AudioDriver_UpdateOsc) \
+    X(0x800BC4A4, AudioDriver_StopOsc) \
+    X(0x800C82F0, static_5_800C82F0) \
+    X(0x800C85A0, func_800C85A0) \
+    X(0x800C85DC, static_5_800C85DC) \
+    X(0x800C87AC, static_5_800C87AC) \
+    X(0x800C8FDC, func_800C8FDC) \
+    X(0x800C9840, func_800C9840) \
+    X(0x800C98CC, func_800C98CC) \
+    X(0x800CA320, func_800CA320) \
+    X(0x800CA3E4, static_5_800CA3E4) \
+    X(0x800D252C, func_800D252C) \
+    X(0x800D27CC, func_800D27CC) \
+    X(0x800D63E8, static_5_800D63E8) \
+    X(0x800D6868, func_800D6868) \
+    X(0x800D68B8, static_5_800D68B8)
 // clang-format on
 
 #endif

@@ -6,6 +6,10 @@
 
 #include "game/audio_dma.h"
 #include "game/audio_envmixer.h"
+#include "game/audio_midiseq.h"
+#include "game/audio_osc.h"
+#include "game/audio_seqplayer.h"
+#include "game/audio_sndplayer.h"
 #include "game/audio_resampler.h"
 #include "game/audio_synth.h"
 #include "game/mathutil.h"
@@ -73,6 +77,26 @@ std::vector<GuestBlock> audio_constant_blocks() {
     std::vector<uint8_t> clamp = f64_bytes({kAudioPitchBound});
     put_be(clamp, std::bit_cast<uint32_t>(static_cast<float>(kAudioPitchBound)), 4);
     blocks.push_back({ResamplePitchBound.addr, clamp});
+    // The players' constants.
+    auto f32_bytes = [](std::initializer_list<float> values) {
+        std::vector<uint8_t> out;
+        for (float v : values) put_be(out, std::bit_cast<uint32_t>(v), 4);
+        return out;
+    };
+    std::vector<uint8_t> osc = f32_bytes({static_cast<float>(std::pow(2.0, 1.0 / 24.0))});
+    for (uint8_t b : f64_bytes({2.0 * pi, 2.0 * pi})) osc.push_back(b);
+    blocks.push_back({CentsBase.addr, osc});
+    blocks.push_back({DefaultTempo.addr, f32_bytes({500000.0f})});
+    blocks.push_back({SoundLongestTime.addr, f64_bytes({2147483647.0})});
+    std::vector<uint8_t> pitch = f64_bytes({kSoundPitchFloor});
+    for (uint8_t b : f32_bytes({static_cast<float>(kSoundPitchFloor), 0.0f})) pitch.push_back(b);
+    for (uint8_t b : f64_bytes({1000000.0, 1000000.0})) pitch.push_back(b);
+    for (uint8_t b : f32_bytes({static_cast<float>(std::pow(2.0, 1.0 / 1200.0)),
+                                static_cast<float>(std::pow(2.0, -1.0 / 1200.0))})) {
+        pitch.push_back(b);
+    }
+    blocks.push_back({SoundPitchFloor.addr, pitch});  // through the cent ratios at 0x800F0204
+    blocks.push_back({MidiSecondsToMicros.addr, f64_bytes({1000000.0, 1000000.0})});
     return blocks;
 }
 

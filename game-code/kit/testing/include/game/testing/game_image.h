@@ -50,8 +50,13 @@ void write_graphics_constants(uint8_t* rdram);
 //     T[p]^2 + T[127 - p]^2 stays constant;
 //   rate table L[i] = log2((8 + i) / 16), K1 = ln 2, K2 = 65536 (the rate is the 16.16 factor
 //     that takes one gain to the other in (ramp length / 8) steps);
-//   resampler bound and clamp: 1.99996, the highest pitch the microcode's 1.15 pitch holds.
+//   resampler bound and clamp: 1.99996, the highest pitch the microcode's 1.15 pitch holds;
+//   the players': one cent and its reciprocal (2^(+-1/1200)); oscillator depth steps of
+//     2^(1/24) (depth 24 is two cents), sine arguments of 2 pi a cycle; default tempo 500000
+//     microseconds a quarter note; tick and second conversions of 1,000,000; sound pitches
+//     below 1/32768 taken as 1/32768, and scaled times above 2^31 - 1 saturated.
 inline constexpr double kAudioPitchBound = 1.99996;
+inline constexpr double kSoundPitchFloor = 1.0 / 32768.0;
 struct GuestBlock {
     uint32_t addr;
     std::vector<uint8_t> bytes;  // big-endian, as in the ROM
