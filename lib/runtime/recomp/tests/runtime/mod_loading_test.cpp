@@ -172,3 +172,89 @@ TEST(ModLoading, PatchedFunctionsJumpToTheirReplacementAndComeBack) {
 }
 
 }  // namespace
+
+// ---- Placing a code mod's sections in guest memory ----
+
+#include <recomp/guest_memory.h>
+#include <v64ezadid/symbol_file.h>
+
+#include <sys/mman.h>
+
+namespace {
+
+struct Placement : Loader {
+    uint8_t* rdram = static_cast<uint8_t*>(mmap(nullptr, recomp::guest::memory_size, PROT_READ | PROT_WRITE,
+                                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    ~Placement() { munmap(rdram, recomp::guest::memory_size); }
+
+    // A code mod whose sections have these sizes (bss after), each linked at 0x80400000 + 0x10000 * i,
+    // its bytes at 0x100 * i in the binary.
+    ModHandle& mod(const std::string& id, const std::vector<std::pair<uint32_t, uint32_t>>& sizes,
+                   const std::function<void(V64Ezadid::Context&, Bytes&)>& edit = {}) {
+        V64Ezadid::Context c;
+        Bytes binary;
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            V64Ezadid::Section& s = c.sections.emplace_back();
+            s.rom_addr = uint32_t(binary.size());
+            s.ram_addr = 0x80400000 + 0x10000 * uint32_t(i);
+            s.size = sizes[i].first;
+            s.bss_size = sizes[i].second;
+            c.section_functions.emplace_back();
+            for (uint32_t b = 0; b < s.size; ++b) binary.push_back(uint8_t(b + i));
+        }
+        if (edit) edit(c, binary);
+        add(id + ".nrm", manifest(id), {member("mod_syms.bin", V64Ezadid::symbols_to_bin_v1(c)), member("mod_binary.bin", binary)});
+        context.scan_mod_folder(mods);
+        return context.opened_mods.back();
+    }
+    CodeModLoadError init(ModHandle& m, int32_t at, uint32_t& used) {
+        std::string param;
+        return context.init_mod_code(rdram, {}, m, at, true, used, param);
+    }
+};
+
+TEST(ModPlacement, SectionsFollowOneAnotherWithAGapAndRelocationsMoveWords) {
+    Placement p;
+    ModHandle& first = p.mod("first", {{0x1234, 0}, {0x10, 0x20}}, [](V64Ezadid::Context& c, Bytes& binary) {
+        // The first word of section 0 points at 0x8 bytes into section 1.
+        const uint32_t word = 0x80410008;
+        for (int b = 0; b < 4; ++b) binary[b] = uint8_t(word >> (24 - 8 * b));
+        c.sections[0].relocs.push_back(V64Ezadid::Reloc{0x80400000, 8, 0, 1, 2, false});
+    });
+    uint32_t used = 0;
+    ASSERT_EQ(p.init(first, 0x81000000, used), CodeModLoadError::Good);
+    EXPECT_EQ(first.section_load_addresses, (std::vector<int32_t>{int32_t(0x81000000), int32_t(0x81001640)}));
+    EXPECT_EQ(used, 0x1A70u);
+    EXPECT_EQ(recomp::guest::load_u32(p.rdram, 0x81000000), 0x81001648u);
+    EXPECT_EQ(recomp::guest::load_u8(p.rdram, 0x81000005), 5u);
+    EXPECT_EQ(recomp::guest::load_u8(p.rdram, 0x81001641), 2u);  // section 1's bytes start at i = 1
+    EXPECT_EQ(recomp::guest::load_u8(p.rdram, 0x8100165F), 0u);  // bss cleared
+}
+
+TEST(ModPlacement, PlacementThatDoesNotFitIsRefused) {
+    struct Case {
+        const char* name;
+        int32_t at;
+        std::vector<std::pair<uint32_t, uint32_t>> sizes;
+        std::function<void(V64Ezadid::Context&, Bytes&)> edit;
+    };
+    const Case cases[] = {
+        {"bytes past the binary", int32_t(0x81000000), {{0x20, 0}},
+         [](V64Ezadid::Context& c, Bytes&) { c.sections[0].size = 0x40; }},
+        {"past the end of guest memory", int32_t(0x9FFFFF00), {{0x80, 0x100}}, {}},
+        {"a gap that passes the window", int32_t(0x9FFFFC00), {{0x80, 0}}, {}},
+        {"below guest memory", int32_t(0x10000000), {{0x10, 0}}, {}},
+        {"relocation outside its section", int32_t(0x81000000), {{0x20, 0}},
+         [](V64Ezadid::Context& c, Bytes&) { c.sections[0].relocs.push_back(V64Ezadid::Reloc{0x80400020, 0, 0, 0, 2, false}); }},
+        {"relocation before its section", int32_t(0x81000000), {{0x20, 0}},
+         [](V64Ezadid::Context& c, Bytes&) { c.sections[0].relocs.push_back(V64Ezadid::Reloc{0x803FFFFC, 0, 0, 0, 2, false}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Placement p;
+        uint32_t used = 0;
+        EXPECT_EQ(p.init(p.mod("m", c.sizes, c.edit), c.at, used), CodeModLoadError::SymbolFileParseFailed);
+    }
+}
+
+}  // namespace
