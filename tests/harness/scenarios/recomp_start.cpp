@@ -2,8 +2,9 @@
 #include "harness.h"
 
 #include <recomp/game_registry.h>
-#include <recomp/runtime.h>
 #include <recomp/mods.h>
+#include <recomp/runtime.h>
+#include <recomp/testing.h>
 
 #include <nlohmann/json.hpp>
 #include <tezo_test/zip_writer.h>
