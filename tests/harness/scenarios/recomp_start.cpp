@@ -2,13 +2,18 @@
 #include "harness.h"
 
 #include <recomp/game_registry.h>
+#include <recomp/mods.h>
 #include <recomp/runtime.h>
 #include <recomp/testing.h>
+
+#include <nlohmann/json.hpp>
+#include <tezo_test/zip_writer.h>
 
 #include <n64os/lifecycle.h>
 #include <n64os/renderer.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -76,6 +81,26 @@ void count_boot_attempt(uint8_t*, recomp_context*) { ++boot_attempts; }
 
 // Runs `then` on its own thread once the first boot attempt has failed (its boot went back to
 // waiting for a start).
+// A zip mod in the mods folder with the given manifest fields.
+void write_mod(const std::filesystem::path& dir, const std::string& id, const std::string& version,
+               const nlohmann::json& dependencies) {
+    const nlohmann::json manifest = {{"game_id", "tezo"},   {"id", id},
+                                     {"display_name", id},  {"version", version},
+                                     {"authors", {"harness"}}, {"minimum_recomp_version", "0.1.0"},
+                                     {"dependencies", dependencies}};
+    std::filesystem::create_directories(dir / "mods");
+    const std::vector<uint8_t> zip = tezo_test::make_zip({{"mod.json", manifest.dump(), {}}});
+    std::ofstream(dir / "mods" / (id + ".nrm"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+}
+
+// Two mods whose dependencies are not met: one missing, one too old.
+void write_failing_mods(const std::filesystem::path& dir) {
+    write_mod(dir, "broken_mod", "1.0.0", {"base_lib:1.0.0"});
+    write_mod(dir, "other_mod", "1.0.0", {"helper:2.0.0"});
+    write_mod(dir, "helper", "1.0.0", nlohmann::json::array());
+}
+
 void after_failed_boot(void (*then)()) {
     std::thread([then] {
         while (boot_attempts.load() == 0 || recomp::get_game_status() != recomp::GameStatus::None)
@@ -96,8 +121,7 @@ HARNESS_SCENARIO(recomp_mods_fail) {
         game.on_init_callback = count_boot_attempt;
     };
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        recomp::testing::fail_next_mod_loading({{"broken_mod", recomp::mods::ModLoadError::MissingDependency, "base_lib"},
-                                                {"other_mod", recomp::mods::ModLoadError::FailedToLoadCode, ""}});
+        write_failing_mods(dir);
         // The user closes the window once the start has failed.
         after_failed_boot([] {
             harness::note("[start] closing the window");
@@ -133,8 +157,11 @@ HARNESS_SCENARIO(recomp_mods_fail_then_retry) {
         game.on_init_callback = count_boot_attempt;
     };
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        recomp::testing::fail_next_mod_loading({{"broken_mod", recomp::mods::ModLoadError::FailedToLoadCode, ""}});
+        write_failing_mods(dir);
         after_failed_boot([] {
+            // The user switches the failing mods off and starts again.
+            recomp::mods::enable_mod("broken_mod", false);
+            recomp::mods::enable_mod("other_mod", false);
             harness::note("[start] starting again");
             recomp::start_game(reinterpret_cast<const char8_t*>(harness::game_id));
         });

@@ -75,6 +75,5 @@ void Context::add_import_symbol(const std::string& name, size_t dependency_index
     import_symbols.push_back(ImportSymbol{ReferenceSymbol{name, SectionImport, 0, true}, dependency_index});
 }
 
-ShimFunction::~ShimFunction() = default;
 
 }  // namespace V64Ezadid

@@ -4,10 +4,10 @@
 
 #include <recomp/game_registry.h>
 #include <recomp/guest_memory.h>
-#include <recomp/testing.h>
 #include <v64ezadid/recompiler.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,17 +16,6 @@
 namespace recomp::mods {
 
 std::mutex mod_context_mutex;
-
-std::string error_to_string(ModLoadError error) {
-    switch (error) {
-        case ModLoadError::Good: return "Good";
-        case ModLoadError::InvalidGame: return "Invalid game";
-        case ModLoadError::MissingDependency: return "Missing dependency";
-        case ModLoadError::WrongDependencyVersion: return "Wrong dependency version";
-        case ModLoadError::FailedToLoadCode: return "Failed to load code";
-    }
-    return "Unknown error";
-}
 
 // ---- Dynamic libraries ----
 
@@ -41,6 +30,15 @@ DynamicLibrary::~DynamicLibrary() {
 }
 
 void* DynamicLibrary::get_symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+
+size_t DynamicLibrary::get_symbol_size(const char* name) const {
+    void* address = get_symbol(name);
+    if (address == nullptr) return 0;
+    Dl_info info{};
+    ElfW(Sym)* symbol = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&symbol), RTLD_DL_SYMENT) == 0 || symbol == nullptr) return 0;
+    return symbol->st_size;
+}
 
 // ---- Mod handles ----
 
@@ -408,22 +406,6 @@ std::vector<ModDetails> ModContext::get_all_mod_details(const std::string& mod_g
     return result;
 }
 
-// ---- Loading (the pipeline comes with the mod loader) ----
-
-namespace {
-std::vector<ModLoadErrorDetails> injected_errors;
-}
-
-std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry&, uint8_t*, int32_t, uint32_t& ram_used) {
-    ram_used = 0;
-    return std::exchange(injected_errors, {});
-}
-
-void ModContext::on_code_mod_enabled(ModContext& context, const ModHandle& mod) {
-    auto it = context.loaded_mods_by_id.find(mod.manifest.mod_id);
-    if (it != context.loaded_mods_by_id.end()) context.loaded_code_mods.push_back(it->second);
-}
-
 // ---- The one context and the public functions ----
 
 ModContext& get_mod_context() {
@@ -465,6 +447,10 @@ void scan_mods() {
 }
 
 void shutdown_mods() { get_mod_context().stop_configuration_thread(); }
+DependencyCheck is_dependency_met(size_t mod_index, const std::string& dependency_id) {
+    std::lock_guard lock(mod_context_mutex);
+    return get_mod_context().is_dependency_met(mod_index, dependency_id);
+}
 
 #define LOCKED(expr)                              \
     std::lock_guard lock(mod_context_mutex);      \
@@ -515,31 +501,5 @@ void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, si
 
 #undef LOCKED
 
-void register_config_exports() {}
-void register_hook_exports() {}
 
 }  // namespace recomp::mods
-
-namespace recomp::testing {
-void fail_next_mod_loading(std::vector<mods::ModLoadErrorDetails> errors) {
-    std::lock_guard lock(mods::mod_context_mutex);
-    mods::injected_errors = std::move(errors);
-}
-}  // namespace recomp::testing
-
-namespace recomp {
-namespace {
-uint32_t heap_start = 0;
-}
-
-void register_heap_exports() {}
-
-void init_heap(uint8_t*, uint32_t start) {
-    heap_start = (start + 15u) & ~15u;
-    const uint32_t end = static_cast<uint32_t>(guest::end_address);
-    std::printf("Initializing recomp heap at offset 0x%08X with size 0x%08X\n", heap_start, end - heap_start);
-}
-
-uint32_t mod_heap_start() { return heap_start; }
-
-}  // namespace recomp

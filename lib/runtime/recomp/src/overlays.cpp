@@ -40,6 +40,8 @@ void set_section_address(const SectionTableEntry& section, int32_t ram) {
 
 }  // namespace
 
+int32_t* get_section_addresses() { return section_addresses.data(); }
+
 void register_overlays(const overlay_section_table_data_t& sections, const overlays_by_index_t& overlays) {
     sections_info = sections;
     overlays_info = overlays;

@@ -98,7 +98,7 @@ std::string mod_errors_text(const std::vector<mods::ModLoadErrorDetails>& errors
             if (auto details = mods::get_mod_context().get_details_for_mod(e.mod_id)) name = details->display_name;
         }
         text += name + ": " + mods::error_to_string(e.error);
-        if (!e.detail.empty()) text += " (" + e.detail + ")";
+        if (!e.error_param.empty()) text += " (" + e.error_param + ")";
         text += "\n";
     }
     return text;

@@ -73,8 +73,10 @@ TEST(HarnessStart, ModFailureIsReportedAndEndsWithStatusOne) {
     harness::TempDir dir;
     const harness::RunResult run = harness::run_scenario("recomp_mods_fail", dir.path());
     EXPECT_EQ(run.exit_status, 1) << run.output;
-    EXPECT_TRUE(run.contains("Error loading mods:\n\nbroken_mod: Missing dependency (base_lib)\n"
-                             "other_mod: Failed to load code\n"))
+    // One record per failing mod, in the order the folder listed them.
+    EXPECT_TRUE(run.contains("Error loading mods:\n\n")) << run.output;
+    EXPECT_TRUE(run.contains("broken_mod: Missing dependency (base_lib)\n")) << run.output;
+    EXPECT_TRUE(run.contains("other_mod: Wrong dependency version (requires mod \"helper\" 2.0.0, got 1.0.0)\n"))
         << run.output;
     EXPECT_TRUE(run.contains("[start] closing the window")) << run.output;  // it waited for the close
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;

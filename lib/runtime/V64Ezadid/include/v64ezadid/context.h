@@ -6,12 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <recomp.h>
+
+namespace jit {
+class BoundCall;
+}
 
 namespace V64Ezadid {
 
@@ -153,8 +158,8 @@ public:
     void add_import_symbol(const std::string& name, size_t dependency_index);
 };
 
-// Compiles a small host function g(rdram, ctx) that calls function(rdram, ctx, value). The code
-// generator behind it comes with the mod loader; the mod context owns the shims it makes.
+// Compiles a small host function g(rdram, ctx) that calls function(rdram, ctx, value); the mod
+// context owns the shims it makes.
 using ShimTarget = void (*)(uint8_t* rdram, recomp_context* ctx, uint64_t value);
 class ShimFunction {
 public:
@@ -165,7 +170,7 @@ public:
     recomp_func_t* get_func() const { return func_; }
 
 private:
-    void* code_ = nullptr;
+    std::unique_ptr<jit::BoundCall> code_;
     recomp_func_t* func_ = nullptr;
 };
 

@@ -27,25 +27,60 @@
 #include <recomp/game.h>
 #include <recomp/mod_config.h>
 #include <recomp/mod_manifest.h>
+#include <recomp/patches.h>
 
 #include <v64ezadid/context.h>
 
 namespace recomp::mods {
 
-enum class ModLoadError {
+enum class ModLoadError : uint32_t {
     Good,
     InvalidGame,
+    RequiresNewerProjectVersion,
     MissingDependency,
     WrongDependencyVersion,
-    FailedToLoadCode,
+    FailedToLoadModCode,
+    RomPatchModConflict,
+    InvalidRomPatch,
 };
 
 struct ModLoadErrorDetails {
     std::string mod_id;
     ModLoadError error = ModLoadError::Good;
-    std::string detail;
+    std::string error_param;
 };
 std::string error_to_string(ModLoadError error);
+
+// Result of every phase that loads, links or patches mod code.
+enum class CodeModLoadError : uint32_t {
+    Good,
+    InternalError,
+    SymbolFileWithoutBinary,
+    BinaryWithoutSymbolFile,
+    SymbolFileParseFailed,
+    DependencyNotInManifest,
+    OfflineLibraryLoadFailed,
+    LibraryLoadFailed,
+    NativeExportNotFound,
+    RecompileFailed,
+    ReferenceSymbolMissing,
+    ImportNotFound,
+    CallbackEventNotFound,
+    ReplacedFunctionMissing,
+    HooksUnavailable,
+    HookedFunctionMissing,
+    FunctionNotHookable,
+    ReplacementNotFound,
+    PatchedByBase,
+    ConflictsWithOtherMod,
+    DuplicateExports,
+    OfflineModHooked,
+    NoApiVersion,
+    UnsupportedApiVersion,
+};
+std::string error_to_string(CodeModLoadError error);
+
+enum class DependencyCheck : uint32_t { Met, NotDeclared, NotLoaded, VersionTooOld };
 
 struct ModOpenErrorDetails {
     std::filesystem::path mod_path;
@@ -75,6 +110,7 @@ public:
     virtual bool good() = 0;
     virtual uint32_t get_api_version() = 0;
     virtual void set_imported_function(size_t import_index, GenericFunction function) = 0;
+    virtual CodeModLoadError populate_reference_symbols(const V64Ezadid::Context& context, std::string& error_param) = 0;
     virtual uint32_t get_base_event_index() = 0;
     virtual void set_local_section_address(size_t section_index, int32_t address) = 0;
     virtual GenericFunction get_function_handle(size_t function_index) = 0;
@@ -90,6 +126,8 @@ public:
     bool good() const { return handle_ != nullptr; }
     uint32_t get_api_version() const { return api_version_; }
     void* get_symbol(const char* name) const;
+    // Size in bytes of the object the library defines under `name` (0 when unknown).
+    size_t get_symbol_size(const char* name) const;
 
 private:
     void* handle_ = nullptr;
@@ -144,7 +182,7 @@ public:
     ConfigStorage config_storage;
     std::unique_ptr<ModCodeHandle> code_handle;
     std::unique_ptr<V64Ezadid::Context> recompiler_context;
-    std::vector<uint32_t> section_load_addresses;
+    std::vector<int32_t> section_load_addresses;
     std::vector<ModContentTypeId> mod_content_types;
     std::vector<uint8_t> thumbnail;
     std::unordered_map<std::string, size_t> exports_by_name;
@@ -170,6 +208,7 @@ public:
     bool get_global_event_index(const std::string& event_name, size_t& index) const;
     bool get_export_function(const std::string& function_name, GenericFunction& function) const;
     ModDetails get_details() const;
+    CodeModLoadError load_native_library(const NativeLibraryManifest& lib_manifest, std::string& error_param);
 };
 
 // Messages for the mod configuration thread, consumed in order.
@@ -283,9 +322,23 @@ public:
     // Ends the configuration thread (pending requests are not written); idempotent.
     void stop_configuration_thread();
 
-    // Loading (the load pipeline is not built yet: it activates nothing).
-    std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game, uint8_t* rdram, int32_t base, uint32_t& ram_used);
+    // Loading: activation, ROM patch, dependencies, code placement, loading and linking.
+    std::vector<ModLoadErrorDetails> load_mods(const GameEntry& game, uint8_t* rdram, int32_t load_address,
+                                               uint32_t& ram_used);
+    ModLoadError load_mod(ModHandle& mod, std::string& error_param);
+    void check_dependencies(ModHandle& mod, std::vector<std::pair<ModLoadError, std::string>>& errors);
+    DependencyCheck is_dependency_met(size_t mod_index, const std::string& dependency_id) const;
+    void unload_mods();
     static void on_code_mod_enabled(ModContext& context, const ModHandle& mod);
+
+    CodeModLoadError init_mod_code(uint8_t* rdram, const std::unordered_map<uint32_t, uint16_t>& section_vrom_map,
+                                   ModHandle& mod, int32_t load_address, bool code_image_present, uint32_t& ram_used,
+                                   std::string& error_param);
+    CodeModLoadError load_mod_code(uint8_t* rdram, ModHandle& mod, uint32_t base_event_index, std::string& error_param);
+    CodeModLoadError resolve_code_dependencies(
+        ModHandle& mod, size_t mod_index,
+        const std::unordered_map<recomp_func_t*, overlays::BasePatchedFunction>& base_patched_funcs,
+        std::string& error_param);
 
 private:
     void dirty_mod_configuration_thread_process();
@@ -335,8 +388,34 @@ std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
 std::vector<ModDetails> get_all_mod_details(const std::string& mod_game_id);
 void set_mod_index(const std::string& mod_game_id, const std::string& mod_id, size_t index);
 
+DependencyCheck is_dependency_met(size_t mod_index, const std::string& dependency_id);
+
 void register_config_exports();
 void register_hook_exports();
+
+// 1 is the only mod library API version this runtime speaks.
+CodeModLoadError validate_api_version(uint32_t api_version, std::string& error_param);
+
+// Overwrites the start of a host function with a jump to `replacement`, and puts it back.
+void patch_func(recomp_func_t* function, GenericFunction replacement);
+void unpatch_func(recomp_func_t* function, const PatchData& data);
+
+// Stands in for functions imported from an optional dependency that is not loaded; ends the run.
+[[noreturn]] void unmet_dependency_handler(uint8_t* rdram, recomp_context* ctx, uint64_t reason);
+
+// Events and hooks at run time; the load sizes, fills and sorts the tables.
+void setup_events(size_t count);
+void register_event_callback(size_t event_index, size_t mod_index, GenericFunction callback);
+void finish_event_setup(const ModContext& context);
+void reset_events();
+size_t num_event_callbacks(size_t event_index);
+void setup_hooks(size_t count);
+void set_hook_type(size_t slot, bool at_return);
+void register_hook(size_t slot, size_t mod_index, GenericFunction callback);
+void finish_hook_setup(const ModContext& context);
+void reset_hooks();
+size_t num_hook_slots();
+void run_hook(uint8_t* rdram, recomp_context* ctx, size_t slot);
 
 }  // namespace recomp::mods
 
@@ -344,8 +423,17 @@ namespace recomp {
 void register_heap_exports();
 // Sets up the mod heap from `start` (rounded up to 16 bytes) to the end of guest memory.
 void init_heap(uint8_t* rdram, uint32_t start);
-// Start of the mod heap set up by init_heap (0 before).
+// Guest address where the mod heap's region starts (set by init_heap).
 uint32_t mod_heap_start();
+// A block of the mod heap of at least `size` bytes, or null (also for 0, and when the region
+// given to init_heap was too small).
+void* alloc(uint8_t* rdram, size_t size);
+// Returns a block to the mod heap; null is ignored.
+void free(uint8_t* rdram, void* block);
+// Whether `block` is a block of the mod heap that is in use.
+bool is_heap_block(uint8_t* rdram, const void* block);
 }  // namespace recomp
+
+extern "C" void recomp_trigger_event(uint8_t* rdram, recomp_context* ctx, uint32_t event_index);
 
 #endif

@@ -41,6 +41,8 @@ void add_loaded_function(int32_t vram, recomp_func_t* func);
 recomp_func_t* find_function(int32_t vram);
 // The registered code sections (sorted by ROM address once init_overlays ran).
 std::span<const SectionTableEntry> get_code_sections();
+// Load address of every code section by section index (read by mod code).
+int32_t* get_section_addresses();
 // Number of addresses in the lookup.
 size_t num_loaded_functions();
 

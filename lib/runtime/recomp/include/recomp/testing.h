@@ -2,12 +2,7 @@
 #ifndef RECOMP_TESTING_H
 #define RECOMP_TESTING_H
 
-#include <recomp/mods.h>
-
 namespace recomp::testing {
-
-// The next mod loading reports these errors (as a mod that cannot be loaded would).
-void fail_next_mod_loading(std::vector<mods::ModLoadErrorDetails> errors);
 
 // The next guest-memory reservation of recomp::start fails as if the system refused it.
 void fail_next_guest_reservation();

@@ -1,0 +1,31 @@
+#include <jit/jit.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+struct Seen {
+    void* a;
+    void* b;
+    uint64_t value;
+};
+Seen seen;
+
+void record(void* a, void* b, uint64_t value) { seen = {a, b, value}; }
+
+TEST(JitBoundCall, PassesTheCallersArgumentsAndTheBoundValue) {
+    for (uint64_t value : {uint64_t{0}, uint64_t{7}, ~uint64_t{0}, uint64_t{0x1234'5678'9ABC'DEF0}}) {
+        jit::BoundCall call(reinterpret_cast<const void*>(&record), value);
+        ASSERT_NE(call.entry(), nullptr);
+        auto fn = reinterpret_cast<void (*)(void*, void*)>(const_cast<void*>(call.entry()));
+        int a = 0, b = 0;
+        fn(&a, &b);
+        EXPECT_EQ(seen.a, &a);
+        EXPECT_EQ(seen.b, &b);
+        EXPECT_EQ(seen.value, value);
+    }
+}
+
+}  // namespace
