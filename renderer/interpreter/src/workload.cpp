@@ -1,5 +1,8 @@
 #include "prism/interpreter/workload.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace Prism {
 
 namespace {
