@@ -14,6 +14,7 @@
 #include "prism/interpreter/light_manager.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
+#include "prism/interpreter/state.h"
 
 #include "../allocation_counter.h"
 
@@ -29,6 +30,7 @@ constexpr uint32_t Matrices = 0x200000, Vertices = 0x300000, Textures = 0x380000
 
 struct Frame {
     std::vector<uint8_t> rdram = std::vector<uint8_t>(8u << 20, 0);
+    bool fullSyncInList = true;
     uint32_t cursor = ListAddress;
     uint32_t commands = 0;
 
@@ -42,8 +44,8 @@ struct Frame {
     }
 
     // An F3DEX2 frame: per object a modelview load, a texture load, 16 vertices and 8 two-triangle
-    // commands; the list ends with a full sync and the end of the list.
-    Frame() {
+    // commands; the list ends with a full sync (or a pipe sync in its place) and the end of the list.
+    explicit Frame(bool fullSyncInList = true) : fullSyncInList(fullSyncInList) {
         for (uint32_t m = 0; m < 64; m++) {
             // Translation matrices in s15.16: integer halves of the identity plus a translation.
             const uint32_t a = Matrices + 64 * m;
@@ -100,36 +102,51 @@ struct Frame {
             object++;
         }
         while (commands < FrameCommands - 2) cmd(0xE7000000, 0); // pipe syncs
-        cmd(0xE9000000, 0);
+        cmd(fullSyncInList ? 0xE9000000 : 0xE7000000, 0);
         cmd(0xDF000000, 0);
     }
 };
 
-void BM_GameFrame(benchmark::State &bench) {
+// The frame's list on a State and an F3DEX2 interpreter.
+struct FrameRun {
     Frame frame;
     uint32_t mi = 0;
-    State state(frame.rdram.data(), uint32_t(frame.rdram.size()), &mi, nullptr);
+    State state;
     Interpreter interpreter;
-    interpreter.setup(&state);
-    interpreter.selectGBI(interpreter.gbiManager.getGBIForFamily(GBIUCode::F3DEX2, GBIFlags()));
-    DisplayList *list = state.commandAt(ListAddress);
-    // Two warm-up frames let the workload's arrays reach their frame size; the first reports
-    // what a frame holds.
-    size_t drawCalls = 0, triangles = 0, vertices = 0;
-    state.onWorkloadSubmitted = [&](const Workload &w) {
-        for (uint32_t p = 0; p < w.framebufferPairCount; p++) {
-            drawCalls += w.framebufferPairs[p].drawCalls.size();
+    DisplayList *list = nullptr;
+
+    explicit FrameRun(bool fullSyncInList)
+        : frame(fullSyncInList), state(frame.rdram.data(), uint32_t(frame.rdram.size()), &mi, nullptr) {
+        interpreter.setup(&state);
+        interpreter.selectGBI(interpreter.gbiManager.getGBIForFamily(GBIUCode::F3DEX2, GBIFlags()));
+        list = state.commandAt(ListAddress);
+    }
+    void run() { interpreter.processDisplayLists(ListAddress, list); }
+    // Every workload of the ring reaches its frame size before anything is measured.
+    void warmUp() {
+        for (uint32_t i = 0; i < 2 * WorkloadQueue::WorkloadCount; i++) {
+            run();
+            if (!frame.fullSyncInList) state.fullSync();
         }
+    }
+};
+
+void BM_GameFrame(benchmark::State &bench) {
+    FrameRun r(true);
+    State &state = r.state;
+    const Frame &frame = r.frame;
+    size_t drawCalls = 0, triangles = 0, vertices = 0;
+    state.workloadQueue().onHandOver = [&](const Workload &w) {
+        drawCalls = w.gameCallCount;
         triangles = w.drawData.faceIndices.size() / 3;
         vertices = w.drawData.vertexCount();
     };
-    interpreter.processDisplayLists(ListAddress, list);
-    state.onWorkloadSubmitted = nullptr;
-    interpreter.processDisplayLists(ListAddress, list);
+    r.warmUp();
+    state.workloadQueue().onHandOver = nullptr;
     const uint64_t before = allocations.load();
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : bench) {
-        interpreter.processDisplayLists(ListAddress, list);
+        r.run();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const uint64_t allocated = allocations.load() - before;
@@ -145,6 +162,42 @@ void BM_GameFrame(benchmark::State &bench) {
     bench.counters["vertices"] = double(vertices);
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the full sync timed on its own: the CPU work of closing the frame (tile
+// checks, shader descriptions and per-call records, load replays and texture hashes) against
+// interpreting it, and host allocations per steady-state frame with both.
+void BM_FullSyncShare(benchmark::State &bench) {
+    FrameRun r(false);
+    State &state = r.state;
+    size_t calls = 0, loads = 0;
+    state.workloadQueue().onHandOver = [&](const Workload &w) {
+        calls = w.gameCallCount;
+        loads = w.drawData.loadOperations.size();
+    };
+    r.warmUp();
+    const uint64_t before = allocations.load();
+    std::chrono::steady_clock::duration interpreting{}, syncing{};
+    for (auto _ : bench) {
+        const auto t0 = std::chrono::steady_clock::now();
+        r.run();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.fullSync();
+        const auto t2 = std::chrono::steady_clock::now();
+        interpreting += t1 - t0;
+        syncing += t2 - t1;
+    }
+    const uint64_t allocated = allocations.load() - before;
+    const double frames = double(bench.iterations());
+    const double interpretUs = std::chrono::duration<double, std::micro>(interpreting).count() / frames;
+    const double syncUs = std::chrono::duration<double, std::micro>(syncing).count() / frames;
+    bench.counters["interpret_us"] = interpretUs;
+    bench.counters["full_sync_us"] = syncUs;
+    bench.counters["full_sync_ratio"] = syncUs / interpretUs;
+    bench.counters["allocations_per_frame"] = double(allocated) / frames;
+    bench.counters["draw_calls"] = double(calls);
+    bench.counters["texture_loads"] = double(loads);
+}
+BENCHMARK(BM_FullSyncShare)->Unit(benchmark::kMicrosecond);
 
 // The light manager over one projection whose draws name many distinct light directions (a list
 // that rewrites its light every command): the time per direction must not grow with the count.

@@ -7,6 +7,8 @@
 #include "gfx_test_support.h"
 #include "prism/interpreter/interpreter.h"
 
+#include <algorithm>
+
 using namespace game;
 using gfx_test::GfxTest;
 
@@ -51,15 +53,19 @@ protected:
         Interpreted out;
         auto collect = [&](const Prism::Workload& w) {
             for (const auto& warning : w.commandWarnings) out.warnings.push_back(warning.message);
-            out.loads += w.loadOperations.size();
-            for (uint32_t p = 0; p < w.framebufferPairCount; ++p) {
-                for (const auto& call : w.framebufferPairs[p].drawCalls) {
-                    out.triangles += call.triangleCount;
-                    ++out.draw_calls;
+            out.loads += w.drawData.loadOperations.size();
+            const uint32_t pairs = std::max(w.fbPairCount, 1u);
+            for (uint32_t p = 0; p < pairs; ++p) {
+                const Prism::FramebufferPair& pair = w.fbPairs[p];
+                for (uint32_t j = 0; j < pair.projectionCount; ++j) {
+                    for (uint32_t g = 0; g < pair.projections[j].gameCallCount; ++g) {
+                        out.triangles += pair.projections[j].gameCalls[g].callDesc.triangleCount;
+                        ++out.draw_calls;
+                    }
                 }
             }
         };
-        state.onWorkloadSubmitted = collect;
+        state.workloadQueue().onHandOver = collect;
         interpreter.selectGBI(interpreter.gbiManager.getGBIForFamily(Prism::GBIUCode::F3D, Prism::GBIFlags()));
         const uint32_t start = list_start_ - 0x80000000u;
         interpreter.processDisplayLists(start, state.commandAt(start));

@@ -79,7 +79,7 @@ void main() {
         for (uint j = first; j < last; j++) {
             RSPLight light = rspLightVector[j];
             vec3 col = toVec3(light.col);
-            if (light.kc == 0.0) {
+            if (light.kc == 0u) {
                 vec3 D = normalizeIfLong((W * vec4(toVec3(light.posDir), 0.0)).xyz);
                 rgb += col * max(dot(n, D), 0.0);
             } else {
@@ -87,7 +87,7 @@ void main() {
                 float len = sqrt(v.x * v.x + v.y * v.y + 2.0 * v.z * v.z);
                 vec3 D = len > 0.0 ? v / len : v;
                 vec3 D2 = (W * vec4(D, 0.0)).xyz;
-                float attenuation = 0.5 + light.kc / 16.0 + light.kl / 32768.0 * len + light.kq / 524288.0 * len * len;
+                float attenuation = 0.5 + float(light.kc) / 16.0 + float(light.kl) / 32768.0 * len + float(light.kq) / 524288.0 * len * len;
                 rgb += col * clamp(4.0 * dot(n, D2), 0.0, 1.0) * fmodTrunc(1.0 / attenuation, 1.0000009536743164);
             }
         }

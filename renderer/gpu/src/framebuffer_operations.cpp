@@ -84,6 +84,7 @@ void FramebufferManager::clearUsedTileCopies() {
 void FramebufferManager::destroyAllTileCopies() {
     tileCopies.clear();
     tileCopiesInFlight.clear();
+    reinterpretationMap.clear();
 }
 
 void FramebufferManager::ensureTexture(RenderWorker *worker, TileCopy &copy, bool usesHDR) {

@@ -80,4 +80,10 @@ const TextureCache::Texture *TextureCache::getTexture(uint32_t index) {
     return index < textures.size() ? &textures[index] : nullptr;
 }
 
+bool TextureCache::evict(uint64_t, std::vector<uint64_t> &evictedHashes) {
+    std::lock_guard lock(mutex);
+    evictedHashes.clear();
+    return false;
+}
+
 } // namespace Prism

@@ -76,7 +76,7 @@ void processOnCpu(const Scene &s, uint32_t i, float curFrameWeight, float4 &outP
         rgb = s.lights[last].col;
         for (uint32_t j = first; j < last; j++) {
             const auto &light = s.lights[j];
-            if (light.kc == 0.0f) {
+            if (light.kc == 0) {
                 const float3 D = normalizeIfLong(xyz(pmath::mul(W, float4(light.posDir, 0.0f))));
                 rgb += light.col * std::max(pmath::dot(n, D), 0.0f);
             } else {
@@ -84,7 +84,7 @@ void processOnCpu(const Scene &s, uint32_t i, float curFrameWeight, float4 &outP
                 const float len = std::sqrt(vv.x * vv.x + vv.y * vv.y + 2.0f * vv.z * vv.z);
                 const float3 D = len > 0 ? vv / len : vv;
                 const float3 D2 = xyz(pmath::mul(W, float4(D, 0.0f)));
-                const float attenuation = 0.5f + light.kc / 16.0f + light.kl / 32768.0f * len + light.kq / 524288.0f * len * len;
+                const float attenuation = 0.5f + float(light.kc) / 16.0f + float(light.kl) / 32768.0f * len + float(light.kq) / 524288.0f * len * len;
                 const float q = 1.0f / attenuation;
                 rgb += light.col * std::clamp(4.0f * pmath::dot(n, D2), 0.0f, 1.0f) * (q - 1.0000009536743164f * std::trunc(q / 1.0000009536743164f));
             }
@@ -112,7 +112,7 @@ TEST_F(RspPrograms, TransformAndLightingMatchTheCpu) {
                float4x4{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.25f, 20, 1}}, float4x4::identity()};
     s.fogs = {{-1e-5f, 300.0f}, {2.0f, -40.0f}};
     s.lights = {{{0.3f, 0.8f, -0.5f}, {0.5f, 0.2f, 0.1f}, {}, 0, 0, 0},
-                {{5, 3, 12}, {0.4f, 0.9f, 0.3f}, {}, 8.0f, 300.0f, 900.0f},
+                {{5, 3, 12}, {0.4f, 0.9f, 0.3f}, {}, 8, 300, 900},
                 {{0, 0, 0}, {0.1f, 0.1f, 0.15f}, {}, 0, 0, 0}};
     s.lookAts = {{{1, 0, 0}, {0, 1, 0}}, {{0.6f, 0.8f, 0}, {0, 0.6f, 0.8f}}};
     std::mt19937 rng(5);

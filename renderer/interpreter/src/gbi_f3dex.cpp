@@ -48,7 +48,7 @@ void GBI_F3DEX::vertex(State *state, DisplayList **cursor) {
 }
 
 void GBI_F3DEX::loadUCode(State *state, DisplayList **cursor) {
-    state->interpreter->loadUCodeGBI((*cursor)->w1, state->rdpHalf1Word, false);
+    state->ext.interpreter->loadUCodeGBI((*cursor)->w1, state->rdpHalf1Word, false);
 }
 
 void GBI_F3DEX::branchZ(State *state, DisplayList **cursor) {

@@ -84,7 +84,7 @@ void GBI_F3DEX2::quad(State *state, DisplayList **cursor) { tri2(state, cursor);
 void GBI_F3DEX2::line3D(State *, DisplayList **) {}
 
 void GBI_F3DEX2::special1(State *state, DisplayList **cursor) {
-    const GBI *gbi = state->interpreter != nullptr ? state->interpreter->currentGBI : nullptr;
+    const GBI *gbi = state->ext.interpreter != nullptr ? state->ext.interpreter->currentGBI : nullptr;
     if (gbi != nullptr && gbi->flags.computeMVP && (*cursor)->p0(0, 8) == 1) {
         state->rsp->specialComputeModelViewProj();
     }

@@ -14,7 +14,7 @@ Interpreter::Interpreter(GBIDatabase database) : gbiManager(database) {
 
 void Interpreter::setup(State *s) {
     state = s;
-    state->interpreter = this;
+    state->ext.interpreter = this;
     state->rdp->setGBI(gbiManager.getGBIForRDP());
 }
 
@@ -51,9 +51,9 @@ void Interpreter::selectGBI(GBI *gbi) {
 }
 
 void Interpreter::processDisplayLists(uint32_t dlStartAddress, DisplayList *dl) {
-    state->dlCpuProfiler.start();
-    state->displayListAddress = dlStartAddress;
-    state->displayListCounter++;
+    state->displayListTimer.start();
+    state->lastDisplayListAddress = dlStartAddress;
+    state->displayListCount++;
     state->taskAborted = false;
     state->startTaskBudget();
     state->checkRDRAM();
@@ -86,13 +86,13 @@ void Interpreter::processDisplayLists(uint32_t dlStartAddress, DisplayList *dl) 
         }
         dl = (dl == &state->jumpPad) ? state->jumpTarget : dl + 1;
     }
-    state->dlCpuProfiler.end();
+    state->displayListTimer.end();
 }
 
 void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, DisplayList *dlEnd) {
-    state->dlCpuProfiler.start();
-    state->displayListAddress = dlStartAddress;
-    state->displayListCounter++;
+    state->displayListTimer.start();
+    state->lastDisplayListAddress = dlStartAddress;
+    state->displayListCount++;
     state->taskAborted = false;
     state->startTaskBudget();
     state->checkRDRAM();
@@ -107,7 +107,7 @@ void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, Disp
                (v - reinterpret_cast<uintptr_t>(base)) % 4 == 0;
     };
     if (dl == nullptr || dlEnd == nullptr || gbi == nullptr || !inside(dl) || dl >= dlEnd) {
-        state->dlCpuProfiler.end();
+        state->displayListTimer.end();
         return;
     }
     if (!inside(dlEnd)) {
@@ -122,7 +122,7 @@ void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, Disp
         if (copied < rdp.partialCommandRemaining) {
             rdp.partialCommandBytes += copied;
             rdp.partialCommandRemaining -= copied;
-            state->dlCpuProfiler.end();
+            state->displayListTimer.end();
             return;
         }
         DisplayList *buffered = reinterpret_cast<DisplayList *>(rdp.partialCommand);
@@ -158,7 +158,7 @@ void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, Disp
         }
         dl += words;
     }
-    state->dlCpuProfiler.end();
+    state->displayListTimer.end();
 }
 
 } // namespace Prism

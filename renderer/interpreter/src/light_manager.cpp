@@ -1,6 +1,6 @@
 #include "prism/interpreter/light_manager.h"
 
-#include "prism/interpreter/frame_state.h"
+#include "prism/interpreter/state.h"
 #include "prism/interpreter/rsp.h"
 
 namespace Prism {

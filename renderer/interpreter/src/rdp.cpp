@@ -74,7 +74,7 @@ void RDP::clearExtended() {
 }
 
 uint32_t RDP::maskAddress(uint32_t address) const {
-    if (state->extendedRDRAM && (address & 0x80000000u)) {
+    if (state->extended.extendedRDRAM && (address & 0x80000000u)) {
         return address - 0x80000000u;
     }
     return address & 0xFFFFFF;
@@ -231,17 +231,17 @@ void RDP::setKeyGB(uint32_t centerG, uint32_t scaleG, uint32_t, uint32_t centerB
 
 void RDP::forceUpscale2D(bool force) {
     extendedFlags = (extendedFlags & ~1u) | (force ? 1u : 0u);
-    state->updateDrawStatusAttribute(DrawAttribute::ExtendedRDPFlags);
+    state->updateDrawStatusAttribute(DrawAttribute::ExtendedFlags);
 }
 
 void RDP::forceTrueBilerp(uint8_t mode) {
     extendedFlags = (extendedFlags & ~6u) | (uint32_t(mode & 3) << 1);
-    state->updateDrawStatusAttribute(DrawAttribute::ExtendedRDPFlags);
+    state->updateDrawStatusAttribute(DrawAttribute::ExtendedFlags);
 }
 
 void RDP::forceScaleLOD(bool force) {
     extendedFlags = (extendedFlags & ~8u) | (force ? 8u : 0u);
-    state->updateDrawStatusAttribute(DrawAttribute::ExtendedRDPFlags);
+    state->updateDrawStatusAttribute(DrawAttribute::ExtendedFlags);
 }
 
 namespace {
@@ -309,8 +309,8 @@ void RDP::checkFramebufferPair() {
         return;
     }
     state->flush();
-    state->submitFramebufferPair(colorImageChanged ? State::FlushReason::ColorImageChanged
-                                                   : State::FlushReason::DepthImageChanged);
+    state->submitFramebufferPair(colorImageChanged ? FramebufferPair::FlushReason::ColorImageChanged
+                                                   : FramebufferPair::FlushReason::DepthImageChanged);
     state->workload().addFramebufferPair(colorImage.address, colorImage.fmt, colorImage.siz, colorImage.width,
                                          depthImageAddress);
     colorImageChanged = false;

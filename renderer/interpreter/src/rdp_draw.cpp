@@ -78,16 +78,16 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s
     call.rectLeftOrigin = a.leftOrigin;
     call.rectRightOrigin = a.rightOrigin;
     call.rectAspect = rectAspect;
-    call.minWorldMatrix = 0;
-    call.maxWorldMatrix = 0;
+    call.minTransformIndex = 0;
+    call.maxTransformIndex = 0;
     if (changed) {
         state->loadDrawState();
     }
 
     DrawData &dd = state->workload().drawData;
     for (const float4 &p : QuadPositions) {
-        dd.triPosFloats.push_back(p);
-        dd.triColorFloats.push_back(float4(0.0f));
+        dd.rectPositions.push_back(p);
+        dd.rectColors.push_back(float4(0.0f));
     }
     const int32_t sStep = int32_t(s) * 128, tStep = int32_t(t) * 128;
     const int32_t wPix = rect.width(true, true), hPix = rect.height(true, true);
@@ -99,8 +99,7 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s
     const float t1 = texcoordAt(int64_t(down) * 4, dtdy, tStep) + tOffset;
     const float2 unflipped[6] = {{s0, t0}, {s1, t0}, {s0, t1}, {s1, t1}, {s1, t0}, {s0, t1}};
     const float2 flipped[6] = {{s0, t0}, {s0, t1}, {s1, t0}, {s1, t1}, {s0, t1}, {s1, t0}};
-    for (const float2 &tc : flip ? flipped : unflipped) dd.triTcFloats.push_back(tc);
-    call.rawVertexCount += 6;
+    for (const float2 &tc : flip ? flipped : unflipped) dd.rectTexcoords.push_back(tc);
     call.triangleCount += 2;
 
     if (!sc.isNull() && !sc.fullyInside(rect)) {
@@ -166,18 +165,17 @@ void RDP::drawTris(uint32_t triangleCount, const float4 *positions, const float2
         pair.changeProjection(0, Projection::Type::Triangle);
     }
     const bool changed = state->checkDrawState();
-    call.minWorldMatrix = 0;
-    call.maxWorldMatrix = 0;
+    call.minTransformIndex = 0;
+    call.maxTransformIndex = 0;
     if (changed) {
         state->loadDrawState();
     }
     DrawData &dd = state->workload().drawData;
     const uint32_t n = 3 * triangleCount;
-    dd.triPosFloats.insert(dd.triPosFloats.end(), positions, positions + n);
-    dd.triTcFloats.insert(dd.triTcFloats.end(), texcoords, texcoords + n);
-    dd.triColorFloats.insert(dd.triColorFloats.end(), colors, colors + n);
-    call.rawVertexCount += n;
-    call.triangleCount += int32_t(triangleCount);
+    dd.rectPositions.insert(dd.rectPositions.end(), positions, positions + n);
+    dd.rectTexcoords.insert(dd.rectTexcoords.end(), texcoords, texcoords + n);
+    dd.rectColors.insert(dd.rectColors.end(), colors, colors + n);
+    call.triangleCount += triangleCount;
 
     const FixedRect &sc = scissor();
     if (sc.isNull()) {

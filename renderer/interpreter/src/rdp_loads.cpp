@@ -122,7 +122,7 @@ void RDP::recordLoad(LoadOperation::Type type, uint8_t tile, uint16_t uls, uint1
     op.ult = ult;
     op.lrs = lrs;
     op.lrt = lrt;
-    state->workload().loadOperations.push_back(op);
+    state->workload().drawData.loadOperations.push_back(op);
     state->updateDrawStatusAttribute(DrawAttribute::Texture);
 }
 
@@ -137,10 +137,11 @@ LoadTile &RDP::storeLoadCoordinates(uint8_t tile, uint16_t uls, uint16_t ult, ui
 
 void RDP::warnLoad(const char *fmt, uint32_t a, uint32_t b, uint32_t c) {
     Workload &w = state->workload();
-    const uint32_t number = uint32_t(w.loadOperations.size());
+    const uint32_t number = uint32_t(w.drawData.loadOperations.size());
     CommandWarning warning = CommandWarning::format(fmt, number, a, b, c);
-    warning.loadOperationNumber = number;
-    w.commandWarnings.push_back(warning);
+    warning.indexType = CommandWarning::IndexType::LoadOperation;
+    warning.indices[0] = number;
+    w.commandWarnings.push_back(std::move(warning));
 }
 
 void RDP::warnPixelSizeMismatch(const char *command, uint8_t tile) {
@@ -367,17 +368,17 @@ void RDP::checkImageOverlap(uint32_t start, uint32_t end) {
         return int64_t(start) < e && s < int64_t(end);
     };
     bool colorOverlap = false, depthOverlap = false;
-    if (overlaps(pair.colorImageAddress, (int64_t(pair.colorImageWidth) << (pair.colorImageSiz & 3)) >> 1, pair.drawColorRect)) {
+    if (overlaps(pair.colorImage.address, (int64_t(pair.colorImage.width) << (pair.colorImage.siz & 3)) >> 1, pair.drawColorRect)) {
         colorOverlap = true;
         colorImageChanged = true;
-    } else if (pair.usesDepth() && !pair.drawDepthRect.isEmpty() &&
-               overlaps(pair.depthImageAddress, int64_t(pair.colorImageWidth) * 2, pair.drawDepthRect)) {
+    } else if ((pair.depthRead || pair.depthWrite) && !pair.drawDepthRect.isEmpty() &&
+               overlaps(pair.depthImageAddress, int64_t(pair.colorImage.width) * 2, pair.drawDepthRect)) {
         depthOverlap = true;
         depthImageChanged = true;
     }
     if (colorOverlap || depthOverlap) {
         state->flush();
-        state->submitFramebufferPair(colorOverlap ? State::FlushReason::SamplingFromColorImage : State::FlushReason::SamplingFromDepthImage);
+        state->submitFramebufferPair(colorOverlap ? FramebufferPair::FlushReason::NextPairSamplesColor : FramebufferPair::FlushReason::NextPairSamplesDepth);
     }
 }
 
@@ -459,7 +460,7 @@ bool RDP::loadTileReplacementCheck(uint8_t tile, uint16_t uls, uint16_t ult, uin
     const uint8_t trailer[6] = {siz, fmt, uint8_t(loadWord), uint8_t(loadWord >> 8), uint8_t(paletteWord), uint8_t(paletteWord >> 8)};
     XXH3_64bits_update(&hashState, trailer, sizeof(trailer));
     hash = XXH3_64bits_digest(&hashState);
-    return state->textureCache != nullptr && state->textureCache->hasReplacement(hash);
+    return state->ext.textureCache != nullptr && state->ext.textureCache->hasReplacement(hash);
 }
 
 } // namespace Prism

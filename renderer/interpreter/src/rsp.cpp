@@ -108,14 +108,14 @@ void RSP::clearExtended() {
 }
 
 uint32_t RSP::fromSegmented(uint32_t address) const {
-    if (state->extendedRDRAM && (address & 0x80000000u)) {
+    if (state->extended.extendedRDRAM && (address & 0x80000000u)) {
         return address;
     }
     return segments[(address >> 24) & 0xF] + (address & 0xFFFFFF);
 }
 
 uint32_t RSP::fromSegmentedMasked(uint32_t address) const {
-    if (state->extendedRDRAM) {
+    if (state->extended.extendedRDRAM) {
         if (address & 0x80000000u) {
             return address - 0x80000000u;
         }
@@ -126,7 +126,7 @@ uint32_t RSP::fromSegmentedMasked(uint32_t address) const {
 }
 
 uint32_t RSP::fromSegmentedMaskedPD(uint32_t address) const {
-    if (state->extendedRDRAM) {
+    if (state->extended.extendedRDRAM) {
         if (address & 0x80000000u) {
             return address - 0x80000000u;
         }
@@ -351,9 +351,9 @@ void RSP::addCurrentProjection(Projection::Type type) {
         dd.projTransforms.push_back(mul(invProjMatrixFloat, projMatrixStack[t]));
         dd.viewProjTransforms.push_back(mul(invViewProjMatrixFloat, viewProjMatrixStack[t]));
         dd.viewProjTransformGroupIndices.push_back(projGroupIndex);
-        dd.rspViewports.push_back(viewportStack[viewportStackSize - 1]);
+        dd.viewports.push_back(viewportStack[viewportStackSize - 1]);
         dd.viewportOrigins.push_back(viewportOriginStack[viewportStackSize - 1]);
-        dd.viewportClipRatios.push_back({clipRatios[0], clipRatios[1], clipRatios[2], clipRatios[3]});
+        dd.clipRatios.insert(dd.clipRatios.end(), {clipRatios[0], clipRatios[1], clipRatios[2], clipRatios[3]});
         projectionChanged = false;
         viewportChanged = false;
     }
@@ -377,11 +377,11 @@ void RSP::matrixId(uint32_t id, bool push, bool proj, bool decompose, const uint
                 return;
             }
             TransformGroup &group = dd.transformGroups[groupIndex];
-            if (group.groupSettings[11] != 1) {
+            if (group.editable != 1) {
                 return;
             }
             group.decompose = decompose;
-            std::memcpy(group.groupSettings, settings, 12);
+            group.setSettings(settings);
         });
         return;
     }
@@ -391,9 +391,9 @@ void RSP::matrixId(uint32_t id, bool push, bool proj, bool decompose, const uint
         size++;
     }
     TransformGroup &entry = stack[size - 1];
-    entry.matrixId = id;
+    entry.id = id;
     entry.decompose = decompose;
-    std::memcpy(entry.groupSettings, settings, 12);
+    entry.setSettings(settings);
     (proj ? projGroupChanged : worldGroupChanged) = true;
 }
 

@@ -78,8 +78,8 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
         const uint32_t v = indices[i];
         state->rdp->updateCallTexcoords(dd.texcoords[v].x, dd.texcoords[v].y);
         dd.faceIndices.push_back(v);
-        call.minWorldMatrix = std::min(call.minWorldMatrix, dd.worldIndices[v]);
-        call.maxWorldMatrix = std::max(call.maxWorldMatrix, dd.worldIndices[v]);
+        call.minTransformIndex = std::min(call.minTransformIndex, dd.worldIndices[v]);
+        call.maxTransformIndex = std::max(call.maxTransformIndex, dd.worldIndices[v]);
     }
 
     bool visible = true;
@@ -123,16 +123,16 @@ void RSP::modifyVertex(uint16_t slot, uint16_t where, uint32_t value) {
     if (usedVertexBits.test(slot)) {
         // Triangles already drawn keep the old values: edit a copy.
         dd.positions.push_back(dd.positions[i]);
-        dd.velocities.push_back(dd.velocities[i]);
+        dd.positionDeltas.push_back(dd.positionDeltas[i]);
         dd.colors.push_back(dd.colors[i]);
         dd.texcoords.push_back(dd.texcoords[i]);
-        dd.texcoordVelocities.push_back(dd.texcoordVelocities[i]);
+        dd.texcoordDeltas.push_back(dd.texcoordDeltas[i]);
         dd.viewProjIndices.push_back(dd.viewProjIndices[i]);
         dd.fogIndices.push_back(dd.fogIndices[i]);
         dd.lightIndices.push_back(dd.lightIndices[i]);
         dd.lookAtIndices.push_back(dd.lookAtIndices[i]);
         dd.lightCounts.push_back(dd.lightCounts[i]);
-        dd.clipPositions.push_back(dd.clipPositions[i]);
+        dd.transformedPositions.push_back(dd.transformedPositions[i]);
         dd.screenPositions.push_back(dd.screenPositions[i]);
         dd.worldIndices.push_back(dd.worldIndices[i]);
         i = dd.vertexCount() - 1;
@@ -186,10 +186,10 @@ void RSP::branchW(uint32_t address, uint16_t slot, uint32_t wValue, DisplayList 
     bool taken = state->enhancementConfig.f3dex.forceBranch || forceBranchFlag;
     if (!taken) {
         const DrawData &dd = state->workload().drawData;
-        if (slot >= MaxVertices || vertexIndices[slot] >= dd.clipPositions.size()) {
+        if (slot >= MaxVertices || vertexIndices[slot] >= dd.transformedPositions.size()) {
             return;
         }
-        taken = float(wValue) > dd.clipPositions[vertexIndices[slot]].w;
+        taken = float(wValue) > dd.transformedPositions[vertexIndices[slot]].w;
     }
     if (taken) {
         state->branchTo(cursor, fromSegmentedMasked(address));

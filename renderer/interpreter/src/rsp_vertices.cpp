@@ -114,8 +114,8 @@ void RSP::setVertexEXV1(uint32_t address, uint32_t count, uint32_t firstSlot) {
         readPositionAndTexcoord(m, v, dst);
         readFlagAndColor(m, v, dst);
         const int16_t px = m.readS16(v + 16), py = m.readS16(v + 18), pz = m.readS16(v + 20);
-        dd.velocities.push_back({float(dst.x - px), float(dst.y - py), float(dst.z - pz)});
-        dd.texcoordVelocities.push_back({0.0f, 0.0f});
+        dd.positionDeltas.push_back({float(dst.x - px), float(dst.y - py), float(dst.z - pz)});
+        dd.texcoordDeltas.push_back({0.0f, 0.0f});
     }
     setVertexCommon<false, 24>(a, firstSlot, firstSlot + count);
 }
@@ -133,7 +133,7 @@ void RSP::appendLightRecord(uint32_t slot, bool pointLighting) {
     } else {
         r.posDir = mul(float3(float(l.dir(0)), float(l.dir(1)), float(l.dir(2))), viewProjMatrixFloat3x3);
     }
-    state->workload().drawData.rspLights.push_back(r);
+    state->workload().drawData.lights.push_back(r);
 }
 
 template <bool zeroVelocities, uint32_t stride>
@@ -149,9 +149,9 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
 
     if (mode & G_LIGHTING) {
         if (lightsChanged) {
-            const GBI *gbi = state->interpreter != nullptr ? state->interpreter->currentGBI : nullptr;
+            const GBI *gbi = state->ext.interpreter != nullptr ? state->ext.interpreter->currentGBI : nullptr;
             const bool pointLighting = gbi != nullptr && gbi->flags.pointLighting && (mode & G_POINT_LIGHTING);
-            lastLightsIndex = uint32_t(dd.rspLights.size());
+            lastLightsIndex = uint32_t(dd.lights.size());
             lastLightsCount = lightCount + 1;
             for (uint32_t i = 0; i <= lightCount; i++) appendLightRecord(i, pointLighting);
             state->updateDrawStatusAttribute(DrawAttribute::Lights);
@@ -166,8 +166,8 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
 
     if (mode & G_FOG) {
         if (fogChanged) {
-            lastFogIndex = uint32_t(dd.rspFogs.size());
-            dd.rspFogs.push_back(fog);
+            lastFogIndex = uint32_t(dd.fogs.size());
+            dd.fogs.push_back(fog);
             fogChanged = false;
         }
         curFogIndex = uint16_t(lastFogIndex + 1);
@@ -178,8 +178,8 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
     const bool texgen = (mode & G_LIGHTING) && (mode & G_TEXTURE_GEN);
     if (texgen) {
         if (lookAtChanged) {
-            lastLookAtIndex = uint32_t(dd.rspLookAts.size());
-            dd.rspLookAts.push_back({mul(lookAt[0], viewProjMatrixFloat3x3), mul(lookAt[1], viewProjMatrixFloat3x3)});
+            lastLookAtIndex = uint32_t(dd.lookAts.size());
+            dd.lookAts.push_back({mul(lookAt[0], viewProjMatrixFloat3x3), mul(lookAt[1], viewProjMatrixFloat3x3)});
             lookAtChanged = false;
         }
         curLookAtIndex = uint16_t(1u | ((mode & G_TEXTURE_GEN_LINEAR) ? 2u : 0u) | (lastLookAtIndex << 2));
@@ -203,19 +203,19 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
         vertexIndices[i] = base + (i - firstSlot);
         usedVertexBits.reset(i);
         if constexpr (zeroVelocities) {
-            dd.velocities.push_back({0.0f, 0.0f, 0.0f});
-            dd.texcoordVelocities.push_back({0.0f, 0.0f});
+            dd.positionDeltas.push_back({0.0f, 0.0f, 0.0f});
+            dd.texcoordDeltas.push_back({0.0f, 0.0f});
         }
     }
 
     readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 0, dd.positions);
-    readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 1, dd.velocities);
+    readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 1, dd.positionDeltas);
 
     const RSPViewport &vp = viewportStack[viewportStackSize - 1];
     for (uint32_t k = base; k < base + (endSlot - firstSlot); k++) {
         const float3 &p = dd.positions[k];
         const float4 clip = mul(float4(p, 1.0f), modelViewProjMatrix);
-        dd.clipPositions.push_back(clip);
+        dd.transformedPositions.push_back(clip);
         // w can be 0 or tiny: the quotients are then non-finite, and every later use of screen
         // positions as integers tests for that.
         dd.screenPositions.push_back({clip.x / clip.w * vp.scale.x + vp.translate.x,

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "prism/interpreter/frame_state.h"
+#include "prism/interpreter/state.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/texture_manager.h"
 

@@ -5,7 +5,7 @@
 #include <xxhash.h>
 
 #include "prism/gpu/texture_cache.h"
-#include "prism/interpreter/frame_state.h"
+#include "prism/interpreter/state.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/tmem_hasher.h"
 

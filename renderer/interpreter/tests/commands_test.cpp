@@ -77,7 +77,7 @@ TEST(InterpreterLoopTest, CursorRules) {
     ListWriter end{f.image, 0x1000};
     end.cmd(0xB8000000, 0);
     f.run(0x1000);
-    EXPECT_EQ(f.state->displayListCounter, 1u);
+    EXPECT_EQ(f.state->displayListCount, 1u);
     // Opcodes without a handler are skipped; calls return to the command after the call.
     ListWriter dl{f.image, 0x2000};
     dl.cmd(0x55000000, 0);
@@ -90,7 +90,7 @@ TEST(InterpreterLoopTest, CursorRules) {
     f.run(0x2000);
     EXPECT_FLOAT_EQ(f.rdp().blendColorStack[0].x, 1.0f);
     EXPECT_FLOAT_EQ(f.rdp().envColorStack[0].w, 1.0f);
-    EXPECT_EQ(f.state->displayListCounter, 2u);
+    EXPECT_EQ(f.state->displayListCount, 2u);
     EXPECT_TRUE(f.state->returnAddressStack.empty());
 }
 
@@ -130,11 +130,11 @@ TEST(ExtendedCommandsTest, HookAndDispatch) {
     EXPECT_EQ(f.rsp().worldGroupStackSize, 1);
     EXPECT_FLOAT_EQ(f.rdp().envColorStack[0].w, 0x44 / 255.0f);
     f.state->flush();
-    const auto &calls = f.workload().currentFramebufferPair().drawCalls;
+    const auto calls = callsOf(f.workload().currentFramebufferPair());
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].rect, FixedRect(-8, 16, 100, 80));
-    EXPECT_EQ(calls[0].textureTile, 1);
-    EXPECT_EQ(calls[0].rectLeftOrigin, 1);
+    EXPECT_EQ(calls[0].call().rect, FixedRect(-8, 16, 100, 80));
+    EXPECT_EQ(calls[0].call().textureTile, 1);
+    EXPECT_EQ(calls[0].call().rectLeftOrigin, 1);
 
     // The full sync turns extended commands off for the next frame.
     f.interpreter->extendedOpCode = 0xE8;
@@ -240,7 +240,7 @@ TEST(ExtendedCommandsTest, MatricesVerticesAndAlignment) {
     ASSERT_FALSE(dd.worldTransforms.empty());
     EXPECT_FLOAT_EQ(dd.worldTransforms.back()[3][2], 3.0f - 10.0f);
     EXPECT_EQ(rsp.vertexIndices[5], dd.vertexCount() - 1);
-    EXPECT_EQ(dd.velocities.back(), float3(3, 5, -3));
+    EXPECT_EQ(dd.positionDeltas.back(), float3(3, 5, -3));
     const ExtendedAlignment &a = f.rdp().scissorAlign;
     EXPECT_EQ(a.leftOrigin, 1024);
     EXPECT_EQ(a.rightOrigin, 512);
@@ -252,7 +252,7 @@ TEST(ExtendedCommandsTest, MatricesVerticesAndAlignment) {
     EXPECT_EQ(rsp.viewportAlignOrigin, 1024);
     EXPECT_EQ(rsp.viewportAlignOffsetX, -8);
     EXPECT_EQ(rsp.viewportAlignOffsetY, 4);
-    EXPECT_EQ(f.state->texcoordWrapPoint, float2(-2.0f, 4.0f));
+    EXPECT_EQ(f.state->extended.texcoordWrapPoint, float4(-2.0f, 4.0f, 0.0f, 0.0f));
 }
 
 TEST(FamilyCommandsTest, ForcedMatrixSkipsItsMoves) {
@@ -283,7 +283,7 @@ TEST(FrameStateTest, FullSyncReplaysLoadsAndAddsTheSun) {
     InterpreterFixture f;
     writeScene(f.image, GBIUCode::F3DEX2);
     f.select(GBIUCode::F3DEX2);
-    f.state->sunLightEnabled = true;
+    f.state->estimateSunLight = true;
     f.state->sunLightIntensity = 2.0f;
     f.state->sunLightDistance = 1000.0f;
     f.rdp().loadTile(0, 0, 0, 60, 60);
@@ -291,23 +291,25 @@ TEST(FrameStateTest, FullSyncReplaysLoadsAndAddsTheSun) {
     f.rdp().loadBlock(0, 0, 0, 100, 0x800);
     f.run(SceneLayout::MainList);
     ASSERT_TRUE(f.submitted);
-    EXPECT_EQ(f.state->replayedLoadCount, 2u);
+    const FramebufferPair &pair = f.submitted->fbPairs[0];
+    // Both loads came before the first call, which owns them and replays them.
+    EXPECT_EQ(callsOf(pair)[0].call().loadIndex, 0u);
+    EXPECT_EQ(callsOf(pair)[0].call().loadCount, 2u);
     EXPECT_EQ(f.rdp().tmemLoadOperations[256].type, LoadOperation::Type::Block);
-    const FramebufferPair &pair = f.submitted->framebufferPairs[0];
     uint32_t suns = 0;
     for (uint32_t i = 0; i < pair.projectionCount; i++) {
         if (pair.projections[i].type == Projection::Type::Perspective) {
-            ASSERT_EQ(pair.projections[i].pointLights.size(), 1u);
+            ASSERT_EQ(pair.projections[i].pointLightCount, 1u);
             EXPECT_NEAR(pair.projections[i].pointLights[0].position.y, 894.4272f, 1e-3f);
             suns++;
         } else {
-            EXPECT_TRUE(pair.projections[i].pointLights.empty());
+            EXPECT_EQ(pair.projections[i].pointLightCount, 0u);
         }
     }
     EXPECT_EQ(suns, 1u);
     // The next frame starts from an empty workload.
     EXPECT_EQ(f.workload().drawData.vertexCount(), 0u);
-    EXPECT_TRUE(f.workload().loadOperations.empty());
+    EXPECT_TRUE(f.workload().drawData.loadOperations.empty());
 }
 
 } // namespace

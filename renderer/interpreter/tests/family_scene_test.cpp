@@ -15,7 +15,7 @@ namespace {
 
 struct RecordedCall {
     Projection::Type type;
-    int32_t triangles;
+    uint32_t triangles;
     uint64_t combine;
     uint32_t otherModeH, otherModeL, fillColor;
     bool textureOn;
@@ -26,7 +26,15 @@ struct RecordedCall {
     std::vector<uint32_t> colors;
 };
 
-std::vector<RecordedCall> recordScene(GBIUCode family, Workload &out) {
+// What a scene's first framebuffer pair drew into.
+struct RecordedPair {
+    uint32_t pairCount = 0;
+    FramebufferPair::ColorImage colorImage;
+    uint32_t depthImageAddress = 0;
+    FixedRect drawColorRect;
+};
+
+std::vector<RecordedCall> recordScene(GBIUCode family, RecordedPair &out) {
     InterpreterFixture f;
     writeScene(f.image, family);
     f.select(family);
@@ -35,15 +43,18 @@ std::vector<RecordedCall> recordScene(GBIUCode family, Workload &out) {
     EXPECT_EQ(f.miInterrupt, 0x20u) << "full sync raises the DP interrupt";
     EXPECT_FALSE(f.state->taskAborted);
     if (!f.submitted) return {};
-    out = *f.submitted;
+    const Workload &w = *f.submitted;
+    out = {w.fbPairCount, w.fbPairs[0].colorImage, w.fbPairs[0].depthImageAddress, w.fbPairs[0].drawColorRect};
     std::vector<RecordedCall> calls;
-    const DrawData &dd = out.drawData;
-    for (uint32_t p = 0; p < out.framebufferPairCount; p++) {
-        for (const DrawCall &c : out.framebufferPairs[p].drawCalls) {
-            RecordedCall r{c.projectionType, c.triangleCount, c.combine, c.otherModeH, c.otherModeL, c.fillColor,
-                           c.textureOn, c.textureTile, c.textureLevels, c.rect, {}, {}, {}};
-            for (int32_t i = 0; i < 3 * c.triangleCount && c.projectionType == Projection::Type::Perspective; i++) {
-                const uint32_t v = dd.faceIndices[c.faceIndexStart + uint32_t(i)];
+    const DrawData &dd = w.drawData;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        for (const CallView &view : callsOf(w.fbPairs[p])) {
+            const DrawCall &c = view.call();
+            const Projection::Type type = view.projection->type;
+            RecordedCall r{type, c.triangleCount, c.combine(), c.otherModeH, c.otherModeL, c.fillColor,
+                           c.textureOn != 0, c.textureTile, c.textureLevels, c.rect, {}, {}, {}};
+            for (uint32_t i = 0; i < 3 * c.triangleCount && type == Projection::Type::Perspective; i++) {
+                const uint32_t v = dd.faceIndices[view.game->faceIndexStart + i];
                 r.screen.push_back(dd.screenPositions[v]);
                 r.texcoords.push_back(dd.texcoords[v]);
                 r.colors.push_back(dd.colors[v]);
@@ -55,14 +66,13 @@ std::vector<RecordedCall> recordScene(GBIUCode family, Workload &out) {
 }
 
 TEST(FamilySceneTest, EveryFamilyDrawsTheSameScene) {
-    Workload reference;
-    const std::vector<RecordedCall> expected = recordScene(GBIUCode::F3D, reference);
+    RecordedPair pair;
+    const std::vector<RecordedCall> expected = recordScene(GBIUCode::F3D, pair);
     ASSERT_EQ(expected.size(), 3u);
-    ASSERT_EQ(reference.framebufferPairCount, 1u);
-    const FramebufferPair &pair = reference.framebufferPairs[0];
-    EXPECT_EQ(pair.colorImageAddress, SceneLayout::ColorImage);
-    EXPECT_EQ(pair.colorImageWidth, 320);
-    EXPECT_EQ(pair.colorImageSiz, 2);
+    ASSERT_EQ(pair.pairCount, 1u);
+    EXPECT_EQ(pair.colorImage.address, SceneLayout::ColorImage);
+    EXPECT_EQ(pair.colorImage.width, 320);
+    EXPECT_EQ(pair.colorImage.siz, 2);
     EXPECT_EQ(pair.depthImageAddress, SceneLayout::DepthImage);
     EXPECT_EQ(pair.drawColorRect.ulx, 0);
 
@@ -82,7 +92,7 @@ TEST(FamilySceneTest, EveryFamilyDrawsTheSameScene) {
     // Two perspective triangles (0, 1, 2) and (0, 2, 3).
     const RecordedCall &tris = expected[2];
     EXPECT_EQ(tris.type, Projection::Type::Perspective);
-    ASSERT_EQ(tris.triangles, 2);
+    ASSERT_EQ(tris.triangles, 2u);
     EXPECT_TRUE(tris.textureOn);
     const int corners[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; i++) {
@@ -100,7 +110,7 @@ TEST(FamilySceneTest, EveryFamilyDrawsTheSameScene) {
     }
 
     for (GBIUCode family : SceneFamilies) {
-        Workload w;
+        RecordedPair w;
         const std::vector<RecordedCall> calls = recordScene(family, w);
         ASSERT_EQ(calls.size(), expected.size()) << familyName(family);
         for (size_t c = 0; c < calls.size(); c++) {

@@ -39,8 +39,8 @@ TEST(FaultsTest, UnknownMicrocodeIsReadAsF3D) {
 
     f.run(SceneLayout::MainList);
     ASSERT_TRUE(f.submitted);
-    ASSERT_EQ(f.submitted->framebufferPairs[0].drawCalls.size(), 3u);
-    EXPECT_EQ(f.submitted->framebufferPairs[0].drawCalls[2].triangleCount, 2);
+    ASSERT_EQ(callsOf(f.submitted->fbPairs[0]).size(), 3u);
+    EXPECT_EQ(callsOf(f.submitted->fbPairs[0])[2].call().triangleCount, 2u);
 }
 
 TEST(FaultsTest, ListWithoutAnyMicrocodeLookupIsReadAsF3DAfterTheTaskReset) {
@@ -55,7 +55,7 @@ TEST(FaultsTest, ListWithoutAnyMicrocodeLookupIsReadAsF3DAfterTheTaskReset) {
     EXPECT_EQ(f.rsp().cullBothMask, 0x3000u);
     EXPECT_EQ(f.rsp().fog.mul, 256.0f) << "the family's task reset ran";
     ASSERT_TRUE(f.submitted);
-    EXPECT_EQ(f.submitted->framebufferPairs[0].drawCalls.size(), 3u);
+    EXPECT_EQ(callsOf(f.submitted->fbPairs[0]).size(), 3u);
 }
 
 TEST(FaultsTest, AddressesOutsideGuestMemoryEndTheTask) {
@@ -184,12 +184,12 @@ TEST(FaultsTest, CommandIndicesAreRangeChecked) {
     EXPECT_EQ(std::memcmp(&rsp.lights[7], &before, sizeof(before)), 0);
     EXPECT_EQ(rsp.clipRatios[3], clip3);
     EXPECT_EQ(rsp.lightCount, 7u) << "slot lightCount holds the ambient light";
-    EXPECT_EQ(f.state->displayListCounter, 1u);
+    EXPECT_EQ(f.state->displayListCount, 1u);
 
     // A lit load then appends eight records, not 256.
     rsp.setGeometryMode(RSP::G_LIGHTING);
     rsp.setVertex(0x0, 1, 0);
-    EXPECT_EQ(f.drawData().rspLights.size(), 8u);
+    EXPECT_EQ(f.drawData().lights.size(), 8u);
 
     // Vertex segment 5 does not exist.
     rsp.setVertexSegmentV1(true, 5, 0x100, 0x200);

@@ -15,11 +15,8 @@ struct DrawnScene : InterpreterFixture {
     Framebuffer *fb = nullptr;
 
     DrawnScene() {
+        workload().addFramebufferPair(ColorAddress, 0, 2, Width, DepthAddress);
         FramebufferPair &pair = workload().currentFramebufferPair();
-        pair.colorImageAddress = ColorAddress;
-        pair.colorImageSiz = 2;
-        pair.colorImageWidth = Width;
-        pair.depthImageAddress = DepthAddress;
         pair.depthWrite = true;
         pair.drawColorRect = FixedRect(0, 0, 100 * 4, 50 * 4);
         pair.drawDepthRect = FixedRect(0, 0, 100 * 4, 50 * 4);
@@ -39,23 +36,23 @@ TEST(FramebufferLoads, ReadingADrawnAreaClosesThePair) {
     {
         DrawnScene s;
         s.loadRows(ColorAddress, 10, 32, 4);
-        EXPECT_EQ(s.state->submittedPairCount, 1u);
-        EXPECT_EQ(s.state->lastSubmitReason, State::FlushReason::SamplingFromColorImage);
+        EXPECT_EQ(s.workload().fbPairSubmittedCount, 1u);
+        EXPECT_EQ(s.workload().fbPairs[0].flushReason, FramebufferPair::FlushReason::NextPairSamplesColor);
         EXPECT_TRUE(s.rdp().colorImageChanged);
     }
     {
         DrawnScene s;
         s.loadRows(DepthAddress, 20, 32, 2);
-        EXPECT_EQ(s.state->submittedPairCount, 1u);
-        EXPECT_EQ(s.state->lastSubmitReason, State::FlushReason::SamplingFromDepthImage);
+        EXPECT_EQ(s.workload().fbPairSubmittedCount, 1u);
+        EXPECT_EQ(s.workload().fbPairs[0].flushReason, FramebufferPair::FlushReason::NextPairSamplesDepth);
+        // A closed pair makes the RDP check both images again before its next draw.
         EXPECT_TRUE(s.rdp().depthImageChanged);
-        EXPECT_FALSE(s.rdp().colorImageChanged);
     }
     {
         // Rows below what the pair drew: nothing closes.
         DrawnScene s;
         s.loadRows(ColorAddress, 60, 32, 4);
-        EXPECT_EQ(s.state->submittedPairCount, 0u);
+        EXPECT_EQ(s.workload().fbPairSubmittedCount, 0u);
     }
 }
 
@@ -88,7 +85,7 @@ TEST(FramebufferLoads, LoadsFromAFramebufferRecordTileCopies) {
     EXPECT_EQ(r.width, 64u);
     EXPECT_EQ(r.height, 8u);
     // ... and after it is submitted no longer pends; read as 8-bit texels twice as wide it needs a reinterpretation.
-    s.state->submitFramebufferPair(State::FlushReason::ColorImageChanged);
+    s.state->submitFramebufferPair(FramebufferPair::FlushReason::ColorImageChanged);
     r = manager.checkRegionsTMEM(0, 128, 128, 1, 2, 0, false, 0);
     EXPECT_FALSE(r.pending);
     EXPECT_TRUE(r.reinterpret);
@@ -135,12 +132,12 @@ TEST(FramebufferLoads, TileCopyCheckOfABackgroundLoad) {
     s.rdp().setTile(7, 0, 2, Width / 4, 0, 0, 0, 0, 0, 0, 0, 0);
     EXPECT_TRUE(s.rdp().loadTileCopyCheck(7, 0, 0, (Width - 1) * 4, 239 * 4));
     // The check reads what the pair drew: the pair is closed first.
-    EXPECT_EQ(s.state->submittedPairCount, 1u);
+    EXPECT_EQ(s.workload().fbPairSubmittedCount, 1u);
     EXPECT_FALSE(s.rdp().loadTileCopyCheck(7, 8, 0, 4, 239 * 4));
     s.rdp().setTextureImage(0, 2, Width, 0x300000);
     EXPECT_FALSE(s.rdp().loadTileCopyCheck(7, 0, 0, (Width - 1) * 4, 239 * 4));
     // Nothing was recorded or loaded.
-    EXPECT_TRUE(s.workload().loadOperations.empty());
+    EXPECT_TRUE(s.workload().drawData.loadOperations.empty());
     EXPECT_TRUE(s.state->framebufferManager.regionsTMEM.empty());
 }
 
@@ -158,9 +155,9 @@ TEST(FramebufferLoads, GuestMemoryCheckBeforeAListUploadsCpuWrites) {
     ASSERT_EQ(s.state->framebufferOperations.size(), 1u);
     EXPECT_EQ(s.state->framebufferOperations[0].type, FramebufferOperation::Type::WriteChanges);
     // The bytes as they were before the list are stored for the workload.
-    const FramebufferStorage::Handle *handle = s.workload().framebufferStorage.get(0, ColorAddress);
+    const FramebufferStorage::Handle *handle = s.workload().fbStorage.get(0, ColorAddress);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(s.workload().framebufferStorage.getRDRAM(*handle)[1000 ^ 3], 0x77);
+    EXPECT_EQ(s.workload().fbStorage.getRDRAM(*handle)[1000 ^ 3], 0x77);
     // Only once per frame.
     s.state->framebufferOperations.clear();
     s.image.w8(ColorAddress + 2000, 0x78);

@@ -176,7 +176,7 @@ TEST(GBIManagerTest, LoadingMicrocodeCachesTheAddressPair) {
     f.state->drawCall.triangleCount = 1;
     f.interpreter->loadUCodeGBI(TextA, DataA, false);
     EXPECT_EQ(f.state->drawCall.triangleCount, 0);
-    EXPECT_EQ(f.workload().currentFramebufferPair().drawCalls.size(), 1u);
+    EXPECT_EQ(callsOf(f.workload().currentFramebufferPair()).size(), 1u);
 }
 
 TEST(GBIManagerTest, BuiltInDatabaseCarriesOnlyMeasuredRows) {

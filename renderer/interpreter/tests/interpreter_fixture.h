@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
@@ -17,15 +18,16 @@ struct InterpreterFixture {
     uint32_t miInterrupt = 0;
     std::unique_ptr<State> state;
     std::unique_ptr<Interpreter> interpreter;
-    std::optional<Workload> submitted;
+    // The last workload handed over; the ring keeps it untouched for three more frames.
+    const Workload *submitted = nullptr;
     uint32_t submittedCount = 0;
 
     explicit InterpreterFixture(uint32_t size = 4u << 20) : image(size) {
         state = std::make_unique<State>(image.data(), image.size(), &miInterrupt, nullptr);
         interpreter = std::make_unique<Interpreter>();
         interpreter->setup(state.get());
-        state->onWorkloadSubmitted = [this](const Workload &w) {
-            submitted = w;
+        state->workloadQueue().onHandOver = [this](const Workload &w) {
+            submitted = &w;
             submittedCount++;
         };
     }
@@ -39,5 +41,19 @@ struct InterpreterFixture {
     Workload &workload() { return state->workload(); }
     DrawData &drawData() { return state->workload().drawData; }
 };
+
+// A pair's game calls in order, each with the projection it lies in.
+struct CallView {
+    const GameCall *game;
+    const Projection *projection;
+    const DrawCall &call() const { return game->callDesc; }
+};
+inline std::vector<CallView> callsOf(const FramebufferPair &pair) {
+    std::vector<CallView> calls;
+    for (uint32_t j = 0; j < pair.projectionCount; j++) {
+        for (uint32_t g = 0; g < pair.projections[j].gameCallCount; g++) calls.push_back({&pair.projections[j].gameCalls[g], &pair.projections[j]});
+    }
+    return calls;
+}
 
 } // namespace Prism::test

@@ -73,12 +73,12 @@ RawResult runRaw(const std::vector<uint32_t> &words, const std::vector<uint32_t>
     r.fullSyncs = f.submittedCount;
     if (!f.submitted) return r;
     const DrawData &dd = f.submitted->drawData;
-    r.positions = dd.triPosFloats;
-    r.colors = dd.triColorFloats;
-    r.texcoords = dd.triTcFloats;
-    for (const DrawCall &c : f.submitted->framebufferPairs[f.submitted->framebufferPairCount - 1].drawCalls) {
-        r.triangles.push_back(c.triangleCount);
-        r.rects.push_back(c.rect);
+    r.positions = dd.rectPositions;
+    r.colors = dd.rectColors;
+    r.texcoords = dd.rectTexcoords;
+    for (const CallView &c : callsOf(f.submitted->fbPairs[f.submitted->fbPairCount - 1])) {
+        r.triangles.push_back(c.call().triangleCount);
+        r.rects.push_back(c.call().rect);
     }
     return r;
 }
@@ -155,24 +155,24 @@ TEST(RDPTest, RectangleRules) {
     RDP &rdp = f.rdp();
     rdp.setColorImage(0, 2, 320, 0x10000);
     rdp.setScissor(0, 0, 0, 1280, 960);
-    const auto calls = [&] { return f.workload().currentFramebufferPair().drawCalls.size(); };
+    const auto calls = [&] { return callsOf(f.workload().currentFramebufferPair()).size(); };
 
     // Within a pixel of the scissor edge: snapped; two pixels away: left alone.
     rdp.fillRect(0, 0, 1277, 957);
     rdp.fillRect(0, 0, 1272, 952);
     f.state->flush();
     ASSERT_EQ(calls(), 2u);
-    EXPECT_EQ(f.workload().currentFramebufferPair().drawCalls[0].rect, FixedRect(0, 0, 1280, 960));
-    EXPECT_EQ(f.workload().currentFramebufferPair().drawCalls[1].rect, FixedRect(0, 0, 1272, 952));
+    EXPECT_EQ(callsOf(f.workload().currentFramebufferPair())[0].call().rect, FixedRect(0, 0, 1280, 960));
+    EXPECT_EQ(callsOf(f.workload().currentFramebufferPair())[1].call().rect, FixedRect(0, 0, 1272, 952));
     f.state->enhancementConfig.rect.fixLRWithScissor = false;
     rdp.fillRect(0, 0, 1277, 957);
     f.state->flush();
-    EXPECT_EQ(f.workload().currentFramebufferPair().drawCalls[2].rect, FixedRect(0, 0, 1277, 957));
+    EXPECT_EQ(callsOf(f.workload().currentFramebufferPair())[2].call().rect, FixedRect(0, 0, 1277, 957));
 
     // An empty rectangle draws nothing and closes nothing.
     f.state->drawCall.triangleCount = 0;
     rdp.drawTexRect(100, 100, 100, 200, 0, 0, 0, 1024, 1024, false);
-    EXPECT_EQ(f.state->drawCall.triangleCount, 0);
+    EXPECT_EQ(f.state->drawCall.triangleCount, 0u);
     f.state->flush();
     EXPECT_EQ(calls(), 3u);
 
@@ -184,22 +184,24 @@ TEST(RDPTest, RectangleRules) {
 
     // Flipped: s follows the screen's y axis. 16 x 8 pixels, s step 1, t step 2 texels a pixel.
     DrawData &dd = f.drawData();
-    size_t base = dd.triTcFloats.size();
+    size_t base = dd.rectTexcoords.size();
     rdp.drawTexRect(0, 0, 64, 32, 0, 0, 0, 1024, 2048, false);
-    EXPECT_EQ(dd.triTcFloats[base + 3], float2(16, 16));
-    base = dd.triTcFloats.size();
+    EXPECT_EQ(dd.rectTexcoords[base + 3], float2(16, 16));
+    base = dd.rectTexcoords.size();
     rdp.drawTexRect(0, 0, 64, 32, 0, 0, 0, 1024, 2048, true);
-    EXPECT_EQ(dd.triTcFloats[base + 3], float2(8, 32));
-    EXPECT_EQ(dd.triTcFloats[base + 1], float2(0, 32));
+    EXPECT_EQ(dd.rectTexcoords[base + 3], float2(8, 32));
+    EXPECT_EQ(dd.rectTexcoords[base + 1], float2(0, 32));
 
     // Copy mode: dsdx of 4.0 steps one texel per pixel and the corner is inclusive.
     rdp.setOtherMode(0x00200000, 0);
-    base = dd.triTcFloats.size();
+    base = dd.rectTexcoords.size();
     rdp.drawTexRect(0, 0, 60, 28, 0, 0, 0, 4096, 1024, false);
-    EXPECT_EQ(dd.triTcFloats[base + 3], float2(16, 8));
+    EXPECT_EQ(dd.rectTexcoords[base + 3], float2(16, 8));
     rdp.setOtherMode(0, 0);
 
-    // Half outside the scissor: texture bounds only for the visible part.
+    // Half outside the scissor: texture bounds only for the visible part (of a call whose
+    // combiner samples texel 0).
+    rdp.setCombine(1u << 5);
     rdp.setScissor(0, 0, 0, 128, 128);
     f.state->flush();
     rdp.drawTexRect(64, 64, 192, 192, 0, 0, 0, 1024, 1024, false);
@@ -209,24 +211,27 @@ TEST(RDPTest, RectangleRules) {
     EXPECT_EQ(tile.minS, 0);
     EXPECT_EQ(tile.maxS, 16);
     EXPECT_EQ(tile.maxT, 16);
-    // Wholly outside: none.
+    // Wholly outside: the bounds (shared by the calls of unchanged state) do not grow.
+    const DrawCallTile before = tile;
     rdp.drawTexRect(400, 400, 500, 500, 0, 0, 0, 1024, 1024, false);
-    EXPECT_GT(dd.callTiles[f.state->drawCall.tileIndex].minS, dd.callTiles[f.state->drawCall.tileIndex].maxS);
+    EXPECT_EQ(f.state->drawCall.tileIndex, call.tileIndex);
+    EXPECT_EQ(dd.callTiles[call.tileIndex].maxS, before.maxS);
+    EXPECT_EQ(dd.callTiles[call.tileIndex].minS, before.minS);
 }
 
 TEST(RDPTest, StateStacksAndImages) {
     InterpreterFixture f(64u << 10);
     RDP &rdp = f.rdp();
-    f.state->drawStatus = 0;
+    f.state->drawStatus.clearChanges();
     rdp.setCombine(0);
-    EXPECT_EQ(f.state->drawStatus, 0u) << "the same combiner marks nothing";
+    EXPECT_FALSE(f.state->drawStatus.isChanged()) << "the same combiner marks nothing";
     rdp.pushCombine();
     rdp.setCombine(0x1234);
-    EXPECT_NE(f.state->drawStatus, 0u);
-    f.state->drawStatus = 0;
+    EXPECT_TRUE(f.state->drawStatus.isChanged());
+    f.state->drawStatus.clearChanges();
     rdp.popCombine();
     EXPECT_EQ(rdp.combine(), 0u);
-    EXPECT_NE(f.state->drawStatus & (1u << uint32_t(DrawAttribute::Combine)), 0u);
+    EXPECT_TRUE(f.state->drawStatus.isChanged(DrawAttribute::Combine));
     for (int i = 0; i < 20; i++) rdp.pushEnvColor();
     EXPECT_EQ(rdp.envColorStackSize, 16);
     for (int i = 0; i < 20; i++) rdp.popEnvColor();
@@ -282,7 +287,7 @@ TEST(RDPTest, StateStacksAndImages) {
     EXPECT_EQ(t.cms, 1);
     EXPECT_EQ(t.masks, 5);
     EXPECT_EQ(t.shifts, 2);
-    const std::vector<LoadOperation> &loads = f.workload().loadOperations;
+    const std::vector<LoadOperation> &loads = f.workload().drawData.loadOperations;
     ASSERT_EQ(loads.size(), 3u);
     EXPECT_EQ(loads[0].type, LoadOperation::Type::Tile);
     EXPECT_EQ(loads[0].tile.lrs, 124);

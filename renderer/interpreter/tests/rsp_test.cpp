@@ -116,16 +116,16 @@ TEST(RSPTest, VertexLoadsAndSharedRecords) {
     // Right after reset the lights have not changed: a lit load appends none.
     rsp.setGeometryMode(RSP::G_LIGHTING | RSP::G_FOG);
     rsp.setVertex(0x2000, 2, 0);
-    EXPECT_EQ(dd.rspLights.size(), 0u);
+    EXPECT_EQ(dd.lights.size(), 0u);
     EXPECT_EQ(dd.lightCounts.back(), 0);
     const size_t worlds = dd.worldTransforms.size();
     rsp.setLightCount(2);
     rsp.setVertex(0x2000, 2, 0);
-    EXPECT_EQ(dd.rspLights.size(), 3u);
+    EXPECT_EQ(dd.lights.size(), 3u);
     EXPECT_EQ(dd.lightCounts.back(), 3);
     rsp.setVertex(0x2000, 2, 2);
-    EXPECT_EQ(dd.rspLights.size(), 3u);
-    EXPECT_EQ(dd.rspFogs.size(), 1u);
+    EXPECT_EQ(dd.lights.size(), 3u);
+    EXPECT_EQ(dd.fogs.size(), 1u);
     EXPECT_EQ(dd.worldTransforms.size(), worlds) << "unchanged matrices share one world transform";
     EXPECT_EQ(dd.fogIndices.back(), 1);
 
@@ -229,15 +229,15 @@ TEST(RSPTest, MatrixGroupsEditByAddress) {
     rsp.matrix(0x1000, Load);
     rsp.setVertex(0x2000, 1, 0);
     DrawData &dd = f.drawData();
-    ASSERT_EQ(dd.transformGroups.size(), 1u);
-    EXPECT_EQ(dd.transformGroups[0].matrixId, 7u);
+    ASSERT_EQ(dd.transformGroups.size(), 2u) << "the neutral group and the loaded one";
+    EXPECT_EQ(dd.transformGroups[1].id, 7u);
     const uint8_t changed[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     rsp.matrixId(0x1100, false, false, false, changed, true, true); // no transform at this address
-    EXPECT_EQ(dd.transformGroups[0].groupSettings[0], 1);
+    EXPECT_EQ(dd.transformGroups[1].positionInterpolation, 1);
     rsp.matrixId(0x1000, false, false, false, changed, true, true);
-    EXPECT_EQ(dd.transformGroups[0].groupSettings[0], 0);
-    EXPECT_EQ(dd.transformGroups[0].decompose, 0);
-    EXPECT_EQ(dd.transformGroups[0].matrixId, 7u);
+    EXPECT_EQ(dd.transformGroups[1].positionInterpolation, 0);
+    EXPECT_EQ(dd.transformGroups[1].decompose, 0);
+    EXPECT_EQ(dd.transformGroups[1].id, 7u);
     rsp.popMatrixId(10, false);
     EXPECT_EQ(rsp.worldGroupStackSize, 1);
 }

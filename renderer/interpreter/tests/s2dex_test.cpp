@@ -70,7 +70,7 @@ struct S2DEXScene : InterpreterFixture {
 
     explicit S2DEXScene(GBIUCode family = GBIUCode::S2DEX2) {
         select(family);
-        state->textureCache = &cache;
+        state->ext.textureCache = &cache;
         state->enhancementConfig.s2dex.framebufferFastPath = false;
         for (uint32_t a = Image; a < Image + 0x10000; a++) image.host[a] = uint8_t(a * 13 + 7);
     }
@@ -82,7 +82,7 @@ struct S2DEXScene : InterpreterFixture {
     }
     std::vector<Load> loads() const {
         std::vector<Load> out;
-        for (const LoadOperation &op : state->workload().loadOperations) {
+        for (const LoadOperation &op : state->workload().drawData.loadOperations) {
             out.push_back({op.texture.address, op.tile.tmem, op.tile.line, op.uls, op.ult, op.lrs, op.lrt});
         }
         return out;
@@ -91,9 +91,13 @@ struct S2DEXScene : InterpreterFixture {
         state->flush();
         std::vector<Rect> out;
         const Workload &w = state->workload();
-        for (uint32_t p = 0; p < w.framebufferPairCount; p++) {
-            for (const DrawCall &c : w.framebufferPairs[p].drawCalls) {
-                const float2 st = w.drawData.triTcFloats[c.rawVertexStart];
+        // Rectangle vertices are consecutive, three a triangle, in call order.
+        uint32_t vertex = 0;
+        for (uint32_t p = 0; p < std::max(w.fbPairCount, 1u); p++) {
+            for (const CallView &view : callsOf(w.fbPairs[p])) {
+                const DrawCall &c = view.call();
+                const float2 st = w.drawData.rectTexcoords[vertex];
+                vertex += 3 * c.triangleCount;
                 out.push_back({c.rect.ulx, c.rect.uly, c.rect.lrx, c.rect.lry, st.x, st.y, c.rectDsdx, c.rectDtdy});
             }
         }
@@ -153,10 +157,10 @@ TEST(S2DEXObjects, TextureLoadsFollowTheStatusWords) {
     s.image.w32(Record + 0, 0x33);
     s.image.w16(Record + 14, 20);
     s.runCommand(0x05000017, Record);
-    EXPECT_EQ(s.state->workload().loadOperations.back().type, LoadOperation::Type::Block);
+    EXPECT_EQ(s.state->workload().drawData.loadOperations.back().type, LoadOperation::Type::Block);
     s.image.w32(Record + 0, 0x30);
     s.runCommand(0x05000017, Record);
-    EXPECT_EQ(s.state->workload().loadOperations.back().type, LoadOperation::Type::TLUT);
+    EXPECT_EQ(s.state->workload().drawData.loadOperations.back().type, LoadOperation::Type::TLUT);
 }
 
 TEST(S2DEXBackgrounds, CopyBackgroundInStrips) {
@@ -193,12 +197,12 @@ TEST(S2DEXBackgrounds, CopyBackgroundFastPathWithAReplacement) {
     std::vector<uint8_t> bytes(s.image.host.begin() + Image, s.image.host.begin() + Image + 4096);
     bytes.insert(bytes.end(), {2, 0, 0x33, 0x00, 0x03, 0x00});
     s.cache.addReplacement(XXH3_64bits(bytes.data(), bytes.size()));
-    s.state->spriteDrawCallCount = 99;
+    s.state->spriteCallCount = 99;
     s.runCommand(0x0A000000, Record);
     EXPECT_EQ(s.loads(), (std::vector<Load>{{Image, 0, 16, 0, 0, 252, 124}}));
     EXPECT_EQ(s.rects(), (std::vector<Rect>{{0, 0, 252, 124, 0, 0, 4096, 1024}}));
     EXPECT_EQ(s.rdp().tileReplacementHashes[0], 0u);
-    EXPECT_EQ(s.state->currentSpriteId, 0u);
+    EXPECT_EQ(s.state->spriteCommandId, 0u);
     EXPECT_EQ(s.rdp().tiles[0].palette, 3);
 
     // Without a replacement or a frame buffer under it, the strips are drawn as a sprite.
@@ -214,6 +218,8 @@ TEST(S2DEXBackgrounds, CopyBackgroundFastPathWithAReplacement) {
     S2DEXScene drawn;
     drawn.state->enhancementConfig.s2dex.framebufferFastPath = true;
     drawn.state->framebufferManager.get(Image, 2, 64, 32).lastWriteTimestamp = 1;
+    // Made by hand, not by a frame: no guest-memory check of it before the list.
+    drawn.state->checkRDRAMPending = false;
     b.write(drawn.image, Record);
     drawn.runCommand(0x0A000000, Record);
     EXPECT_EQ(drawn.loads().size(), 1u);
@@ -234,12 +240,12 @@ TEST(S2DEXBackgrounds, BadCopyBackgroundsDrawNothing) {
             s.state->enhancementConfig.s2dex.framebufferFastPath = fastPath;
             b->write(s.image, Record);
             // A replacement check that names no texture leaves the sprite id 0: no sprite starts.
-            s.state->spriteDrawCallCount = 99;
+            s.state->spriteCallCount = 99;
             s.runCommand(0x0A000000, Record);
             EXPECT_TRUE(s.rects().empty());
-            EXPECT_EQ(s.state->currentSpriteId, 0u);
+            EXPECT_EQ(s.state->spriteCommandId, 0u);
             if (b == &tinyImage) {
-                EXPECT_EQ(s.state->spriteDrawCallCount, 99u);
+                EXPECT_EQ(s.state->spriteCallCount, 99u);
             }
         }
     }
@@ -302,11 +308,11 @@ TEST(S2DEXBackgrounds, ScaledBackgroundFastPathAndClipping) {
     clipped.rdp().setScissor(0, 0, 0, 320 * 4, 240 * 4);
     b.frameX = 400 * 4;
     b.write(clipped.image, Record);
-    clipped.state->spriteDrawCallCount = 99;
+    clipped.state->spriteCallCount = 99;
     clipped.runCommand(0x09000000, Record);
     EXPECT_TRUE(clipped.loads().empty());
     EXPECT_TRUE(clipped.rects().empty());
-    EXPECT_EQ(clipped.state->spriteDrawCallCount, 99u);
+    EXPECT_EQ(clipped.state->spriteCallCount, 99u);
 
     // Bilinear object filtering over point-sampled other modes loads no extra row with the fix on.
     S2DEXScene bilerp;

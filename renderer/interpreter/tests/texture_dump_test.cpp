@@ -48,6 +48,9 @@ struct DumpScene : InterpreterFixture {
         r.setTextureImage(0, 2, 16, Palette);
         r.setTile(5, 0, 0, 0, 256 + 16 * 3, 0, 0, 0, 0, 0, 0, 0);
         r.loadTLUT(5, 0, 0, 15 * 4, 0);
+        // The loads belong to a call that samples tile 7; the full sync replays them into TMEM.
+        r.setCombine(1u << 5);
+        r.drawTexRect(0, 0, 64, 32, 7, 0, 0, 1024, 1024, false);
         state->fullSync();
         rgba = LoadTile();
         rgba.siz = 2;

@@ -97,9 +97,12 @@ TEST(TmemLoads, CommandsAreRecordedAndReplayedAtFullSync) {
     rdp.setTile(6, 0, 0, 0, 256, 0, 0, 0, 0, 0, 0, 0);
     rdp.loadTLUT(6, 0, 0, 15 * 4, 0);
     model.tlut(f.image, rdp.tiles[6], rdp.texture);
-    EXPECT_EQ(f.workload().loadOperations.size(), 2u);
+    EXPECT_EQ(f.workload().drawData.loadOperations.size(), 2u);
     // Command time writes nothing.
     EXPECT_EQ(std::memcmp(rdp.tmem, model.tmem, 4096) != 0, true);
+    // The loads belong to the next call that samples a texture; the full sync replays them for it.
+    rdp.setCombine(1u << 5);
+    rdp.drawTexRect(0, 0, 64, 64, 7, 0, 0, 1024, 1024, false);
     f.state->fullSync();
     EXPECT_EQ(std::memcmp(rdp.tmem, model.tmem, 4096), 0);
     EXPECT_EQ(rdp.tmemLoadOperations[256].type, LoadOperation::Type::TLUT);
@@ -111,7 +114,7 @@ TEST(TmemLoads, CommandsAreRecordedAndReplayedAtFullSync) {
     ASSERT_EQ(f.workload().commandWarnings.size(), 1u);
     EXPECT_EQ(f.workload().commandWarnings[0].message,
               "Load Operation #0: RDP::loadTile called with texture image siz 2 and tile descriptor #7 with siz 1. Pixel size mismatch might not work correctly.");
-    EXPECT_EQ(f.workload().loadOperations.size(), 1u);
+    EXPECT_EQ(f.workload().drawData.loadOperations.size(), 1u);
 }
 
 TEST(TmemLoads, DocumentedPlacements) {
@@ -161,14 +164,14 @@ TEST(TmemLoads, InvertedLoadsAreEmpty) {
     manager.insertRegionsTMEM(0x100000, 256, 16, 511, false, false, nullptr);
     rdp.setTextureImage(0, 2, 16, TextureBase);
     rdp.setTile(7, 0, 0, 0, 256, 0, 0, 0, 0, 0, 0, 0);
-    f.state->drawStatus = 0;
+    f.state->drawStatus.clearChanges();
     // A palette whose last entry lies before its first, and one whose bottom row lies above its top.
     rdp.loadTLUT(7, 8 * 4, 0, 2 * 4, 0);
     rdp.loadTLUT(7, 0, 5 * 4, 3 * 4, 1 * 4);
     // A tile whose bottom row lies above its top.
     rdp.loadTile(7, 0, 9 * 4, 15 * 4, 2 * 4);
-    EXPECT_TRUE(f.workload().loadOperations.empty());
-    EXPECT_EQ(f.state->drawStatus, 0u);
+    EXPECT_TRUE(f.workload().drawData.loadOperations.empty());
+    EXPECT_FALSE(f.state->drawStatus.isChanged());
     ASSERT_EQ(manager.regionsTMEM.size(), 1u);
     EXPECT_EQ(manager.regionsTMEM.front().tmemStart, 256u);
     EXPECT_EQ(manager.regionsTMEM.front().tmemEnd, 272u);
@@ -189,7 +192,7 @@ TEST(TmemLoads, ReplacementCheckHashesTheGuestBytesAndAsksTheCache) {
     LoadFixture f;
     RDP &rdp = f.rdp();
     TextureCache cache(nullptr, nullptr, 0, nullptr);
-    f.state->textureCache = &cache;
+    f.state->ext.textureCache = &cache;
     rdp.setTextureImage(0, 2, 64, TextureBase);
     rdp.setTile(7, 0, 2, 16, 0, 0, 0, 0, 0, 0, 0, 0);
     uint64_t hash = 0;

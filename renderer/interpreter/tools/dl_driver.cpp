@@ -68,62 +68,69 @@ void printRect(const char *name, const FixedRect &r) {
     }
 }
 
+void printCall(const DrawData &dd, const Projection &projection, const GameCall &game, uint32_t index, uint32_t &faceStart,
+               uint32_t &rectStart) {
+    const DrawCall &call = game.callDesc;
+    const RDPParams &rdp = call.rdpParams;
+    std::printf("    draw %u %s triangles=%u combine=0x%016" PRIX64 " otherH=0x%08X otherL=0x%08X"
+                " geometry=0x%08X texture=%s/%u/%u fill=0x%08X prim=(%.3f,%.3f,%.3f,%.3f)",
+                index, projectionName(projection.type), call.triangleCount, call.combine(), call.otherModeH, call.otherModeL,
+                call.geometryMode, call.textureOn ? "on" : "off", call.textureTile, call.textureLevels, call.fillColor, rdp.primColor.x,
+                rdp.primColor.y, rdp.primColor.z, rdp.primColor.w);
+    if (projection.type == Projection::Type::Rectangle) {
+        printRect("rect", call.rect);
+        std::printf(" dsdx=%d dtdy=%d", call.rectDsdx, call.rectDtdy);
+    }
+    for (uint32_t t = call.tileIndex; t < call.tileIndex + call.tileCount && t < dd.callTiles.size(); t++) {
+        const DrawCallTile &tile = dd.callTiles[t];
+        if (tile.minS <= tile.maxS) std::printf(" tc=(%d,%d,%d,%d)", tile.minS, tile.minT, tile.maxS, tile.maxT);
+    }
+    std::printf("\n");
+    // Starts counted as the full sync counts them: face indices for viewport projections,
+    // rectangle vertices for the others.
+    uint32_t &start = projection.usesViewport() ? faceStart : rectStart;
+    for (uint32_t t = 0; t < call.triangleCount; t++) {
+        std::printf(projection.usesViewport() ? "      tri" : "      raw");
+        for (uint32_t k = 0; k < 3; k++) {
+            const uint32_t i = start + 3 * t + k;
+            if (projection.usesViewport()) {
+                const float3 &p = dd.screenPositions[dd.faceIndices[i]];
+                std::printf(" (%.3f,%.3f,%.5f)", p.x, p.y, p.z);
+            } else {
+                const float4 &pos = dd.rectPositions[i];
+                const float2 &tc = dd.rectTexcoords[i];
+                std::printf(" (%.3f,%.3f,%.5f,%.3f|%.3f,%.3f)", pos.x, pos.y, pos.z, pos.w, tc.x, tc.y);
+            }
+        }
+        std::printf("\n");
+    }
+    start += 3 * call.triangleCount;
+}
+
 void printWorkload(const Workload &w, const char *label) {
     const DrawData &dd = w.drawData;
     std::printf("workload %s id=%" PRIu64 " pairs=%u vertices=%u worldTransforms=%zu projections=%zu loads=%zu\n",
-                label, w.id, w.framebufferPairCount, dd.vertexCount(), dd.worldTransforms.size(),
-                dd.viewTransforms.size(), w.loadOperations.size());
-    for (const LoadOperation &op : w.loadOperations) {
+                label, w.workloadId, w.fbPairCount, dd.vertexCount(), dd.worldTransforms.size(),
+                dd.viewTransforms.size(), dd.loadOperations.size());
+    for (const LoadOperation &op : dd.loadOperations) {
         std::printf("  load type=%d tile=%u tex=0x%06X siz=%u uls=%u ult=%u lrs=%u lrt=%u\n", int(op.type),
                     op.tileIndex, op.texture.address, op.texture.siz, op.uls, op.ult, op.lrs, op.lrt);
     }
-    for (uint32_t p = 0; p < w.framebufferPairCount; p++) {
-        const FramebufferPair &pair = w.framebufferPairs[p];
+    uint32_t faceStart = 0, rectStart = 0;
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        const FramebufferPair &pair = w.fbPairs[p];
         std::printf("  pair %u color=0x%06X fmt=%u siz=%u width=%u depth=0x%06X projections=%u", p,
-                    pair.colorImageAddress, pair.colorImageFmt, pair.colorImageSiz, pair.colorImageWidth,
+                    pair.colorImage.address, pair.colorImage.fmt, pair.colorImage.siz, pair.colorImage.width,
                     pair.depthImageAddress, pair.projectionCount);
         printRect("scissor", pair.scissorRect);
         printRect("drawn", pair.drawColorRect);
         printRect("depth", pair.drawDepthRect);
         std::printf("\n");
-        for (size_t c = 0; c < pair.drawCalls.size(); c++) {
-            const DrawCall &call = pair.drawCalls[c];
-            std::printf("    draw %zu %s triangles=%d combine=0x%016" PRIX64 " otherH=0x%08X otherL=0x%08X"
-                        " geometry=0x%08X texture=%s/%u/%u fill=0x%08X prim=(%.3f,%.3f,%.3f,%.3f)",
-                        c, projectionName(call.projectionType), call.triangleCount, call.combine, call.otherModeH,
-                        call.otherModeL, call.geometryMode, call.textureOn ? "on" : "off", call.textureTile,
-                        call.textureLevels, call.fillColor, call.primColor.x, call.primColor.y, call.primColor.z,
-                        call.primColor.w);
-            if (call.projectionType == Projection::Type::Rectangle) {
-                printRect("rect", call.rect);
-                std::printf(" dsdx=%d dtdy=%d", call.rectDsdx, call.rectDtdy);
-            }
-            for (uint32_t t = call.tileIndex; t < call.tileIndex + call.tileCount && t < dd.callTiles.size(); t++) {
-                const DrawCallTile &tile = dd.callTiles[t];
-                if (tile.minS <= tile.maxS) std::printf(" tc=(%d,%d,%d,%d)", tile.minS, tile.minT, tile.maxS, tile.maxT);
-            }
-            std::printf("\n");
-            if (call.projectionType == Projection::Type::Perspective || call.projectionType == Projection::Type::Orthographic) {
-                for (int32_t t = 0; t < call.triangleCount; t++) {
-                    std::printf("      tri");
-                    for (int k = 0; k < 3; k++) {
-                        const uint32_t v = dd.faceIndices[call.faceIndexStart + 3 * uint32_t(t) + uint32_t(k)];
-                        const float3 &s = dd.screenPositions[v];
-                        std::printf(" (%.3f,%.3f,%.5f)", s.x, s.y, s.z);
-                    }
-                    std::printf("\n");
-                }
-            } else {
-                for (uint32_t t = 0; t < call.rawVertexCount / 3; t++) {
-                    std::printf("      raw");
-                    for (uint32_t k = 0; k < 3; k++) {
-                        const uint32_t v = call.rawVertexStart + 3 * t + k;
-                        const float4 &pos = dd.triPosFloats[v];
-                        const float2 &tc = dd.triTcFloats[v];
-                        std::printf(" (%.3f,%.3f,%.5f,%.3f|%.3f,%.3f)", pos.x, pos.y, pos.z, pos.w, tc.x, tc.y);
-                    }
-                    std::printf("\n");
-                }
+        uint32_t index = 0;
+        for (uint32_t j = 0; j < pair.projectionCount; j++) {
+            const Projection &projection = pair.projections[j];
+            for (uint32_t g = 0; g < projection.gameCallCount; g++) {
+                printCall(dd, projection, projection.gameCalls[g], index++, faceStart, rectStart);
             }
         }
     }
@@ -159,7 +166,7 @@ int main(int argc, char **argv) {
     interpreter.setup(&state);
     state.reset();
     uint32_t submitted = 0;
-    state.onWorkloadSubmitted = [&](const Workload &w) { printWorkload(w, std::to_string(++submitted).c_str()); };
+    state.workloadQueue().onHandOver = [&](const Workload &w) { printWorkload(w, std::to_string(++submitted).c_str()); };
 
     bool haveDl = false, haveFamily = false, haveUcode = false;
     uint32_t dlAddress = 0, text = 0, data = 0;
@@ -215,7 +222,7 @@ int main(int argc, char **argv) {
     printWorkload(state.workload(), "pending");
     std::printf("state dlCounter=%" PRIu64 " miIntr=0x%02X fullSyncs=%u extendedOp=0x%02X modelDepth=%d projDepth=%d"
                 " callDepth=%zu aborted=%d\n",
-                state.displayListCounter, miInterrupt, state.fullSyncCount, interpreter.extendedOpCode,
+                state.displayListCount, miInterrupt, submitted, interpreter.extendedOpCode,
                 state.rsp->modelMatrixStackSize, state.rsp->projectionMatrixStackSize, state.returnAddressStack.size(),
                 int(state.taskAborted));
     std::printf("segments");

@@ -106,6 +106,8 @@ struct FramebufferManager {
 
     std::unordered_map<uint32_t, Framebuffer> framebuffers;
     std::map<uint64_t, TileCopy> tileCopies;
+    // Reinterpretations made so far: key of the source copy and reading to the copy that holds it.
+    std::unordered_map<uint64_t, uint64_t> reinterpretationMap;
     std::unordered_map<uint64_t, uint64_t> frameTileCopyIds;
     std::unique_ptr<rhi::RenderTexture> dummyTLUTTexture;
     std::unique_ptr<rhi::RenderTextureView> dummyTLUTView;

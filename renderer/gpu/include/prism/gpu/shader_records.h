@@ -81,15 +81,6 @@ struct RSPLookAt {
     pmath::float3 y;
 };
 static_assert(sizeof(RSPLookAt) == 24);
-} // namespace interop
-using interop::GPUTile;
-using interop::RSPLookAt;
-
-struct RSPViewport {
-    pmath::float3 scale;
-    pmath::float3 translate;
-};
-static_assert(sizeof(RSPViewport) == 24);
 
 struct RSPFog {
     float mul = 0.0f;
@@ -97,13 +88,26 @@ struct RSPFog {
 };
 static_assert(sizeof(RSPFog) == 8);
 
+// Point lights keep the microcode's attenuation words as integers.
 struct RSPLight {
     pmath::float3 posDir;
     pmath::float3 col;
     pmath::float3 colc;
-    float kc = 0.0f, kl = 0.0f, kq = 0.0f;
+    uint32_t kc = 0, kl = 0, kq = 0;
 };
 static_assert(sizeof(RSPLight) == 48);
+} // namespace interop
+using interop::GPUTile;
+using interop::RSPFog;
+using interop::RSPLight;
+using interop::RSPLookAt;
+
+// Viewport of one projection record: screen = ndc * scale + translate.
+struct RSPViewport {
+    pmath::float3 scale;
+    pmath::float3 translate;
+};
+static_assert(sizeof(RSPViewport) == 24);
 
 // Push-constant blocks of the fixed programs.
 struct RSPProcessCB {

@@ -49,6 +49,10 @@ struct TextureCache {
     void addReplacement(uint64_t hash);
     bool useTexture(uint64_t hash, uint64_t frame, uint32_t &index);
     const Texture *getTexture(uint32_t index);
+    // Uploads happen when queued: nothing to wait for.
+    void waitForGPUUploads() {}
+    // Nothing is evicted: empties the list and answers false.
+    bool evict(uint64_t submissionId, std::vector<uint64_t> &evictedHashes);
 
     // Every upload in the order queued (tests and the developer tools read them).
     std::vector<Upload> uploads;

@@ -3,36 +3,11 @@
 #include <cstdint>
 
 #include "prism/common/math_types.h"
+#include "prism/gpu/shader_records.h"
 
 namespace Prism {
 
-// Viewport of one projection record: screen = ndc * scale + translate.
-struct RSPViewport {
-    float3 scale;
-    float3 translate;
-};
-
 namespace interop {
-
-// Records shared with the GPU vertex pass; field names are the shader's.
-struct RSPFog {
-    float mul = 0.0f;
-    float offset = 0.0f;
-};
-
-struct RSPLight {
-    float3 posDir;
-    float3 col;
-    float3 colc;
-    uint32_t kc = 0;
-    uint32_t kl = 0;
-    uint32_t kq = 0;
-};
-
-struct RSPLookAt {
-    float3 x;
-    float3 y;
-};
 
 struct PointLight {
     float3 position;
@@ -48,6 +23,32 @@ struct PointLight {
     float flickerIntensity = 0.0f;
     uint32_t groupBits = 0;
 };
+
+// Per-call parameters beyond the console's state; defaults are set at full sync, material presets
+// may replace fields selected by enabledAttributes.
+struct ExtraParams {
+    float rspLightDiffuseMix = 0.0f;
+    float reserved = 0.0f;
+    float ignoreNormalFactor = 0.0f;
+    float uvDetailScale = 1.0f;
+    float reflectionFactor = 0.0f;
+    float reflectionFresnelFactor = 1.0f;
+    float roughnessFactor = 0.0f;
+    float refractionFactor = 0.0f;
+    float shadowCatcherFactor = 0.0f;
+    float3 specularColor{0.5f, 0.5f, 0.5f};
+    float specularExponent = 5.0f;
+    float solidAlphaMultiplier = 1.0f;
+    float shadowAlphaMultiplier = 1.0f;
+    float depthOrderBias = 0.0f;
+    float depthDecalBias = 0.0f;
+    float shadowRayBias = 1.0f;
+    float3 selfLight{0.0f, 0.0f, 0.0f};
+    uint32_t lightGroupMaskBits = 0xFFFFFFFFu;
+    float4 diffuseColorMix{0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t enabledAttributes = 0;
+};
+static_assert(sizeof(ExtraParams) == 108);
 
 } // namespace interop
 } // namespace Prism

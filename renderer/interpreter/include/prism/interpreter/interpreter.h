@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "prism/interpreter/display_list.h"
-#include "prism/interpreter/frame_state.h"
+#include "prism/interpreter/state.h"
 #include "prism/interpreter/gbi_manager.h"
 
 namespace Prism {

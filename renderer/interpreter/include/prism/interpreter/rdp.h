@@ -7,7 +7,7 @@
 #include "prism/common/load_records.h"
 #include "prism/common/math_types.h"
 #include "prism/interpreter/display_list.h"
-#include "prism/interpreter/frame_state.h"
+#include "prism/interpreter/state.h"
 
 namespace Prism {
 

@@ -5,7 +5,7 @@
 
 #include "prism/common/math_types.h"
 #include "prism/interpreter/display_list.h"
-#include "prism/interpreter/frame_state.h"
+#include "prism/interpreter/state.h"
 #include "prism/interpreter/interop.h"
 
 namespace Prism {

@@ -1,0 +1,251 @@
+#pragma once
+
+// The renderer's hub for one console: the RSP and RDP models the interpreter drives, the draw call
+// being assembled, frame-buffer tracking, and the full sync that closes a frame and hands its
+// workload on. Everything here runs on the thread that interprets display lists.
+
+#include <cstdarg>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "prism/common/configuration.h"
+#include "prism/common/timer.h"
+#include "prism/gpu/framebuffer_manager.h"
+#include "prism/gpu/framebuffer_operation.h"
+#include "prism/gpu/render_target.h"
+#include "prism/interpreter/display_list.h"
+#include "prism/interpreter/draw_call.h"
+#include "prism/interpreter/framebuffer_pair.h"
+#include "prism/interpreter/guest_memory.h"
+#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/standins/framebuffer_renderer.h"
+#include "prism/interpreter/standins/render_framebuffer_manager.h"
+#include "prism/interpreter/standins/rsp_processor.h"
+#include "prism/interpreter/standins/vi_history.h"
+#include "prism/interpreter/standins/workload_queue.h"
+#include "prism/interpreter/texture_manager.h"
+#include "prism/interpreter/workload.h"
+
+namespace rhi {
+struct RenderDevice;
+}
+
+namespace Prism {
+
+struct RSP;
+struct RDP;
+struct Interpreter;
+struct RasterShaderCache;
+struct BufferUploader;
+struct RenderWorker;
+struct ShaderLibrary;
+struct TextureCache;
+
+struct State {
+    // What set-up hands in; the State never frees it.
+    struct External {
+        Interpreter *interpreter = nullptr;
+        rhi::RenderDevice *device = nullptr;
+        RenderWorker *framebufferGraphicsWorker = nullptr;
+        const ShaderLibrary *shaderLibrary = nullptr;
+        BufferUploader *bufferUploaders[3] = {nullptr, nullptr, nullptr};
+        WorkloadQueue *workloadQueue = nullptr;
+        RasterShaderCache *rasterShaderCache = nullptr;
+        TextureCache *textureCache = nullptr;
+    };
+
+    // Settings of the extended GBI; they last one frame.
+    struct Extended {
+        float4 texcoordWrapPoint{8092.0f, 8092.0f, 0.0f, 0.0f};
+        uint16_t refreshRate = 0xFFFF;
+        uint8_t renderToRAM = 0xFF;
+        bool vertexTestZActive = false;
+        float ditherNoiseStrength = 1.0f;
+        bool extendedRDRAM = false;
+    };
+
+    uint8_t *rdram = nullptr;
+    // Every guest access of the renderer goes through `memory`.
+    GuestMemory memory;
+    uint32_t *miInterruptRegister = nullptr;
+    void (*checkInterrupts)() = nullptr;
+    std::unique_ptr<RSP> rsp;
+    std::unique_ptr<RDP> rdp;
+    TextureManager textureManager;
+    FramebufferManager framebufferManager;
+    FramebufferChangePool framebufferChangePool;
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    RenderTargetManager renderTargetManager;
+    std::unique_ptr<RenderFramebufferManager> renderFramebufferManager;
+    std::unique_ptr<RSPProcessor> rspProcessor;
+    uint64_t submissionCounter = 0;
+    std::vector<uint64_t> evictedTextureHashes;
+    DrawCall drawCall;
+    DrawStatus drawStatus{AllDrawAttributes};
+    int32_t spriteCallPairIndex = 0, spriteCallProjectionIndex = 0, spriteCallIndex = 0;
+    uint32_t spriteCallCount = 0;
+    uint64_t spriteCommandId = 0;
+    bool lightsPending = false;
+    std::vector<FramebufferOperation> framebufferOperations;
+    std::vector<uint32_t> framebufferDiscards;
+    std::vector<DisplayList *> returnAddressStack;
+    std::vector<Framebuffer *> changedFramebuffers;
+    float sunLightIntensity = 1.5f;
+    float sunLightDistance = 25000.0f;
+    bool estimateSunLight = false;
+    bool overrideLightValue = false;
+    float lightValueOverride = 1.0f;
+    uint32_t lastDisplayListAddress = 0;
+    uint64_t displayListCount = 0;
+    bool checkRDRAMPending = true;
+    uint32_t lastFullSyncCursor = 0;
+    VIHistory viHistory;
+    // Screen updates asked for (presented by the screen-update work once it lands).
+    std::vector<ScreenUpdate> screenUpdates;
+    PresetDrawCallLibrary presetDrawCalls;
+    PresetLightsLibrary presetLights;
+    PresetMaterialLibrary presetMaterials;
+    PresetSceneLibrary presetScenes;
+    DebuggerInspector debuggerInspector;
+    ProfilingTimer displayListTimer{120};
+    ProfilingTimer frameTimer{120};
+    uint64_t workloadId = 0;
+    uint64_t presentId = 0;
+    uint32_t fullSyncCounter = 0;
+    uint32_t renderFlagSampleCount = 0;
+    External ext;
+    Extended extended;
+
+    // Configuration the models read (owned here until the application hands in its own).
+    EmulatorConfiguration emulatorConfig;
+    EnhancementConfiguration enhancementConfig;
+    bool developerMode = false;
+    bool threePointFiltering = true;
+    // User setting for drawing 2D upscaled: 0 none, 1 scaled only, 2 all.
+    uint32_t upscale2D = 2;
+    // Texture-dump directory (empty: no dump).
+    std::filesystem::path textureDumpDirectory;
+
+    // Bounds of the list walk: a list that calls itself or branches to itself ends its task
+    // with a warning instead of exhausting memory or hanging the thread.
+    static constexpr uint32_t DefaultMaxCallDepth = 64;
+    uint32_t maxCallDepth = DefaultMaxCallDepth;
+    // What one task may ask for: commands walked, vertices loaded, and records added (triangles,
+    // transforms, lights). A list past any of them (one that loads vertices and branches to
+    // itself) ends its task with a warning; the commands alone would let it grow the draw data
+    // by gigabytes first.
+    struct TaskBudget {
+        static constexpr uint64_t DefaultCommands = 1ull << 22;
+        static constexpr uint64_t DefaultVertices = 1ull << 20;
+        static constexpr uint64_t DefaultRecords = 1ull << 21;
+        uint64_t maxCommands = DefaultCommands;
+        uint64_t maxVertices = DefaultVertices;
+        uint64_t maxRecords = DefaultRecords;
+        uint64_t commands = 0;
+        uint64_t vertices = 0;
+        uint64_t records = 0;
+    };
+    TaskBudget budget;
+    bool taskAborted = false;
+    // Where a branch lands: handlers point the cursor at jumpPad and the loop continues at jumpTarget.
+    DisplayList jumpPad;
+    DisplayList *jumpTarget = nullptr;
+    // The RDP half words that multi-word commands carry.
+    uint32_t rdpHalf1Word = 0;
+    uint32_t rdpHalf2Word = 0;
+
+    State(uint8_t *rdram, uint32_t rdramSize, uint32_t *miInterruptRegister, void (*checkInterrupts)());
+    ~State();
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+
+    // Hands in the components; without a workload queue the State uses its own ring.
+    void setup(const External &external);
+    void reset();
+
+    WorkloadQueue &workloadQueue() { return ext.workloadQueue != nullptr ? *ext.workloadQueue : ownQueue; }
+    Workload &workload() { return workloadQueue().current(); }
+    RDRAMView rdramView() const { return {memory.data(), memory.bytes()}; }
+    uint8_t *fromRDRAM(uint32_t address) { return memory.valid(address, 1) ? rdram + address : nullptr; }
+    bool dumpRDRAM(const std::string &path) const;
+
+    // Command addressing.
+    DisplayList *commandAt(uint32_t address);
+    bool commandInRange(const DisplayList *command, uint32_t count = 1) const;
+    // Steps the cursor to the following command; false (cursor null, task ended) past guest memory.
+    bool nextCommand(DisplayList **cursor);
+    // Makes the interpreter continue at the guest address (a branch); a bad address ends the task.
+    void branchTo(DisplayList **cursor, uint32_t address);
+    // Ends the task (cursor null, call stack dropped) with one line on standard error. Without a
+    // cursor (deep inside a command) the list walk stops after the command.
+    void abortTask(DisplayList **cursor, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+    void startTaskBudget();
+    // Charge the budget; false, with the task ended, once a part of it is spent.
+    bool spendCommand(DisplayList **cursor);
+    bool spendVertices(uint64_t count);
+    bool spendRecords(uint64_t count);
+    bool spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what);
+
+    // Draw-call assembly.
+    void updateDrawStatusAttribute(DrawAttribute attribute) { drawStatus.setChanged(attribute); }
+    bool checkDrawState();
+    void loadDrawState();
+    void flush();
+    void resetDrawCall();
+
+    // When a check is pending: stores the tracked frame buffers' guest bytes for the current pair,
+    // notices CPU writes to them and turns those into write-changes operations or discards.
+    void checkRDRAM();
+    void updateRenderFlagSampleCount(uint32_t sampleCount);
+    bool pushReturnAddress(DisplayList *command);
+    DisplayList *popReturnAddress();
+    void listProcessBegin() { displayListTimer.start(); }
+    void listProcessEnd() { displayListTimer.end(); }
+
+    void enableExtendedGBI(uint8_t opCode);
+    void disableExtendedGBI();
+    void setExtendedRDRAM(bool enabled) { extended.extendedRDRAM = enabled; }
+    void setRefreshRate(uint16_t rate) { extended.refreshRate = rate; }
+    void setRenderToRAM(uint8_t mode) { extended.renderToRAM = mode; }
+    void setDitherNoiseStrength(float strength) { extended.ditherNoiseStrength = strength; }
+    void setTexcoordWrapPoint(int16_t x, int16_t y) { extended.texcoordWrapPoint = {float(x) / 4.0f, float(y) / 4.0f, 0.0f, 0.0f}; }
+    void clearExtended();
+    void startSpriteCommand(uint64_t id);
+    void endSpriteCommand();
+
+    // Closing pairs and frames.
+    void submitFramebufferPair(FramebufferPair::FlushReason reason);
+    void flushFramebufferOperations(FramebufferPair &pair);
+    bool hasFramebufferOperationsPending() const { return !framebufferOperations.empty() || !framebufferDiscards.empty(); }
+    void advanceWorkload(Workload &workload, bool paused);
+    void advanceFramebufferRenderer() {}
+    void fullSync();
+    // Replays the pair's loads into TMEM and gives each of its tiles a texture, advancing both
+    // cursors.
+    void fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadCursor, uint32_t &tileCursor);
+    void updateScreen(const VI &vi, bool early) { screenUpdates.push_back({vi, early}); }
+    void spInterrupt();
+    void dpInterrupt();
+
+    // Opens a projection of the given type in the current pair when it is not the last one.
+    void beginRawProjection(Projection::Type type);
+
+private:
+    WorkloadQueue ownQueue;
+    // Scratch of the full sync, kept between frames.
+    std::unordered_set<uint32_t> earlyPresentAddresses;
+    std::vector<BufferUploader::Upload> transformUploads;
+    void loadTiles();
+    uint32_t descriptionFlags(const Projection &projection, const DrawCall &call, const DrawData &drawData) const;
+    void checkTextureTiles(Workload &w);
+    void buildCallRecords(Workload &w);
+    void buildExtraParams(Workload &w);
+    void synchronizeTextures(Workload &w);
+    void reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, DrawCallTile &tile);
+};
+
+} // namespace Prism

@@ -1,0 +1,224 @@
+#include "prism/interpreter/state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/rdp.h"
+#include "prism/interpreter/rsp.h"
+
+namespace Prism {
+
+State::State(uint8_t *rdram, uint32_t rdramSize, uint32_t *miInterruptRegister, void (*checkInterrupts)())
+    : rdram(rdram), memory(rdram, rdramSize), miInterruptRegister(miInterruptRegister), checkInterrupts(checkInterrupts) {
+    rsp = std::make_unique<RSP>(this);
+    rdp = std::make_unique<RDP>(this);
+    reset();
+    workload().begin(submissionCounter++);
+}
+
+State::~State() = default;
+
+void State::setup(const External &external) {
+    ext = external;
+    rspProcessor = std::make_unique<RSPProcessor>();
+    framebufferRenderer = std::make_unique<FramebufferRenderer>();
+    renderFramebufferManager = std::make_unique<RenderFramebufferManager>();
+    if (ext.interpreter != nullptr) ext.interpreter->setup(this);
+    if (ext.workloadQueue != nullptr) ext.workloadQueue->current().begin(submissionCounter++);
+}
+
+void State::reset() {
+    lastDisplayListAddress = 0;
+    displayListCount = 0;
+    checkRDRAMPending = true;
+    submissionCounter = 0;
+    lastFullSyncCursor = 0;
+    lightsPending = false;
+    spriteCommandId = 0;
+    rsp->reset();
+    rdp->reset();
+    // The first draw opens a framebuffer pair for the images it draws into.
+    rdp->colorImageChanged = true;
+    resetDrawCall();
+}
+
+void State::updateRenderFlagSampleCount(uint32_t sampleCount) {
+    switch (sampleCount) {
+    case 1: renderFlagSampleCount = 0; break;
+    case 2: renderFlagSampleCount = 1; break;
+    case 4: renderFlagSampleCount = 2; break;
+    case 8: renderFlagSampleCount = 3; break;
+    default: break;
+    }
+}
+
+bool State::dumpRDRAM(const std::string &path) const {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const size_t bytes = std::min<size_t>(0x800000, memory.bytes());
+    const bool written = std::fwrite(memory.data(), 1, bytes, file) == bytes;
+    return std::fclose(file) == 0 && written;
+}
+
+DisplayList *State::commandAt(uint32_t address) {
+    if ((address & 3) != 0 || !memory.valid(address, sizeof(DisplayList))) {
+        return nullptr;
+    }
+    return reinterpret_cast<DisplayList *>(rdram + address);
+}
+
+bool State::commandInRange(const DisplayList *command, uint32_t count) const {
+    const auto p = reinterpret_cast<uintptr_t>(command);
+    const auto base = reinterpret_cast<uintptr_t>(memory.data());
+    return p >= base && (p - base) % 4 == 0 && p - base <= memory.bytes() &&
+           uint64_t(count) * sizeof(DisplayList) <= memory.bytes() - (p - base);
+}
+
+bool State::nextCommand(DisplayList **cursor) {
+    DisplayList *next = *cursor + 1;
+    if (!commandInRange(next)) {
+        abortTask(cursor, "[Prism] Display list command runs past the end of guest memory; ending the task\n");
+        return false;
+    }
+    *cursor = next;
+    return true;
+}
+
+void State::branchTo(DisplayList **cursor, uint32_t address) {
+    DisplayList *target = commandAt(address);
+    if (target == nullptr) {
+        abortTask(cursor, "[Prism] Display list branches to 0x%08X outside guest memory; ending the task\n", address);
+        return;
+    }
+    jumpTarget = target;
+    *cursor = &jumpPad;
+}
+
+void State::abortTask(DisplayList **cursor, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(stderr, fmt, args);
+    va_end(args);
+    if (cursor != nullptr) *cursor = nullptr;
+    returnAddressStack.clear();
+    taskAborted = true;
+}
+
+void State::startTaskBudget() {
+    budget.commands = 0;
+    budget.vertices = 0;
+    budget.records = 0;
+}
+
+bool State::spendCommand(DisplayList **cursor) {
+    if (++budget.commands <= budget.maxCommands) return true;
+    abortTask(cursor, "[Prism] Display list ran past %llu commands; ending the task\n",
+              (unsigned long long)budget.maxCommands);
+    return false;
+}
+
+bool State::spendVertices(uint64_t count) {
+    return spendFromBudget(budget.vertices, budget.maxVertices, count, "loaded", "vertices");
+}
+
+bool State::spendRecords(uint64_t count) {
+    return spendFromBudget(budget.records, budget.maxRecords, count, "added", "draw records");
+}
+
+bool State::spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what) {
+    if (taskAborted) return false;
+    used += count;
+    if (used <= limit) return true;
+    abortTask(nullptr, "[Prism] Display list %s more than %llu %s; ending the task\n", verb, (unsigned long long)limit, what);
+    return false;
+}
+
+bool State::pushReturnAddress(DisplayList *command) {
+    if (returnAddressStack.size() >= maxCallDepth) {
+        return false;
+    }
+    returnAddressStack.push_back(command);
+    return true;
+}
+
+DisplayList *State::popReturnAddress() {
+    if (returnAddressStack.empty()) {
+        return nullptr;
+    }
+    DisplayList *top = returnAddressStack.back();
+    returnAddressStack.pop_back();
+    return top;
+}
+
+void State::enableExtendedGBI(uint8_t opCode) {
+    if (ext.interpreter != nullptr) ext.interpreter->extendedOpCode = opCode;
+}
+
+void State::disableExtendedGBI() {
+    if (ext.interpreter != nullptr) ext.interpreter->extendedOpCode = 0;
+}
+
+void State::checkRDRAM() {
+    if (!checkRDRAMPending) {
+        return;
+    }
+    Workload &w = workload();
+    const RDRAMView view = rdramView();
+    framebufferManager.storeRAM(w.fbStorage, view, w.currentFramebufferPairIndex());
+    framebufferManager.checkRAM(view, changedFramebuffers, true);
+    if (!changedFramebuffers.empty()) {
+        framebufferManager.uploadRAM(ext.framebufferGraphicsWorker, changedFramebuffers.data(), changedFramebuffers.size(), w.fbChangePool,
+                                     view, true, framebufferOperations, framebufferDiscards, ext.shaderLibrary);
+    }
+    framebufferManager.performDiscards(framebufferDiscards);
+    checkRDRAMPending = false;
+}
+
+void State::startSpriteCommand(uint64_t id) {
+    if (id == spriteCommandId) {
+        return;
+    }
+    flush();
+    spriteCallCount = 0;
+    spriteCommandId = id;
+}
+
+void State::endSpriteCommand() {
+    if (spriteCommandId == 0) {
+        return;
+    }
+    flush();
+    if (spriteCallCount != 0) {
+        workload().spriteCommands.push_back({uint32_t(spriteCallPairIndex), uint32_t(spriteCallProjectionIndex), uint32_t(spriteCallIndex),
+                                             spriteCallCount, spriteCommandId});
+    }
+    spriteCommandId = 0;
+}
+
+void State::clearExtended() {
+    extended = Extended();
+    rsp->clearExtended();
+    rdp->clearExtended();
+}
+
+void State::spInterrupt() {
+    if (miInterruptRegister != nullptr) *miInterruptRegister |= 0x01;
+    if (checkInterrupts != nullptr) checkInterrupts();
+}
+
+void State::dpInterrupt() {
+    if (miInterruptRegister != nullptr) *miInterruptRegister |= 0x20;
+    if (checkInterrupts != nullptr) checkInterrupts();
+}
+
+void State::beginRawProjection(Projection::Type type) {
+    FramebufferPair &pair = workload().currentFramebufferPair();
+    if (!pair.inProjection(0, type)) {
+        pair.changeProjection(0, type);
+    }
+}
+
+} // namespace Prism
