@@ -4,7 +4,7 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
-#include "prism/gpu/texture_cache.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "prism/interpreter/frame_state.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/tmem_hasher.h"

@@ -6,6 +6,7 @@
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "scene_builder.h"
 
 namespace Prism::test {
@@ -39,5 +40,15 @@ struct InterpreterFixture {
     Workload &workload() { return state->workload(); }
     DrawData &drawData() { return state->workload().drawData; }
 };
+
+// Gives the hash a replacement in a pack's resolved paths, as a loaded pack would.
+inline void addResolvedReplacement(TextureCache &cache, uint64_t hash) {
+    auto &maps = cache.textureMap.replacementMap.resolvedPathMaps;
+    if (maps.empty()) maps.resize(1);
+    ReplacementResolvedPath path;
+    path.hash = hash;
+    path.relativePath = "replacement.png";
+    maps.back()[hash] = path;
+}
 
 } // namespace Prism::test
