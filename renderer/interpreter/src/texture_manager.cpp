@@ -7,7 +7,7 @@
 #include "prism/texture_cache/texture_cache.h"
 #include "prism/interpreter/frame_state.h"
 #include "prism/interpreter/rdp.h"
-#include "prism/interpreter/tmem_hasher.h"
+#include "prism/common/tmem_hasher.h"
 
 namespace Prism {
 

@@ -7,7 +7,7 @@
 
 #include "interpreter_fixture.h"
 #include "prism/texture_cache/texture_cache.h"
-#include "prism/interpreter/tmem_hasher.h"
+#include "prism/common/tmem_hasher.h"
 #include "tmem_model.h"
 
 namespace Prism::test {

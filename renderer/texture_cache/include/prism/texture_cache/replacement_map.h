@@ -4,10 +4,12 @@
 // No lock of its own: the texture cache's cacheMutex guards every call and every field.
 #pragma once
 
+#include "prism/texture_cache/file_system.h"
 #include "prism/texture_cache/texture.h"
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,6 +53,7 @@ struct ReplacementMap {
     std::list<Texture *> unreferencedList;
     std::vector<uint32_t> hashVersions;
     std::unordered_map<std::string, LowMipCacheTexture> lowMipCacheTextures;
+    std::vector<std::unique_ptr<FileSystem>> fileSystems;
     std::vector<std::unordered_map<uint64_t, ReplacementResolvedPath>> resolvedPathMaps;
     std::vector<uint32_t> directoryHashVersions;
     std::vector<std::unordered_set<std::string>> requestedPaths;
@@ -75,6 +78,8 @@ struct ReplacementMap {
     void evict(std::vector<Texture *> &evictedTextures);
     // Drops every loaded texture and the per-load state; texturesToDelete receives the textures.
     void clear(std::vector<Texture *> &texturesToDelete);
+    // Whether the texture is loaded reference-counted (as stream and stall loads are).
+    bool isCounted(const Texture *texture) const { return textureEntryMap.count(texture) != 0; }
 
   private:
     MapEntry &countedEntry(const Texture *texture);

@@ -8,7 +8,12 @@
 // and brackets frames with incrementLock/decrementLock: evicted textures are deleted only when
 // the lock count returns to 0.
 //
-// Lock order: cacheMutex before uploadMutex; neither is taken while the other order holds.
+// Replacement textures of loaded packs are loaded on the upload thread (stall and preload
+// operations) or by the "Prism Stream" threads (stream and preload), which read files through
+// the pack's file system on queues of their own and hand the textures to the upload thread.
+//
+// Lock order: cacheMutex first, then uploadMutex or streamMutex; no operation takes cacheMutex
+// while it holds uploadMutex or streamMutex. The stream threads never take cacheMutex.
 //
 // A cache built without workers or shader library (the interpreter's CPU tests) starts no
 // thread and makes no GPU object: uploads stay in uploadQueue for inspection.
@@ -22,6 +27,8 @@
 #include "prism/texture_cache/texture_map.h"
 
 #include <atomic>
+#include <deque>
+#include <list>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -36,15 +43,50 @@ namespace Prism {
 struct TextureCache {
     using Texture = Prism::Texture;
 
+    struct StreamDescription {
+        uint32_t directoryIndex = 0;
+        std::string relativePath;
+        bool preload = false;
+    };
+    struct StreamResult {
+        Texture *texture = nullptr;
+        uint32_t directoryIndex = 0;
+        std::string relativePath;
+        bool preload = false;
+    };
+    // One "Prism Stream" thread with its own copy queue.
+    struct StreamThread {
+        std::unique_ptr<RenderWorker> worker;
+        TextureCache *cache = nullptr;
+        std::thread thread;
+        std::atomic<bool> running = false;
+        std::unique_ptr<rhi::RenderBuffer> stagingBuffer;
+
+        explicit StreamThread(TextureCache *cache);
+        ~StreamThread();
+        void loop();
+    };
+
     const ShaderLibrary *shaderLibrary = nullptr;
     std::vector<TextureUpload> uploadQueue;
+    std::vector<ReplacementResolvedPath> pendingResolutions;
+    std::vector<StreamResult> streamResults;
     std::vector<std::unique_ptr<rhi::RenderBuffer>> tmemStagingBuffers;
+    std::vector<std::unique_ptr<rhi::RenderBuffer>> replacementStagingBuffers;
     std::vector<std::unique_ptr<rhi::RenderDescriptorSet>> decodeDescriptorSets;
     std::mutex uploadMutex;
     std::condition_variable uploadWake;
     std::condition_variable uploadDrained;
     std::thread uploadThread;
     std::atomic<bool> uploadRunning = false;
+    std::deque<StreamDescription> streamRequests;
+    std::mutex streamMutex;
+    std::condition_variable streamWake;
+    int32_t busyStreamThreads = 0;
+    std::list<std::unique_ptr<StreamThread>> streamThreads;
+    std::mutex streamTimeMutex;
+    uint64_t streamLoadTimeSum = 0;
+    uint64_t streamLoadCount = 0;
     TextureMap textureMap;
     std::mutex cacheMutex;
     RenderWorker *directWorker = nullptr;
@@ -73,6 +115,16 @@ struct TextureCache {
     void getReplacementPoolStats(uint64_t &used, uint64_t &cached, uint64_t &maximum);
     // Whether a loaded pack replaces the texture of this hash (later packs first).
     bool hasReplacement(uint64_t hash);
+    // Optionally drops the queued stream requests, then returns once none is queued and every
+    // stream thread is idle.
+    void waitForAllStreamThreads(bool clearQueue);
+    // Appends the file that replaces this texture in the latest pack holding it, hashing the TMEM
+    // bytes again for packs of older hash versions. Called with cacheMutex held.
+    void addResolvedPaths(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut, const LoadTile &loadTile, const std::vector<uint8_t> &tmemBytes,
+                          bool needsDecode, std::vector<ReplacementResolvedPath> &resolvedPaths, uint64_t filterHash);
+    void resetStreamPerformanceCounters();
+    void addStreamLoadTime(uint64_t microseconds);
+    uint64_t getAverageStreamLoadTime();
 
     // Image files. Each creates the texture and a staging buffer (kept in `staging`, which the
     // caller holds until the GPU has run the list) and records the copies; nothing is submitted.
@@ -94,7 +146,21 @@ struct TextureCache {
     bool hasDevice() const { return directWorker != nullptr && copyWorker != nullptr && shaderLibrary != nullptr; }
     void uploadThreadLoop();
     // One batch of the upload thread: the first `batch.size()` queued uploads.
-    void processBatch(std::vector<TextureUpload> &batch);
+    struct ReplacementRecord {
+        uint64_t hash = 0;
+        Texture *texture = nullptr;
+        ReplacementShift shift = ReplacementShift::None;
+        bool counted = false;
+    };
+    // One batch of the upload thread: the first `batch.size()` queued uploads, the resolutions
+    // and the finished stream loads taken with them.
+    void processBatch(std::vector<TextureUpload> &batch, std::vector<ReplacementResolvedPath> &resolutions, std::vector<StreamResult> &results);
+    // Under cacheMutex: enters the finished stream loads into the replacement map.
+    void acceptStreamResults(std::vector<StreamResult> &results, std::vector<ReplacementResolvedPath> &resolutions,
+                             std::vector<rhi::RenderTextureBarrier> &finalBarriers);
+    // Under cacheMutex: what each resolution is replaced with now (loading stall and preload files).
+    void resolveReplacements(const std::vector<ReplacementResolvedPath> &resolutions, std::vector<ReplacementRecord> &records,
+                             std::vector<rhi::RenderTextureBarrier> &finalBarriers);
 
     uint64_t tmemTextureCounter = 0;
     uint64_t decodedTextureCounter = 0;
