@@ -3,6 +3,7 @@
 #include <xxhash.h>
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 
 namespace Prism {
@@ -91,8 +92,34 @@ void ReplacementMap::clear(std::vector<Texture *> &texturesToDelete) {
     lowMipCacheTextures.clear();
     hashVersions.clear();
     pendingStreams.clear();
+    databaseEditable = false;
     usedPoolSize = 0;
     cachedPoolSize = 0;
+}
+
+void ReplacementMap::removeUnusedEntriesFromDatabase() {
+    std::vector<ReplacementTexture> kept;
+    for (const ReplacementTexture &texture : database.textures) {
+        bool keep = !texture.path.empty();
+        if (!keep && !resolvedPathMaps.empty()) {
+            const auto found = resolvedPathMaps[0].find(ReplacementDatabase::stringToHash(texture.hashes.prism));
+            keep = found != resolvedPathMaps[0].end() && !found->second.relativePath.empty();
+        }
+        if (keep) kept.push_back(texture);
+    }
+    database.textures = std::move(kept);
+    database.buildHashMaps();
+}
+
+bool ReplacementMap::saveDatabase(std::ostream &stream) {
+    try {
+        const nlohmann::json value = database;
+        stream << value.dump(4) << std::endl;
+    } catch (const nlohmann::json::exception &error) {
+        fprintf(stderr, "JSON writing error: %s\n", error.what());
+        return false;
+    }
+    return !stream.fail();
 }
 
 } // namespace Prism

@@ -35,6 +35,21 @@ void describe(Texture *texture, const TextureFileLayout &layout) {
     texture->memorySize = layout.stagingSize;
 }
 
+// The texture and its staging buffer, described by the layout; nothing kept when either fails.
+bool createWithStaging(Texture *texture, rhi::RenderDevice *device, const TextureFileLayout &layout, std::unique_ptr<rhi::RenderBuffer> &staging,
+                       std::string &reason) {
+    staging = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(layout.stagingSize));
+    texture->texture = staging ? createImage(device, layout) : nullptr;
+    if (!staging || !texture->texture) {
+        reason = "the GPU texture or its staging buffer could not be created";
+        staging.reset();
+        texture->texture.reset();
+        return false;
+    }
+    describe(texture, layout);
+    return true;
+}
+
 } // namespace
 
 TextureFileLimits TextureCache::fileLimits(rhi::RenderDevice *device) {
@@ -76,14 +91,7 @@ bool TextureCache::setRGBA32(Texture *texture, rhi::RenderDevice *device, rhi::R
         reason = "pixel rows shorter than the image";
         return false;
     }
-    staging = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(layout.stagingSize));
-    texture->texture = staging ? createImage(device, layout) : nullptr;
-    if (!staging || !texture->texture) {
-        reason = "the GPU texture or its staging buffer could not be created";
-        staging.reset();
-        return false;
-    }
-    describe(texture, layout);
+    if (!createWithStaging(texture, device, layout, staging, reason)) return false;
     const StagingLevel &level = layout.levels[0];
     auto *mapped = static_cast<uint8_t *>(staging->map());
     for (uint32_t y = 0; y < height; y++) {
@@ -99,14 +107,7 @@ bool TextureCache::setDDS(Texture *texture, rhi::RenderDevice *device, rhi::Rend
                           std::unique_ptr<rhi::RenderBuffer> &staging, std::string &reason) {
     TextureFileLayout layout;
     if (!layoutDDS(bytes, byteCount, fileLimits(device), layout, reason)) return false;
-    staging = device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(layout.stagingSize));
-    texture->texture = staging ? createImage(device, layout) : nullptr;
-    if (!staging || !texture->texture) {
-        reason = "the GPU texture or its staging buffer could not be created";
-        staging.reset();
-        return false;
-    }
-    describe(texture, layout);
+    if (!createWithStaging(texture, device, layout, staging, reason)) return false;
     auto *mapped = static_cast<uint8_t *>(staging->map());
     std::memset(mapped, 0, layout.stagingSize);
     for (const StagingLevel &level : layout.levels) {

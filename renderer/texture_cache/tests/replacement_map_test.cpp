@@ -3,6 +3,8 @@
 
 #include <xxhash.h>
 
+#include <sstream>
+
 #include "prism/texture_cache/replacement_map.h"
 
 namespace Prism {
@@ -96,6 +98,34 @@ TEST(ReplacementMap, ClearHandsOverEveryTextureAndKeepsTheBudget) {
     EXPECT_TRUE(map.pendingStreams.empty());
     EXPECT_TRUE(map.unreferencedList.empty());
     for (Texture *t : deleted) delete t;
+}
+
+TEST(ReplacementMap, UnusedDatabaseEntriesGoAndTheRestSaves) {
+    ReplacementMap map;
+    map.resolvedPathMaps.resize(1);
+    map.resolvedPathMaps[0][0xA] = {0, 0xA, "a.png"};
+    map.resolvedPathMaps[0][0xB] = {0, 0xB, ""};
+    const auto entry = [](const char *path, const char *hash) {
+        ReplacementTexture t;
+        t.path = path;
+        t.hashes.prism = hash;
+        return t;
+    };
+    // Kept: a path (resolved or not), or no path but resolved to a file. Dropped: no path and unresolved or resolved to nothing.
+    map.database.textures = {entry("named", "c"), entry("", "a"), entry("", "b"), entry("", "d")};
+    map.removeUnusedEntriesFromDatabase();
+    ASSERT_EQ(map.database.textures.size(), 2u);
+    EXPECT_EQ(map.database.textures[0].path, "named");
+    EXPECT_EQ(map.database.textures[1].hashes.prism, "a");
+    EXPECT_EQ(map.database.hashToTextureIndex.at(0xA), 1u);
+    std::ostringstream out;
+    EXPECT_TRUE(map.saveDatabase(out));
+    EXPECT_EQ(out.str().substr(0, 6), "{\n    ");
+    EXPECT_EQ(out.str().back(), '\n');
+    EXPECT_EQ(nlohmann::json::parse(out.str()), nlohmann::json(map.database));
+    std::ostringstream failed;
+    failed.setstate(std::ios::badbit);
+    EXPECT_FALSE(map.saveDatabase(failed));
 }
 
 } // namespace

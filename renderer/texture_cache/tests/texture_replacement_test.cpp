@@ -189,7 +189,11 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     upload(0x1);
     pack->waitUntilHeld();
     upload(0x2);
-    Texture *placeholder = cache->textureMap.replacementMap.lowMipCacheTextures.at("s1.png").texture;
+    Texture *placeholder = nullptr;
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        placeholder = cache->textureMap.replacementMap.lowMipCacheTextures.at("s1.png").texture;
+    }
     for (uint64_t h : {0x1, 0x2}) {
         const Use u = use(h);
         ASSERT_TRUE(u.replaced) << h;

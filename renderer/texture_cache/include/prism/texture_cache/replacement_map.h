@@ -5,31 +5,19 @@
 #pragma once
 
 #include "prism/texture_cache/file_system.h"
+#include "prism/texture_cache/replacement_database.h"
 #include "prism/texture_cache/texture.h"
 
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace Prism {
-
-enum class ReplacementOperation : uint32_t { Preload = 0, Stream = 1, Stall = 2, Auto = 3 };
-enum class ReplacementShift : uint32_t { None = 0, Half = 1, Auto = 2 };
-
-// One database entry resolved to a file of one pack (operation and shift never Auto).
-struct ReplacementResolvedPath {
-    uint32_t directoryIndex = 0;
-    uint64_t hash = 0;
-    std::string relativePath;
-    ReplacementOperation operation = ReplacementOperation::Stream;
-    ReplacementOperation databaseOperation = ReplacementOperation::Auto;
-    ReplacementShift shift = ReplacementShift::Half;
-    ReplacementShift databaseShift = ReplacementShift::Auto;
-};
 
 // A small stand-in image of a streamed file, shown until the file itself is loaded.
 struct LowMipCacheTexture {
@@ -61,6 +49,9 @@ struct ReplacementMap {
     uint64_t usedPoolSize = 0;
     uint64_t cachedPoolSize = 0;
     uint64_t maxPoolSize = 0;
+    // The pack database, kept (and editable) only while the packs are one plain directory.
+    ReplacementDatabase database;
+    bool databaseEditable = false;
 
     ReplacementMap() = default;
     ~ReplacementMap();
@@ -78,6 +69,10 @@ struct ReplacementMap {
     void evict(std::vector<Texture *> &evictedTextures);
     // Drops every loaded texture and the per-load state; texturesToDelete receives the textures.
     void clear(std::vector<Texture *> &texturesToDelete);
+    // Drops the database entries that name no file: those without a path whose hash pack 0 did not resolve.
+    void removeUnusedEntriesFromDatabase();
+    // Writes the database as JSON (four-space indent, newline); false on a stream or JSON error.
+    bool saveDatabase(std::ostream &stream);
     // Whether the texture is loaded reference-counted (as stream and stall loads are).
     bool isCounted(const Texture *texture) const { return textureEntryMap.count(texture) != 0; }
 
