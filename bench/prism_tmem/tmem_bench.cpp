@@ -10,7 +10,7 @@
 #include <xxhash.h>
 
 #include "prism/interpreter/rdp.h"
-#include "prism/interpreter/tmem_hasher.h"
+#include "prism/common/tmem_hasher.h"
 
 namespace {
 

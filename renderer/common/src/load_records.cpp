@@ -7,21 +7,6 @@ namespace Prism {
 
 namespace {
 
-// A float's integer part; values beyond the 64-bit range saturate (converting them is undefined)
-// and NaN gives 0.
-int64_t integerPart(double v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (v >= 9223372036854775808.0) {
-        return INT64_MAX;
-    }
-    if (v < -9223372036854775808.0) {
-        return INT64_MIN;
-    }
-    return int64_t(v);
-}
-
 // Missing keys read as 0; present values are taken as integers and cut to the field's width.
 template <typename T> void readField(const nlohmann::json &j, const char *key, T &field) {
     if (!j.is_object()) {
@@ -44,6 +29,19 @@ template <typename T> void readField(const nlohmann::json &j, const char *key, T
 }
 
 } // namespace
+
+int64_t integerPart(double v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v >= 9223372036854775808.0) {
+        return INT64_MAX;
+    }
+    if (v < -9223372036854775808.0) {
+        return INT64_MIN;
+    }
+    return int64_t(v);
+}
 
 void to_json(nlohmann::json &j, const LoadTexture &t) {
     j["address"] = t.address;

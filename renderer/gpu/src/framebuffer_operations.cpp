@@ -317,9 +317,9 @@ void FramebufferManager::reinterpretTileRecord(RenderWorker *worker, const Frame
     if (op.tlutHash == 0) {
         bindDummy();
     } else if (textureCache != nullptr && textureCache->useTexture(op.tlutHash, textureFrame, index) && textureCache->getTexture(index) != nullptr &&
-               textureCache->getTexture(index)->texture) {
-        const TextureCache::Texture *palette = textureCache->getTexture(index);
-        set->setTexture(1, palette->texture.get(), RL::SHADER_READ, palette->view.get());
+               textureCache->getTexture(index)->tmemTexture) {
+        const Texture *palette = textureCache->getTexture(index);
+        set->setTexture(1, palette->tmemTexture.get(), RL::SHADER_READ, palette->tmemTextureView.get());
         entry.paletteBound = true;
     } else if (!entry.paletteBound) {
         // The binding is kept from the set's last use; a set never bound gets the dummy palette.

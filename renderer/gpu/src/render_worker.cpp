@@ -36,6 +36,13 @@ rhi::RenderCommandStatus RenderWorker::execute() {
     return checked(commandQueue->executeCommandLists(commandList.get(), commandFence.get()));
 }
 
+rhi::RenderCommandStatus RenderWorker::execute(rhi::RenderCommandSemaphore *waitSemaphore, rhi::RenderCommandSemaphore *signalSemaphore, bool signalFence) {
+    const rhi::RenderCommandList *list = commandList.get();
+    return checked(commandQueue->executeCommandLists(&list, 1, waitSemaphore ? &waitSemaphore : nullptr, waitSemaphore ? 1 : 0,
+                                                     signalSemaphore ? &signalSemaphore : nullptr, signalSemaphore ? 1 : 0,
+                                                     signalFence ? commandFence.get() : nullptr));
+}
+
 rhi::RenderCommandStatus RenderWorker::wait() { return checked(commandQueue->waitForCommandFence(commandFence.get())); }
 
 RenderWorkerExecution::RenderWorkerExecution(RenderWorker *worker_) : worker(worker_) { worker->commandList->begin(); }

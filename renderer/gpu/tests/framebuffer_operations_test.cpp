@@ -54,7 +54,8 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     constexpr uint32_t Address = 0x100000, W = 16, H = 8;
     FramebufferManager manager;
     RenderTargetManager targets;
-    TextureCache cache(worker, nullptr, 0, library);
+    RenderWorker copyWorker(vd->device.get(), "Texture Copy", rhi::RenderCommandListType::COPY);
+    TextureCache cache(worker, &copyWorker, 0, library);
     Framebuffer &fb = manager.get(Address, 2, W, H);
     fb.fmt = 0;
     fb.lastWriteType = Framebuffer::Type::Color;
@@ -75,6 +76,7 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     for (auto &b : tmem) b = uint8_t(rng());
     const uint64_t tlutHash = 0xC0FFEE;
     cache.queueGPUUploadTMEM(tlutHash, 1, tmem.data(), 4096, 0, 0, 0, LoadTile(), false);
+    cache.waitForGPUUploads();
 
     const uint64_t copyId = manager.findTileCopyId(W, H);
     const uint64_t indexId = manager.findTileCopyId(2 * W, H);

@@ -9,7 +9,7 @@
 
 #include "prism/gpu/raster_shader.h"
 #include "prism/gpu/raster_shader_cache.h"
-#include "prism/gpu/texture_cache.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"

@@ -7,7 +7,7 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
-#include "prism/gpu/texture_cache.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "prism/interpreter/rdp.h"
 
 namespace Prism {

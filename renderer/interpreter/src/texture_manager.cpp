@@ -4,10 +4,10 @@
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
-#include "prism/gpu/texture_cache.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "prism/interpreter/state.h"
 #include "prism/interpreter/rdp.h"
-#include "prism/interpreter/tmem_hasher.h"
+#include "prism/common/tmem_hasher.h"
 
 namespace Prism {
 

@@ -7,6 +7,7 @@
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "scene_builder.h"
 
 namespace Prism::test {
@@ -54,6 +55,16 @@ inline std::vector<CallView> callsOf(const FramebufferPair &pair) {
         for (uint32_t g = 0; g < pair.projections[j].gameCallCount; g++) calls.push_back({&pair.projections[j].gameCalls[g], &pair.projections[j]});
     }
     return calls;
+}
+
+// Gives the hash a replacement in a pack's resolved paths, as a loaded pack would.
+inline void addResolvedReplacement(TextureCache &cache, uint64_t hash) {
+    auto &maps = cache.textureMap.replacementMap.resolvedPathMaps;
+    if (maps.empty()) maps.resize(1);
+    ReplacementResolvedPath path;
+    path.hash = hash;
+    path.relativePath = "replacement.png";
+    maps.back()[hash] = path;
 }
 
 } // namespace Prism::test

@@ -5,7 +5,7 @@
 #include <xxhash.h>
 
 #include "interpreter_fixture.h"
-#include "prism/gpu/texture_cache.h"
+#include "prism/texture_cache/texture_cache.h"
 #include "prism/interpreter/gbi_s2dex.h"
 
 namespace Prism::test {
@@ -196,7 +196,7 @@ TEST(S2DEXBackgrounds, CopyBackgroundFastPathWithAReplacement) {
     // The replacement is named by the background's 4096 guest bytes, then siz, fmt, load and palette words.
     std::vector<uint8_t> bytes(s.image.host.begin() + Image, s.image.host.begin() + Image + 4096);
     bytes.insert(bytes.end(), {2, 0, 0x33, 0x00, 0x03, 0x00});
-    s.cache.addReplacement(XXH3_64bits(bytes.data(), bytes.size()));
+    addResolvedReplacement(s.cache, XXH3_64bits(bytes.data(), bytes.size()));
     s.state->spriteCallCount = 99;
     s.runCommand(0x0A000000, Record);
     EXPECT_EQ(s.loads(), (std::vector<Load>{{Image, 0, 16, 0, 0, 252, 124}}));
@@ -297,7 +297,7 @@ TEST(S2DEXBackgrounds, ScaledBackgroundFastPathAndClipping) {
     // 32 rows of 128 bytes and one of 17 words: the bytes the single load would read.
     std::vector<uint8_t> bytes(s.image.host.begin() + Image, s.image.host.begin() + Image + 32 * 128 + 17 * 8);
     bytes.insert(bytes.end(), {2, 0, 0x33, 0x00, 0x00, 0x00});
-    s.cache.addReplacement(XXH3_64bits(bytes.data(), bytes.size()));
+    addResolvedReplacement(s.cache, XXH3_64bits(bytes.data(), bytes.size()));
     s.runCommand(0x09000000, Record);
     EXPECT_EQ(s.loads(), (std::vector<Load>{{Image, 0, 17, 0, 0, 256, 128}}));
     EXPECT_EQ(s.rects(), (std::vector<Rect>{{0, 0, 252, 124, 0, 0, 1024, 1024}}));

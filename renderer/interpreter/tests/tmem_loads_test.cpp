@@ -6,8 +6,8 @@
 #include <random>
 
 #include "interpreter_fixture.h"
-#include "prism/gpu/texture_cache.h"
-#include "prism/interpreter/tmem_hasher.h"
+#include "prism/texture_cache/texture_cache.h"
+#include "prism/common/tmem_hasher.h"
 #include "tmem_model.h"
 
 namespace Prism::test {
@@ -201,7 +201,7 @@ TEST(TmemLoads, ReplacementCheckHashesTheGuestBytesAndAsksTheCache) {
     std::vector<uint8_t> bytes(f.image.host.begin() + TextureBase, f.image.host.begin() + TextureBase + 7 * 128 + 15 * 8 + 8);
     bytes.insert(bytes.end(), {2, 0, 0x34, 0x12, 0x56, 0x00});
     EXPECT_EQ(hash, XXH3_64bits(bytes.data(), bytes.size()));
-    cache.addReplacement(hash);
+    addResolvedReplacement(cache, hash);
     uint64_t again = 0;
     EXPECT_TRUE(rdp.loadTileReplacementCheck(7, 0, 0, 63 * 4, 7 * 4, 2, 0, 0x1234, 0x0056, again));
     EXPECT_EQ(again, hash);
@@ -284,12 +284,12 @@ TEST(TextureUploads, QueuedOncePerHashWithRawRangesWrappingTMEM) {
     const uint64_t h = manager.uploadTexture(f.state.get(), tile, &cache, 3, 32, 16, 0);
     EXPECT_EQ(h, TMEMHasher::hash(f.rdp().tmem, tile, 32, 16, 0, 5));
     EXPECT_EQ(manager.uploadTexture(f.state.get(), tile, &cache, 4, 32, 16, 0), h);
-    ASSERT_EQ(cache.uploads.size(), 1u);
-    EXPECT_TRUE(cache.uploads[0].decodeTMEM);
-    EXPECT_EQ(cache.uploads[0].bytes.size(), 4096u);
+    ASSERT_EQ(cache.uploadQueue.size(), 1u);
+    EXPECT_TRUE(cache.uploadQueue[0].needsDecode);
+    EXPECT_EQ(cache.uploadQueue[0].tmemBytes.size(), 4096u);
     manager.removeHashes({h});
     manager.uploadTexture(f.state.get(), tile, &cache, 5, 32, 16, 0);
-    EXPECT_EQ(cache.uploads.size(), 2u);
+    EXPECT_EQ(cache.uploadQueue.size(), 2u);
 
     // Palette 15's 0x100 bytes pass the end of TMEM: the range wraps to its start.
     const uint16_t offset = 0x800 + 128 * 15, count = 0x100;
@@ -298,15 +298,15 @@ TEST(TextureUploads, QueuedOncePerHashWithRawRangesWrappingTMEM) {
     bytes.insert(bytes.end(), f.rdp().tmem, f.rdp().tmem + (offset + count - 4096));
     bytes.insert(bytes.end(), {uint8_t(offset), uint8_t(offset >> 8), uint8_t(count), uint8_t(count >> 8)});
     EXPECT_EQ(raw, XXH3_64bits(bytes.data(), bytes.size()));
-    ASSERT_EQ(cache.uploads.size(), 3u);
-    EXPECT_FALSE(cache.uploads[2].decodeTMEM);
-    EXPECT_EQ(cache.uploads[2].tile, LoadTile());
+    ASSERT_EQ(cache.uploadQueue.size(), 3u);
+    EXPECT_FALSE(cache.uploadQueue[2].needsDecode);
+    EXPECT_EQ(cache.uploadQueue[2].loadTile, LoadTile());
 
     manager.uploadEmpty(f.state.get(), &cache, 7, 64, 32, 0xABCDu);
     manager.uploadEmpty(f.state.get(), &cache, 8, 64, 32, 0xABCDu);
-    ASSERT_EQ(cache.uploads.size(), 4u);
-    EXPECT_TRUE(cache.uploads[3].bytes.empty());
-    EXPECT_EQ(cache.uploads[3].width, 64);
+    ASSERT_EQ(cache.uploadQueue.size(), 4u);
+    EXPECT_TRUE(cache.uploadQueue[3].tmemBytes.empty());
+    EXPECT_EQ(cache.uploadQueue[3].width, 64u);
 }
 
 } // namespace

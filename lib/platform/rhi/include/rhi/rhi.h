@@ -36,10 +36,34 @@ enum class RenderFormat : uint32_t {
     R16G16B16A16_UNORM,
     R16G16B16A16_FLOAT,
     D32_FLOAT,
+    // Formats of image files (texture packs).
+    R8G8_UNORM,
+    R16G16_UNORM,
+    R16G16_FLOAT,
+    R16_FLOAT,
+    R8G8B8A8_SNORM,
+    R16G16B16A16_UINT,
+    BC1_UNORM,
+    BC1_UNORM_SRGB,
+    BC2_UNORM,
+    BC2_UNORM_SRGB,
+    BC3_UNORM,
+    BC3_UNORM_SRGB,
+    BC4_UNORM,
+    BC4_SNORM,
+    BC5_UNORM,
+    BC5_SNORM,
+    BC6H_UF16,
+    BC6H_SF16,
+    BC7_UNORM,
+    BC7_UNORM_SRGB,
 };
 
-// Size of one texel / buffer element of the format in bytes (0 for UNKNOWN).
+// Size of one texel / buffer element of the format in bytes, of one 4x4 block for the
+// block-compressed formats (0 for UNKNOWN).
 uint32_t RenderFormatSize(RenderFormat format);
+// Texels per side of one block: 4 for the block-compressed formats, 1 otherwise.
+uint32_t RenderFormatBlockWidth(RenderFormat format);
 
 enum class RenderShaderFormat : uint32_t { UNKNOWN, SPIRV };
 enum class RenderCommandListType : uint32_t { DIRECT, COPY };
@@ -404,6 +428,10 @@ struct RenderDeviceCapabilities {
     // Descriptors a boundless range gets on a device without descriptor indexing.
     uint32_t boundlessRangeFallbackSize = 0;
     uint64_t timestampPeriodNs = 1;
+    // Largest width or height of a 2D texture.
+    uint32_t maxTextureSize = 4096;
+    // The block-compressed formats can be sampled (and are enabled on the device).
+    bool textureCompressionBC = false;
 };
 
 struct RenderDeviceDescription {

@@ -237,6 +237,7 @@ bool VulkanDevice::initialize(const std::string &preferredDeviceName) {
     e2.features.shaderInt16 = have.shaderInt16;
     e2.features.sampleRateShading = have.sampleRateShading;
     e2.features.shaderImageGatherExtended = have.shaderImageGatherExtended;
+    e2.features.textureCompressionBC = have.textureCompressionBC;
     anisotropy = have.samplerAnisotropy;
     storageWithoutFormat = have.shaderStorageImageWriteWithoutFormat && have.shaderStorageImageReadWithoutFormat;
 
@@ -287,6 +288,8 @@ bool VulkanDevice::initialize(const std::string &preferredDeviceName) {
     const uint32_t resourceBudget = resources > 64 ? resources - 64 : 2;
     capabilities.boundlessRangeFallbackSize = std::max<uint32_t>(1, std::min<uint32_t>(8192, std::min(sampledBudget, resourceBudget) / 2));
     capabilities.timestampPeriodNs = uint64_t(std::max(1.0f, properties.limits.timestampPeriod));
+    capabilities.maxTextureSize = properties.limits.maxImageDimension2D;
+    capabilities.textureCompressionBC = have.textureCompressionBC;
 
     description.name = properties.deviceName;
     description.vendorId = properties.vendorID;

@@ -27,9 +27,33 @@ uint32_t RenderFormatSize(RenderFormat format) {
     case RenderFormat::R32G32B32_FLOAT: return 12;
     case RenderFormat::R32G32B32A32_FLOAT:
     case RenderFormat::R32G32B32A32_UINT: return 16;
+    case RenderFormat::R8G8_UNORM:
+    case RenderFormat::R16_FLOAT: return 2;
+    case RenderFormat::R16G16_UNORM:
+    case RenderFormat::R16G16_FLOAT:
+    case RenderFormat::R8G8B8A8_SNORM: return 4;
+    case RenderFormat::R16G16B16A16_UINT: return 8;
+    case RenderFormat::BC1_UNORM:
+    case RenderFormat::BC1_UNORM_SRGB:
+    case RenderFormat::BC4_UNORM:
+    case RenderFormat::BC4_SNORM: return 8;
+    case RenderFormat::BC2_UNORM:
+    case RenderFormat::BC2_UNORM_SRGB:
+    case RenderFormat::BC3_UNORM:
+    case RenderFormat::BC3_UNORM_SRGB:
+    case RenderFormat::BC5_UNORM:
+    case RenderFormat::BC5_SNORM:
+    case RenderFormat::BC6H_UF16:
+    case RenderFormat::BC6H_SF16:
+    case RenderFormat::BC7_UNORM:
+    case RenderFormat::BC7_UNORM_SRGB: return 16;
     case RenderFormat::UNKNOWN: return 0;
     }
     return 0;
+}
+
+uint32_t RenderFormatBlockWidth(RenderFormat format) {
+    return (format >= RenderFormat::BC1_UNORM && format <= RenderFormat::BC7_UNORM_SRGB) ? 4 : 1;
 }
 
 RenderTextureDesc RenderTextureDesc::Texture1D(uint32_t width, uint32_t mipLevels, RenderFormat format, uint32_t flags) {
@@ -87,6 +111,26 @@ VkFormat toVk(RenderFormat format) {
     case RenderFormat::R16G16B16A16_UNORM: return VK_FORMAT_R16G16B16A16_UNORM;
     case RenderFormat::R16G16B16A16_FLOAT: return VK_FORMAT_R16G16B16A16_SFLOAT;
     case RenderFormat::D32_FLOAT: return VK_FORMAT_D32_SFLOAT;
+    case RenderFormat::R8G8_UNORM: return VK_FORMAT_R8G8_UNORM;
+    case RenderFormat::R16G16_UNORM: return VK_FORMAT_R16G16_UNORM;
+    case RenderFormat::R16G16_FLOAT: return VK_FORMAT_R16G16_SFLOAT;
+    case RenderFormat::R16_FLOAT: return VK_FORMAT_R16_SFLOAT;
+    case RenderFormat::R8G8B8A8_SNORM: return VK_FORMAT_R8G8B8A8_SNORM;
+    case RenderFormat::R16G16B16A16_UINT: return VK_FORMAT_R16G16B16A16_UINT;
+    case RenderFormat::BC1_UNORM: return VK_FORMAT_BC1_RGBA_UNORM_BLOCK;
+    case RenderFormat::BC1_UNORM_SRGB: return VK_FORMAT_BC1_RGBA_SRGB_BLOCK;
+    case RenderFormat::BC2_UNORM: return VK_FORMAT_BC2_UNORM_BLOCK;
+    case RenderFormat::BC2_UNORM_SRGB: return VK_FORMAT_BC2_SRGB_BLOCK;
+    case RenderFormat::BC3_UNORM: return VK_FORMAT_BC3_UNORM_BLOCK;
+    case RenderFormat::BC3_UNORM_SRGB: return VK_FORMAT_BC3_SRGB_BLOCK;
+    case RenderFormat::BC4_UNORM: return VK_FORMAT_BC4_UNORM_BLOCK;
+    case RenderFormat::BC4_SNORM: return VK_FORMAT_BC4_SNORM_BLOCK;
+    case RenderFormat::BC5_UNORM: return VK_FORMAT_BC5_UNORM_BLOCK;
+    case RenderFormat::BC5_SNORM: return VK_FORMAT_BC5_SNORM_BLOCK;
+    case RenderFormat::BC6H_UF16: return VK_FORMAT_BC6H_UFLOAT_BLOCK;
+    case RenderFormat::BC6H_SF16: return VK_FORMAT_BC6H_SFLOAT_BLOCK;
+    case RenderFormat::BC7_UNORM: return VK_FORMAT_BC7_UNORM_BLOCK;
+    case RenderFormat::BC7_UNORM_SRGB: return VK_FORMAT_BC7_SRGB_BLOCK;
     case RenderFormat::UNKNOWN: return VK_FORMAT_UNDEFINED;
     }
     return VK_FORMAT_UNDEFINED;

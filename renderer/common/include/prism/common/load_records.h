@@ -35,6 +35,10 @@ struct LoadTile {
     bool operator==(const LoadTile &) const = default;
 };
 
+// A float's integer part for JSON integers written as floats: values beyond the 64-bit range
+// saturate (converting them is undefined) and NaN gives 0; callers then cut it to their field.
+int64_t integerPart(double v);
+
 void to_json(nlohmann::json &j, const LoadTexture &texture);
 void from_json(const nlohmann::json &j, LoadTexture &texture);
 void to_json(nlohmann::json &j, const LoadTile &tile);

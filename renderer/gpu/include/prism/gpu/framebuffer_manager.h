@@ -11,7 +11,7 @@
 #include "prism/gpu/render_target.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/shader_library.h"
-#include "prism/gpu/texture_cache.h"
+#include "prism/texture_cache/texture_cache.h"
 
 #include <cstdint>
 #include <list>

@@ -25,6 +25,9 @@ struct RenderWorker {
     bool isValid() const { return commandQueue && commandList && commandFence; }
     // Submits the (ended) list and has the fence signalled; does not wait.
     rhi::RenderCommandStatus execute();
+    // The same, waiting on and signalling the given semaphores (either may be null); the fence
+    // is signalled only when asked.
+    rhi::RenderCommandStatus execute(rhi::RenderCommandSemaphore *waitSemaphore, rhi::RenderCommandSemaphore *signalSemaphore, bool signalFence);
     // Waits for the last execute(); leaves the fence ready for the next one. Returns at once when
     // that submission failed.
     rhi::RenderCommandStatus wait();

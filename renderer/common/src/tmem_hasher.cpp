@@ -1,4 +1,4 @@
-#include "prism/interpreter/tmem_hasher.h"
+#include "prism/common/tmem_hasher.h"
 
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>

@@ -1,0 +1,277 @@
+// Replacements from a pack set up by hand (a directory file system over a test folder, the
+// resolved-path maps filled directly): stall and preload loads, streamed loads newest first
+// with the low-mip placeholder shown until the file arrives, and packs of older hash versions.
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "program_harness.h"
+#include "prism/common/tmem_hasher.h"
+#include "prism/texture_cache/texture_cache.h"
+#include "texture_file_builders.h"
+
+namespace Prism {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace prism_files;
+
+// A pack folder whose loads are recorded and can be held at a gate.
+struct GatedPack : FileSystemDirectory {
+    using FileSystemDirectory::FileSystemDirectory;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable std::vector<std::string> loads;
+    mutable bool open = true;
+    mutable int waiting = 0;
+
+    bool load(const std::string &name, uint8_t *destination, uint64_t size) const override {
+        {
+            std::unique_lock lock(mutex);
+            loads.push_back(name);
+            waiting++;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open; });
+            waiting--;
+        }
+        return FileSystemDirectory::load(name, destination, size);
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        open = false;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    void waitUntilHeld() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting > 0; });
+    }
+    std::vector<std::string> recorded() {
+        std::lock_guard lock(mutex);
+        return loads;
+    }
+};
+
+class Replacements : public prism_test::ProgramTest {
+  protected:
+    void SetUp() override {
+        copyWorker = std::make_unique<RenderWorker>(device(), "Texture Copy", rhi::RenderCommandListType::COPY);
+        folder = fs::path(::testing::TempDir()) / ("prism_replacements_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        uint32_t seed = 0;
+        for (const char *name : {"stall.png", "pre.png", "s1.png", "a.png", "b.png", "c.png"}) {
+            const auto bytes = png(4, 4, rgbaImage(4, 4, seed++));
+            std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        cache = std::make_unique<TextureCache>(worker, copyWorker.get(), 1, library);
+        auto owned = std::make_unique<GatedPack>(folder);
+        pack = owned.get();
+        std::lock_guard lock(cache->cacheMutex);
+        ReplacementMap &map = cache->textureMap.replacementMap;
+        map.fileSystems.push_back(std::move(owned));
+        map.resolvedPathMaps.resize(1);
+        map.directoryHashVersions = {5};
+        map.hashVersions = {5};
+        map.requestedPaths.resize(1);
+        map.pendingStreams.resize(1);
+    }
+    void TearDown() override {
+        if (pack) pack->release();
+        cache.reset();
+        copyWorker.reset();
+        fs::remove_all(folder);
+        prism_test::ProgramTest::TearDown();
+    }
+    void resolve(uint64_t hash, const std::string &path, ReplacementOperation operation, ReplacementShift shift = ReplacementShift::Half) {
+        std::lock_guard lock(cache->cacheMutex);
+        cache->textureMap.replacementMap.resolvedPathMaps[0][hash] = {0, hash, path, operation, operation, shift, shift};
+    }
+    void upload(uint64_t hash, uint32_t size = 8) {
+        const std::vector<uint8_t> tmem(TMEMByteCount, uint8_t(hash));
+        LoadTile tile;
+        tile.siz = 2;
+        tile.line = uint16_t(size / 4);
+        cache->queueGPUUploadTMEM(hash, 1, tmem.data(), int(tmem.size()), int(size), int(size), 0, tile, true);
+        cache->waitForGPUUploads();
+    }
+    struct Use {
+        bool found, replaced, halfShift;
+        float3 sizes;
+        Texture *replacement;
+    };
+    Use use(uint64_t hash) {
+        Use u{};
+        uint32_t slot = 0;
+        float2 scale;
+        bool mipmaps = false;
+        u.found = cache->useTexture(hash, 1, slot, scale, u.sizes, u.replaced, mipmaps, u.halfShift);
+        std::lock_guard lock(cache->cacheMutex);
+        u.replacement = u.found ? cache->textureMap.replacements[slot] : nullptr;
+        return u;
+    }
+    // Lets the stream threads finish and the upload thread take their results.
+    void drainStreams() {
+        pack->release();
+        cache->waitForAllStreamThreads(false);
+        upload(0xD0D0 + drained++);
+    }
+
+    std::unique_ptr<RenderWorker> copyWorker;
+    std::unique_ptr<TextureCache> cache;
+    GatedPack *pack = nullptr;
+    fs::path folder;
+    int drained = 0;
+};
+
+TEST_F(Replacements, StallLoadsAtOnceAndPreloadsStayUncounted) {
+    resolve(0xA, "stall.png", ReplacementOperation::Stall);
+    upload(0xA);
+    Use u = use(0xA);
+    ASSERT_TRUE(u.found && u.replaced);
+    EXPECT_EQ(u.sizes, float3(4, 4, 1));
+    EXPECT_TRUE(u.halfShift);
+    EXPECT_EQ(prism_test::readTexture(device(), worker, u.replacement->texture.get(), 4, 4, 4), rgbaImage(4, 4, 0));
+    uint64_t used = 0, cached = 0, maximum = 0;
+    cache->getReplacementPoolStats(used, cached, maximum);
+    EXPECT_EQ(cached, 1024u);
+    EXPECT_EQ(used, 1024u);
+
+    // A preload: queued as the pack loader queues it, then shown uncounted.
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        cache->textureMap.replacementMap.requestedPaths[0].insert("pre.png");
+        std::lock_guard streams(cache->streamMutex);
+        cache->streamRequests.push_back({0, "pre.png", true});
+    }
+    cache->streamWake.notify_all();
+    cache->waitForAllStreamThreads(false);
+    resolve(0xB, "pre.png", ReplacementOperation::Preload, ReplacementShift::None);
+    upload(0xB);
+    u = use(0xB);
+    ASSERT_TRUE(u.replaced);
+    EXPECT_FALSE(u.halfShift);
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        EXPECT_FALSE(cache->textureMap.replacementCounted[cache->textureMap.hashToSlot.at(0xB)]);
+        EXPECT_FALSE(cache->textureMap.replacementMap.isCounted(u.replacement));
+    }
+    cache->getReplacementPoolStats(used, cached, maximum);
+    EXPECT_EQ(cached, 2048u);
+    EXPECT_EQ(used, 2048u);
+    // With a budget of 0 the pool evicts what no slot holds: neither of these.
+    cache->setReplacementPoolMaxSize(0);
+    upload(0xC);
+    EXPECT_TRUE(use(0xA).replaced && use(0xB).replaced);
+    EXPECT_EQ(pack->recorded(), (std::vector<std::string>{"stall.png", "pre.png"}));
+    // Only the streamed file counts as a stream load.
+    std::lock_guard lock(cache->streamTimeMutex);
+    EXPECT_EQ(cache->streamLoadCount, 1u);
+}
+
+TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
+    // The pack's low-mip cache, uploaded as the pack loader does.
+    const auto lowMips = lowMipCache({rgbaLowMip("s1.png", 2, 2, 1, 9)});
+    std::unique_ptr<rhi::RenderBuffer> staging;
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        uint64_t total = 0;
+        std::string reason;
+        RenderWorkerExecution exec(worker);
+        ASSERT_TRUE(TextureCache::setLowMipCache(device(), worker->commandList.get(), lowMips.data(), lowMips.size(), staging, cache->textureMap.replacementMap.lowMipCacheTextures, total, reason));
+    }
+    pack->close();
+    resolve(0x1, "s1.png", ReplacementOperation::Stream);
+    resolve(0x2, "s1.png", ReplacementOperation::Stream);
+    upload(0x1);
+    pack->waitUntilHeld();
+    upload(0x2);
+    Texture *placeholder = nullptr;
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        placeholder = cache->textureMap.replacementMap.lowMipCacheTextures.at("s1.png").texture;
+    }
+    for (uint64_t h : {0x1, 0x2}) {
+        const Use u = use(h);
+        ASSERT_TRUE(u.replaced) << h;
+        EXPECT_EQ(u.replacement, placeholder) << h;
+        EXPECT_EQ(u.sizes, float3(2, 2, 1)) << h;
+    }
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        ReplacementMap &map = cache->textureMap.replacementMap;
+        EXPECT_TRUE(map.lowMipCacheTextures.at("s1.png").transitioned);
+        EXPECT_EQ(map.pendingStreams[0].count("s1.png"), 2u);
+        EXPECT_FALSE(cache->textureMap.replacementCounted[cache->textureMap.hashToSlot.at(0x1)]);
+    }
+    // Three more files asked for while the only stream thread is held: loaded newest first.
+    resolve(0x3, "a.png", ReplacementOperation::Stream);
+    resolve(0x4, "b.png", ReplacementOperation::Stream);
+    resolve(0x5, "c.png", ReplacementOperation::Stream);
+    for (uint64_t h : {0x3, 0x4, 0x5}) upload(h);
+    EXPECT_FALSE(use(0x3).replaced);
+    drainStreams();
+    // One request per file, however many slots wait for it.
+    EXPECT_EQ(pack->recorded(), (std::vector<std::string>{"s1.png", "c.png", "b.png", "a.png"}));
+    for (uint64_t h : {0x1, 0x2, 0x3, 0x4, 0x5}) {
+        const Use u = use(h);
+        ASSERT_TRUE(u.replaced) << h;
+        EXPECT_EQ(u.sizes, float3(4, 4, 1)) << h;
+    }
+    EXPECT_EQ(use(0x1).replacement, use(0x2).replacement);
+    EXPECT_EQ(prism_test::readTexture(device(), worker, use(0x1).replacement->texture.get(), 4, 4, 4), rgbaImage(4, 4, 2));
+    std::lock_guard lock(cache->cacheMutex);
+    ReplacementMap &map = cache->textureMap.replacementMap;
+    EXPECT_TRUE(map.pendingStreams[0].empty());
+    EXPECT_EQ(map.entryMap.at(map.hashFromRelativePath(0, "s1.png")).references, 2u);
+}
+
+TEST_F(Replacements, PacksOfOlderHashVersionsMatchByTheirOwnHash) {
+    std::vector<uint8_t> tmem(TMEMByteCount);
+    for (uint32_t i = 0; i < tmem.size(); i++) tmem[i] = uint8_t(i * 7 + 3);
+    LoadTile tile;
+    tile.siz = 2;
+    tile.line = 2;
+    for (uint32_t version = 0; version <= 4; version++) {
+        const uint64_t own = 0x100 + version;
+        const uint64_t old = TMEMHasher::hash(tmem.data(), tile, 8, 8, 0, version);
+        {
+            std::lock_guard lock(cache->cacheMutex);
+            ReplacementMap &map = cache->textureMap.replacementMap;
+            map.directoryHashVersions = {version};
+            map.hashVersions = {version};
+            map.resolvedPathMaps[0].clear();
+        }
+        resolve(old, "stall.png", ReplacementOperation::Stall);
+        cache->queueGPUUploadTMEM(own, 1, tmem.data(), int(tmem.size()), 8, 8, 0, tile, true);
+        // Raw TMEM is looked up with its own hash only.
+        cache->queueGPUUploadTMEM(own + 0x1000, 1, tmem.data(), int(tmem.size()), 8, 8, 0, tile, false);
+        cache->waitForGPUUploads();
+        EXPECT_TRUE(use(own).replaced) << "version " << version;
+        EXPECT_FALSE(use(own + 0x1000).replaced) << "version " << version;
+        EXPECT_FALSE(cache->hasReplacement(own)) << "version " << version;
+        EXPECT_TRUE(cache->hasReplacement(old)) << "version " << version;
+    }
+}
+
+TEST_F(Replacements, DestroyedWithStreamRequestsQueuedJoinsEveryThread) {
+    pack->close();
+    resolve(0x1, "s1.png", ReplacementOperation::Stream);
+    resolve(0x2, "a.png", ReplacementOperation::Stream);
+    resolve(0x3, "b.png", ReplacementOperation::Stream);
+    upload(0x1);
+    pack->waitUntilHeld();
+    upload(0x2);
+    upload(0x3);
+    pack->release();
+    const size_t before = pack->recorded().size();
+    cache.reset();
+    pack = nullptr;
+    EXPECT_GE(before, 1u);
+}
+
+} // namespace
+} // namespace Prism
