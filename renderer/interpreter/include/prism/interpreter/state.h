@@ -30,16 +30,12 @@
 #include "prism/interpreter/texture_manager.h"
 #include "prism/interpreter/workload.h"
 
-namespace rhi {
-struct RenderDevice;
-}
-
 namespace Prism {
 
 struct RSP;
 struct RDP;
 struct Interpreter;
-struct RasterShaderCache;
+class RasterShaderCache;
 struct BufferUploader;
 struct RenderWorker;
 struct ShaderLibrary;
