@@ -38,6 +38,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
+// The count, for the other audio benchmarks.
+uint64_t bench_host_allocations() { return g_allocations.load(std::memory_order_relaxed); }
+
 using namespace game;
 
 namespace {

@@ -12,20 +12,20 @@ tezo::fuzz::Bytes tagged(uint8_t kind, const std::vector<uint8_t>& file) {
 }  // namespace
 
 void tezo::fuzz::write_seeds(Seeds& seeds) {
-    BankFileSpec s;
+    BankFileDesc s;
     s.envelopes = {{1000, 2000, 3000, 127, 64}};
     s.key_maps = {{0, 127, 0, 59, 48, 0}, {0, 127, 60, 127, 72, 3}};
-    WaveSpec adpcm;
+    WaveDesc adpcm;
     adpcm.samples.assign(90, 0);
     adpcm.book.assign(32, 0);
-    adpcm.loop = LoopSpec{16, 64, -1, {}};
-    WaveSpec raw;
+    adpcm.loop = LoopDesc{16, 64, -1, {}};
+    WaveDesc raw;
     raw.type = 1;
     raw.samples.assign(64, 0);
-    raw.loop = LoopSpec{0, 32, 2, {}};
+    raw.loop = LoopDesc{0, 32, 2, {}};
     s.waves = {adpcm, raw};
     s.sounds = {{0, 0, 0}, {0, 1, 1}};
-    InstrumentSpec a;
+    InstrumentDesc a;
     a.sounds = {0, 1, -1};
     a.vibrato = {0x80, 200, 40, 1};
     s.instruments = {a, a};

@@ -84,23 +84,23 @@ TEST_F(EventQueueTest, AFullQueueDropsAndOrdinaryPostsLeaveTheReserve) {
 
 // ---- bank files ------------------------------------------------------------------------------
 
-BankFileSpec shared_bank() {
-    BankFileSpec s;
+BankFileDesc shared_bank() {
+    BankFileDesc s;
     s.envelopes = {{1000, 2000, 3000, 100, 50}};
     s.key_maps = {{0, 127, 0, 59, 48, 0}, {0, 127, 60, 127, 72, -5}};
-    WaveSpec adpcm;
+    WaveDesc adpcm;
     adpcm.samples.assign(90, 0x11);
     adpcm.book.assign(32, 0);  // no loop: the book still moves
-    WaveSpec raw;
+    WaveDesc raw;
     raw.type = 1;
     raw.samples.assign(64, 0x22);  // no loop: the loop word stays 0
-    WaveSpec looped = adpcm;
-    looped.loop = LoopSpec{16, 80, -1, {}};
+    WaveDesc looped = adpcm;
+    looped.loop = LoopDesc{16, 80, -1, {}};
     s.waves = {adpcm, raw, looped};
     s.sounds = {{0, 0, 0, 60, 100}, {0, 1, 0, 70, 90}, {0, 1, 1}, {0, 0, 2}};  // wave 0 shared
-    InstrumentSpec a;
+    InstrumentDesc a;
     a.sounds = {0, 1};
-    InstrumentSpec b;
+    InstrumentDesc b;
     b.sounds = {2, -1, 3};
     s.instruments = {a, b};
     s.banks = {{{-1, 0, 1, 0}, 1}};  // empty first slot, instrument 0 twice, percussion = 1

@@ -94,21 +94,21 @@ TEST_F(OscillatorTest, PoolDepthsAndCents) {
 class VoiceStateTest : public PlayerTest {
 protected:
     VoiceStateTest() {
-        BankFileSpec s;
+        BankFileDesc s;
         s.envelopes = {{10000, 20000, 30000, 127, 100}};
         s.key_maps = {{0, 63, 0, 59, 48, 0}, {64, 127, 0, 59, 48, 0}, {0, 127, 60, 71, 60, 0}, {0, 127, 72, 127, 72, 0}};
-        WaveSpec w;
+        WaveDesc w;
         w.samples.assign(90, 0);
         w.book.assign(32, 0);
         s.waves = {w};
         s.sounds = {{0, 0, 0, 0, 127}, {0, 1, 0, 127, 127}, {0, 2, 0, 64, 127}, {0, 3, 0, 64, 127}};
-        InstrumentSpec a;
+        InstrumentDesc a;
         a.sounds = {0, 1, 2, 3};
         a.pan = 20;
         a.volume = 100;
         a.priority = 9;
         a.bend_range = 1200;
-        InstrumentSpec perc;
+        InstrumentDesc perc;
         perc.sounds = {2};
         perc.pan = 90;
         s.instruments = {a, perc};

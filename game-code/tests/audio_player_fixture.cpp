@@ -8,8 +8,8 @@ PlayerTest::PlayerTest(int32_t physical_voices) : AudioTest(physical_voices) {
     run(alHeapInit, {AudioHeapRecord, kDriverHeapRegion, kDriverHeapBytes});
 }
 
-BankImage PlayerTest::load_banks(const BankFileSpec& spec) {
-    BankImage img = write_bank_file(spec);
+BankImage PlayerTest::load_banks(const BankFileDesc& desc) {
+    BankImage img = write_bank_file(desc);
     rom_image.bytes(kMusicBankRom, img.file).bytes(kMusicSamplesRom, img.samples);
     rom_image.bytes(kSoundBankRom, img.file).bytes(kSoundSamplesRom, img.samples);
     load_rom();
@@ -66,18 +66,18 @@ std::vector<int16_t> PlayerTest::render(uint32_t frames) {
     return all;
 }
 
-WaveSpec sine_wave_spec(uint32_t period, uint32_t periods_in_loop, double amplitude) {
+WaveDesc sine_wave_desc(uint32_t period, uint32_t periods_in_loop, double amplitude) {
     const double w = 2 * M_PI / period;
     const uint32_t loop_start = 16 * period;  // whole frames of 16 and whole periods
     const uint32_t loop_end = loop_start + periods_in_loop * period;
     std::vector<int16_t> pcm(loop_end + 16 * period);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(w * i)));
-    WaveSpec wave;
+    WaveDesc wave;
     wave.type = 0;
     wave.book = rsp::test::sine_codebook(w);
     const rsp::test::AdpcmEncoded enc = rsp::test::adpcm_encode(pcm, wave.book);
     wave.samples = enc.bytes;
-    LoopSpec loop;
+    LoopDesc loop;
     loop.start = loop_start;
     loop.end = loop_end;
     loop.count = -1;

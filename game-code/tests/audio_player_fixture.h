@@ -26,7 +26,7 @@ protected:
     explicit PlayerTest(int32_t physical_voices = 8);
 
     // Writes the bank file (as the music and the sound-effect bank) and loads both.
-    BankImage load_banks(const BankFileSpec& spec);
+    BankImage load_banks(const BankFileDesc& desc);
     void new_music_player(int32_t voices = 20, int32_t events = 128, uint8_t channels = 16);
     void new_sound_player(int32_t sounds = 20, int32_t events = 128);
     // Places a compressed sequence in the driver's buffer, starts a reader on it and asks the
@@ -45,7 +45,7 @@ protected:
 };
 
 // An ADPCM looping sine of `period` samples a cycle, encoded with the microcode kit's encoder.
-WaveSpec sine_wave_spec(uint32_t period, uint32_t periods_in_loop, double amplitude = 12000.0);
+WaveDesc sine_wave_desc(uint32_t period, uint32_t periods_in_loop, double amplitude = 12000.0);
 
 }  // namespace game::testing
 

@@ -14,16 +14,16 @@ using namespace game::testing;
 using Pending = std::vector<std::pair<int32_t, int16_t>>;
 constexpr GuestAddr kMidiEvent = 0x80304000;
 
-BankFileSpec one_instrument() {
-    BankFileSpec s;
+BankFileDesc one_instrument() {
+    BankFileDesc s;
     s.envelopes = {{10000, 20000, 30000, 127, 100}, {8000, 16000, 0, 127, 100}, {8000, -1, 100000, 127, 100}};
     s.key_maps = {{0, 127, 0, 127, 60, 0}};
-    WaveSpec w;
+    WaveDesc w;
     w.samples.assign(900, 0);
     w.book.assign(32, 0);
     s.waves = {w};
     s.sounds = {{0, 0, 0, 64, 127}, {1, 0, 0, 0, 127}, {2, 0, 0, 127, 127}};
-    InstrumentSpec a, b;
+    InstrumentDesc a, b;
     a.sounds = {0};
     b.sounds = {1, 2};  // the sound effects' own
     s.instruments = {a, b};

@@ -23,18 +23,18 @@ constexpr uint32_t kDivision = 96;
 
 double db(double ratio) { return 20.0 * std::log10(ratio); }
 
-BankFileSpec sine_bank(std::array<uint8_t, 4> vibrato = {}) {
-    BankFileSpec spec;
-    spec.envelopes.push_back({kAttack, kDecay, kRelease, 127, 64});
-    spec.key_maps.push_back({0, 127, 0, 127, kBaseKey, 0});
-    spec.waves.push_back(sine_wave_spec(kPeriod, 25));
-    spec.sounds.push_back({0, 0, 0, 64, 127});
-    InstrumentSpec inst;
+BankFileDesc sine_bank(std::array<uint8_t, 4> vibrato = {}) {
+    BankFileDesc desc;
+    desc.envelopes.push_back({kAttack, kDecay, kRelease, 127, 64});
+    desc.key_maps.push_back({0, 127, 0, 127, kBaseKey, 0});
+    desc.waves.push_back(sine_wave_desc(kPeriod, 25));
+    desc.sounds.push_back({0, 0, 0, 64, 127});
+    InstrumentDesc inst;
     inst.sounds = {0};
     inst.vibrato = vibrato;
-    spec.instruments.push_back(inst);
-    spec.banks.push_back({{0}, -1});
-    return spec;
+    desc.instruments.push_back(inst);
+    desc.banks.push_back({{0}, -1});
+    return desc;
 }
 
 std::vector<int16_t> left(const std::vector<int16_t>& stereo, size_t from, size_t to) {

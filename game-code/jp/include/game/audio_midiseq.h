@@ -1,6 +1,6 @@
 // The standard MIDI file reader (format 0, one track, tick division) and the support code of
 // the player built on it, which shares the sequence players' records and routines. Nothing in
-// the game creates such a player; its event handler is not part of the image. Every read
+// the game creates such a player; the image holds no event handler for it. Every read
 // stays inside the image's given length: a read past it ends the sequence.
 #ifndef GAME_AUDIO_MIDISEQ_H
 #define GAME_AUDIO_MIDISEQ_H

@@ -151,7 +151,7 @@ bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int
                        uint32_t w3, int32_t delta, Post kind);
 // The MIDI message handler both sequence players share; `note_offs` schedules the durations'.
 void handle_midi(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr event, bool note_offs);
-// Sets up a sequence player record (the part both players share) and registers it.
+// Sets up a sequence player record (what both players share) and registers it.
 void new_sequence_player(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr config, GuestAddr handler);
 
 }  // namespace audio

@@ -35,13 +35,13 @@ void check_index(int i, const std::vector<T>& list, const char* what) {
 
 }  // namespace
 
-BankImage write_bank_file(const BankFileSpec& spec) {
+BankImage write_bank_file(const BankFileDesc& desc) {
     BankImage img;
     Writer w;
     w.u16(0x4231);
-    w.u16(static_cast<uint16_t>(spec.banks.size()));
+    w.u16(static_cast<uint16_t>(desc.banks.size()));
     const uint32_t bank_list = w.here();
-    for (size_t i = 0; i < spec.banks.size(); ++i) w.u32(0);
+    for (size_t i = 0; i < desc.banks.size(); ++i) w.u32(0);
 
     // Lay the records out first; every reference is filled once all offsets are known.
     struct Fix {
@@ -50,24 +50,24 @@ BankImage write_bank_file(const BankFileSpec& spec) {
         const std::vector<uint32_t>* offsets;
     };
     std::vector<Fix> fixes;
-    for (size_t i = 0; i < spec.banks.size(); ++i) {
-        const BankSpec& b = spec.banks[i];
+    for (size_t i = 0; i < desc.banks.size(); ++i) {
+        const BankDesc& b = desc.banks[i];
         w.align(4);
         img.bank_offsets.push_back(w.here());
         w.put32(bank_list + 4 * static_cast<uint32_t>(i), w.here());
         w.u16(static_cast<uint16_t>(b.instruments.size()));
         w.u16(0);
         w.u32(0);
-        check_index(b.percussion, spec.instruments, "percussion instrument");
+        check_index(b.percussion, desc.instruments, "percussion instrument");
         fixes.push_back({w.here(), b.percussion, &img.instrument_offsets});
         w.u32(0);
         for (int inst : b.instruments) {
-            check_index(inst, spec.instruments, "instrument");
+            check_index(inst, desc.instruments, "instrument");
             fixes.push_back({w.here(), inst, &img.instrument_offsets});
             w.u32(0);
         }
     }
-    for (const InstrumentSpec& in : spec.instruments) {
+    for (const InstrumentDesc& in : desc.instruments) {
         w.align(4);
         img.instrument_offsets.push_back(w.here());
         w.u8(in.volume);
@@ -79,17 +79,17 @@ BankImage write_bank_file(const BankFileSpec& spec) {
         w.u16(static_cast<uint16_t>(in.bend_range));
         w.u16(static_cast<uint16_t>(in.sounds.size()));
         for (int s : in.sounds) {
-            check_index(s, spec.sounds, "sound");
+            check_index(s, desc.sounds, "sound");
             fixes.push_back({w.here(), s, &img.sound_offsets});
             w.u32(0);
         }
     }
-    for (const SoundSpec& s : spec.sounds) {
+    for (const SoundDesc& s : desc.sounds) {
         w.align(4);
         img.sound_offsets.push_back(w.here());
-        check_index(s.envelope, spec.envelopes, "envelope");
-        check_index(s.key_map, spec.key_maps, "key map");
-        check_index(s.wave, spec.waves, "wave");
+        check_index(s.envelope, desc.envelopes, "envelope");
+        check_index(s.key_map, desc.key_maps, "key map");
+        check_index(s.wave, desc.waves, "wave");
         fixes.push_back({w.here(), s.envelope, &img.envelope_offsets});
         w.u32(0);
         fixes.push_back({w.here(), s.key_map, &img.key_map_offsets});
@@ -101,7 +101,7 @@ BankImage write_bank_file(const BankFileSpec& spec) {
         w.u8(0);
         w.u8(0);
     }
-    for (const EnvelopeSpec& e : spec.envelopes) {
+    for (const EnvelopeDesc& e : desc.envelopes) {
         w.align(4);
         img.envelope_offsets.push_back(w.here());
         w.u32(static_cast<uint32_t>(e.attack_time));
@@ -111,13 +111,13 @@ BankImage write_bank_file(const BankFileSpec& spec) {
         w.u8(e.decay_volume);
         w.u16(0);
     }
-    for (const KeyMapSpec& k : spec.key_maps) {
+    for (const KeyMapDesc& k : desc.key_maps) {
         w.align(4);
         img.key_map_offsets.push_back(w.here());
         for (uint8_t b : {k.velocity_min, k.velocity_max, k.key_min, k.key_max, k.key_base}) w.u8(b);
         w.u8(static_cast<uint8_t>(k.detune));
     }
-    for (const WaveSpec& wv : spec.waves) {
+    for (const WaveDesc& wv : desc.waves) {
         while (img.samples.size() % 16 != 0) img.samples.push_back(0);
         img.sample_offsets.push_back(static_cast<uint32_t>(img.samples.size()));
         img.samples.insert(img.samples.end(), wv.samples.begin(), wv.samples.end());

@@ -15,36 +15,36 @@ namespace game::testing {
 
 // ---- bank files ------------------------------------------------------------------------------
 
-struct EnvelopeSpec {
+struct EnvelopeDesc {
     int32_t attack_time = 0, decay_time = 0, release_time = 0;  // microseconds
     uint8_t attack_volume = 127, decay_volume = 127;
 };
 
-struct KeyMapSpec {
+struct KeyMapDesc {
     uint8_t velocity_min = 0, velocity_max = 127, key_min = 0, key_max = 127, key_base = 60;
     int8_t detune = 0;
 };
 
-struct LoopSpec {
+struct LoopDesc {
     uint32_t start = 0, end = 0;
     int32_t count = -1;
     std::array<int16_t, 16> state{};  // the decoder's state at the start (ADPCM)
 };
 
-struct WaveSpec {
+struct WaveDesc {
     uint8_t type = 0;                  // 0 ADPCM, 1 raw 16-bit
     std::vector<uint8_t> samples;      // the bytes in the sample data
     int32_t order = 2;                 // ADPCM codebook shape
     std::vector<int16_t> book;         // order x 8 coefficients per predictor
-    std::optional<LoopSpec> loop;
+    std::optional<LoopDesc> loop;
 };
 
-struct SoundSpec {
+struct SoundDesc {
     int envelope = 0, key_map = 0, wave = 0;  // indices into the file's lists
     uint8_t sample_pan = 64, sample_volume = 127;
 };
 
-struct InstrumentSpec {
+struct InstrumentDesc {
     uint8_t volume = 127, pan = 64, priority = 5;
     std::array<uint8_t, 4> tremolo{};  // kind, rate, depth, delay
     std::array<uint8_t, 4> vibrato{};
@@ -52,18 +52,18 @@ struct InstrumentSpec {
     std::vector<int> sounds;  // indices into the file's sounds; -1 writes an empty entry
 };
 
-struct BankSpec {
+struct BankDesc {
     std::vector<int> instruments;  // indices into the file's instruments; -1 writes an empty entry
     int percussion = -1;
 };
 
-struct BankFileSpec {
-    std::vector<EnvelopeSpec> envelopes;
-    std::vector<KeyMapSpec> key_maps;
-    std::vector<WaveSpec> waves;
-    std::vector<SoundSpec> sounds;
-    std::vector<InstrumentSpec> instruments;
-    std::vector<BankSpec> banks;
+struct BankFileDesc {
+    std::vector<EnvelopeDesc> envelopes;
+    std::vector<KeyMapDesc> key_maps;
+    std::vector<WaveDesc> waves;
+    std::vector<SoundDesc> sounds;
+    std::vector<InstrumentDesc> instruments;
+    std::vector<BankDesc> banks;
 };
 
 // A written bank file and where each record lies in it (offsets from the file's start).
@@ -74,7 +74,7 @@ struct BankImage {
         wave_offsets, book_offsets, loop_offsets;  // a wave without loop has loop offset 0
     std::vector<uint32_t> sample_offsets;         // each wave's samples in `samples`
 };
-BankImage write_bank_file(const BankFileSpec& spec);
+BankImage write_bank_file(const BankFileDesc& desc);
 
 // ---- the sequence file -----------------------------------------------------------------------
 

@@ -1,0 +1,204 @@
+// The music player's handler on a dense sequence (16 channels, 20 voices with tremolo and
+// vibrato, controller changes every few ticks) and the sound player with 4 sounds, over frames
+// of 736 samples: the players' CPU time per frame beside the rest of alAudioFrame for the same
+// voices, each as a share of the frame's real-time length.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cmath>
+#include <vector>
+
+#include "audio_test_kit.h"
+#include "game/audio_bank.h"
+#include "game/audio_cseq.h"
+#include "game/audio_dma.h"
+#include "game/audio_osc.h"
+#include "game/audio_seqplayer.h"
+#include "game/audio_sndplayer.h"
+#include "game/kit/call.h"
+#include "game/os_imports.h"
+#include "game/testing/audio_data.h"
+#include "game/testing/fake_os.h"
+#include "game/testing/game_image.h"
+#include "game/testing/guest_memory.h"
+#include "game/testing/rom_builder.h"
+
+uint64_t bench_host_allocations();  // audio_bench.cpp
+
+using namespace game;
+using namespace game::testing;
+
+namespace {
+
+constexpr uint32_t kStackTop = 0x80153CA8u;
+constexpr GuestAddr kSynth = 0x80300000, kConfig = 0x80300100, kHeap = 0x80300200, kOutput = 0x80310000,
+                    kList = 0x80320000, kHeapRegion = 0x80340000, kDriverHeap = 0x80240000, kSeqConfig = 0x80301000,
+                    kSndConfig = 0x80301040, kSeqPlayer = 0x80301100, kSndPlayer = 0x80301200,
+                    kReader = 0x80301300, kImage = 0x80302000;
+constexpr GuestAddr kTimedMusic = 0x80001100, kTimedSound = 0x80001140;  // timing wrappers
+constexpr double kFrameSeconds = 736.0 / 22050.0;
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double player_seconds = 0;
+
+void timed_music(uint8_t* rdram, recomp_context* ctx) {
+    const double t = thread_seconds();
+    func_800C8FDC(rdram, ctx);
+    player_seconds += thread_seconds() - t;
+}
+void timed_sound(uint8_t* rdram, recomp_context* ctx) {
+    const double t = thread_seconds();
+    func_800C98CC(rdram, ctx);
+    player_seconds += thread_seconds() - t;
+}
+
+struct PlayerGuest {
+    GuestMemory memory;
+    FakeOs os;
+    recomp_context ctx{};
+    uint8_t* rdram;
+
+    int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
+
+    PlayerGuest() : rdram(memory.rdram()) {
+        os.rdram = rdram;
+        recomp_context_init(&ctx);
+        ctx.r29 = S32(kStackTop);
+        register_game_image();
+        register_function(kTimedMusic, timed_music);
+        register_function(kTimedSound, timed_sound);
+        write_audio_constants(rdram);
+        write_math_constants(rdram);
+        set_audio_command_list_capacity(kDefaultCommandListBytes);
+        set_up_audio_dma_buffers(rdram, 0x80200000u);
+        run(osCreateMesgQueue_recomp, {AudioDmaQueue, AudioDmaQueueMessages, 96});
+        run(osCreateMesgQueue_recomp, {AudioCopyQueue, AudioCopyQueueMessages, 1});
+
+        run(alHeapInit, {kHeap, kHeapRegion, 390000});
+        const View<SynthConfig> c(rdram, kConfig);
+        c[SynthConfig::physicalVoices] = 24;
+        c[SynthConfig::updateCount] = 256;
+        c[SynthConfig::dmaSetup] = kAudioDmaSetup;
+        c[SynthConfig::audioHeap] = kHeap;
+        c[SynthConfig::sampleRate] = 22050;
+        run(alInit, {kSynth, kConfig});
+        run(alHeapInit, {AudioHeapRecord, kDriverHeap, 0xB0000});
+
+        // One sine instrument with a sine tremolo and a sine vibrato; a held sound for effects.
+        BankFileDesc desc;
+        desc.envelopes = {{5000, 100000, 20000, 127, 90}, {5000, -1, 20000, 127, 100}};
+        desc.key_maps = {{0, 127, 0, 127, 60, 0}};
+        const double w = 2 * M_PI / 80;
+        std::vector<int16_t> pcm(80 * 60);
+        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(8000.0 * std::sin(w * double(i))));
+        WaveDesc wave;
+        wave.book = rsp::test::sine_codebook(w);
+        const rsp::test::AdpcmEncoded enc = rsp::test::adpcm_encode(pcm, wave.book);
+        wave.samples = enc.bytes;
+        LoopDesc loop{1280, 1280 + 2000, -1, {}};
+        for (uint32_t i = 0; i < 16; ++i) loop.state[i] = enc.decoded[1280 + i];
+        wave.loop = loop;
+        desc.waves = {wave};
+        desc.sounds = {{0, 0, 0}, {1, 0, 0}};
+        InstrumentDesc inst;
+        inst.sounds = {0};
+        inst.tremolo = {1, 200, 40, 1};
+        inst.vibrato = {0x80, 220, 96, 2};
+        InstrumentDesc effects;
+        effects.sounds = {1};
+        desc.instruments = {inst, effects};
+        desc.banks = {{{0, 1}, -1}};
+        const BankImage img = write_bank_file(desc);
+        RomBuilder rom(0x40000);
+        rom.bytes(kMusicBankRom, img.file).bytes(kMusicSamplesRom, img.samples);
+        rom.bytes(kSoundBankRom, img.file).bytes(kSoundSamplesRom, img.samples);
+        os.rom = rom.image();
+        run(AudioDriver_LoadBanks);
+
+        const View<SeqPlayerConfig> sc(rdram, kSeqConfig);
+        sc[SeqPlayerConfig::voiceCount] = 20;
+        sc[SeqPlayerConfig::eventCount] = 128;
+        sc[SeqPlayerConfig::channelCount] = uint8_t{16};
+        sc[SeqPlayerConfig::heap] = AudioHeapRecord;
+        run(AudioDriver_SetupOsc, {kSeqConfig});
+        run(alCSPNew, {kSeqPlayer, kSeqConfig});
+        store<uint32_t>(rdram, kSeqPlayer + SynthPlayer::handler.offset, kTimedMusic);
+        const View<SoundPlayerConfig> pc(rdram, kSndConfig);
+        pc[SoundPlayerConfig::soundCount] = 20;
+        pc[SoundPlayerConfig::eventCount] = 128;
+        pc[SoundPlayerConfig::heap] = AudioHeapRecord;
+        run(alSndpNew, {kSndPlayer, kSndConfig});
+        store<uint32_t>(rdram, kSndPlayer + SynthPlayer::handler.offset, kTimedSound);
+
+        // 16 tracks, one a channel, looping for ever: a note every 48 ticks lasting 40, the
+        // volume and pan changing every 6 ticks; 96 ticks a quarter at 250000 microseconds.
+        std::vector<CompressedTrack> tracks(16);
+        for (uint8_t ch = 0; ch < 16; ++ch) {
+            CompressedTrack& t = tracks[ch];
+            t.tempo(0, 250000).loop_start(0);
+            const uint32_t mark = t.position();
+            for (int bar = 0; bar < 4; ++bar) {
+                t.note(0, ch, static_cast<uint8_t>(48 + ch + 2 * bar), 100, 40);
+                for (int k = 0; k < 8; ++k) {
+                    t.control(6, ch, static_cast<uint8_t>(k % 2 == 0 ? 7 : 10), static_cast<uint8_t>(60 + 8 * k));
+                }
+            }
+            t.loop_end(0, 0xFF, mark).end(0);
+        }
+        const std::vector<uint8_t> image = write_compressed_sequence(96, tracks);
+        for (size_t i = 0; i < image.size(); ++i) store_byte(rdram, kImage + static_cast<uint32_t>(i), image[i]);
+        audio::set_sequence_image_bytes(kImage, static_cast<uint32_t>(image.size()));
+        run(alCSeqNew, {kReader, kImage});
+        run(alSeqpSetBank, {kSeqPlayer, MusicBank(rdram).get()});
+        run(alSeqpSetSeq, {kSeqPlayer, kReader});
+        run(alSeqpPlay, {kSeqPlayer});
+
+        const GuestAddr effect = load<uint32_t>(rdram, load<uint32_t>(rdram, MusicBank(rdram) + 16) + 16);
+        for (int i = 0; i < 4; ++i) {
+            const int32_t slot = run(alSndpAllocate, {kSndPlayer, effect});
+            run(alSndpSetSound, {kSndPlayer, slot});
+            run(alSndpSetPitch, {kSndPlayer, float_bits(0.5f + 0.25f * float(i))});
+            run(alSndpSetPan, {kSndPlayer, uint32_t(20 + 30 * i)});
+            run(alSndpPlay, {kSndPlayer});
+        }
+        for (int i = 0; i < 30; ++i) frame();  // every channel sounding
+    }
+
+    void frame() {
+        run(AudioMgr_ClearAudioDMA);
+        run(alAudioFrame, {kList, kList - 8, kOutput & 0x1FFFFFFFu, 736u});
+    }
+};
+
+void BM_AudioPlayersBesideTheSynthesizer(benchmark::State& state) {
+    PlayerGuest g;
+    double total = 0;
+    player_seconds = 0;
+    const uint64_t allocations = bench_host_allocations();
+    for (auto _ : state) {
+        const double t = thread_seconds();
+        g.frame();
+        total += thread_seconds() - t;
+    }
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["host_allocations_per_frame"] = double(bench_host_allocations() - allocations) / frames;
+    state.counters["players_us_per_frame"] = player_seconds / frames * 1e6;
+    state.counters["synthesizer_us_per_frame"] = (total - player_seconds) / frames * 1e6;
+    state.counters["players_share"] = player_seconds / frames / kFrameSeconds;
+    state.counters["synthesizer_share"] = (total - player_seconds) / frames / kFrameSeconds;
+    int voices = 0;
+    for (GuestAddr s = load<uint32_t>(g.rdram, kSeqPlayer + SeqPlayer::activeHead.offset); s != 0;
+         s = load<uint32_t>(g.rdram, s)) {
+        ++voices;
+    }
+    state.counters["music_voices"] = voices;
+}
+BENCHMARK(BM_AudioPlayersBesideTheSynthesizer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
