@@ -264,8 +264,10 @@ void CGenerator::emit_goto(const std::string& target) const { output_file << "  
 
 void CGenerator::emit_label(const std::string& label_name) const { output_file << label_name << ":\n"; }
 
+// The empty statement first: a label may stand right before it, and C before C23 (and clang)
+// refuses a declaration as a label's statement.
 void CGenerator::emit_jtbl_addend_declaration(const JumpTable& jtbl, int reg) const {
-    output_file << format("gpr jr_addend_%08X = ", jtbl.jr_vram) << gpr_to_string(reg) << ";\n";
+    output_file << format("; gpr jr_addend_%08X = ", jtbl.jr_vram) << gpr_to_string(reg) << ";\n";
 }
 
 void CGenerator::emit_branch_condition(const ConditionalBranchOp& op, const InstructionContext& ctx) const {

@@ -108,9 +108,11 @@ bool relocation_view(const FunctionState& fs, uint32_t vram, size_t reloc_index,
     return true;
 }
 
+// Translates one instruction; a delay slot is translated by a nested call (`depth` deep).
 template <typename G>
-bool translate(const G& generator, const FunctionState& fs, size_t instr_index, bool indent, bool place_label,
-               int link_branch_index, size_t reloc_index, bool& needs_link_branch, bool& is_branch_likely, int depth) {
+bool process_instruction(const G& generator, const FunctionState& fs, size_t instr_index, bool indent, bool place_label,
+                         int link_branch_index, size_t reloc_index, bool& needs_link_branch, bool& is_branch_likely,
+                         int depth) {
     const Context& context = fs.context;
     const Function& function = fs.function;
     std::ostream& out = fs.output_file;
@@ -493,14 +495,6 @@ bool translate(const G& generator, const FunctionState& fs, size_t instr_index, 
         generator.emit_label(numbered("after_", link_branch_index));
     }
     return true;
-}
-
-template <typename G>
-bool process_instruction(const G& generator, const FunctionState& fs, size_t instr_index, bool indent, bool place_label,
-                         int link_branch_index, size_t reloc_index, bool& needs_link_branch, bool& is_branch_likely,
-                         int depth) {
-    return translate(generator, fs, instr_index, indent, place_label, link_branch_index, reloc_index, needs_link_branch,
-                     is_branch_likely, depth);
 }
 
 uint32_t byteswap32(uint32_t w) {
