@@ -64,8 +64,10 @@ struct Offline : recomp_test::ModFolder {
         }
         munmap(rdram, guest::memory_size);
     }
-    void add(const std::string& container, const char* library, size_t sections = 2) {
+    void add(const std::string& container, const char* library, size_t sections = 2,
+             const nlohmann::json& native_libraries = nullptr) {
         nlohmann::json m = recomp_test::mod_manifest("offline");
+        if (!native_libraries.is_null()) m["native_libraries"] = native_libraries;
         m["minimum_recomp_version"] = "0.0.0";
         m["config_schema"] = {{"options", {{{"id", "up"}, {"name", "Up"}, {"type", "Number"}, {"min", 0}, {"max", 100}, {"default", 7}}}}};
         const Bytes symbols = offline_symbols(sections);
@@ -134,6 +136,42 @@ TEST(OfflineMods, LibrariesThatCannotServeAreRefused) {
         std::string expected = c.expected;
         if (auto at = expected.find("{mods}"); at != std::string::npos) expected.replace(at, 6, o.mods.string());
         EXPECT_EQ(errors[0].error_param, expected);
+    }
+}
+
+// Native libraries a manifest lists, opened beside the container; their exports join the mod's.
+TEST(OfflineMods, NativeLibrariesLoadOrReportWhy) {
+    struct Case {
+        const char* name;
+        nlohmann::json listed;
+        const char* library;  // copied to helper.so beside the container
+        std::string expected;  // empty: loads
+    };
+    const Case cases[] = {
+        {"loads", {{"helper", {"mod_main"}}}, OFFLINE_MOD_GOOD, ""},
+        {"library missing", {{"helper", {"mod_main"}}}, nullptr, "Failed to load mod library:helper.so"},
+        {"export missing", {{"helper", {"nope"}}}, OFFLINE_MOD_GOOD, "Failed to find native export:helper:nope"},
+        {"export twice", {{"helper", {"mod_main", "mod_main"}}}, OFFLINE_MOD_GOOD, "Duplicate exports in mod:mod_main"},
+        {"other API version", {{"helper", {"mod_main"}}}, OFFLINE_MOD_V2, "Mod DLL has an unsupported API version:helper.so:2"},
+        {"name leaving the folder", {{"../helper", {"mod_main"}}}, OFFLINE_MOD_GOOD, "Failed to load mod library:../helper.so"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offline o;
+        o.add("x.offline.nrm", OFFLINE_MOD_GOOD, 2, c.listed);
+        if (c.library != nullptr) std::filesystem::copy_file(c.library, o.mods / "helper.so");
+        // A library of the hostile name sits where "../" would reach.
+        std::filesystem::copy_file(OFFLINE_MOD_GOOD, o.dir.path() / "helper.so");
+        const auto errors = o.load();
+        if (c.expected.empty()) {
+            ASSERT_TRUE(errors.empty()) << errors[0].error_param;
+            std::lock_guard lock(mod_context_mutex);
+            GenericFunction f{static_cast<recomp_func_t*>(nullptr)};
+            EXPECT_TRUE(get_mod_context().opened_mods.at(0).get_export_function("mod_main", f));
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].error_param, c.expected);
+        }
     }
 }
 
