@@ -7,6 +7,7 @@
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
+#include "game/model_matrices.h"
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
 #include "game/standins.h"
@@ -68,6 +69,7 @@ uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control)
 
 void run_frame(uint8_t* rdram, recomp_context* ctx) {
     call(func_80099520, rdram, ctx);
+    call(func_800AFB28, rdram, ctx);
     call(func_80099768, rdram, ctx);
     call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
     call(Main_GfxFullSync, rdram, ctx);

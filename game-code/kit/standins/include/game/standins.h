@@ -14,9 +14,6 @@ extern "C" {
 // Game start-up and frame loops.
 void recomp_entrypoint(uint8_t* rdram, recomp_context* ctx);
 void SysMain(uint8_t* rdram, recomp_context* ctx);
-// Resources and text.
-void func_800AF060(uint8_t* rdram, recomp_context* ctx);  // model matrix pool
-void func_800B0E88(uint8_t* rdram, recomp_context* ctx);  // perspective projection
 // Character and world.
 void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
 }
@@ -37,8 +34,6 @@ std::vector<uint32_t>& message_window_texts();
 #define GAME_STANDIN_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
-    X(0x800AF060, func_800AF060) \
-    X(0x800B0E88, func_800B0E88) \
     X(0x800319B0, func_800319B0)
 // clang-format on
 
