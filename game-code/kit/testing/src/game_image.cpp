@@ -97,4 +97,8 @@ void write_graphics_constants(uint8_t* rdram) {
     for (const auto& [addr, value] : graphics_constant_words()) store<uint32_t>(rdram, addr, value);
 }
 
+void write_resource_constants(uint8_t* rdram) {
+    for (const auto& [addr, value] : resource_constant_words()) store<uint32_t>(rdram, addr, value);
+}
+
 }  // namespace game::testing

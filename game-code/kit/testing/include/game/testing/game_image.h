@@ -44,6 +44,29 @@ inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
 }
 void write_graphics_constants(uint8_t* rdram);
 
+// The resources' game data, test-chosen (the game's values come with its ROM): G_MTX parameter
+// bytes by matrix mode (push+load, push, load, multiply), degrees to radians for the visibility
+// angle, normals of length 127, ten bytes a vertex entry, the field of view halved into
+// radians, sprite motion in sixteenths and the bounds' start 32767.
+inline std::vector<std::pair<uint32_t, uint32_t>> resource_constant_words() {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    auto f64 = [&](uint32_t addr, double v) {
+        const uint64_t bits = std::bit_cast<uint64_t>(v);
+        words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
+        words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
+    };
+    words.emplace_back(0x800E8CD0, 0x00060004u);
+    words.emplace_back(0x800E8CD4, 0x00020000u);
+    f64(0x800EF920, 3.14159265358979323846 / 180.0);
+    f64(0x800EF928, 127.0);
+    f64(0x800EF930, 0.1);
+    f64(0x800EF938, 3.14159265358979323846 / 360.0);
+    for (uint32_t i = 0; i < 4; ++i) f64(0x800EF940 + 8 * i, 1.0 / 16.0);
+    words.emplace_back(0x800EF978, std::bit_cast<uint32_t>(32767.0f));
+    return words;
+}
+void write_resource_constants(uint8_t* rdram);
+
 // The audio library's constants, chosen so each formula means what it says:
 //   time divisors at 0x800EFF60 / 0x800EFF68: 1,000,000 (microseconds per second);
 //   PanGainTable: equal power, T[i] = 32767 cos(i / 127 x pi / 2), so pan 0 is hard left and
