@@ -24,16 +24,16 @@ constexpr uint32_t kPopMatrix = 0xBD000000u;
 constexpr uint32_t kPerspNorm = 0xBC00000Eu;
 constexpr uint16_t kPlacedModelCamera = 0x20;
 
-// The frame whose pool ran out was already reported.
-uint32_t g_overflow_frame = 0xFFFFFFFFu;
+// The pool ran out and was reported since the last per-frame reset.
+bool g_overflow_reported = false;
 
 // The next pool entry of this frame's half, or 0 when the half is used up (or there is none).
 GuestAddr next_entry(uint8_t* rdram) {
     const int32_t used = ModelMatrixUsed(rdram), count = ModelMatrixCount(rdram);
     const GuestAddr half = ModelMatrixHalf(rdram);
     if (half != 0 && used >= 0 && used < count) return half + static_cast<uint32_t>(used) * 64u;
-    if (g_overflow_frame != FrameCounter(rdram)) {
-        g_overflow_frame = FrameCounter(rdram);
+    if (!g_overflow_reported) {
+        g_overflow_reported = true;
         warn("model matrix pool: %d of %d entries used, matrix commands dropped this frame", used, count);
     }
     return 0;
@@ -77,6 +77,7 @@ void func_800AF060(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800AFB28(uint8_t* rdram, recomp_context*) {
+    g_overflow_reported = false;
     ModelMatrixUsed(rdram) = int16_t{0};
     const GuestAddr pool = ModelMatrixPool(rdram);
     const uint32_t count = static_cast<uint16_t>(ModelMatrixCount(rdram).get());
