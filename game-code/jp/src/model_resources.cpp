@@ -55,6 +55,28 @@ GuestAddr table_entry(uint8_t* rdram, recomp_context* ctx, GuestAddr table, int1
     return virt;
 }
 
+// A texture or vertex block named by its table: where it lies and its container header.
+struct TableAsset {
+    bool found = false;
+    GuestAddr rom = 0;
+    int32_t load = -1;   // bytes Spi_GetHeader asks to load
+    uint32_t size = 0;   // uncompressed
+};
+TableAsset open_table_asset(uint8_t* rdram, recomp_context* ctx, GuestAddr table, int16_t id, const char* what) {
+    TableAsset a;
+    const GuestAddr virt = table_entry(rdram, ctx, table, id, what);
+    if (virt == 0) return a;
+    a.rom = rom_of(rdram, ctx, virt);
+    a.load = call(Spi_GetHeader, rdram, ctx, {a.rom});
+    if (a.load == -1) {
+        warn("model %s %d: no asset container at ROM 0x%08X", what, id, a.rom);
+        return a;
+    }
+    a.size = SpiCurrentHeader(rdram)[SpiHeader::size];
+    a.found = true;
+    return a;
+}
+
 void queue_block(uint8_t* rdram, recomp_context* ctx, Global<uint32_t> tail, GuestAddr block) {
     const GuestAddr node = alloc(rdram, ctx, FreeListNode::kSize);
     if (node == 0) {
@@ -387,15 +409,12 @@ void func_800B08FC(uint8_t* rdram, recomp_context* ctx) {
     const int16_t id = static_cast<int16_t>(a0(ctx));
     const int16_t deferred = static_cast<int16_t>(a1(ctx));
     ModelTextureTableWord(rdram) = kModelTextureTable;
-    const GuestAddr virt = table_entry(rdram, ctx, kModelTextureTable, id, "texture");
-    if (virt == 0) return set_v0(ctx, 0);
-    const GuestAddr rom = rom_of(rdram, ctx, virt);
-    const int32_t n = call(Spi_GetHeader, rdram, ctx, {rom});
-    const uint32_t size = SpiCurrentHeader(rdram)[SpiHeader::size];
-    const GuestAddr block = (n == -1 || size == 0) ? 0 : alloc(rdram, ctx, size);
-    if (block == 0 || call(Spi_DecompressAsset, rdram, ctx, {rom, n, block}) != 0) {
+    const TableAsset asset = open_table_asset(rdram, ctx, kModelTextureTable, id, "texture");
+    if (!asset.found) return set_v0(ctx, 0);
+    const GuestAddr block = asset.size == 0 ? 0 : alloc(rdram, ctx, asset.size);
+    if (block == 0 || call(Spi_DecompressAsset, rdram, ctx, {asset.rom, asset.load, block}) != 0) {
         release(rdram, ctx, block);
-        warn("model texture %d at ROM 0x%08X could not be loaded", id, rom);
+        warn("model texture %d at ROM 0x%08X could not be loaded", id, asset.rom);
         return set_v0(ctx, 0);
     }
     if (deferred != 0) queue_block(rdram, ctx, TextureFreeTail, block);
@@ -406,18 +425,18 @@ void func_800B0A3C(uint8_t* rdram, recomp_context* ctx) {
     const int16_t id = static_cast<int16_t>(a0(ctx));
     const int16_t deferred = static_cast<int16_t>(a1(ctx));
     ModelVertexTableWord(rdram) = kModelVertexTable;
-    const GuestAddr virt = table_entry(rdram, ctx, kModelVertexTable, id, "vertex block");
-    if (virt == 0) return set_v0(ctx, 0);
-    const GuestAddr rom = rom_of(rdram, ctx, virt);
-    const int32_t n = call(Spi_GetHeader, rdram, ctx, {rom});
-    const uint32_t size = SpiCurrentHeader(rdram)[SpiHeader::size];
-    if (n == -1 || size > g_vertex_decode_limit) {
-        warn("model vertex block %d at ROM 0x%08X: %s", id, rom, n == -1 ? "no asset container" : "too large to decode");
+    const TableAsset asset = open_table_asset(rdram, ctx, kModelVertexTable, id, "vertex block");
+    if (!asset.found) return set_v0(ctx, 0);
+    const uint32_t size = asset.size;
+    const GuestAddr rom = asset.rom;
+    const int32_t n = asset.load;
+    if (size > g_vertex_decode_limit) {
+        warn("model vertex block %d at ROM 0x%08X: %u bytes are too many to decode here", id, rom, size);
         return set_v0(ctx, 0);
     }
     // The game image's factor turns bytes into entries; never more entries than the bytes hold.
-    uint32_t count = static_cast<uint32_t>(trunc_w(static_cast<double>(size) * VertexEntriesPerByte(rdram)));
-    count = std::min(count, size / 10);
+    const double entries = static_cast<double>(size) * VertexEntriesPerByte(rdram);
+    const uint32_t count = entries > 0.0 ? std::min(static_cast<uint32_t>(std::min(entries, 1e9)), size / 10) : 0;
     const GuestAddr block = count ? alloc(rdram, ctx, count * ConsoleVertex::kSize) : 0;
     if (block == 0 || call(Spi_LimitedDecompress, rdram, ctx, {rom, n}) != 0) {
         release(rdram, ctx, block);
