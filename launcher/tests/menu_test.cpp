@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
 
-// An X server of the test's own, so no other window test can take the keyboard focus.
+// An X server of the test's own, so no other window test can take the keyboard focus. It never
+// resets: by default the server resets when its last client leaves, and a client connecting
+// during the reset (the launcher just after an xdotool call) is refused.
 class XServer {
 public:
     XServer()
@@ -38,7 +40,7 @@ public:
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
             ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(fds[1]);

@@ -5,6 +5,7 @@
 #include <recomp/game_registry.h>
 #include <recomp/guest_memory.h>
 #include <recomp/testing.h>
+#include <v64ezadid/recompiler.h>
 
 #include <dlfcn.h>
 
@@ -434,7 +435,7 @@ ModContext& get_mod_context() {
 std::filesystem::path get_mods_directory() { return get_config_path() / "mods"; }
 
 bool initialize_mods() {
-    // The live recompiler's decoder options are set here once it exists.
+    V64Ezadid::live_recompiler_init();
     const std::filesystem::path config = get_config_path();
     for (const char* folder : {"mods", "mod_config"}) {
         std::error_code ec;
