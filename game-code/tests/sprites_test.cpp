@@ -350,6 +350,17 @@ TEST_F(SpriteTest, HitBoxesMirrorAroundThePositionAndBoundsCoverEveryPart) {
     for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(peek<float>(at + 4 * i), want[i]) << i;
     EXPECT_EQ(run(func_800B35D4, {at, object(0), record(0), 2u}), 0);
     EXPECT_EQ(run(func_800B35D4, {at, object(0), record(0), 4u}), 0);
+    // With the heap used up the boxes cannot be read: none, and a warning.
+    std::vector<uint32_t> taken;
+    for (uint32_t size : {0x10000u, 0x100u, 0x10u}) {
+        while (uint32_t b = static_cast<uint32_t>(run(SysMem_HeapAlloc, {size}))) taken.push_back(b);
+    }
+    const unsigned long warned = warning_count();
+    poke<float>(at, 1234.0f);
+    EXPECT_EQ(run(func_800B35D4, {at, object(0), record(0), 1u}), 0);
+    EXPECT_EQ(warning_count() - warned, 1u);
+    EXPECT_EQ(peek<float>(at), 1234.0f);
+    for (uint32_t b : taken) run(SysMem_Free, {b});
 
     // Bounds: one part of 4x2 at offsets (-2, 3), scale 2, mirrored in x.
     obj()[GfxObject::origin_x] = -2;
