@@ -20,6 +20,7 @@
 #include "game/sysmem.h"
 #include "game/testing/fixture.h"
 #include "main_thread_fixture.h"
+#include "sprite_test_support.h"
 #include "game/text_format.h"
 #include "game/thread.h"
 
@@ -33,12 +34,22 @@ namespace {
 
 constexpr uint32_t kSched = 0x80153E30;
 constexpr uint32_t kRetraceRecord = kSched + 0x00, kPreNmiRecord = kSched + 0x20, kPausedRecord = kSched + 0x40;
+// The pause sprite in the ROM's sprite area: one part showing one image, every pixel its number.
+constexpr uint16_t kPauseImage = 9;
+constexpr uint8_t kPauseWidth = 16, kPauseHeight = 8;
 
 // The main thread on the fake console: SysMain's start-up done, then the loop driven by a
 // script of messages that runs whenever the loop waits on an empty queue.
 class MainLoopTest : public MainThreadTest {
 protected:
     MainLoopTest() {
+        sprite_test::SpriteRom sprites(rom);
+        sprites.headers({{kPauseSprite, 0, 0, 0, 0, 1, 0}});
+        sprites.part_list(0, {0});
+        sprites.animation(0, 0, {sprite_test::show(kPauseImage)});
+        sprites.image(kPauseImage, kPauseWidth, kPauseHeight);
+        sprites.palette(kPausePalette);
+        use_rom(rom);
         sysmain_startup(rdram, ctx, MainThreadControl);
         os.on_block = [this](uint32_t queue) {
             if (queue != main_queue() || script.empty()) return;
@@ -63,12 +74,23 @@ protected:
     // Runs the loop until the script is done and it waits again.
     void run_loop() { EXPECT_THROW(run(func_80000C90, {MainThreadControl}), WouldBlock); }
     int frames() { return standins::count_calls("behaviour logic"); }
+    // The pause indicator, a local of the loop: the object on the main thread's stack that the
+    // sprite load gave the pause image and the pause palette (0 when none has them).
     uint32_t indicator() {
-        for (const auto& c : standins::calls()) {
-            if (std::string_view(c.name) == "sprite load") return c.a0;
+        auto holds = [&](uint32_t block, size_t size, uint8_t value) {
+            return recomp::guest::is_valid_range(block, static_cast<uint32_t>(size)) && peek_bytes(block, size) == std::vector<uint8_t>(size, value);
+        };
+        for (uint32_t o = kStackTop - 0x2000; o + GfxObject::kSize <= kStackTop; o += 4) {
+            const View<GfxObject> obj(rdram, o);
+            const uint32_t image = obj[GfxObject::texture];
+            if (image != 0 && obj[GfxObject::buf_block(0)] == image && holds(image, kPauseWidth * kPauseHeight, kPauseImage) &&
+                holds(obj[GfxObject::palette], 512, kPausePalette)) {
+                return o;
+            }
         }
         return 0;
     }
+    uint32_t free_space() { return static_cast<uint32_t>(run(SysMem_GetFreeSpace)); }
     void press(uint16_t pad0_pressed, uint16_t pad1_held = 0) {
         poke<uint16_t>(Controllers.at(0) + 6, pad0_pressed);
         poke<uint16_t>(Controllers.at(1) + 4, pad1_held);
@@ -82,6 +104,7 @@ protected:
     }
 
     std::deque<std::function<void()>> script;
+    game::testing::RomBuilder rom;
 };
 
 TEST_F(MainLoopTest, OwnAreaEntryFirstThenFiveQuietRetraces) {
@@ -144,7 +167,9 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
         poke<uint32_t>(SystemFlags.addr, 0);
         script.clear();
         retraces(5);
+        uint32_t free_before = 0;
         then([&] {
+            free_before = free_space();
             poke<int16_t>(EventNumber.addr, r.event);
             poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | r.debug));
             press(start);
@@ -154,8 +179,10 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
         SCOPED_TRACE(r.event);
         EXPECT_EQ(paused(), r.pauses);
         EXPECT_EQ(bgm_ramp_to(0x3FFF), r.pauses);
+        // The indicator loaded at the area entry is freed before it is loaded again.
+        EXPECT_EQ(free_space(), free_before);
         if (r.pauses) {
-            EXPECT_EQ(standins::count_calls("sprite free"), 1);
+            ASSERT_NE(indicator(), 0u);
             EXPECT_EQ(peek<float>(indicator() + 0xCC), -88.0f);
             EXPECT_EQ(peek<float>(indicator() + 0xD0), r.y);
         }

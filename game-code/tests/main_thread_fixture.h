@@ -1,5 +1,6 @@
 // The game's main thread on the fake console, before SysMain: heap, thread slots, the PI queue
-// and the main thread in slot 0; the stand-ins' log and answers fresh for each test.
+// and the main thread in slot 0, the game image's maths and resource constants (the frame's
+// projection reads them); the stand-ins' log and answers fresh for each test.
 #ifndef GAME_TESTS_MAIN_THREAD_FIXTURE_H
 #define GAME_TESTS_MAIN_THREAD_FIXTURE_H
 
@@ -8,6 +9,7 @@
 #include "game/standins.h"
 #include "game/sysmem.h"
 #include "game/testing/fixture.h"
+#include "game/testing/game_image.h"
 #include "game/thread.h"
 
 class MainThreadTest : public game::testing::GameTest {
@@ -15,6 +17,8 @@ protected:
     MainThreadTest() {
         using namespace game;
         standins::reset();
+        game::testing::write_math_constants(rdram);
+        game::testing::write_resource_constants(rdram);
         run(SysMem_HeapInit);
         run(Thread_Init);
         create_dma_queue();

@@ -14,6 +14,7 @@
 #include "game/sysmem.h"
 #include "game/testing/fixture.h"
 #include "main_thread_fixture.h"
+#include "sprite_test_support.h"
 #include "game/text_format.h"
 #include "game/thread.h"
 
@@ -119,6 +120,10 @@ TEST_F(SysMainTest, StartValues) {
     EXPECT_EQ(peek<uint8_t>(font + 7), static_cast<uint8_t>(7 * 13));
     EXPECT_EQ(peek<uint32_t>(font - 16 + 12) & kBlockLocked, kBlockLocked);
     EXPECT_EQ(standins::count_calls("audio thread"), 1);
+    // The sprite tables registered, images coded and in pieces, the header cache empty.
+    for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(SpriteAssetTables(rdram, i), sprite_test::SpriteRom::kTables[i]) << i;
+    EXPECT_EQ(SpriteImageOptions(rdram), 3u);
+    EXPECT_EQ(SpriteHeaderCache(rdram)[SpriteHeader::id], 0xFFFFFFFFu);
     EXPECT_EQ(peek<uint32_t>(ContPakGameCode.addr), 0x4E545A4Au);  // "NTZJ"
     EXPECT_EQ(peek<uint16_t>(ContPakCompanyCode.addr), GAME_PAK_COMPANY_CODE);  // the build setting
 }

@@ -6,6 +6,7 @@
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/layers.h"
+#include "game/model_matrices.h"
 #include "game/mtxutil.h"
 #include "game/os_imports.h"
 #include "game/scheduler.h"

@@ -3,6 +3,7 @@
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
+#include "game/model_matrices.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
 

@@ -18,6 +18,7 @@
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/layers.h"
+#include "game/model_matrices.h"
 #include "game/os_imports.h"
 #include "game/render_pass.h"
 #include "game/scene_lighting.h"
@@ -159,6 +160,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
         harness::wait_for_retrace(rdram, ctx, slot, message);
         call(func_80099520, rdram, ctx);
         call(func_80099768, rdram, ctx);
+        call(func_800AFB28, rdram, ctx);
         call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
         const float phase = static_cast<float>(f % 60);
         place_and_add(rdram, ctx, GfxObjectListHead(rdram), 40.0f + phase);

@@ -23,6 +23,7 @@
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/mathutil.h"
+#include "game/model_matrices.h"
 #include "game/os_imports.h"
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
@@ -190,6 +191,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
         c.step_sum += FrameStep(rdram);
 
         call(func_80099768, rdram, ctx);
+        call(func_800AFB28, rdram, ctx);
         call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
         call(Main_GfxFullSync, rdram, ctx);
         check_list(rdram, c, f);

@@ -34,10 +34,16 @@
 #include "game/process.h"
 #include "game/sysmain.h"
 #include "game/mathutil.h"
+#include "game/model_matrices.h"
+#include "game/model_resources.h"
 #include "game/mtxutil.h"
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
 #include "game/spi.h"
+#include "game/sprite_animation.h"
+#include "game/sprite_assets.h"
+#include "game/sprite_images.h"
+#include "game/sprite_script.h"
 #include "game/standins.h"
 #include "game/string_block.h"
 #include "game/sysmem.h"
@@ -62,6 +68,57 @@
     X(0x800045AC, func_800045AC) \
     X(0x80004510, func_80004510) \
     X(0x80002824, func_80002824) \
+    X(0x800AF060, func_800AF060) \
+    X(0x800AFB28, func_800AFB28) \
+    X(0x800B18C4, func_800B18C4) \
+    X(0x800B1250, func_800B1250) \
+    X(0x800B0E88, func_800B0E88) \
+    X(0x800B1844, func_800B1844) \
+    X(0x800AF184, func_800AF184) \
+    X(0x800AF1F0, func_800AF1F0) \
+    X(0x800AF330, func_800AF330) \
+    X(0x800AF72C, func_800AF72C) \
+    X(0x800AF92C, func_800AF92C) \
+    X(0x800AFB70, func_800AFB70) \
+    X(0x800B08FC, func_800B08FC) \
+    X(0x800B0A3C, func_800B0A3C) \
+    X(0x800AFAB0, func_800AFAB0) \
+    X(0x800B0D30, func_800B0D30) \
+    X(0x800B0E08, func_800B0E08) \
+    X(0x800B1A50, func_800B1A50) \
+    X(0x800B3EC0, func_800B3EC0) \
+    X(0x800B1E58, func_800B1E58) \
+    X(0x800B1B04, func_800B1B04) \
+    X(0x800B1B3C, func_800B1B3C) \
+    X(0x800B1CD4, func_800B1CD4) \
+    X(0x800B1BC8, func_800B1BC8) \
+    X(0x800B1C10, func_800B1C10) \
+    X(0x800B1F0C, func_800B1F0C) \
+    X(0x800B202C, func_800B202C) \
+    X(0x800B23C4, func_800B23C4) \
+    X(0x800B407C, func_800B407C) \
+    X(0x800B4448, func_800B4448) \
+    X(0x800B4680, func_800B4680) \
+    X(0x800B2FB0, func_800B2FB0) \
+    X(0x800B47A0, func_800B47A0) \
+    X(0x800B4AB4, func_800B4AB4) \
+    X(0x800B5558, func_800B5558) \
+    X(0x800B4F68, func_800B4F68) \
+    X(0x800B26E0, func_800B26E0) \
+    X(0x800B2A34, func_800B2A34) \
+    X(0x800B2748, func_800B2748) \
+    X(0x800B2C4C, func_800B2C4C) \
+    X(0x800B2CBC, func_800B2CBC) \
+    X(0x800B3590, func_800B3590) \
+    X(0x800B3314, func_800B3314) \
+    X(0x800B351C, func_800B351C) \
+    X(0x800B334C, func_800B334C) \
+    X(0x800B3434, func_800B3434) \
+    X(0x800B32E4, func_800B32E4) \
+    X(0x800B3230, func_800B3230) \
+    X(0x800B35D4, func_800B35D4) \
+    X(0x800B3A24, func_800B3A24) \
+    X(0x800B3DBC, func_800B3DBC) \
     X(0x80099E2C, func_80099E2C) \
     X(0x80099768, func_80099768) \
     X(0x800997D8, func_800997D8) \

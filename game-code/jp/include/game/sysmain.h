@@ -5,6 +5,9 @@
 #define GAME_SYSMAIN_H
 
 #include "game/kit/guest.h"
+#include "game/layers.h"
+#include "game/model_resources.h"
+#include "game/sprite_assets.h"
 #include "recomp.h"
 
 namespace game {
@@ -19,16 +22,16 @@ inline constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
 // beside it is a build setting (TEZO_PAK_COMPANY_CODE).
 inline constexpr uint32_t kPakGameCode = 0x4E545A4A;  // "NTZJ"
 
-// The asset segments: ROM start and virtual base word pairs.
+// The asset segments: ROM start and virtual base, and the words the game keeps them in.
 struct AssetSegment {
     GuestAddr rom_word, base_word;
     uint32_t rom, base;
 };
-inline constexpr AssetSegment SpriteAssetArea{0x80153DF0, 0x80153E28, 0x000F27E0, 0x80400000};
-inline constexpr AssetSegment AreaImageSegment{0x80153E2C, 0x801540D8, 0x00492860, 0x807A0080};
-inline constexpr AssetSegment WindowImageSegment{0x801560E0, 0x801560E8, 0x0069A970, 0x809A8190};
+inline constexpr AssetSegment SpriteAssetArea{SpriteAssetRomBase.addr, SpriteAssetVirtualBase.addr, 0x000F27E0, 0x80400000};
+inline constexpr AssetSegment AreaImageSegment{AreaDataRomBase.addr, AreaDataVirtualBase.addr, 0x00492860, 0x807A0080};
+inline constexpr AssetSegment WindowImageSegment{WindowDataRomBase.addr, WindowDataVirtualBase.addr, 0x0069A970, 0x809A8190};
 inline constexpr AssetSegment EventAssetArea{0x801829B8, 0x801849C0, 0x00639B20, 0x80947340};
-inline constexpr AssetSegment ModelAssetArea{0x8015FB78, 0x8015FB80, 0x006E3A40, 0x809F1260};
+inline constexpr AssetSegment ModelAssetArea{ModelAssetRomBase.addr, ModelAssetVirtualBase.addr, 0x006E3A40, 0x809F1260};
 inline constexpr GuestAddr kStartupFont = 0x80999AA0u;  // Spi container in the event assets
 
 // SysMain's one-time start-up on the thread of `control`; returns the thread's slot. Scenarios

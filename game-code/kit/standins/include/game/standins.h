@@ -14,9 +14,6 @@
 #include "recomp.h"
 
 extern "C" {
-// Resources and text.
-void func_800AF060(uint8_t* rdram, recomp_context* ctx);  // model matrix pool
-void func_800B0E88(uint8_t* rdram, recomp_context* ctx);  // perspective projection
 // Character and world.
 void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
 
@@ -28,12 +25,6 @@ void func_80005880(uint8_t* rdram, recomp_context* ctx);  // event-scene loop
 void func_800065BC(uint8_t* rdram, recomp_context* ctx);  // status-screen loop
 void func_80005460(uint8_t* rdram, recomp_context* ctx);  // release view group 0
 void func_80005124(uint8_t* rdram, recomp_context* ctx);  // load an area view into group 0
-// Resources (sprites and model matrices).
-void func_800B1A50(uint8_t* rdram, recomp_context* ctx);  // sprite asset tables
-void func_800AFB28(uint8_t* rdram, recomp_context* ctx);  // model-matrix pool frame reset
-void func_800B1B04(uint8_t* rdram, recomp_context* ctx);  // reset a sprite pair
-void func_800B1F0C(uint8_t* rdram, recomp_context* ctx);  // load a single-part sprite
-void func_800B1BC8(uint8_t* rdram, recomp_context* ctx);  // free a sprite pair
 // Audio.
 void AudioMgr_InitThread(uint8_t* rdram, recomp_context* ctx);
 void AudioGeneral_PlayBGM(uint8_t* rdram, recomp_context* ctx);
@@ -108,8 +99,6 @@ inline void reset() {
 
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
-    X(0x800AF060, func_800AF060) \
-    X(0x800B0E88, func_800B0E88) \
     X(0x800319B0, func_800319B0) \
     /* Game areas and mode loops */ \
     X(0x8000A2C0, func_8000A2C0) \
@@ -119,12 +108,6 @@ inline void reset() {
     X(0x800065BC, func_800065BC) \
     X(0x80005460, func_80005460) \
     X(0x80005124, func_80005124) \
-    /* Game resources (sprites, model matrices): go with the resource issue */ \
-    X(0x800B1A50, func_800B1A50) \
-    X(0x800AFB28, func_800AFB28) \
-    X(0x800B1B04, func_800B1B04) \
-    X(0x800B1F0C, func_800B1F0C) \
-    X(0x800B1BC8, func_800B1BC8) \
     /* Audio */ \
     X(0x80021FF8, func_80021FF8) \
     /* Character behaviour */ \

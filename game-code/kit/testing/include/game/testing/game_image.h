@@ -6,11 +6,53 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
+#include "game/mathutil.h"
+#include "game/mtxutil.h"
+
 namespace game::testing {
 
+// The maths module's doubles (sine reduction and polynomial, tangent, arc functions, angle
+// wrapping, rotation factors) as guest words (address, value), for guest memory and ROMs.
+inline std::vector<std::pair<uint32_t, uint32_t>> math_constant_words() {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    auto f64 = [&](uint32_t addr, double v) {
+        const uint64_t bits = std::bit_cast<uint64_t>(v);
+        words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
+        words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
+    };
+    const double pi = 3.14159265358979323846;
+    const double pi_high = 3.1415926218032837;
+    for (const SineConstants* k : {&kGameSine, &kAudioSine}) {
+        f64(k->reciprocal_pi, 1.0 / pi);
+        f64(k->pi_high, pi_high);
+        f64(k->pi_low, pi - pi_high);
+        f64(k->c1, -1.0 / 6.0);
+        f64(k->c2, 1.0 / 120.0);
+        f64(k->c3, -1.0 / 5040.0);
+        f64(k->c4, 1.0 / 362880.0);
+    }
+    words.emplace_back(AudioSineHugeResult.addr, 0u);
+    words.emplace_back(AudioSineNanResult.addr, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()));
+    f64(TanTwoOverPi.addr, 2.0 / pi);
+    f64(TanHalfPi.addr, pi / 2.0);
+    f64(TanCoefficient.addr, 1.0 / 7.0);
+    f64(TanOffset.addr, 0.0);
+    f64(AcosHalfPi.addr, pi / 2.0);
+    f64(AtanCoefficient.addr, 0.28);
+    f64(AtanHalfPi.addr, pi / 2.0);
+    f64(AngleTwoPi.addr, 2.0 * pi);
+    f64(AnglePi.addr, pi);
+    f64(AnglePiAgain.addr, pi);
+    for (const Global<double>* f : {&RotateXCosFactor, &RotateXSinFactor, &RotateYCosFactor, &RotateYSinFactor,
+                                    &RotateZCosFactor, &RotateZSinFactor}) {
+        f64(f->addr, pi / 180.0);
+    }
+    return words;
+}
 void write_math_constants(uint8_t* rdram);
 // The graphics objects' constants (field of view, projection ratio, clip and scroll limits) as
 // guest words (address, value): the same in guest memory and in the harness ROMs.
@@ -43,6 +85,29 @@ inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
     return words;
 }
 void write_graphics_constants(uint8_t* rdram);
+
+// The resources' game data, test-chosen (the game's values come with its ROM): G_MTX parameter
+// bytes by matrix mode (push+load, push, load, multiply), degrees to radians for the visibility
+// angle, normals of length 127, ten bytes a vertex entry, the field of view halved into
+// radians, sprite motion in sixteenths and the bounds' start 32767.
+inline std::vector<std::pair<uint32_t, uint32_t>> resource_constant_words() {
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    auto f64 = [&](uint32_t addr, double v) {
+        const uint64_t bits = std::bit_cast<uint64_t>(v);
+        words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
+        words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
+    };
+    words.emplace_back(0x800E8CD0, 0x00060004u);
+    words.emplace_back(0x800E8CD4, 0x00020000u);
+    f64(0x800EF920, 3.14159265358979323846 / 180.0);
+    f64(0x800EF928, 127.0);
+    f64(0x800EF930, 0.1);
+    f64(0x800EF938, 3.14159265358979323846 / 360.0);
+    for (uint32_t i = 0; i < 4; ++i) f64(0x800EF940 + 8 * i, 1.0 / 16.0);
+    words.emplace_back(0x800EF978, std::bit_cast<uint32_t>(32767.0f));
+    return words;
+}
+void write_resource_constants(uint8_t* rdram);
 
 // The audio library's constants, chosen so each formula means what it says:
 //   time divisors at 0x800EFF60 / 0x800EFF68: 1,000,000 (microseconds per second);

@@ -1,0 +1,265 @@
+// The game resources on the real OS emulation: after the game's own start-up (which registers
+// the model and sprite areas and the 100-matrix pool) the scenario compiles a textured, lit
+// model from a generated ROM and loads a two-part sprite. Each of 300 frames resets the matrix pool, emits the projection and
+// a look-at view, draws the model, steps the sprite and adds its parts, renders the draw lists
+// and hands the list to the scheduler.
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "harness.h"
+
+#include "game/controller.h"
+#include "game/dl_objects.h"
+#include "game/frame_timing.h"
+#include "game/gfx_objects.h"
+#include "game/gfx_setup.h"
+#include "game/kit/call.h"
+#include "game/model_matrices.h"
+#include "game/model_resources.h"
+#include "game/mtxutil.h"
+#include "game/os_imports.h"
+#include "game/render_pass.h"
+#include "game/scheduler_clients.h"
+#include "game/section_table.h"
+#include "game/sprite_animation.h"
+#include "game/sprite_assets.h"
+#include "game/sysmain.h"
+#include "game/sysmem.h"
+#include "game_frames.h"
+#include "game/testing/game_image.h"
+#include "game/thread.h"
+
+namespace {
+
+using namespace game;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kFrames = 300;
+constexpr uint32_t kSysMainAddress = 0x80000450;
+constexpr uint32_t kModelRom = 0x6E3A40, kModelVirtual = 0x809F1260;
+constexpr uint32_t kStreamRom = 0x6E4000, kTextureRom = 0x6E4100, kVertexRom = 0x6E4300;
+constexpr uint32_t kTextureTableRom = 0x6F74C0, kVertexTableRom = 0x714D90;
+constexpr uint32_t kSpriteRom = 0x0F27E0, kSpriteVirtual = 0x80400000;
+constexpr uint32_t kSpriteTables[9] = {0x80400000u, 0x80409B40u, 0x8040A9A0u, 0x80412A40u, 0x804412E0u,
+                                       0x8044AB00u, 0x8078D1C0u, 0x807991C0u, 0x8079A730u};
+constexpr uint32_t kSpriteId = 0x42;
+constexpr uint16_t kModelId = 3;
+
+uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpriteTables[table] - kSpriteVirtual) + offset; }
+
+void put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+void put32(Bytes& b, uint32_t v) {
+    put16(b, static_cast<uint16_t>(v >> 16));
+    put16(b, static_cast<uint16_t>(v));
+}
+Bytes stored(const Bytes& data) {
+    Bytes c = {'S', 'P', 'I', 'N'};
+    put32(c, static_cast<uint32_t>(data.size()));
+    c.insert(c.end(), data.begin(), data.end());
+    return c;
+}
+
+struct Scene {
+    uint32_t model = 0;
+    uint32_t objects = 0, records = 0, parts = 0, view = 0;
+};
+
+Scene set_up(uint8_t* rdram, recomp_context* ctx) {
+    Scene s;
+    s.model = static_cast<uint32_t>(call(func_800AFB70, rdram, ctx, {uint32_t{kModelId}, 1u, 0u}));
+    auto alloc = [&](uint32_t n) { return static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {n})); };
+    s.objects = alloc(2 * GfxObject::kSize);
+    s.records = alloc(2 * SpriteRecord::kSize);
+    s.parts = alloc(8);
+    s.view = alloc(48);
+    store<uint32_t>(rdram, s.parts, s.objects);
+    store<uint32_t>(rdram, s.parts + 4, s.records);
+    for (uint32_t i = 0; i < 2; ++i) call(func_80099E2C, rdram, ctx, {s.objects + GfxObject::kSize * i});
+    call(func_800B1B3C, rdram, ctx, {s.parts, s.parts + 4, 2u});
+    // Target at the origin, eye 100 in front, no scaling, y up.
+    const float view[12] = {0, 0, 0, 0, 0, 100, 1, 1, 1, 0, 1, 0};
+    for (uint32_t i = 0; i < 12; ++i) store<float>(rdram, s.view + 4 * i, view[i]);
+    return s;
+}
+
+struct Checks {
+    int posted = 0, list_failures = 0, command_failures = 0, step_failures = 0;
+    int images = 0;
+    uint32_t last_image = 0;
+};
+
+bool has(uint8_t* rdram, uint32_t start, uint32_t end, uint32_t w0, uint32_t w1) {
+    for (uint32_t a = start; a < end; a += 8) {
+        if (load<uint32_t>(rdram, a) == w0 && load<uint32_t>(rdram, a + 4) == w1) return true;
+    }
+    return false;
+}
+
+void scenario_main(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = game::sysmain_startup(rdram, ctx, a0(ctx));
+    HARNESS_CHECK(ModelAssetRomBase(rdram) == kModelRom && ModelAssetVirtualBase(rdram) == kModelVirtual &&
+                      SpriteAssetRomBase(rdram) == kSpriteRom && SpriteAssetVirtualBase(rdram) == kSpriteVirtual &&
+                      SpriteAssetTables(rdram, 0) == kSpriteTables[0] && SpriteAssetTables(rdram, 8) == kSpriteTables[8],
+                  "the start-up registered the model and sprite areas this ROM is laid out for");
+    call(func_80098820, rdram, ctx);
+    call(func_80098868, rdram, ctx);
+    const Scene scene = set_up(rdram, ctx);
+    // G_TEXTURE, the texture's seven, G_VTX, two triangles, G_ENDDL.
+    HARNESS_CHECK(heap_block_room(rdram, scene.model) == 12 * 8, "the model compiled from the ROM into twelve commands");
+    HARNESS_CHECK(load<uint32_t>(rdram, scene.model + 8) == 0xFD100000u, "the model loads its texture");
+    HARNESS_CHECK(load<int8_t>(rdram, (load<uint32_t>(rdram, scene.model + 64 + 4) | 0x80000000u) + 14) > 0,
+                  "the lit model's vertices carry normals");
+    HARNESS_CHECK(call(func_800B202C, rdram, ctx,
+                       {scene.parts, scene.parts + 4, kSpriteId, 1u, float_bits(40.0f), float_bits(30.0f), 0u}) == 2,
+                  "the two-part sprite loaded");
+    DrawListFlags(rdram) = 0u;
+    DrawListFlagMask(rdram) = 0xFFFFFFFFu;
+
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    Checks c;
+    for (int f = 0; f < kFrames; ++f) {
+        harness::wait_for_retrace(rdram, ctx, slot, message);
+        call(func_80099520, rdram, ctx);
+        call(func_80099768, rdram, ctx);
+        call(func_800AFB28, rdram, ctx);
+        call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
+        call(func_800B1250, rdram, ctx, {MainDisplayListCursor.addr, scene.view, 0u});
+        call(MtxUtil_TranslateLocal, rdram, ctx, {0.0f, 0.0f, float_bits(-20.0f)});
+        call(MtxUtil_RotateY, rdram, ctx, {static_cast<float>(f % 360)});
+        call(func_800B18C4, rdram, ctx, {MainDisplayListCursor.addr, scene.model, 1u});
+        if (call(func_800B2748, rdram, ctx, {scene.parts, scene.parts + 4}) != 2) ++c.step_failures;
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t o = scene.objects + GfxObject::kSize * i;
+            call(MtxUtil_PushIdentity, rdram, ctx);
+            call(func_8009A14C, rdram, ctx, {o});
+            call(func_800997D8, rdram, ctx, {o});
+            call(MtxUtil_Pop, rdram, ctx);
+        }
+        const uint32_t image = load<uint32_t>(rdram, scene.objects + GfxObject::texture.offset);
+        if (image != c.last_image) ++c.images, c.last_image = image;
+        call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr});
+        call(Main_GfxFullSync, rdram, ctx);
+
+        const uint32_t start = MainDisplayListStart(rdram), end = MainDisplayListCursor(rdram);
+        const uint32_t buffer = display_list_buffer_of(start);
+        if (buffer == 0 || end > buffer + kDisplayListBufferSize || load<uint32_t>(rdram, end - 8) != 0xB8000000u) {
+            ++c.list_failures;
+        }
+        const uint32_t half = ModelMatrixHalf(rdram) & 0x1FFFFFFFu;
+        // Near 10 and far 1000 normalise to 131072 / 1010.
+        const bool commands = has(rdram, start, end, 0xBC00000Eu, 129u) &&
+                              has(rdram, start, end, 0x01030040u, half) && has(rdram, start, end, 0x01020040u, half + 64) &&
+                              has(rdram, start, end, 0x01040040u, half + 128) &&
+                              has(rdram, start, end, 0x06000000u, scene.model & 0x1FFFFFFFu) && ModelMatrixUsed(rdram) == 3;
+        if (!commands) ++c.command_failures;
+        if (call(CreateGfxTask, rdram, ctx, {start, end - start}) == 0) ++c.posted;
+        call(Update_ControllerRaw, rdram, ctx);
+        call(func_80099450, rdram, ctx);
+    }
+    HARNESS_CHECK(c.posted == kFrames, "every frame's task was accepted");
+    HARNESS_CHECK(c.list_failures == 0, "every list ends inside its 32 KiB buffer");
+    HARNESS_CHECK(c.command_failures == 0, "every frame has its projection, view and model from this frame's pool half");
+    HARNESS_CHECK(c.step_failures == 0, "both sprite parts stepped every frame");
+    HARNESS_CHECK(c.images > 10, "the sprite's first part changed its image as it played");
+    char text[160];
+    std::snprintf(text, sizeof(text), "[game] resource frames %d, %d sprite image changes", kFrames, c.images);
+    harness::note(text);
+    harness::note("[game] resources checks done");
+    harness::finish();
+    for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+}
+
+std::vector<harness::Function> image_functions() {
+    std::vector<harness::Function> functions;
+    for (const GameFunction& f : game::jp_functions()) functions.push_back({f.vram, f.vram == kSysMainAddress ? scenario_main : f.func});
+    return functions;
+}
+
+void put_words(harness::RomBuilder& rom, const std::vector<std::pair<uint32_t, uint32_t>>& words) {
+    for (const auto& [addr, value] : words) rom.put_u32(harness::code_rom_offset + (addr - harness::entry_address), value);
+}
+
+void put_model(harness::RomBuilder& rom) {
+    // Texture 0 (8 x 8), vertex block 0 (a square of four), and model 3 using both.
+    Bytes texels;
+    for (uint32_t i = 0; i < 64; ++i) put16(texels, static_cast<uint16_t>(0xF801 + i * 0x42));
+    rom.put(kTextureRom, stored(texels));
+    rom.put_u32(kTextureTableRom, kModelVirtual + (kTextureRom - kModelRom));
+    Bytes vertices;
+    for (const auto& v : {std::array<int16_t, 5>{-10, -10, 0, 0, 0}, std::array<int16_t, 5>{10, -10, 0, 256, 0},
+                          std::array<int16_t, 5>{10, 10, 0, 256, 256}, std::array<int16_t, 5>{-10, 10, 0, 0, 256}}) {
+        for (int16_t x : v) put16(vertices, static_cast<uint16_t>(x));
+    }
+    rom.put(kVertexRom, stored(vertices));
+    rom.put_u32(kVertexTableRom, kModelVirtual + (kVertexRom - kModelRom));
+    const Bytes stream = {3, 0, 0, 0, 8, 8, 2, 0x30, 0, 0, 0, 0, 1, 0, 0, 0x12, 1, 0, 0, 0x23};
+    rom.put(kStreamRom, stored(stream));
+    put_words(rom, {{ModelTable + 4u * kModelId, kModelVirtual + (kStreamRom - kModelRom)}});
+}
+
+void put_sprite(harness::RomBuilder& rom) {
+    Bytes headers;
+    put32(headers, kSpriteId);
+    put32(headers, 0);
+    headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, 2, 0});
+    headers.resize(0x9B40, 0xFF);
+    rom.put(sprite_rom(0, 0), headers);
+    Bytes parts;
+    put16(parts, 0);
+    put16(parts, 1);
+    rom.put(sprite_rom(1, 0), parts);
+    // Animation 0 cycles images 5 and 6, animation 1 holds image 7; four units a frame.
+    struct F {
+        uint16_t word;
+        uint8_t target, time;
+    };
+    auto animation = [&](uint32_t index, uint32_t frames_offset, std::vector<F> frames) {
+        Bytes a;
+        put32(a, frames_offset);
+        a.resize(16, 0);
+        a.insert(a.end(), {static_cast<uint8_t>(frames.size()), 0, 0, 0});
+        rom.put(sprite_rom(2, 20 * index), a);
+        Bytes t;
+        for (const F& f : frames) {
+            put16(t, f.word);
+            t.insert(t.end(), {f.target, 0xFF, f.time, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        }
+        rom.put(sprite_rom(3, frames_offset), t);
+    };
+    animation(0, 0, {{5, 0xFF, 4}, {6, 0xFF, 4}, {0x8000, 0, 0}});
+    animation(1, 0x40, {{7, 0xFF, 8}, {0x8000, 0, 0}});
+    for (uint16_t n : {5, 6, 7}) {
+        Bytes e;
+        put32(e, 0x200u * n);
+        e.insert(e.end(), {16, 16, 0, 0});
+        rom.put(sprite_rom(4, 8u * n), e);
+        rom.put(sprite_rom(5, 0x200u * n), stored(Bytes(256, static_cast<uint8_t>(n * 17))));
+    }
+    Bytes palette;
+    for (uint32_t i = 0; i < 256; ++i) put16(palette, static_cast<uint16_t>(i * 0x0101 | 1));
+    rom.put(sprite_rom(6, 512), palette);
+}
+
+}  // namespace
+
+HARNESS_SCENARIO(game_resources) {
+    harness::Scenario s;
+    s.functions = image_functions();
+    s.build_rom = [] {
+        harness::RomBuilder rom;
+        put_words(rom, {{0x800E8CBC, 1}});
+        put_words(rom, game::testing::graphics_constant_words());
+        put_words(rom, game::testing::math_constant_words());
+        put_words(rom, game::testing::resource_constant_words());
+        put_model(rom);
+        put_sprite(rom);
+        return rom.build();
+    };
+    s.timeout_seconds = 90;
+    return s;
+}
