@@ -4,6 +4,7 @@
 // read and write stays in guest memory (a stray one throws and ends the run as a crash).
 //   input: model area bytes (stream, texture, vertex block, packs at fixed places), then the
 //          sprite area bytes (its nine tables at fixed places), then the operations' choices.
+// Pack counts are cut below 64 and sprite operations to 32, so every run stays short.
 #include "fuzz_support.h"
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
@@ -81,8 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.run(func_800AF060, {in.ConsumeIntegralInRange<int32_t>(-2, 40)});
     g.run(func_800AFB28);
     const uint32_t list = static_cast<uint32_t>(g.run(func_800AFB70, {0u, in.ConsumeIntegralInRange<uint32_t>(0, 2), 1u}));
-    g.run(func_800AF72C, {kModelVirtual + in.ConsumeIntegralInRange<uint32_t>(0, kModelBytes - 4)});
-    g.run(func_800AF92C, {kModelVirtual + in.ConsumeIntegralInRange<uint32_t>(0, kModelBytes - 2)});
+    // Pack counts are kept below 64 so a run stays short (each entry is a load or a compile).
+    const uint32_t pack = in.ConsumeIntegralInRange<uint32_t>(0, kModelBytes - 4);
+    std::vector<uint8_t>& image = g.os.rom;
+    image[kModelRom + pack] = image[kModelRom + pack + 1] = image[kModelRom + pack + 2] = 0;
+    image[kModelRom + pack + 3] &= 0x3F;
+    g.run(func_800AF72C, {kModelVirtual + pack});
+    const uint32_t models = in.ConsumeIntegralInRange<uint32_t>(0, kModelBytes - 2);
+    image[kModelRom + models] = 0;
+    image[kModelRom + models + 1] &= 0x3F;
+    g.run(func_800AF92C, {kModelVirtual + models});
     if (ModelDataPackCount(g.rdram) != 0) {
         g.run(func_800AF330, {MainDisplayListCursor.addr, load<uint32_t>(g.rdram, ModelDataPack(g.rdram)), 0.0f, 0.0f,
                               float_bits(-100.0f)});
