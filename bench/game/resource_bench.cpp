@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "game/frame_timing.h"
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/model_matrices.h"
