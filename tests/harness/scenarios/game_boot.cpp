@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "game_frames.h"
 
 #include <n64os/input.h>
 
@@ -199,8 +200,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 }
 
 std::vector<harness::Function> image_functions() {
-    std::vector<harness::Function> functions;
-    for (const GameFunction& f : game::jp_functions()) functions.push_back({f.vram, f.func});
+    std::vector<harness::Function> functions = harness::game_functions({});
     functions.push_back({kQuadInit, quad_init});
     functions.push_back({kQuadUpdate, quad_update});
     functions.push_back({kChecker, checker_thread});

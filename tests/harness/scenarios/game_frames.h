@@ -1,13 +1,30 @@
-// The frame pacing of the game scenarios that run their own frame loop after the game's start-up.
+// What the game scenarios that run their own frame loop after the game's start-up share: the
+// image's function table and the frame pacing.
 #ifndef HARNESS_GAME_FRAMES_H
 #define HARNESS_GAME_FRAMES_H
+
+#include <map>
+#include <vector>
+
+#include "harness.h"
 
 #include "game/frame_timing.h"
 #include "game/kit/call.h"
 #include "game/scheduler.h"
+#include "game/section_table.h"
 #include "game/thread.h"
 
 namespace harness {
+
+// The game's functions for the image, each replaced where `replacements` names its address.
+inline std::vector<Function> game_functions(const std::map<uint32_t, recomp_func_t*>& replacements) {
+    std::vector<Function> functions;
+    for (const game::GameFunction& f : game::jp_functions()) {
+        const auto r = replacements.find(f.vram);
+        functions.push_back({f.vram, r != replacements.end() ? r->second : f.func});
+    }
+    return functions;
+}
 
 // Waits on the main thread's slot queue for the next retrace record (type 1 or 5). Task
 // replies arrive on the same queue; a frame whose task record is still in flight waits for its

@@ -208,11 +208,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
 }
 
-std::vector<harness::Function> image_functions() {
-    std::vector<harness::Function> functions;
-    for (const GameFunction& f : game::jp_functions()) functions.push_back({f.vram, f.vram == kSysMainAddress ? scenario_main : f.func});
-    return functions;
-}
+std::vector<harness::Function> image_functions() { return harness::game_functions({{kSysMainAddress, scenario_main}}); }
 
 void put_u16s(harness::RomBuilder& rom, uint32_t offset, const std::vector<uint16_t>& words) {
     std::vector<uint8_t> bytes;

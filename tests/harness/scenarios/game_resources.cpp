@@ -174,11 +174,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
 }
 
-std::vector<harness::Function> image_functions() {
-    std::vector<harness::Function> functions;
-    for (const GameFunction& f : game::jp_functions()) functions.push_back({f.vram, f.vram == kSysMainAddress ? scenario_main : f.func});
-    return functions;
-}
+std::vector<harness::Function> image_functions() { return harness::game_functions({{kSysMainAddress, scenario_main}}); }
 
 void put_words(harness::RomBuilder& rom, const std::vector<std::pair<uint32_t, uint32_t>>& words) {
     for (const auto& [addr, value] : words) rom.put_u32(harness::code_rom_offset + (addr - harness::entry_address), value);

@@ -275,17 +275,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
 }
 
 std::vector<harness::Function> image_functions() {
-    std::vector<harness::Function> functions;
-    for (const GameFunction& f : game::jp_functions()) {
-        if (f.vram == kSysMainAddress) {
-            functions.push_back({f.vram, scenario_main});
-        } else if (f.vram == kSchedulerThreadAddress) {
-            functions.push_back({f.vram, logging_scheduler_thread});
-        } else {
-            functions.push_back({f.vram, f.func});
-        }
-    }
-    return functions;
+    return harness::game_functions({{kSysMainAddress, scenario_main}, {kSchedulerThreadAddress, logging_scheduler_thread}});
 }
 
 }  // namespace
