@@ -11,14 +11,14 @@ void put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-struct Spec {
+struct HeaderFields {
     uint32_t width = 8, height = 8, mips = 1, caps2 = 0;
     uint32_t pfFlags = 0x4, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0;
     bool extended = false;
     uint32_t dxgi = 0, dimension = 3, misc = 0;
 };
 
-std::vector<uint8_t> header(const Spec &s) {
+std::vector<uint8_t> header(const HeaderFields &s) {
     std::vector<uint8_t> b(4 + 124 + (s.extended ? 20 : 0), 0);
     put32(b, 0, 0x20534444);
     put32(b, 4, 124);
@@ -45,7 +45,7 @@ std::vector<uint8_t> header(const Spec &s) {
 
 struct Case {
     const char *name;
-    Spec spec;
+    HeaderFields fields;
     bool ok;
     uint32_t dxgi, mips, bits, block, headerSize;
     dds::TextureType type;
@@ -68,13 +68,13 @@ TEST(DDSHeaders, LegacyAndExtendedHeaders) {
         {"extended bad dimension", {4, 4, 1, 0, 0, 0, 0, 0, 0, 0, 0, true, 28, 7, 0}, false, 0, 0, 0, 0, 0, dds::TextureType::Texture2D},
     };
     for (const Case &c : cases) {
-        const auto bytes = header(c.spec);
+        const auto bytes = header(c.fields);
         dds::Header h;
         ASSERT_EQ(dds::readHeader(bytes.data(), bytes.size(), h), c.ok) << c.name;
         if (!c.ok) continue;
         EXPECT_EQ(h.dxgiFormat, c.dxgi) << c.name;
-        EXPECT_EQ(h.width, c.spec.width) << c.name;
-        EXPECT_EQ(h.height, c.spec.height) << c.name;
+        EXPECT_EQ(h.width, c.fields.width) << c.name;
+        EXPECT_EQ(h.height, c.fields.height) << c.name;
         EXPECT_EQ(h.mipCount, c.mips) << c.name;
         EXPECT_EQ(h.bitsPerElement, c.bits) << c.name;
         EXPECT_EQ(h.blockWidth, c.block) << c.name;
@@ -85,7 +85,7 @@ TEST(DDSHeaders, LegacyAndExtendedHeaders) {
 }
 
 TEST(DDSHeaders, CutShortOrForeignBytesAreRefused) {
-    Spec extended;
+    HeaderFields extended;
     extended.extended = true;
     extended.dxgi = 28;
     const auto full = header(extended);
