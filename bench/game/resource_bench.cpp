@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/frame_timing.h"
@@ -105,12 +106,15 @@ void BM_CompileLitModel1000(benchmark::State& state) {
     }
     const double decode = (cpu_ns() - decode_start) / kDecodes;
 
+    // Each compile starts from the same guest memory: the compile keeps its vertex block and
+    // caches, which would otherwise fill the heap until later compiles fail early.
+    const std::vector<uint8_t> before(g.rdram, g.rdram + (kRamEnd - 0x80000000u));
     double total = 0;
     for (auto _ : state) {
         const double start = cpu_ns();
-        const uint32_t dl = static_cast<uint32_t>(g.run(func_800AFB70, {0u, 1u, 0u}));
+        g.run(func_800AFB70, {0u, 1u, 0u});
         total += cpu_ns() - start;
-        g.run(SysMem_Free, {dl});
+        std::copy(before.begin(), before.end(), g.rdram);
     }
     const double per = total / static_cast<double>(state.iterations());
     state.counters["triangles"] = triangles;
