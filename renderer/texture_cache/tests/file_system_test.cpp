@@ -15,8 +15,12 @@ namespace fs = std::filesystem;
 class DirectoryPack : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) / ("prism_pack_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Each test has folders of its own: ctest runs the tests of this fixture side by side.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        root = fs::path(::testing::TempDir()) / ("prism_pack_" + name);
+        outside = fs::path(::testing::TempDir()) / ("prism_pack_outside_" + name);
         fs::remove_all(root);
+        fs::remove_all(outside);
         fs::create_directories(root / "a" / "b");
         fs::create_directories(root / "empty");
         write("top.png", "0123456789");
@@ -35,7 +39,9 @@ class DirectoryPack : public ::testing::Test {
     void write(const std::string &name, const std::string &contents) { std::ofstream(root / name, std::ios::binary) << contents; }
 
     fs::path root;
-    fs::path outside = fs::path(::testing::TempDir()) / "prism_pack_outside";
+    fs::path outside;
+    // The escaping link's target as the pack names it.
+    std::string outsideSecret() const { return "../" + outside.filename().string() + "/secret.png"; }
 };
 
 TEST_F(DirectoryPack, WalkListsRegularFilesAndLinksToThemOnly) {
@@ -44,7 +50,7 @@ TEST_F(DirectoryPack, WalkListsRegularFilesAndLinksToThemOnly) {
     for (FileSystemIterator it = pack.begin(), end = pack.end(); it != end; ++it) names.insert(*it);
     // Directories, links to directories and what lies behind them are not listed; a link to a
     // file is listed under the path it resolves to (the resolver checks where names lead).
-    EXPECT_EQ(names, (std::multiset<std::string>{"top.png", "top.png", "a/b/deep.dds", "zero.bin", "../prism_pack_outside/secret.png"}));
+    EXPECT_EQ(names, (std::multiset<std::string>{"top.png", "top.png", "a/b/deep.dds", "zero.bin", outsideSecret()}));
     // Two end positions are equal whatever file system they come from; an empty tree starts at its end.
     FileSystemDirectory empty(root / "empty");
     EXPECT_TRUE(empty.begin() == empty.end());
@@ -56,7 +62,7 @@ struct FileCase {
     const char *name;
     uint64_t size;
     bool exists;
-    const char *canonical;
+    std::string canonical;
 };
 
 TEST_F(DirectoryPack, SizesExistenceAndCanonicalNames) {
@@ -70,7 +76,7 @@ TEST_F(DirectoryPack, SizesExistenceAndCanonicalNames) {
         {"zero.bin", 0, true, "zero.bin"},
         {"missing.png", 0, false, ""},
         {"", 0, false, "."},
-        {"escape.png", 1, true, "../prism_pack_outside/secret.png"},
+        {"escape.png", 1, true, outsideSecret()},
     };
     for (const FileCase &c : cases) {
         EXPECT_EQ(pack.getSize(c.name), c.size) << c.name;
