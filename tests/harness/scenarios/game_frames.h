@@ -9,8 +9,12 @@
 #include "harness.h"
 
 #include "game/frame_timing.h"
+#include "game/gfx_objects.h"
+#include "game/gfx_setup.h"
+#include "game/model_matrices.h"
 #include "game/kit/call.h"
 #include "game/scheduler.h"
+#include "game/scheduler_clients.h"
 #include "game/section_table.h"
 #include "game/thread.h"
 
@@ -44,6 +48,17 @@ inline void wait_for_retrace(uint8_t* rdram, recomp_context* ctx, uint32_t slot,
         const int16_t type = View<SysMessage>(rdram, record)[SysMessage::type];
         retrace = retrace || type == kMsgRetrace || type == kMsgAltRetrace;
     }
+}
+
+// The start of a scenario frame as the game's loop makes it: the next retrace, the frame step,
+// the draw-list and matrix-pool resets and the projection.
+inline void begin_frame(uint8_t* rdram, recomp_context* ctx, uint32_t slot, game::GuestAddr message) {
+    using namespace game;
+    wait_for_retrace(rdram, ctx, slot, message);
+    call(func_80099520, rdram, ctx);
+    call(func_80099768, rdram, ctx);
+    call(func_800AFB28, rdram, ctx);
+    call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
 }
 
 }  // namespace harness

@@ -157,11 +157,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     Checks c;
     for (int f = 0; f < kFrames; ++f) {
-        harness::wait_for_retrace(rdram, ctx, slot, message);
-        call(func_80099520, rdram, ctx);
-        call(func_80099768, rdram, ctx);
-        call(func_800AFB28, rdram, ctx);
-        call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
+        harness::begin_frame(rdram, ctx, slot, message);
         const float phase = static_cast<float>(f % 60);
         place_and_add(rdram, ctx, GfxObjectListHead(rdram), 40.0f + phase);
         place_and_add(rdram, ctx, scene.quad, 80.0f - phase);

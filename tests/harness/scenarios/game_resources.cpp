@@ -123,11 +123,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     Checks c;
     for (int f = 0; f < kFrames; ++f) {
-        harness::wait_for_retrace(rdram, ctx, slot, message);
-        call(func_80099520, rdram, ctx);
-        call(func_80099768, rdram, ctx);
-        call(func_800AFB28, rdram, ctx);
-        call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
+        harness::begin_frame(rdram, ctx, slot, message);
         call(func_800B1250, rdram, ctx, {MainDisplayListCursor.addr, scene.view, 0u});
         call(MtxUtil_TranslateLocal, rdram, ctx, {0.0f, 0.0f, float_bits(-20.0f)});
         call(MtxUtil_RotateY, rdram, ctx, {static_cast<float>(f % 360)});
