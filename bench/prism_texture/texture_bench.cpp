@@ -255,15 +255,19 @@ void BM_FrameOfUses(benchmark::State &bench) {
     }
     std::vector<uint64_t> evictedHashes;
     uint64_t frame = 0, evicted = 0;
+    Clock::duration evicting{};
     const auto useFrame = [&](uint64_t f) {
         uint32_t slot;
         float2 scale;
         float3 sizes;
         bool replaced, mipmaps, half;
         for (uint32_t i = 0; i < Uses; i++) cache.useTexture(hashes[(f % 8) * Uses + i], f, slot, scale, sizes, replaced, mipmaps, half);
+        const auto t = Clock::now();
         if (cache.evict(f, evictedHashes)) evicted += evictedHashes.size();
+        evicting += Clock::now() - t;
     };
     for (; frame < 16; frame++) useFrame(frame);
+    evicting = {};
     Clock::duration frames{}, finds{};
     uint64_t found = 0;
     for (auto _ : bench) {
@@ -282,6 +286,7 @@ void BM_FrameOfUses(benchmark::State &bench) {
     }
     const double n = double(bench.iterations());
     bench.counters["frame_us"] = microseconds(frames) / n;
+    bench.counters["of_which_evict_us"] = microseconds(evicting) / n;
     bench.counters["finds_us"] = microseconds(finds) / n;
     bench.counters["frame_to_finds_ratio"] = microseconds(frames) / microseconds(finds);
     bench.counters["evicted"] = double(evicted);
