@@ -100,6 +100,7 @@ struct LiveGeneratorContext {
     std::vector<SwitchErrorSite> switch_error_jumps;
     std::unique_ptr<std::deque<recomp_func_t*>> call_slots = std::make_unique<std::deque<recomp_func_t*>>();
     std::optional<Label> cur_branch_jump;
+    bool in_function = false;  // started and not yet ended
 
     LiveGeneratorContext() : a(nullptr) {
         code.init(jit::host_environment());
@@ -793,6 +794,7 @@ void LiveGenerator::emit_function_start(const std::string& function_name, size_t
     c.function_index = func_index;
     if (func_index >= c.func_labels.size() || c.generated[func_index]) return fail();
     c.generated[func_index] = true;
+    c.in_function = true;
     a.align(AlignMode::kCode, 16);
     a.bind(c.func_labels[func_index]);
     // Five pushes leave the stack 16-byte aligned for calls out.
@@ -835,6 +837,7 @@ void LiveGenerator::emit_function_end() const {
     auto& c = *context_;
     // Code that runs off the function's last instruction returns.
     emit_epilogue(c.function_index);
+    c.in_function = false;
     for (const auto& [name, label] : c.labels) {
         if (!c.placed.count(name)) fail();
     }
@@ -1069,6 +1072,8 @@ LiveGeneratorOutput LiveGenerator::finish() {
     if (!context_ || errored_) return output;
     auto& c = *context_;
     x86::Assembler& a = c.a;
+    // A function the driver gave up on is left open.
+    if (c.in_function) return output;
     for (size_t index : c.inner_calls) {
         if (!c.generated[index]) return output;
     }
@@ -1099,6 +1104,11 @@ LiveGeneratorOutput LiveGenerator::finish() {
         a.pop(x86::rbx);
         a.ret();
         c.switch_error_jumps.clear();
+    }
+    if (c.code.codeSize() == 0) {  // a module without functions
+        output.good = true;
+        context_.reset();
+        return output;
     }
     std::string error;
     auto code = jit::Code::make(c.code, error);
