@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,14 @@ private:
     std::unique_ptr<int32_t[]> section_addresses_;
     size_t num_sections_ = 0;
 };
+
+// Base functions that mods hook and no mod replaces, compiled again from `code_image` with the
+// hook calls built in; each one's translated entry then jumps to its new code. `hooks` is sorted
+// by section ROM address, then function address. Empty on success, else one record.
+std::vector<ModLoadErrorDetails> regenerate_with_hooks(ModContext& context,
+                                                       const std::vector<std::pair<HookDefinition, size_t>>& hooks,
+                                                       const std::unordered_map<uint32_t, uint16_t>& section_vrom_map,
+                                                       std::span<const uint8_t> code_image);
 
 }  // namespace recomp::mods
 

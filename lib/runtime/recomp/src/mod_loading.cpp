@@ -233,11 +233,6 @@ void write_code(void* entry, const uint8_t* bytes, size_t length) {
     set_protection(entry, saved_bytes, PROT_READ | PROT_EXEC);
 }
 
-std::vector<ModLoadErrorDetails> regenerate_with_hooks(const std::vector<std::pair<HookDefinition, size_t>>&) {
-    // Regenerating base functions with hooks comes with the live recompiler's native back end.
-    return {{"", ModLoadError::FailedToLoadModCode, error_to_string(CodeModLoadError::InternalError)}};
-}
-
 }  // namespace
 
 void patch_func(recomp_func_t* function, GenericFunction replacement) {
@@ -770,7 +765,7 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry& game, ui
             if (a.first.section_rom != b.first.section_rom) return a.first.section_rom < b.first.section_rom;
             return a.first.function_vram < b.first.function_vram;
         });
-        errors = regenerate_with_hooks(unprocessed);
+        errors = regenerate_with_hooks(*this, unprocessed, overlays::get_vrom_to_section_map(), get_rom());
         if (!errors.empty()) return fail();
     }
 
