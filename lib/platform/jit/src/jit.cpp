@@ -6,24 +6,18 @@
 
 namespace jit {
 
-namespace {
-asmjit::JitRuntime& runtime() {
-    // Made on first use and never destroyed: code it made may run until the process ends.
-    static asmjit::JitRuntime* const rt = new asmjit::JitRuntime();
-    return *rt;
-}
-}  // namespace
+asmjit::JitRuntime& shared_runtime();
 
 BoundCall::BoundCall(const void* target, uint64_t third_argument) {
     using namespace asmjit;
     CodeHolder code;
-    code.init(runtime().environment());
+    code.init(shared_runtime().environment());
     x86::Assembler a(&code);
     a.mov(x86::rdx, third_argument);
     a.mov(x86::rax, reinterpret_cast<uint64_t>(target));
     a.jmp(x86::rax);
     void* fn = nullptr;
-    if (Error err = runtime().add(&fn, &code); err != kErrorOk) {
+    if (Error err = shared_runtime().add(&fn, &code); err != kErrorOk) {
         std::fprintf(stderr, "Could not make a bound call: %s\n", DebugUtils::errorAsString(err));
         return;
     }
@@ -31,7 +25,7 @@ BoundCall::BoundCall(const void* target, uint64_t third_argument) {
 }
 
 BoundCall::~BoundCall() {
-    if (entry_ != nullptr) runtime().release(const_cast<void*>(entry_));
+    if (entry_ != nullptr) shared_runtime().release(const_cast<void*>(entry_));
 }
 
 }  // namespace jit

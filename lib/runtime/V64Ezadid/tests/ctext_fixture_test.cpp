@@ -1,5 +1,6 @@
-// Each test mod, translated to C text, compiled as C into a shared library and run, leaves the
-// same registers and guest memory as the reference interpreter running its MIPS code.
+// Each test mod, translated to C text and compiled as C into a shared library, and compiled by
+// the live generator, leaves the same registers and guest memory as the reference interpreter
+// running its MIPS code.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -15,6 +16,7 @@
 
 #include <recomp.h>
 
+#include "live_module.h"
 #include "mips_interpreter.h"
 
 namespace {
@@ -26,6 +28,7 @@ constexpr uint32_t data_at = 0x80080000u, out_at = 0x80090000u, stack_top = 0x80
 // keeps no return address in ra across its calls, so the ra its callees save there differs.
 constexpr uint32_t dead_stack_from = stack_top - 0x10000u;
 
+// The functions calls through a pointer reach: the C text's or the live generator's.
 std::map<int32_t, recomp_func_t*> functions_by_vram;
 
 recomp_func_t* lookup(int32_t vram) {
@@ -127,12 +130,47 @@ struct Case {
 
 bool is_temporary(int reg) { return (reg >= 1 && reg <= 15) || reg == 24 || reg == 25; }
 
+struct Outcome {
+    recomp_context ctx;
+    std::vector<uint8_t> memory;
+};
+
+void expect_same(const char* back_end, const Outcome& got, const mips_reference::State& state,
+                 std::vector<uint8_t> reference_memory, const Case& c) {
+    SCOPED_TRACE(back_end);
+    const uint64_t* gprs = &got.ctx.r0;
+    for (int i = 1; i < 32; i++) {
+        if (i != 2 && is_temporary(i) && !c.compare_temporaries) continue;
+        EXPECT_EQ(gprs[i], state.r[i]) << "r" << i;
+    }
+    for (int i = 0; i < 32; i++) {
+        uint64_t bits;
+        std::memcpy(&bits, reinterpret_cast<const uint8_t*>(&got.ctx.f0) + 8 * i, 8);
+        EXPECT_EQ(bits, state.f[i]) << "f" << i;
+    }
+    std::vector<uint8_t> memory = got.memory;
+    const size_t dead_from = dead_stack_from - guest_base, dead_to = stack_top - guest_base;
+    std::fill(reference_memory.begin() + dead_from, reference_memory.begin() + dead_to, 0);
+    std::fill(memory.begin() + dead_from, memory.begin() + dead_to, 0);
+    auto mismatch = std::mismatch(reference_memory.begin(), reference_memory.end(), memory.begin());
+    EXPECT_TRUE(mismatch.first == reference_memory.end())
+        << "memory differs at guest 0x" << std::hex << guest_base + (mismatch.first - reference_memory.begin());
+}
+
 void run_cases(const char* dir, const char* library_path, const std::vector<Case>& cases) {
     ModLibrary library(dir, library_path);
-    functions_by_vram.clear();
-    for (const auto& [name, vram] : library.vram_of) functions_by_vram[int32_t(vram)] = library.by_name[name];
+    V64Ezadid::LiveGeneratorInputs inputs;
+    inputs.get_function = &lookup;
+    inputs.switch_error = &trap_switch;
+    inputs.do_break = &trap_break;
+    LiveModule live(dir, inputs);
+    std::map<int32_t, recomp_func_t*> text_functions, live_functions;
+    for (const auto& [name, vram] : library.vram_of) {
+        text_functions[int32_t(vram)] = library.by_name[name];
+        live_functions[int32_t(vram)] = live.by_name.at(name);
+    }
 
-    std::vector<uint8_t> reference_memory(guest_size), text_memory(guest_size);
+    std::vector<uint8_t> reference_memory(guest_size);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         ASSERT_TRUE(library.by_name.count(c.function));
@@ -148,32 +186,25 @@ void run_cases(const char* dir, const char* library_path, const std::vector<Case
         Prepare setup{interpreter, state};
         c.setup(setup);
 
-        recomp_context ctx;
-        recomp_context_init(&ctx);
-        uint64_t* gprs = &ctx.r0;
+        Outcome start;
+        recomp_context_init(&start.ctx);
+        uint64_t* gprs = &start.ctx.r0;
         for (int i = 1; i < 32; i++) gprs[i] = state.r[i];
-        for (int i = 0; i < 32; i++) std::memcpy(reinterpret_cast<uint8_t*>(&ctx.f0) + 8 * i, &state.f[i], 8);
-        text_memory = reference_memory;
+        for (int i = 0; i < 32; i++) std::memcpy(reinterpret_cast<uint8_t*>(&start.ctx.f0) + 8 * i, &state.f[i], 8);
+        start.memory = reference_memory;
 
         ASSERT_NO_THROW(interpreter.run(state, library.vram_of[c.function]));
-        ctx.r31 = state.r[31];  // the interpreter's return address, which the text leaves alone
-        library.by_name[c.function](text_memory.data(), &ctx);
+        start.ctx.r31 = state.r[31];  // the interpreter's return address, which the code leaves alone
 
-        for (int i = 1; i < 32; i++) {
-            if (i != 2 && is_temporary(i) && !c.compare_temporaries) continue;
-            EXPECT_EQ(gprs[i], state.r[i]) << "r" << i;
-        }
-        for (int i = 0; i < 32; i++) {
-            uint64_t bits;
-            std::memcpy(&bits, reinterpret_cast<uint8_t*>(&ctx.f0) + 8 * i, 8);
-            EXPECT_EQ(bits, state.f[i]) << "f" << i;
-        }
-        const size_t dead_from = dead_stack_from - guest_base, dead_to = stack_top - guest_base;
-        std::fill(reference_memory.begin() + dead_from, reference_memory.begin() + dead_to, 0);
-        std::fill(text_memory.begin() + dead_from, text_memory.begin() + dead_to, 0);
-        auto mismatch = std::mismatch(reference_memory.begin(), reference_memory.end(), text_memory.begin());
-        EXPECT_TRUE(mismatch.first == reference_memory.end())
-            << "memory differs at guest 0x" << std::hex << guest_base + (mismatch.first - reference_memory.begin());
+        Outcome text = start, native = start;
+        text.ctx.f_odd = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(&text.ctx) + 260);
+        native.ctx.f_odd = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(&native.ctx) + 260);
+        functions_by_vram = text_functions;
+        library.by_name[c.function](text.memory.data(), &text.ctx);
+        functions_by_vram = live_functions;
+        live.by_name.at(c.function)(native.memory.data(), &native.ctx);
+        expect_same("C text", text, state, reference_memory, c);
+        expect_same("live", native, state, reference_memory, c);
         if (c.known) c.known(state, interpreter);
     }
 }
@@ -219,7 +250,7 @@ std::vector<Case> shared_cases() {
     };
 }
 
-TEST(CTextFixtures, KernelsMatchTheReferenceInterpreter) {
+TEST(Fixtures, KernelsMatchTheReferenceInterpreter) {
     std::vector<Case> cases = shared_cases();
     const float nan = std::nanf("");
     auto classify = [&](float a, float b) {
@@ -281,7 +312,7 @@ TEST(CTextFixtures, KernelsMatchTheReferenceInterpreter) {
     run_cases(TEZO_MOD_KERNELS_DIR, TEZO_MOD_KERNELS_LIBRARY, cases);
 }
 
-TEST(CTextFixtures, BranchLikelyAndDelaySlotsMatchTheReferenceInterpreter) {
+TEST(Fixtures, BranchLikelyAndDelaySlotsMatchTheReferenceInterpreter) {
     std::vector<Case> cases = shared_cases();
     auto select = [](int a, int b) { return Case{"likely_select", [=](Prepare& s) { s.args({a, b}); }}; };
     auto muldiv = [](int64_t a, int64_t b) {

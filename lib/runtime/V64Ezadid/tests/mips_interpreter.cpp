@@ -20,6 +20,10 @@ uint64_t s32(uint64_t v) { return uint64_t(sx32(v)); }
 int32_t trunc_w(double v) { return v > -2147483649.0 && v < 2147483648.0 ? int32_t(v) : INT32_MIN; }
 int32_t cvt_w(double v) { return int32_t(uint32_t(uint64_t(std::lrint(v)))); }
 int32_t cvt_w_single(float v) { return int32_t(uint32_t(uint64_t(std::lrintf(v)))); }
+int64_t cvt_l(double v) { return v >= -9223372036854775808.0 && v < 9223372036854775808.0 ? std::llrint(v) : INT64_MIN; }
+int64_t cvt_l_single(float v) { return v >= -9223372036854775808.0f && v < 9223372036854775808.0f ? std::llrintf(v) : INT64_MIN; }
+int32_t round_w(double v) { return int32_t(uint32_t(uint64_t(std::lround(v)))); }
+int32_t round_w_single(float v) { return int32_t(uint32_t(uint64_t(std::lroundf(v)))); }
 
 }  // namespace
 
@@ -52,9 +56,9 @@ uint64_t Interpreter::run(State& s, uint32_t entry, uint32_t return_address, uin
     auto load64 = [&](uint32_t a) { return (uint64_t(load32(a)) << 32) | load32(a + 4); };
     auto store64 = [&](uint32_t a, uint64_t v) { store32(a, uint32_t(v >> 32)); store32(a + 4, uint32_t(v)); };
     // FR clear: single n lives in the low half of slot n (even) or the high half of slot n - 1.
-    auto get_single_bits = [&](int n) -> uint32_t { return n & 1 ? uint32_t(s.f[n - 1] >> 32) : uint32_t(s.f[n]); };
+    auto get_single_bits = [&](int n) -> uint32_t { return n & 1 && !s.fr ? uint32_t(s.f[n - 1] >> 32) : uint32_t(s.f[n]); };
     auto set_single_bits = [&](int n, uint32_t v) {
-        if (n & 1) s.f[n - 1] = (s.f[n - 1] & 0xFFFFFFFFull) | (uint64_t(v) << 32);
+        if (n & 1 && !s.fr) s.f[n - 1] = (s.f[n - 1] & 0xFFFFFFFFull) | (uint64_t(v) << 32);
         else s.f[n] = (s.f[n] & ~0xFFFFFFFFull) | v;
     };
     auto get_float = [&](int n) { float v; uint32_t b = uint32_t(s.f[n]); std::memcpy(&v, &b, 4); return v; };
@@ -109,6 +113,21 @@ uint64_t Interpreter::run(State& s, uint32_t entry, uint32_t return_address, uin
                 uint32_t n = uint32_t(r[rs]), d = uint32_t(r[rt]);
                 if (d == 0) { s.lo = ~0ull; s.hi = s32(n); }
                 else { s.lo = s32(n / d); s.hi = s32(n % d); }
+                break;
+            }
+            case 28: { __int128 p = __int128(int64_t(r[rs])) * int64_t(r[rt]); s.lo = uint64_t(p); s.hi = uint64_t(p >> 64); break; }
+            case 29: { unsigned __int128 p = (unsigned __int128)r[rs] * r[rt]; s.lo = uint64_t(p); s.hi = uint64_t(p >> 64); break; }
+            case 30: {
+                int64_t n = int64_t(r[rs]), d = int64_t(r[rt]);
+                if (n == INT64_MIN && d == -1) d = 1;
+                if (d == 0) { s.lo = n >= 0 ? ~0ull : 1; s.hi = uint64_t(n); }
+                else { s.lo = uint64_t(n / d); s.hi = uint64_t(n % d); }
+                break;
+            }
+            case 31: {
+                uint64_t n = r[rs], d = r[rt];
+                if (d == 0) { s.lo = ~0ull; s.hi = n; }
+                else { s.lo = n / d; s.hi = n % d; }
                 break;
             }
             case 32: case 33: r[rd] = s32(r[rs] + r[rt]); break;
@@ -182,6 +201,30 @@ uint64_t Interpreter::run(State& s, uint32_t entry, uint32_t return_address, uin
             break;
         }
         case 39: r[rt] = load32(addr); break;
+        case 26: {  // ldl
+            uint32_t shift = (addr & 7) * 8;
+            uint64_t d = load64(addr & ~7u), keep = shift ? r[rt] & ((1ull << shift) - 1) : 0;
+            r[rt] = (d << shift) | keep;
+            break;
+        }
+        case 27: {  // ldr
+            uint32_t shift = (7 - (addr & 7)) * 8;
+            uint64_t d = load64(addr & ~7u), keep = shift ? r[rt] & ~(~0ull >> shift) : 0;
+            r[rt] = (d >> shift) | keep;
+            break;
+        }
+        case 44: {  // sdl
+            uint32_t shift = (addr & 7) * 8;
+            uint64_t mask = ~0ull >> shift, d = load64(addr & ~7u);
+            store64(addr & ~7u, (d & ~mask) | (r[rt] >> shift));
+            break;
+        }
+        case 45: {  // sdr
+            uint32_t shift = (7 - (addr & 7)) * 8;
+            uint64_t mask = ~0ull << shift, d = load64(addr & ~7u);
+            store64(addr & ~7u, (d & ~mask) | (r[rt] << shift));
+            break;
+        }
         case 40: store8(addr, uint8_t(r[rt])); break;
         case 41: store16(addr, uint16_t(r[rt])); break;
         case 42: {  // swl
@@ -217,16 +260,19 @@ uint64_t Interpreter::run(State& s, uint32_t entry, uint32_t return_address, uin
             if (fmt == 16 || fmt == 17) {
                 const bool d = fmt == 17;
                 const double a = d ? get_double(fs) : get_float(fs), b = d ? get_double(ft) : get_float(ft);
-                auto put = [&](double v) { if (d) set_double(fd, v); else set_float(fd, float(v)); };
                 switch (function) {
                 case 0: if (d) set_double(fd, get_double(fs) + get_double(ft)); else set_float(fd, get_float(fs) + get_float(ft)); break;
                 case 1: if (d) set_double(fd, get_double(fs) - get_double(ft)); else set_float(fd, get_float(fs) - get_float(ft)); break;
                 case 2: if (d) set_double(fd, get_double(fs) * get_double(ft)); else set_float(fd, get_float(fs) * get_float(ft)); break;
                 case 3: if (d) set_double(fd, get_double(fs) / get_double(ft)); else set_float(fd, get_float(fs) / get_float(ft)); break;
                 case 4: if (d) set_double(fd, std::sqrt(get_double(fs))); else set_float(fd, std::sqrt(get_float(fs))); break;
-                case 5: put(std::fabs(a)); break;
+                case 5: if (d) s.f[fd] = s.f[fs] & ~(1ull << 63); else s.f[fd] = (s.f[fd] & ~0xFFFFFFFFull) | (uint32_t(s.f[fs]) & 0x7FFFFFFFu); break;
                 case 6: if (d) s.f[fd] = s.f[fs]; else set_float(fd, get_float(fs)); break;
-                case 7: put(-a); break;
+                case 7: if (d) s.f[fd] = s.f[fs] ^ (1ull << 63); else s.f[fd] = (s.f[fd] & ~0xFFFFFFFFull) | (uint32_t(s.f[fs]) ^ 0x80000000u); break;
+                case 12: set_single_bits(fd, uint32_t(d ? round_w(a) : round_w_single(get_float(fs)))); break;
+                case 14: set_single_bits(fd, uint32_t(trunc_w(d ? std::ceil(a) : double(std::ceil(get_float(fs)))))); break;
+                case 15: set_single_bits(fd, uint32_t(trunc_w(d ? std::floor(a) : double(std::floor(get_float(fs)))))); break;
+                case 37: s.f[fd] = uint64_t(d ? cvt_l(a) : cvt_l_single(get_float(fs))); break;
                 case 13: set_single_bits(fd, uint32_t(d ? trunc_w(a) : trunc_w(get_float(fs)))); break;
                 case 32: set_float(fd, float(get_double(fs))); break;  // cvt.s.d
                 case 33: set_double(fd, double(get_float(fs))); break;  // cvt.d.s
@@ -243,6 +289,13 @@ uint64_t Interpreter::run(State& s, uint32_t entry, uint32_t return_address, uin
                     }
                     fault("unknown float instruction", pc, word);
                 }
+                break;
+            }
+            if (fmt == 21) {  // L
+                const int64_t v = int64_t(s.f[fs]);
+                if (function == 32) set_float(fd, float(v));
+                else if (function == 33) set_double(fd, double(v));
+                else fault("unknown long conversion", pc, word);
                 break;
             }
             if (fmt == 20) {  // W

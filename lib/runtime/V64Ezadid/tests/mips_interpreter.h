@@ -14,6 +14,7 @@ namespace mips_reference {
 struct State {
     uint64_t r[32] = {};
     uint64_t f[32] = {};  // 64-bit slots; FR clear: odd single n is the high half of slot n - 1
+    bool fr = false;      // FR set: single n is the low half of slot n for every n
     uint64_t hi = 0, lo = 0;
     bool cond = false;
 };

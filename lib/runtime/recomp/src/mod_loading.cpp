@@ -1,5 +1,7 @@
 // Loading mods when the game starts: activation, the ROM patch, dependencies, placing code in
 // guest memory, offline and native libraries, linking, and patching base functions.
+#include "mod_code_handles.h"
+
 #include <recomp/fatal.h>
 #include <recomp/guest_memory.h>
 #include <recomp/mods.h>
@@ -80,18 +82,6 @@ constexpr uint16_t event_section = V64Ezadid::SectionEvent;
 constexpr uint16_t import_section = V64Ezadid::SectionImport;
 constexpr uint8_t reloc_word32 = 2;
 constexpr uint8_t reloc_jump26 = 4;
-
-// What a code handle hands to mod code.
-struct ModCodeHandleInputs {
-    uint32_t base_event_index = 0;
-    void (*recomp_trigger_event)(uint8_t*, recomp_context*, uint32_t) = nullptr;
-    recomp_func_t* (*get_function)(int32_t) = nullptr;
-    void (*cop0_status_write)(recomp_context*, gpr) = nullptr;
-    gpr (*cop0_status_read)(recomp_context*) = nullptr;
-    void (*switch_error)(const char*, uint32_t, uint32_t) = nullptr;
-    void (*do_break)(uint32_t) = nullptr;
-    int32_t* reference_section_addresses = nullptr;
-};
 
 std::string hex(uint32_t v) {
     char text[16];
@@ -241,11 +231,6 @@ void write_code(void* entry, const uint8_t* bytes, size_t length) {
         RECOMP_FATAL("Could not make a base function writable to patch it.", "patch_func");
     std::memcpy(entry, bytes, length);
     set_protection(entry, saved_bytes, PROT_READ | PROT_EXEC);
-}
-
-std::vector<ModLoadErrorDetails> regenerate_with_hooks(const std::vector<std::pair<HookDefinition, size_t>>&) {
-    // Regenerating base functions with hooks comes with the live recompiler's native back end.
-    return {{"", ModLoadError::FailedToLoadModCode, error_to_string(CodeModLoadError::InternalError)}};
 }
 
 }  // namespace
@@ -434,10 +419,13 @@ CodeModLoadError ModContext::load_mod_code(uint8_t* rdram, ModHandle& mod, uint3
             return e;
         }
     } else {
-        // Live recompilation comes with the live recompiler's native back end.
-        mod.code_handle.reset();
-        error_param.clear();
-        return CodeModLoadError::RecompileFailed;
+        mod.code_handle = std::make_unique<LiveRecompilerCodeHandle>(context, inputs, std::move(entry_hooks),
+                                                                     std::move(return_hooks), std::vector<size_t>{}, false);
+        if (!mod.code_handle->good()) {
+            mod.code_handle.reset();
+            error_param.clear();
+            return CodeModLoadError::RecompileFailed;
+        }
     }
 
     mod.native_library_exports.clear();
@@ -777,7 +765,7 @@ std::vector<ModLoadErrorDetails> ModContext::load_mods(const GameEntry& game, ui
             if (a.first.section_rom != b.first.section_rom) return a.first.section_rom < b.first.section_rom;
             return a.first.function_vram < b.first.function_vram;
         });
-        errors = regenerate_with_hooks(unprocessed);
+        errors = regenerate_with_hooks(*this, unprocessed, overlays::get_vrom_to_section_map(), get_rom());
         if (!errors.empty()) return fail();
     }
 

@@ -123,7 +123,6 @@ TEST(OfflineMods, LibrariesThatCannotServeAreRefused) {
         // The symbol file says two sections; the library's table holds one.
         {"short section table", "x.offline.nrm", OFFLINE_MOD_SHORT, "Failed to load offline mod library:{mods}/x.offline.so"},
         {"other API version", "x.offline.nrm", OFFLINE_MOD_V2, "Mod DLL has an unsupported API version:x.offline.so:2"},
-        {"not offline", "x.nrm", nullptr, "Failed to recompile mod"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
