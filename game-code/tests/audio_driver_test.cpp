@@ -170,11 +170,12 @@ TEST_F(AudioManagerTest, FramesAlternateWithUpdatesAndFollowTheBacklog) {
     }
 }
 
-TEST_F(AudioManagerTest, PreNmiParksTheThreadForGood) {
+TEST_F(AudioManagerTest, PreNmiStopsEveryFurtherFrame) {
     run(AudioMgr_InitThread);
     const FakeThread& t = os.threads.begin()->second;
-    script = {{1, 0}, {4, 0}, {1, 0}};
-    EXPECT_THROW(run(AudioMgr_AudioThread, {t.arg}), ThreadParked);
+    script = {{1, 0}, {4, 0}, {1, 0}, {5, 0}, {1, 0}};
+    EXPECT_THROW(run(AudioMgr_AudioThread, {t.arg}), WouldBlock);
+    EXPECT_TRUE(script.empty());  // it kept taking messages, and did nothing with them
     EXPECT_EQ(tasks.size(), 1u);
     EXPECT_EQ(AudioDriverTick(rdram), 1);
 }

@@ -93,8 +93,10 @@ void AudioMgr_AudioThread(uint8_t* rdram, recomp_context* ctx) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, kWaitForMessage});
         const int16_t type = View<SysMessage>(rdram, load<uint32_t>(rdram, message))[SysMessage::type];
         if (type == kMsgPreNmi) {
-            game_pause_self(rdram);
-            return;
+            // Parked for good: nothing is built again. The thread blocks on its queue rather than
+            // idling in the runtime, which would keep the processor at this thread's priority (the
+            // highest) and starve the main thread's halt.
+            for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, kWaitForMessage});
         }
         if (type != kMsgRetrace && type != kMsgAltRetrace) continue;
         if (s[ThreadSlot::frame_word] != 0) {

@@ -19,6 +19,7 @@
 #include "game/scheduler_clients.h"
 #include "game/section_table.h"
 #include "game/testing/game_image.h"
+#include "game/sysmain.h"
 #include "game/thread.h"
 #include "rsp/audio_microcode.h"
 
@@ -32,7 +33,11 @@ inline void put_game_audio_image(RomBuilder& rom, uint32_t image_rom, uint32_t i
     for (const game::testing::GuestBlock& b : game::testing::audio_constant_blocks()) {
         rom.put(image_rom + (b.addr - image_base), b.bytes);
     }
-    rom.put(image_rom + (game::kAudioUcodeData - image_base), rsp::test::synthetic_image());
+    // Only what lies in the image: the rest of the microcode's data memory is the game's zeroed
+    // BSS, and ROM past the image holds the scenarios' own data.
+    const std::vector<uint8_t>& data = rsp::test::synthetic_image();
+    rom.put(image_rom + (game::kAudioUcodeData - image_base),
+            std::vector<uint8_t>(data.begin(), data.begin() + (game::kBssStart - game::kAudioUcodeData)));
 }
 inline void configure_audio_runtime(recomp::Configuration& config) {
     config.rsp_callbacks.get_rsp_microcode = tezo::get_rsp_microcode;
