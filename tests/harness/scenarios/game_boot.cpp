@@ -211,7 +211,6 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 #define GAME_BOOT_NAME(addr, name) names += " " #name;
                     GAME_STANDIN_LIST(GAME_BOOT_NAME)
 #undef GAME_BOOT_NAME
-                    names += " AudioMgr_InitThread AudioGeneral_PlayBGM AudioGeneral_BGMFadeOut";
                     harness::note(names);
                     char text[120];
                     std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
@@ -264,9 +263,11 @@ HARNESS_SCENARIO(game_boot) {
         std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
         for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
         rom.put(kFontRom, font);
+        harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {
+        harness::configure_audio_runtime(config);
         game::standins::reset();
         game::standins::answers().after_area_entry = after_area_entry;
         config.input_callbacks.poll_input = poll_input;
