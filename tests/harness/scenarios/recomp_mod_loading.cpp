@@ -269,6 +269,10 @@ const std::map<std::string, ModWriter>& refused_loads() {
         {"newer_project", [](const fs::path& dir) {
              write_zip_mod(dir, "newer.nrm", manifest("newer", {{"minimum_recomp_version", "99.0.0"}}));
          }},
+        {"dependencies", [](const fs::path& dir) {
+             write_zip_mod(dir, "needs.nrm", manifest("needs", {{"dependencies", {"absent:1.0.0", "helper:2.0.0"}}}));
+             write_zip_mod(dir, "helper.nrm", manifest("helper"));
+         }},
         {"two_rom_patches", [](const fs::path& dir) {
              write_zip_mod(dir, "patch_a.nrm", manifest("patch_a"), {{"patch.bps", "BPS1", {}}});
              write_zip_mod(dir, "patch_b.nrm", manifest("patch_b"), {{"patch.bps", "BPS1", {}}});
