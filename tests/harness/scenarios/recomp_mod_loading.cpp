@@ -2,10 +2,10 @@
 // function and handles another mod's event, a ROM patch read back by cartridge DMA, and each way
 // a load fails (the message box, then status 1 once the window is closed).
 #include "harness.h"
+#include "cart_dma.h"
 
 #include <recomp/guest_memory.h>
 #include <recomp/mods.h>
-#include <recomp/pi.h>
 #include <recomp/runtime.h>
 
 #include <n64os/messages.h>
@@ -178,16 +178,7 @@ std::vector<uint8_t> patched_image(std::vector<uint8_t> rom) {
 
 void dma_thread_body(uint8_t* rdram, recomp_context* ctx) {
     n64os::osCreateMesgQueue(rdram, static_cast<int32_t>(queue), static_cast<int32_t>(queue_slots), 4);
-    const uint32_t sp = g::from_register(ctx->r29) - 0x20;
-    ctx->r29 = S32(sp);
-    ctx->r4 = S32(io_msg);
-    ctx->r5 = 0;
-    ctx->r6 = 0;
-    ctx->r7 = S32(0xB0000000u + patched_rom_offset);
-    g::store_u32(rdram, sp + 16, buffer);
-    g::store_u32(rdram, sp + 20, read_size);
-    g::store_u32(rdram, sp + 24, queue);
-    osPiStartDma_recomp(rdram, ctx);
+    harness::start_rom_dma(rdram, ctx, io_msg, patched_rom_offset, buffer, read_size, queue);
     const int32_t r = n64os::osRecvMesg(rdram, static_cast<int32_t>(queue), static_cast<int32_t>(received),
                                         n64os::OS_MESG_BLOCK);
     HARNESS_CHECK(r == 0, "the transfer completed");
@@ -277,6 +268,10 @@ const std::map<std::string, ModWriter>& refused_loads() {
     static const std::map<std::string, ModWriter> cases = {
         {"newer_project", [](const fs::path& dir) {
              write_zip_mod(dir, "newer.nrm", manifest("newer", {{"minimum_recomp_version", "99.0.0"}}));
+         }},
+        {"dependencies", [](const fs::path& dir) {
+             write_zip_mod(dir, "needs.nrm", manifest("needs", {{"dependencies", {"absent:1.0.0", "helper:2.0.0"}}}));
+             write_zip_mod(dir, "helper.nrm", manifest("helper"));
          }},
         {"two_rom_patches", [](const fs::path& dir) {
              write_zip_mod(dir, "patch_a.nrm", manifest("patch_a"), {{"patch.bps", "BPS1", {}}});

@@ -2,6 +2,7 @@
 // path, each waited for through its completion message; the SRAM write must reach the save
 // file by the end of the run.
 #include "harness.h"
+#include "cart_dma.h"
 
 #include <recomp/guest_memory.h>
 #include <recomp/pi.h>
@@ -76,17 +77,7 @@ void transfer_thread(uint8_t* rdram, recomp_context* ctx) {
     check_fresh_thread_registers(ctx);
     n64os::osCreateMesgQueue(rdram, static_cast<int32_t>(queue), static_cast<int32_t>(queue_slots), 4);
 
-    // Plain transfer: arguments in a0-a3 and on the stack.
-    const uint32_t sp = g::from_register(ctx->r29) - 0x20;
-    ctx->r29 = S32(sp);
-    ctx->r4 = S32(io_msg);
-    ctx->r5 = 0;
-    ctx->r6 = 0;
-    ctx->r7 = S32(0xB0000000u + data_rom_offset);
-    g::store_u32(rdram, sp + 16, buffer);
-    g::store_u32(rdram, sp + 20, data_size);
-    g::store_u32(rdram, sp + 24, queue);
-    osPiStartDma_recomp(rdram, ctx);
+    harness::start_rom_dma(rdram, ctx, io_msg, data_rom_offset, buffer, data_size, queue);
     HARNESS_CHECK(wait_completion(rdram), "plain transfer completion");
     HARNESS_CHECK(buffer_holds_data(rdram, buffer, data_size), "plain transfer data");
 

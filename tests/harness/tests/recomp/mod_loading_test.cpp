@@ -32,10 +32,13 @@ TEST(HarnessModLoading, RomPatchModChangesWhatTheCartridgeReads) {
 TEST(HarnessModLoading, RefusedLoadsShowWhyAndEndWithStatusOne) {
     struct Case {
         const char* name;
-        std::vector<std::string> one_of;  // the record the box holds
+        std::vector<std::string> one_of;  // the records the box holds
     };
     const Case cases[] = {
         {"newer_project", {"newer: Mod requires a newer version of this project (99.0.0)\n"}},
+        {"dependencies",
+         {"needs: Missing dependency (absent)\n"
+          "needs: Wrong dependency version (requires mod \"helper\" 2.0.0, got 1.0.0)\n"}},
         {"two_rom_patches",
          {"patch_b: ROM patch mod conflict (conflicts with patch_a)\n",
           "patch_a: ROM patch mod conflict (conflicts with patch_b)\n"}},

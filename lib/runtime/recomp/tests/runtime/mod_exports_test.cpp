@@ -4,7 +4,11 @@
 #include <recomp/guest_memory.h>
 #include <recomp/heap.h>
 #include <recomp/mods.h>
+#include <recomp/game_registry.h>
 #include <recomp/patches.h>
+#include <recomp/save.h>
+
+#include <n64os/lifecycle.h>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,25 @@ TEST(ModExports, HeapVersionAndPaths) {
 
     const gpr path = e.call("recomp_get_mod_file_path", 0).r2;
     EXPECT_EQ(guest::load_string(e.rdram, uint32_t(path)), (e.mods / "settings.nrm").string());
+}
+
+// A mod picks its save file by name: one plain file name, kept under the mod's own folder of
+// the saves folder; any other name leaves the current file in place.
+TEST(ModExports, SaveFileNamesStayInsideTheModsSaveFolder) {
+    Exports e;
+    recomp::register_config_path(e.dir.path());
+    recomp::init_saving_for(nullptr, u8"exports_test", recomp::SaveType::AllowAll);
+    const std::filesystem::path saves = e.dir.path() / "saves";
+    ASSERT_EQ(n64os::get_save_file_path(), saves / "exports_test.bin");
+    for (const char* name : {"../escape", "/abs", "a/b", "..", ""}) {
+        e.call("recomp_change_save_file", e.string_at(0x80100000, name));
+        EXPECT_EQ(n64os::get_save_file_path(), saves / "exports_test.bin") << name;
+    }
+    e.call("recomp_change_save_file", e.string_at(0x80100000, "slot_b"));
+    EXPECT_EQ(n64os::get_save_file_path(), saves / "settings_mod" / "slot_b.bin");
+    n64os::request_exit();
+    n64os::join_saving_thread();
+    n64os::reset_for_restart();
 }
 
 TEST(ModExportsDeathTest, BadAddressesEndTheRunNamingTheExport) {

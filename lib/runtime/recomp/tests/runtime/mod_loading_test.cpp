@@ -182,6 +182,7 @@ TEST(ModLoading, PatchedFunctionsJumpToTheirReplacementAndComeBack) {
 // executable throughout. A page of our own holds the patched entry and, after it, a function
 // another thread calls all the while; a page left writable but not executable stops that thread.
 TEST(ModLoadingDeathTest, CodeBesideAPatchedFunctionRunsWhileItIsPatched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // earlier tests may have left threads running
     EXPECT_EXIT(
         {
             const size_t page_size = static_cast<size_t>(getpagesize());

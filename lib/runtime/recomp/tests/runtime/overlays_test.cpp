@@ -202,7 +202,7 @@ TEST(TrapsOutputDeathTest, TrapMessagesGoToStdout) {
 
 // A trap on a game thread while the clock threads run: the process must end with status 1, not
 // wait on the queues the other threads are blocked on or still pushing into.
-TEST(TrapsOutputDeathTest, ATrapEndsTheProcessWhileTheClockThreadsRun) {
+void check_a_trap_ends_the_process_while_the_clock_threads_run() {
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -230,6 +230,18 @@ TEST(TrapsOutputDeathTest, ATrapEndsTheProcessWhileTheClockThreadsRun) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST(TrapsOutputDeathTest, ATrapEndsTheProcessWhileTheClockThreadsRun) {
+    // The check forks while it has threads of its own: it runs in a fresh process, free of the
+    // threads earlier tests leave (the process's mod context keeps its settings writer).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            check_a_trap_ends_the_process_while_the_clock_threads_run();
+            std::exit(::testing::Test::HasFailure() ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Patches, ExportsAndEventsWithoutPatches) {
