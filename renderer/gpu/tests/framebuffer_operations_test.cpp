@@ -64,7 +64,7 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     std::mt19937 rng(21);
     std::vector<uint8_t> pixels(W * H * 4);
     for (auto &b : pixels) b = uint8_t(rng());
-    RenderTarget &target = targets.get(RenderTargetKey(Address, W, 2, uint32_t(Framebuffer::Type::Color)));
+    RenderTarget &target = *targets.get(RenderTargetKey(Address, W, 2, Framebuffer::Type::Color));
     {
         RenderWorkerExecution exec(worker);
         ASSERT_TRUE(target.resize(worker, W, H));
@@ -139,7 +139,7 @@ TEST_F(FramebufferOperations, ChangesAndTargetsOnTheDevice) {
     EXPECT_EQ(color->pixelTexture->getDesc().width, 32u);
 
     // A change drawn over a target writes only its flagged pixels.
-    RenderTarget target(0x100000, false, false);
+    RenderTarget target(0x100000, Framebuffer::Type::Color, {}, false);
     {
         RenderWorkerExecution exec(worker);
         ASSERT_TRUE(target.resize(worker, 32, 32));
