@@ -147,7 +147,10 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
     testZIndexBuffer = testZ.buffer.get();
     testZIndexView = {{testZ.buffer.get(), 0}, uint32_t(testZ.allocatedSize), rhi::RenderFormat::R32_UINT};
 
-    entry.scenes.clear();
+    // One scene a pair: its index list keeps its storage from frame to frame.
+    if (entry.scenes.empty()) entry.scenes.emplace_back();
+    RasterScene &scene = entry.scenes[0];
+    scene.instructionIndices.clear();
     entry.sceneOrder.clear();
     entry.fbStorage = storage;
 
@@ -167,7 +170,6 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
     const bool hasColorTarget = storage->colorTarget != nullptr;
 
     uint32_t n = 0;
-    RasterScene scene;
     int64_t testInstruction = -1;
     uint32_t testCursor = 0;
     for (uint32_t p = 0; p < pair.projectionCount && n < params.maxDrawCalls; p++) {
@@ -307,6 +309,11 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                 }
                 if (r.kind != RasterInstruction::Kind::None) {
                     r.scissor = convertFixedRect(c.scissor, scale, W, drawA, B, C, c.scissorLeftOrigin, c.scissorRightOrigin);
+                    // Inside the target: a negative scissor offset is invalid.
+                    r.scissor.left = std::clamp<int32_t>(r.scissor.left, 0, int32_t(params.targetWidth));
+                    r.scissor.right = std::clamp<int32_t>(r.scissor.right, 0, int32_t(params.targetWidth));
+                    r.scissor.top = std::clamp<int32_t>(r.scissor.top, 0, int32_t(params.targetHeight));
+                    r.scissor.bottom = std::clamp<int32_t>(r.scissor.bottom, 0, int32_t(params.targetHeight));
                     if (r.kind == RasterInstruction::Kind::IndexedDraw) {
                         r.scissor.left = std::max(r.scissor.left, int32_t(std::floor(vp.x)));
                         r.scissor.top = std::max(r.scissor.top, int32_t(std::floor(vp.y)));
@@ -330,10 +337,7 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
             instructions.push_back(r);
         }
     }
-    if (!scene.instructionIndices.empty()) {
-        entry.sceneOrder.push_back(uint32_t(entry.scenes.size()));
-        entry.scenes.push_back(std::move(scene));
-    }
+    if (!scene.instructionIndices.empty()) entry.sceneOrder.push_back(0);
 }
 
 void FramebufferRenderer::createGPUTiles(const DrawCallTile *tiles, uint32_t count, GPUTile *out, const FramebufferManager *framebufferManager,
@@ -389,7 +393,7 @@ void FramebufferRenderer::createGPUTiles(const DrawCallTile *tiles, uint32_t cou
 }
 
 void FramebufferRenderer::endFramebuffers(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *outputBuffers) {
-    std::vector<BufferUploader::Upload> uploads;
+    uploads.clear();
     if (!renderIndices.empty()) {
         BufferUploader::Upload upload;
         upload.data = renderIndices.data();

@@ -13,22 +13,8 @@ namespace {
 
 using RL = rhi::RenderTextureLayout;
 
-// The program tests' device, worker and shader library, with an upload into an existing texture.
-class FramebufferOperations : public prism_test::ProgramTest {
-protected:
-    void upload(rhi::RenderTexture *texture, uint32_t w, uint32_t h, const std::vector<uint8_t> &rgba) {
-        auto staging = vd->device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(rgba.size()));
-        std::memcpy(staging->map(), rgba.data(), rgba.size());
-        staging->unmap();
-        RenderWorkerExecution exec(worker);
-        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, RL::COPY_DEST});
-        rhi::RenderTextureCopyLocation location;
-        location.texture = texture;
-        location.buffer = staging.get();
-        worker->commandList->copyBufferToTexture(location, rhi::RenderBox{0, 0, 0, w, h, 1});
-        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{texture, RL::SHADER_READ});
-    }
-};
+// The program tests' device, worker and shader library.
+class FramebufferOperations : public prism_test::ProgramTest {};
 
 // The reinterpretation of a 16-bit RGBA texel as two 8-bit palette indices, as the program
 // computes it: re-encoded as a console pixel with the magic-square dither, split into bytes,

@@ -125,21 +125,7 @@ TEST(RenderTargetManagers, KeysOverridesAndSettings) {
     EXPECT_EQ(fbKey.hash(), XXH3_64bits(fbFields, 36));
 }
 
-class RenderTargets : public prism_test::ProgramTest {
-  protected:
-    void upload(rhi::RenderTexture *texture, uint32_t w, uint32_t h, const std::vector<uint8_t> &rgba) {
-        auto staging = vd->device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(rgba.size()));
-        std::memcpy(staging->map(), rgba.data(), rgba.size());
-        staging->unmap();
-        RenderWorkerExecution exec(worker);
-        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, RL::COPY_DEST});
-        rhi::RenderTextureCopyLocation location;
-        location.texture = texture;
-        location.buffer = staging.get();
-        worker->commandList->copyBufferToTexture(location, rhi::RenderBox{0, 0, 0, w, h, 1});
-        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{texture, RL::SHADER_READ});
-    }
-};
+class RenderTargets : public prism_test::ProgramTest {};
 
 TEST_F(RenderTargets, GrowOnlyWithRevisionsAndTheirFramebuffers) {
     RenderTarget color(0x100000, Type::Color, {}, false);

@@ -208,6 +208,8 @@ TEST_F(FramebufferRendering, FillsAspectStretchAndBudget) {
         g.callDesc.rectAspect = a;
         g.callDesc.rect = FixedRect(400, 0, 800, 400);
     }
+    // A scissor past the target on every side is cut to it (drawn unstretched).
+    rects.gameCalls[1].callDesc.scissor = FixedRect(-80, -80, 2000, 2000);
     // The last one samples a tile copy: never compressed in mode 0.
     workload.drawData.callTiles.resize(1);
     workload.drawData.callTiles[0].tileCopyUsed = true;
@@ -235,6 +237,11 @@ TEST_F(FramebufferRendering, FillsAspectStretchAndBudget) {
         EXPECT_EQ(r.kind, Kind::RectangleDraw);
         EXPECT_NEAR(r.screenScale.x, expectedScale[i], 1e-6f) << "rectangle aspect case " << i;
     }
+    const rhi::RenderRect &cut = renderer->instructions[3].scissor;
+    EXPECT_EQ(cut.left, 0);
+    EXPECT_EQ(cut.top, 0);
+    EXPECT_EQ(cut.right, 320);
+    EXPECT_EQ(cut.bottom, 240);
 
     // A drawn area of another shape is not compressed; a budget of 3 records three calls.
     pair().drawRect = FixedRect(0, 0, 1280, 480);
@@ -245,7 +252,7 @@ TEST_F(FramebufferRendering, FillsAspectStretchAndBudget) {
     p.maxDrawCalls = 0;
     record(p);
     EXPECT_TRUE(renderer->instructions.empty());
-    EXPECT_TRUE(renderer->framebuffers[0].scenes.empty());
+    EXPECT_TRUE(renderer->framebuffers[0].sceneOrder.empty());
 
     // Without a colour target fills clear depth with the fill word's depth.
     RenderFramebufferStorage depthOnly;

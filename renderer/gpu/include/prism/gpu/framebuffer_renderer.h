@@ -100,6 +100,7 @@ class FramebufferRenderer {
         std::unique_ptr<FramebufferRendererDescriptorFramebufferSet> depthReadSet;
         std::unique_ptr<FramebufferRendererDescriptorFramebufferSet> depthWriteSet;
         RenderFramebufferStorage *fbStorage = nullptr;
+        // Scenes kept allocated between frames; sceneOrder names those recorded this frame.
         std::vector<RasterScene> scenes;
         std::vector<uint32_t> sceneOrder;
         rhi::RenderViewport viewport;
@@ -192,6 +193,7 @@ class FramebufferRenderer {
     void bindSlot(uint32_t slot, Texture *texture, Texture *replacement);
     void bindDummySlot(uint32_t slot);
     std::vector<rhi::RenderTextureBarrier> framebufferBarriers;
+    std::vector<BufferUploader::Upload> uploads;
     rhi::RenderDevice *device = nullptr;
 };
 
