@@ -12,6 +12,7 @@
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/raster_shader_cache.h"
 #include "prism/gpu/rsp_processor.h"
+#include "prism/interpreter/state.h"
 #include "prism/interpreter/workload.h"
 #include "rhi_testing/validated_device.h"
 
@@ -460,6 +461,35 @@ TEST_F(FramebufferRendering, DummyTargetsFollowTheSampleCount) {
     EXPECT_EQ(fr.dummyColorTarget->getDesc().multisampling.sampleCount, 4u);
     EXPECT_EQ(fr.dummyDepthTarget->getDesc().multisampling.sampleCount, 4u);
     EXPECT_EQ(setupCalls(), (std::vector<std::string>{"barriers 2", "barriers 5"}));
+}
+
+TEST_F(FramebufferRendering, StateDropsTargetsOnASampleCountChange) {
+    std::vector<uint8_t> rdram(0x10000);
+    uint32_t miInterrupt = 0;
+    State state(rdram.data(), uint32_t(rdram.size()), &miInterrupt, nullptr);
+    State::External ext;
+    ext.device = vd.device.get();
+    ext.framebufferGraphicsWorker = worker.get();
+    ext.shaderLibrary = library.get();
+    state.setup(ext);
+    ASSERT_NE(state.framebufferRenderer, nullptr);
+    ASSERT_NE(state.rspProcessor, nullptr);
+    state.framebufferRenderer->resetFramebuffers(worker.get(), false, 1.0f, rhi::RenderMultisampling{});
+    const RenderTargetKey key(0x1000, 32, 2, Framebuffer::Type::Color);
+    {
+        RenderWorkerExecution exec(worker.get());
+        state.renderTargetManager.get(key)->resize(worker.get(), 32, 8);
+    }
+    state.fullSyncTarget = std::make_unique<RenderTarget>(0, Framebuffer::Type::Depth, rhi::RenderMultisampling{}, false);
+
+    // The pattern is what the device allows: without custom sample locations, one sample.
+    state.updateMultisampling(4);
+    const uint32_t expected = vd.device->getCapabilities().sampleLocations ? 4 : 1;
+    EXPECT_EQ(state.renderTargetManager.multisampling.sampleCount, expected);
+    EXPECT_EQ(state.renderFlagSampleCount, expected == 4 ? 2u : 0u);
+    EXPECT_EQ(state.fullSyncTarget, nullptr);
+    EXPECT_EQ(state.framebufferRenderer->dummyColorTarget, nullptr);
+    EXPECT_TRUE(state.renderTargetManager.get(key)->isEmpty()) << "the target of the old count is gone";
 }
 
 // A workload of `count` vertices with identity transforms and one viewport; fog, lights and
