@@ -94,6 +94,11 @@ void Framebuffer::copyNativeToRAM(uint8_t *rdram, uint32_t rdramSize, uint32_t w
     for (; i < n; i++) rdram[(address + i) ^ 3] = src[i];
 }
 
+void Framebuffer::copyRenderTargetToNative(RenderWorker *worker, RenderTarget *target, uint32_t w, uint32_t rowStart, uint32_t rowEnd, uint8_t targetFmt,
+                                           uint32_t ditherRandomSeed, const ShaderLibrary *library) {
+    nativeTarget.copyToNative(worker, target, w, rowStart, rowEnd, siz, targetFmt, bestDitherPattern(), ditherRandomSeed, library);
+}
+
 uint32_t Framebuffer::copyRAMToNativeAndChanges(RenderWorker *worker, FramebufferChange &change, const uint8_t *bytes, uint32_t rowStart,
                                                 uint32_t rowCount, uint8_t changeFmt, bool direct, const ShaderLibrary *library) {
     const uint32_t n = NativeTarget::getNativeSize(width, rowCount, siz);

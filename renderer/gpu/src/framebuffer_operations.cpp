@@ -138,14 +138,14 @@ void FramebufferManager::createTileCopySetup(RenderWorker *worker, const Framebu
     }
     uint32_t w, h, misalignment;
     RenderTarget::computeScaledSize(fb->width, fb->height, scale, w, h, misalignment);
-    RenderTarget &color = targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, uint32_t(Framebuffer::Type::Color)));
+    RenderTarget &color = *targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, Framebuffer::Type::Color));
     if (color.resize(worker, w, h)) {
         color.resolutionScale = scale;
         resizedTargets.insert(&color);
         tc.colorTargetResized = true;
     }
     if (fb->usedAsDepth) {
-        RenderTarget &depth = targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, uint32_t(Framebuffer::Type::Depth)));
+        RenderTarget &depth = *targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, Framebuffer::Type::Depth));
         if (depth.resize(worker, w, h)) {
             depth.resolutionScale = scale;
             resizedTargets.insert(&depth);
@@ -217,7 +217,7 @@ void FramebufferManager::createTileCopyRecord(RenderWorker *worker, const Frameb
         return;
     }
     TileCopy &tc = it->second;
-    RenderTarget &color = targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, uint32_t(Framebuffer::Type::Color)));
+    RenderTarget &color = *targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, Framebuffer::Type::Color));
     if (tc.colorTargetResized) {
         color.clearColorTarget(worker);
         if (storage != nullptr) {
@@ -227,7 +227,7 @@ void FramebufferManager::createTileCopyRecord(RenderWorker *worker, const Frameb
         }
     }
     if (fb->lastWriteType == Framebuffer::Type::Depth) {
-        RenderTarget &depth = targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, uint32_t(Framebuffer::Type::Depth)));
+        RenderTarget &depth = *targets.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, Framebuffer::Type::Depth));
         if (tc.depthTargetResized) {
             depth.clearDepthTarget(worker);
             if (storage != nullptr) {
@@ -255,18 +255,18 @@ void FramebufferManager::createTileCopyRecord(RenderWorker *worker, const Frameb
         cmdListDiscards.textures.push_back(tc.texture.get());
         tc.textureCreated = false;
     }
-    if (!color.textureCopyDescriptorSet) {
+    if (!color.tileCopyDescriptorSet) {
         rhi::RenderDescriptorSetDesc desc;
         desc.ranges = {{RT::TEXTURE, 1, 1, nullptr}};
-        color.textureCopyDescriptorSet = worker->device->createDescriptorSet(desc);
-        if (!color.textureCopyDescriptorSet) return;
-        color.textureCopyDescriptorSet->setTexture(0, color.getResolvedTexture(), RL::SHADER_READ);
+        color.tileCopyDescriptorSet = worker->device->createDescriptorSet(desc);
+        if (!color.tileCopyDescriptorSet) return;
+        color.tileCopyDescriptorSet->setTexture(0, color.getResolvedTexture(), RL::SHADER_READ, color.getResolvedTextureView());
     }
     CopyRecord record;
     record.source = color.getResolvedTexture();
     record.destination = tc.texture.get();
     record.framebuffer = tc.framebuffer.get();
-    record.descriptorSet = color.textureCopyDescriptorSet.get();
+    record.descriptorSet = color.tileCopyDescriptorSet.get();
     record.left = float(tc.left);
     record.top = float(tc.top);
     record.width = float(std::min<int64_t>(color.width, int64_t(tc.left) + tc.width) - int64_t(tc.left));
@@ -354,7 +354,7 @@ void FramebufferManager::writeChanges(RenderWorker *worker, const FramebufferCha
     if (change == nullptr) {
         return;
     }
-    RenderTarget &target = targetManager.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, uint32_t(fb->lastWriteType)));
+    RenderTarget &target = *targetManager.get(RenderTargetKey(fb->addressStart, fb->width, fb->siz, fb->lastWriteType));
     if (!target.isEmpty()) target.copyFromChanges(worker, *change, fb->width, fb->height, 0, library);
 }
 

@@ -13,22 +13,8 @@ namespace {
 
 using RL = rhi::RenderTextureLayout;
 
-// The program tests' device, worker and shader library, with an upload into an existing texture.
-class FramebufferOperations : public prism_test::ProgramTest {
-protected:
-    void upload(rhi::RenderTexture *texture, uint32_t w, uint32_t h, const std::vector<uint8_t> &rgba) {
-        auto staging = vd->device->createBuffer(rhi::RenderBufferDesc::UploadBuffer(rgba.size()));
-        std::memcpy(staging->map(), rgba.data(), rgba.size());
-        staging->unmap();
-        RenderWorkerExecution exec(worker);
-        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{texture, RL::COPY_DEST});
-        rhi::RenderTextureCopyLocation location;
-        location.texture = texture;
-        location.buffer = staging.get();
-        worker->commandList->copyBufferToTexture(location, rhi::RenderBox{0, 0, 0, w, h, 1});
-        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{texture, RL::SHADER_READ});
-    }
-};
+// The program tests' device, worker and shader library.
+class FramebufferOperations : public prism_test::ProgramTest {};
 
 // The reinterpretation of a 16-bit RGBA texel as two 8-bit palette indices, as the program
 // computes it: re-encoded as a console pixel with the magic-square dither, split into bytes,
@@ -64,7 +50,7 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     std::mt19937 rng(21);
     std::vector<uint8_t> pixels(W * H * 4);
     for (auto &b : pixels) b = uint8_t(rng());
-    RenderTarget &target = targets.get(RenderTargetKey(Address, W, 2, uint32_t(Framebuffer::Type::Color)));
+    RenderTarget &target = *targets.get(RenderTargetKey(Address, W, 2, Framebuffer::Type::Color));
     {
         RenderWorkerExecution exec(worker);
         ASSERT_TRUE(target.resize(worker, W, H));
@@ -139,7 +125,7 @@ TEST_F(FramebufferOperations, ChangesAndTargetsOnTheDevice) {
     EXPECT_EQ(color->pixelTexture->getDesc().width, 32u);
 
     // A change drawn over a target writes only its flagged pixels.
-    RenderTarget target(0x100000, false, false);
+    RenderTarget target(0x100000, Framebuffer::Type::Color, {}, false);
     {
         RenderWorkerExecution exec(worker);
         ASSERT_TRUE(target.resize(worker, 32, 32));

@@ -97,8 +97,8 @@ TEST(Framebuffers, GuestBytesReachTheNativeTargetWithTheirTail) {
     fb.width = 3;
     FramebufferChange *change = fb.readChangeFromBytes(nullptr, pool, Framebuffer::Type::Color, 0, g.host.data() + 0x1002, 0, 1, nullptr);
     ASSERT_NE(change, nullptr);
-    ASSERT_EQ(fb.nativeTarget.bytes.size(), 6u);
-    for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(fb.nativeTarget.bytes[i], g.r8(0x1002 + i)) << i;
+    ASSERT_EQ(fb.nativeTarget.hostImage.size(), 6u);
+    for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(fb.nativeTarget.hostImage[i], g.r8(0x1002 + i)) << i;
     // No rows: no change.
     EXPECT_EQ(fb.readChangeFromBytes(nullptr, pool, Framebuffer::Type::Color, 0, g.host.data() + 0x1002, 0, 0, nullptr), nullptr);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "prism/gpu/descriptor_sets.h"
 #include "prism/gpu/raster_interface.h"
 #include "prism/gpu/render_target.h"
@@ -71,6 +73,20 @@ class ProgramTest : public ::testing::Test {
         auto t = uploadTexture(device(), worker, w, h, format, texels, layout, flags, oneDimensional);
         EXPECT_NE(t, nullptr);
         return t;
+    }
+
+    // Writes RGBA8 texels into an existing texture and leaves it in SHADER_READ.
+    void upload(rhi::RenderTexture *target, uint32_t w, uint32_t h, const std::vector<uint8_t> &rgba) {
+        auto staging = device()->createBuffer(rhi::RenderBufferDesc::UploadBuffer(rgba.size()));
+        std::memcpy(staging->map(), rgba.data(), rgba.size());
+        staging->unmap();
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{target, rhi::RenderTextureLayout::COPY_DEST});
+        rhi::RenderTextureCopyLocation location;
+        location.texture = target;
+        location.buffer = staging.get();
+        worker->commandList->copyBufferToTexture(location, rhi::RenderBox{0, 0, 0, w, h, 1});
+        worker->commandList->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{target, rhi::RenderTextureLayout::SHADER_READ});
     }
 
     std::vector<uint8_t> read(rhi::RenderTexture *t, uint32_t w, uint32_t h, uint32_t texelBytes) { return readTexture(device(), worker, t, w, h, texelBytes); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "prism/gpu/raster_shader.h"
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
@@ -21,9 +22,12 @@ State::~State() = default;
 
 void State::setup(const External &external) {
     ext = external;
-    rspProcessor = std::make_unique<RSPProcessor>();
-    framebufferRenderer = std::make_unique<FramebufferRenderer>();
-    renderFramebufferManager = std::make_unique<RenderFramebufferManager>();
+    if (ext.device != nullptr) rspProcessor = std::make_unique<RSPProcessor>(ext.device);
+    // Only a State with a device renders frames itself.
+    if (ext.framebufferGraphicsWorker != nullptr && ext.shaderLibrary != nullptr) {
+        framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.framebufferGraphicsWorker, ext.shaderLibrary);
+    }
+    renderFramebufferManager = std::make_unique<RenderFramebufferManager>(ext.device);
     if (ext.interpreter != nullptr) ext.interpreter->setup(this);
     if (ext.workloadQueue != nullptr) ext.workloadQueue->current().begin(submissionCounter++);
 }
@@ -51,6 +55,17 @@ void State::updateRenderFlagSampleCount(uint32_t sampleCount) {
     case 8: renderFlagSampleCount = 3; break;
     default: break;
     }
+}
+
+void State::updateMultisampling(uint32_t sampleCount) {
+    const bool sampleLocations = ext.device != nullptr && ext.device->getCapabilities().sampleLocations;
+    const rhi::RenderMultisampling pattern = RasterShader::generateMultisamplingPattern(sampleCount, sampleLocations);
+    if (renderFramebufferManager) renderFramebufferManager->destroyAll();
+    renderTargetManager.destroyAll();
+    renderTargetManager.setMultisampling(pattern);
+    fullSyncTarget.reset();
+    if (framebufferRenderer) framebufferRenderer->updateMultisampling();
+    updateRenderFlagSampleCount(pattern.sampleCount);
 }
 
 bool State::dumpRDRAM(const std::string &path) const {

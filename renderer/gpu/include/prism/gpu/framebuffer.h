@@ -68,6 +68,10 @@ struct Framebuffer {
     // frame buffer, byte by byte in guest order: bytes outside the rows keep their values, and
     // rows that would leave guest memory are not written.
     void copyNativeToRAM(uint8_t *rdram, uint32_t rdramSize, uint32_t width, uint32_t rowStart, uint32_t rowEnd);
+    // Records the encoding of rows [rowStart, rowEnd) of the target into the native target with
+    // this frame buffer's most used dither pattern; copyNativeToRAM writes them after the list ran.
+    void copyRenderTargetToNative(RenderWorker *worker, RenderTarget *target, uint32_t width, uint32_t rowStart, uint32_t rowEnd, uint8_t fmt,
+                                  uint32_t ditherRandomSeed, const ShaderLibrary *library);
     // `bytes` is the host image of guest memory at row rowStart of this frame buffer, with the
     // whole words around it readable. Returns the native target's count (0 = nothing).
     uint32_t copyRAMToNativeAndChanges(RenderWorker *worker, FramebufferChange &change, const uint8_t *bytes, uint32_t rowStart,

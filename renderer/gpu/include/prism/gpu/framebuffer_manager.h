@@ -8,7 +8,7 @@
 #include "prism/gpu/framebuffer.h"
 #include "prism/gpu/framebuffer_change.h"
 #include "prism/gpu/framebuffer_operation.h"
-#include "prism/gpu/render_target.h"
+#include "prism/gpu/render_target_manager.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/shader_library.h"
 #include "prism/texture_cache/texture_cache.h"

@@ -16,15 +16,14 @@
 #include "prism/common/timer.h"
 #include "prism/gpu/framebuffer_manager.h"
 #include "prism/gpu/framebuffer_operation.h"
-#include "prism/gpu/render_target.h"
+#include "prism/gpu/render_target_manager.h"
 #include "prism/interpreter/display_list.h"
 #include "prism/interpreter/draw_call.h"
 #include "prism/interpreter/framebuffer_pair.h"
 #include "prism/interpreter/guest_memory.h"
 #include "prism/interpreter/standins/developer_tools.h"
-#include "prism/interpreter/standins/framebuffer_renderer.h"
-#include "prism/interpreter/standins/render_framebuffer_manager.h"
-#include "prism/interpreter/standins/rsp_processor.h"
+#include "prism/gpu/framebuffer_renderer.h"
+#include "prism/gpu/rsp_processor.h"
 #include "prism/interpreter/standins/vi_history.h"
 #include "prism/interpreter/standins/workload_queue.h"
 #include "prism/interpreter/texture_manager.h"
@@ -112,6 +111,8 @@ struct State {
     uint64_t workloadId = 0;
     uint64_t presentId = 0;
     uint32_t fullSyncCounter = 0;
+    // Depth target of render-to-RAM pairs without a depth image; grows, never shrinks.
+    std::unique_ptr<RenderTarget> fullSyncTarget;
     uint32_t renderFlagSampleCount = 0;
     External ext;
     Extended extended;
@@ -197,6 +198,9 @@ struct State {
     // notices CPU writes to them and turns those into write-changes operations or discards.
     void checkRDRAM();
     void updateRenderFlagSampleCount(uint32_t sampleCount);
+    // A new sample count: targets and framebuffers over them are dropped and made again with the
+    // pattern the device allows for it. Called while no frame of this State is in flight.
+    void updateMultisampling(uint32_t sampleCount);
     bool pushReturnAddress(DisplayList *command);
     DisplayList *popReturnAddress();
     void listProcessBegin() { displayListTimer.start(); }
@@ -218,7 +222,9 @@ struct State {
     void flushFramebufferOperations(FramebufferPair &pair);
     bool hasFramebufferOperationsPending() const { return !framebufferOperations.empty() || !framebufferDiscards.empty(); }
     void advanceWorkload(Workload &workload, bool paused);
-    void advanceFramebufferRenderer() {}
+    void advanceFramebufferRenderer() {
+        if (framebufferRenderer) framebufferRenderer->advanceFrame();
+    }
     void fullSync();
     // Replays the pair's loads into TMEM and gives each of its tiles a texture, advancing both
     // cursors.

@@ -1,0 +1,243 @@
+// The framebuffer renderer's own objects: dummy targets, the texture-array snapshot and sets,
+// the shared descriptor sets and the frame's set-up pass.
+#include "prism/gpu/framebuffer_renderer.h"
+
+#include "prism/gpu/rsp_processor.h"
+#include "prism/interpreter/workload.h"
+#include "prism/texture_cache/texture_cache.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace Prism {
+
+using RT = rhi::RenderDescriptorRangeType;
+using RL = rhi::RenderTextureLayout;
+namespace Stage = rhi::RenderBarrierStage;
+
+RSPVertexTestZDescriptorSet::RSPVertexTestZDescriptorSet(rhi::RenderDevice *device) {
+    screenPos = addRange(RT::STRUCTURED_BUFFER, 1);
+    srcFaceIndices = addRange(RT::STRUCTURED_BUFFER, 2);
+    dstFaceIndices = addRange(RT::READ_WRITE_STRUCTURED_BUFFER, 3);
+    create(device);
+}
+
+FramebufferRenderer::FramebufferRenderer(RenderWorker *worker, const ShaderLibrary *library) : shaderLibrary(library), device(worker->device) {
+    frameParams.ditherNoiseStrength = 1.0f;
+    bufferUploader = std::make_unique<BufferUploader>(device);
+    commonSet = std::make_unique<FramebufferRendererDescriptorCommonSet>(library->samplerLibrary, device->getCapabilities().raytracing, device);
+}
+
+FramebufferRenderer::~FramebufferRenderer() {
+    // Sets before what they name; the uploader's thread before the buffers it fills.
+    framebuffers.clear();
+    vertexTestZSet.reset();
+    tmemSet.reset();
+    textureSet.reset();
+    commonSet.reset();
+    dummyTMEMTextureView.reset();
+    dummyTMEMTexture.reset();
+    dummySampledTexture.reset();
+    dummyDepthTargetView.reset();
+    dummyColorTargetView.reset();
+    dummyDepthTarget.reset();
+    dummyColorTarget.reset();
+    bufferUploader.reset();
+}
+
+void FramebufferRenderer::resetFramebuffers(RenderWorker *worker, bool viewUbershaders, float ditherNoiseStrength,
+                                            const rhi::RenderMultisampling &multisampling) {
+    instructions.clear();
+    renderIndices.clear();
+    frameParams.ditherNoiseStrength = ditherNoiseStrength;
+    frameParams.viewUbershaders = viewUbershaders ? 1 : 0;
+    framebufferCount = 0;
+    overflowedSlots = 0;
+    rhi::RenderDevice *dev = worker->device;
+    const auto makeTarget = [&](rhi::RenderFormat format, bool depth, const char *name, std::unique_ptr<rhi::RenderTexture> &texture,
+                                std::unique_ptr<rhi::RenderTextureView> &view) {
+        rhi::RenderTextureDesc desc = depth ? rhi::RenderTextureDesc::DepthTarget(4, 4, format, multisampling)
+                                            : rhi::RenderTextureDesc::ColorTarget(4, 4, format, multisampling);
+        desc.committed = true;
+        texture = dev->createTexture(desc);
+        if (!texture) return;
+        texture->setName(name);
+        rhi::RenderTextureViewDesc viewDesc;
+        viewDesc.format = format;
+        view = texture->createTextureView(viewDesc);
+    };
+    if (!dummyColorTarget) {
+        makeTarget(RenderTarget::colorBufferFormat(shaderLibrary->usesHDR), false, "Framebuffer Renderer Color Dummy", dummyColorTarget,
+                   dummyColorTargetView);
+        dummyColorTargetReady = false;
+    }
+    if (!dummyDepthTarget) {
+        makeTarget(RenderTarget::depthBufferFormat(), true, "Framebuffer Renderer Depth Dummy", dummyDepthTarget, dummyDepthTargetView);
+        dummyDepthTargetReady = false;
+    }
+    if (!dummySampledTexture) {
+        dummySampledTexture = dev->createTexture(rhi::RenderTextureDesc::Texture2D(1, 1, 1, rhi::RenderFormat::R8G8B8A8_UNORM));
+        dummyTMEMTexture = dev->createTexture(rhi::RenderTextureDesc::Texture1D(4096, 1, rhi::RenderFormat::R8_UINT));
+        if (dummyTMEMTexture) {
+            rhi::RenderTextureViewDesc viewDesc;
+            viewDesc.format = rhi::RenderFormat::R8_UINT;
+            viewDesc.dimension = rhi::RenderTextureViewDimension::TEXTURE_1D;
+            dummyTMEMTextureView = dummyTMEMTexture->createTextureView(viewDesc);
+        }
+        dummySampledReady = false;
+    }
+}
+
+void FramebufferRenderer::updateMultisampling() {
+    dummyColorTargetView.reset();
+    dummyDepthTargetView.reset();
+    dummyColorTarget.reset();
+    dummyDepthTarget.reset();
+}
+
+void FramebufferRenderer::updateTextureCache(TextureCache *textureCache) {
+    std::lock_guard<std::mutex> lock(textureCache->cacheMutex);
+    const TextureMap &map = textureCache->textureMap;
+    textureVersions.assign(map.slotVersions.begin(), map.slotVersions.end());
+    textures.assign(map.textures.begin(), map.textures.end());
+    replacementTextures.assign(map.replacements.begin(), map.replacements.end());
+    freeTextureIndices.assign(map.freeSlots.begin(), map.freeSlots.end());
+    nextTextureIndex = uint32_t(textures.size());
+    textureMapVersion = map.globalVersion;
+    replacementsEnabled = map.replacementsEnabled;
+    dynamicTextureViews.clear();
+    tileCopyBarriers.clear();
+}
+
+uint32_t FramebufferRenderer::getDestinationIndex() {
+    if (!freeTextureIndices.empty()) {
+        const uint32_t slot = freeTextureIndices.back();
+        freeTextureIndices.pop_back();
+        return slot;
+    }
+    return nextTextureIndex++;
+}
+
+void FramebufferRenderer::bindDummySlot(uint32_t slot) {
+    textureSet->get()->setTexture(textureSet->textures + slot, dummySampledTexture.get(), RL::SHADER_READ);
+    tmemSet->get()->setTexture(tmemSet->textures + slot, dummyTMEMTexture.get(), RL::SHADER_READ, dummyTMEMTextureView.get());
+}
+
+void FramebufferRenderer::bindSlot(uint32_t slot, Texture *texture, Texture *replacement) {
+    if (replacementsEnabled && replacement != nullptr && replacement->texture) {
+        textureSet->get()->setTexture(textureSet->textures + slot, replacement->texture.get(), RL::SHADER_READ);
+    } else if (texture->texture) {
+        textureSet->get()->setTexture(textureSet->textures + slot, texture->texture.get(), RL::SHADER_READ);
+    } else {
+        textureSet->get()->setTexture(textureSet->textures + slot, dummySampledTexture.get(), RL::SHADER_READ);
+    }
+    if (texture->tmemTexture && texture->tmemTextureView) {
+        tmemSet->get()->setTexture(tmemSet->textures + slot, texture->tmemTexture.get(), RL::SHADER_READ, texture->tmemTextureView.get());
+    } else {
+        tmemSet->get()->setTexture(tmemSet->textures + slot, dummyTMEMTexture.get(), RL::SHADER_READ, dummyTMEMTextureView.get());
+    }
+}
+
+void FramebufferRenderer::updateShaderDescriptorSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *) {
+    rhi::RenderDevice *dev = worker->device;
+    const rhi::RenderDeviceCapabilities &caps = dev->getCapabilities();
+    const uint32_t needed = nextTextureIndex + 1;
+    // The set is clamped to what the device declares (32 slots without descriptor indexing):
+    // rebuild only when the clamped capacity would grow, never every frame.
+    bool rebuild = !textureSet || !tmemSet;
+    if (!rebuild && textureSet->capacity < needed) {
+        const FramebufferRendererDescriptorTextureSet probe(needed, caps);
+        rebuild = probe.capacity > textureSet->capacity;
+    }
+    if (rebuild) {
+        textureSet = std::make_unique<FramebufferRendererDescriptorTextureSet>(needed, caps, dev);
+        tmemSet = std::make_unique<FramebufferRendererDescriptorTextureSet>(needed, caps, dev);
+        boundTextureVersions.clear();
+        boundTextureMapVersion = 0;
+        boundReplacementsEnabled = replacementsEnabled;
+        // Every slot samples the dummy until a texture takes it.
+        for (uint32_t slot = 0; slot < textureSet->capacity; slot++) bindDummySlot(slot);
+    } else if (boundReplacementsEnabled != replacementsEnabled) {
+        boundTextureVersions.clear();
+        boundTextureMapVersion = 0;
+        boundReplacementsEnabled = replacementsEnabled;
+    }
+    const uint32_t capacity = textureSet->capacity;
+    rhi::RenderDescriptorSet *common = commonSet->get();
+    // Buffers made by no upload yet stay unbound; no draw of such a frame reads them.
+    const auto bind = [common](uint32_t index, const rhi::RenderBuffer *buffer, uint64_t size, uint32_t stride) {
+        if (buffer != nullptr) common->setBuffer(index, buffer, size, stride);
+    };
+    bind(commonSet->frParams, frameParamsBuffer.defaultBuffer.get(), sizeof(FrameParams), 0);
+    bind(commonSet->instanceRenderIndices, renderIndicesBuffer.defaultBuffer.get(), 0, sizeof(RenderIndices));
+    bind(commonSet->instanceRDPParams, drawBuffers->pairs[DrawBuffers::RDPParams].defaultBuffer.get(), 0, sizeof(RDPParams));
+    bind(commonSet->rdpTiles, drawBuffers->pairs[DrawBuffers::RDPTiles].defaultBuffer.get(), 0, sizeof(RDPTile));
+    bind(commonSet->gpuTiles, drawBuffers->pairs[DrawBuffers::GPUTiles].defaultBuffer.get(), 0, sizeof(GPUTile));
+    bind(commonSet->dynamicRenderParams, drawBuffers->pairs[DrawBuffers::RenderParams].defaultBuffer.get(), 0, sizeof(RenderParams));
+    boundTextureVersions.resize(nextTextureIndex, 0);
+    if (textureMapVersion != boundTextureMapVersion) {
+        for (uint32_t i = 0; i < textureVersions.size() && i < boundTextureVersions.size(); i++) {
+            if (textureVersions[i] == boundTextureVersions[i]) continue;
+            boundTextureVersions[i] = textureVersions[i];
+            if (textures[i] == nullptr || i + 1 >= capacity) continue;
+            bindSlot(i, textures[i], i < replacementTextures.size() ? replacementTextures[i] : nullptr);
+        }
+        boundTextureMapVersion = textureMapVersion;
+    }
+    for (const DynamicTextureView &view : dynamicTextureViews) {
+        if (view.index + 1 >= capacity) continue;
+        textureSet->get()->setTexture(textureSet->textures + view.index, view.texture, RL::SHADER_READ, view.view);
+        if (view.index < boundTextureVersions.size()) boundTextureVersions[view.index] = 0;
+    }
+}
+
+void FramebufferRenderer::updateRSPVertexTestZSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *outputBuffers) {
+    const ComputedBuffer &screen = outputBuffers->buffers[OutputBuffers::ScreenPositions];
+    const ComputedBuffer &testZ = outputBuffers->buffers[OutputBuffers::TestZFaceIndices];
+    const BufferPair &faces = drawBuffers->pairs[DrawBuffers::FaceIndices];
+    // Nothing to bind before the first frame with vertices and a vertex test.
+    if (!screen.buffer || !testZ.buffer || !faces.defaultBuffer) return;
+    if (!vertexTestZSet) {
+        vertexTestZSet = std::make_unique<RSPVertexTestZDescriptorSet>(worker->device);
+        if (!vertexTestZSet->get()) {
+            vertexTestZSet.reset();
+            return;
+        }
+    }
+    vertexTestZSet->get()->setBuffer(vertexTestZSet->screenPos, screen.buffer.get(), 0, 16);
+    vertexTestZSet->get()->setBuffer(vertexTestZSet->srcFaceIndices, faces.defaultBuffer.get(), faces.allocatedSize, 4);
+    vertexTestZSet->get()->setBuffer(vertexTestZSet->dstFaceIndices, testZ.buffer.get(), testZ.allocatedSize, 4);
+}
+
+void FramebufferRenderer::recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor, OutputBuffers *outputBuffers) {
+    rhi::RenderCommandList *list = worker->commandList.get();
+    if (!dummyColorTargetReady && dummyColorTarget) {
+        list->barriers(Stage::GRAPHICS_AND_COMPUTE, rhi::RenderTextureBarrier{dummyColorTarget.get(), RL::SHADER_READ});
+        dummyColorTargetReady = true;
+    }
+    if (!dummyDepthTargetReady && dummyDepthTarget) {
+        list->barriers(Stage::GRAPHICS_AND_COMPUTE, rhi::RenderTextureBarrier{dummyDepthTarget.get(), RL::DEPTH_READ});
+        dummyDepthTargetReady = true;
+    }
+    if (!dummySampledReady && dummySampledTexture && dummyTMEMTexture) {
+        const rhi::RenderTextureBarrier barriers[2] = {{dummySampledTexture.get(), RL::SHADER_READ}, {dummyTMEMTexture.get(), RL::SHADER_READ}};
+        list->barriers(Stage::GRAPHICS_AND_COMPUTE, nullptr, 0, barriers, 2);
+        dummySampledReady = true;
+    }
+    for (BufferUploader *u : uploaders) u->commandListBeforeBarriers(worker);
+    bufferUploader->commandListBeforeBarriers(worker);
+    for (BufferUploader *u : uploaders) u->commandListCopyResources(worker);
+    bufferUploader->commandListCopyResources(worker);
+    for (BufferUploader *u : uploaders) u->commandListAfterBarriers(worker);
+    if (rspProcessor != nullptr && outputBuffers != nullptr) rspProcessor->recordCommandList(worker, shaderLibrary, outputBuffers);
+    bufferUploader->commandListAfterBarriers(worker);
+    setupUploaders = std::move(uploaders);
+    if (!tileCopyBarriers.empty()) list->barriers(Stage::GRAPHICS_AND_COMPUTE, tileCopyBarriers);
+}
+
+void FramebufferRenderer::waitForUploaders() {
+    bufferUploader->wait();
+    for (BufferUploader *u : setupUploaders) u->wait();
+}
+
+} // namespace Prism
