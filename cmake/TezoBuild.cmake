@@ -15,11 +15,13 @@ endfunction()
 # Translated game code and anything the mod system patches: no aliasing games, the
 # console's float rounding (no contraction, no fast-math), every function out of line
 # and 16-byte aligned so it can be patched in place, and never folded with another function of
-# the same body (patching one would change both).
+# the same body (patching one would change both). Every function may be replaced at run time,
+# so the compiler must treat each as interposable: with -fPIC and semantic interposition it
+# neither inlines a call in the same file nor drops one from what it learnt of the callee's body.
 function(tezo_translated_code target)
   target_compile_options(${target} PRIVATE
     -fno-strict-aliasing -ffp-contract=off -fno-fast-math
-    -fno-inline-functions -falign-functions=16)
+    -fno-inline-functions -falign-functions=16 -fPIC -fsemantic-interposition)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-inline-small-functions -fno-ipa-icf)
   endif()
