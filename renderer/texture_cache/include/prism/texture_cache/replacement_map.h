@@ -6,6 +6,7 @@
 
 #include "prism/texture_cache/file_system.h"
 #include "prism/texture_cache/replacement_database.h"
+#include "prism/texture_cache/replacement_directory.h"
 #include "prism/texture_cache/texture.h"
 
 #include <cstdint>
@@ -41,6 +42,7 @@ struct ReplacementMap {
     std::list<Texture *> unreferencedList;
     std::vector<uint32_t> hashVersions;
     std::unordered_map<std::string, LowMipCacheTexture> lowMipCacheTextures;
+    std::vector<ReplacementDirectory> directories;
     std::vector<std::unique_ptr<FileSystem>> fileSystems;
     std::vector<std::unordered_map<uint64_t, ReplacementResolvedPath>> resolvedPathMaps;
     std::vector<uint32_t> directoryHashVersions;
