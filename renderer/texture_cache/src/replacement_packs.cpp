@@ -274,9 +274,10 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath
                 map.directories[0].path.c_str(), relativePath.c_str());
         return false;
     }
+    // Read under the '/' form too: the tools may hand over '\' separators, which name no folder here.
     const FileSystem &fileSystem = *map.fileSystems[0];
     std::vector<uint8_t> bytes;
-    if (fileSystem.getSize(relativePath) == 0 || !fileSystem.load(relativePath, bytes)) return false;
+    if (fileSystem.getSize(*normalized) == 0 || !fileSystem.load(*normalized, bytes)) return false;
 
     Texture *texture = map.getFromRelativePath(0, *normalized);
     const bool isNew = texture == nullptr;

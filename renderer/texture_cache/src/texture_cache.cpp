@@ -245,14 +245,16 @@ void TextureCache::resolveReplacements(const std::vector<ReplacementResolvedPath
 void TextureCache::processBatch(std::vector<TextureUpload> &batch, std::vector<ReplacementResolvedPath> &resolutions, std::vector<StreamResult> &results,
                                 uint64_t generation) {
     std::vector<rhi::RenderTextureBarrier> copyBarriers, decodeBarriers, finalBarriers;
-    if (!results.empty() || generation != packGeneration) {
+    {
         std::lock_guard lock(cacheMutex);
         // Resolutions taken before a pack clear name packs since unloaded.
         if (generation != packGeneration) resolutions.clear();
         generation = packGeneration;
         acceptStreamResults(results, resolutions, finalBarriers);
+        if (batch.empty() && resolutions.empty() && finalBarriers.empty()) return;
+        // The batch holds replacement textures until its end: a pack clear meanwhile only queues them for deletion.
+        lockCount++;
     }
-    if (batch.empty() && resolutions.empty() && finalBarriers.empty()) return;
 
     rhi::RenderDevice *copyDevice = copyWorker->device;
     rhi::RenderDevice *directDevice = directWorker->device;
@@ -401,6 +403,7 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch, std::vector<R
         if (generation != packGeneration) records.clear();
         for (const ReplacementRecord &record : records) textureMap.replace(record.hash, record.texture, record.shift == ReplacementShift::Half, record.counted);
         textureMap.replacementMap.evict(textureMap.pendingDeletions);
+        lockCount--;
     }
     if (n > 0) {
         std::lock_guard lock(uploadMutex);
