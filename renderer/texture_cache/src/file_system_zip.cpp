@@ -17,6 +17,7 @@ namespace Prism {
 namespace {
 
 constexpr uint32_t KindStored = 0, KindDeflate = 1, KindZstd = 2;
+constexpr uint64_t MaxDeflateRatio = 1032;
 
 // Sizes are held below MaxPackFileSize, so one call of the zlib interface takes them whole. The
 // stream must end exactly at the member's size: a short stream would leave bytes unwritten.
@@ -176,8 +177,11 @@ bool FileSystemZip::load(const std::string &name, uint8_t *destination, uint64_t
 }
 
 bool FileSystemZip::loadMember(const FileSystemZipInfo &info, uint8_t *destination) const {
-    if (info.uncompressedSize > MaxPackFileSize || info.compressedSize > MaxPackFileSize) return false;
+    // Sizes come from the zip: the compressed bytes lie inside the file, and no deflate stream
+    // expands more than 1032 times, so neither sizes a buffer beyond what the file can hold.
+    if (info.uncompressedSize > MaxPackFileSize || info.compressedSize > mappedFile.size()) return false;
     if (info.compression == KindStored && info.compressedSize != info.uncompressedSize) return false;
+    if (info.compression == KindDeflate && info.uncompressedSize / MaxDeflateRatio > info.compressedSize) return false;
     std::vector<uint8_t> raw;
     {
         std::lock_guard lock(archiveMutex);

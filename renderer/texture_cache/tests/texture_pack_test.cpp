@@ -142,6 +142,7 @@ TEST(ZipPack, MembersWhoseSizesOrBytesLieAreRefusedWithAWarning) {
         cases.push_back({what, m});
     };
     add("huge uncompressed size", prism_zip::Deflate, [](Member &m) { m.uncompressedSize = 0xF0000000; });
+    add("expanding beyond what deflate can", prism_zip::Deflate, [&](Member &m) { m.uncompressedSize = int64_t(deflated.size()) * 1100; });
     add("stored sizes unequal", prism_zip::Stored, [](Member &m) { m.uncompressedSize = 4000; });
     add("stored checksum wrong", prism_zip::Stored, [](Member &m) { m.crc = 1234; });
     add("deflate checksum wrong", prism_zip::Deflate, [](Member &m) { m.crc = 1234; });
