@@ -223,24 +223,28 @@ void setReplacementTextureOperationOrShift(TextureCache &textureCache, uint64_t 
     textureCache.reloadReplacements(false, hash);
 }
 
-void TextureCache::setReplacementShift(uint64_t hash, ReplacementShift shift) {
-    std::lock_guard lock(cacheMutex);
-    ReplacementMap &map = textureMap.replacementMap;
+namespace {
+
+// Changes one field of the database entry of hash and applies it; nothing without an editable
+// database or an entry.
+template <typename Change> void editEntry(TextureCache &cache, uint64_t hash, Change change) {
+    std::lock_guard lock(cache.cacheMutex);
+    ReplacementMap &map = cache.textureMap.replacementMap;
     if (!map.databaseEditable) return;
     ReplacementTexture texture = map.database.getReplacement(hash);
     if (texture.hashes.prism.empty()) return;
-    texture.shift = shift;
-    setReplacementTextureOperationOrShift(*this, hash, texture);
+    change(texture);
+    setReplacementTextureOperationOrShift(cache, hash, texture);
+}
+
+} // namespace
+
+void TextureCache::setReplacementShift(uint64_t hash, ReplacementShift shift) {
+    editEntry(*this, hash, [&](ReplacementTexture &texture) { texture.shift = shift; });
 }
 
 void TextureCache::setReplacementOperation(uint64_t hash, ReplacementOperation operation) {
-    std::lock_guard lock(cacheMutex);
-    ReplacementMap &map = textureMap.replacementMap;
-    if (!map.databaseEditable) return;
-    ReplacementTexture texture = map.database.getReplacement(hash);
-    if (texture.hashes.prism.empty()) return;
-    texture.operation = operation;
-    setReplacementTextureOperationOrShift(*this, hash, texture);
+    editEntry(*this, hash, [&](ReplacementTexture &texture) { texture.operation = operation; });
 }
 
 void TextureCache::setReplacementDefaultShift(ReplacementShift shift) {

@@ -2,9 +2,7 @@
 // through the texture cache on the GPU: stall, preload and streamed files replace their slots
 // (streams after the low-mip placeholder, newest request first), each replacement read back
 // equal to its image; and a file added by the developer tools that resolves to preload.
-#include <condition_variable>
-#include <mutex>
-
+#include "gated_file_system.h"
 #include "pack_test_support.h"
 #include "program_harness.h"
 #include "prism/texture_cache/texture_cache.h"
@@ -15,47 +13,6 @@ namespace {
 
 using namespace prism_packs;
 using namespace prism_files;
-
-// Holds the loads of a loaded pack at a gate and records their order.
-struct GatedFileSystem : FileSystem {
-    std::unique_ptr<FileSystem> inner;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    mutable std::vector<std::string> loads;
-    mutable bool open = false;
-    mutable int waiting = 0;
-
-    explicit GatedFileSystem(std::unique_ptr<FileSystem> inner_) : inner(std::move(inner_)) {}
-    FileSystemIterator begin() const override { return inner->begin(); }
-    FileSystemIterator end() const override { return inner->end(); }
-    uint64_t getSize(const std::string &name) const override { return inner->getSize(name); }
-    bool exists(const std::string &name) const override { return inner->exists(name); }
-    std::string makeCanonical(const std::string &name) const override { return inner->makeCanonical(name); }
-    bool load(const std::string &name, uint8_t *destination, uint64_t size) const override {
-        {
-            std::unique_lock lock(mutex);
-            loads.push_back(name);
-            waiting++;
-            changed.notify_all();
-            changed.wait(lock, [&] { return open; });
-            waiting--;
-        }
-        return inner->load(name, destination, size);
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    void waitUntilHeld() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return waiting > 0; });
-    }
-    std::vector<std::string> recorded() {
-        std::lock_guard lock(mutex);
-        return loads;
-    }
-};
 
 constexpr uint64_t StallHash = 0x51, PreloadHash = 0x52, StreamHash = 0x53, StreamB = 0x54, StreamC = 0x55;
 
@@ -103,7 +60,7 @@ class PackOnGpu : public prism_test::ProgramTest, public ::testing::WithParamInt
     void gatePack() {
         std::lock_guard lock(cache->cacheMutex);
         auto &fileSystems = cache->textureMap.replacementMap.fileSystems;
-        auto gated = std::make_unique<GatedFileSystem>(std::move(fileSystems[0]));
+        auto gated = std::make_unique<GatedFileSystem>(std::move(fileSystems[0]), false);
         gate = gated.get();
         fileSystems[0] = std::move(gated);
     }
