@@ -6,7 +6,6 @@
 
 #include "prism/texture_cache/file_system.h"
 #include "prism/texture_cache/replacement_database.h"
-#include "prism/texture_cache/replacement_directory.h"
 #include "prism/texture_cache/texture.h"
 
 #include <cstdint>
@@ -42,12 +41,13 @@ struct ReplacementMap {
     std::list<Texture *> unreferencedList;
     std::vector<uint32_t> hashVersions;
     std::unordered_map<std::string, LowMipCacheTexture> lowMipCacheTextures;
-    std::vector<ReplacementDirectory> directories;
     std::vector<std::unique_ptr<FileSystem>> fileSystems;
     std::vector<std::unordered_map<uint64_t, ReplacementResolvedPath>> resolvedPathMaps;
     std::vector<uint32_t> directoryHashVersions;
     std::vector<std::unordered_set<std::string>> requestedPaths;
     std::vector<std::unordered_multimap<std::string, ReplacementResolvedPath>> pendingStreams;
+    // The pack locations of the last load request; the per-pack vectors above follow its order.
+    std::vector<ReplacementDirectory> directories;
     uint64_t usedPoolSize = 0;
     uint64_t cachedPoolSize = 0;
     uint64_t maxPoolSize = 0;

@@ -25,7 +25,6 @@
 #include "prism/texture_cache/texture.h"
 #include "prism/texture_cache/texture_files.h"
 #include "prism/texture_cache/texture_map.h"
-#include "prism/texture_cache/replacement_directory.h"
 
 #include <atomic>
 #include <deque>
