@@ -120,7 +120,7 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
             }
         }
     } catch (const std::exception &error) {
-        // A walk that failed part-way: nothing of this load stays, and no database of another
+        // A walk that failed midway: nothing of this load stays, and no database of another
         // pack is left editable.
         if (recording) syncLoadCommandList->end();
         for (auto &[path, lowMip] : map.lowMipCacheTextures) delete lowMip.texture;
