@@ -24,6 +24,8 @@ TextureCache::TextureCache(RenderWorker *directWorker_, RenderWorker *copyWorker
     : shaderLibrary(library), directWorker(directWorker_), copyWorker(copyWorker_) {
     if (!hasDevice()) return;
     copySemaphore = directWorker->device->createCommandSemaphore();
+    syncLoadCommandList = copyWorker->commandQueue->createCommandList(rhi::RenderCommandListType::COPY);
+    syncLoadFence = copyWorker->device->createCommandFence();
     if (!copySemaphore) fprintf(stderr, "[WARN] [TEZO/Prism] Texture cache: the copy semaphore could not be created; uploads wait on the copy queue.\n");
     // Running before the thread starts: a destructor that runs first must find it set to clear it.
     uploadRunning = true;
@@ -48,6 +50,8 @@ TextureCache::~TextureCache() {
     tmemStagingBuffers.clear();
     replacementStagingBuffers.clear();
     copySemaphore.reset();
+    syncLoadCommandList.reset();
+    syncLoadFence.reset();
 }
 
 void TextureCache::queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t *bytes, int byteCount, int width, int height, uint32_t tlut,
@@ -142,6 +146,7 @@ void TextureCache::uploadThreadLoop() {
     std::vector<TextureUpload> batch;
     std::vector<ReplacementResolvedPath> resolutions;
     std::vector<StreamResult> results;
+    uint64_t generation = 0;
     while (uploadRunning) {
         {
             std::unique_lock lock(uploadMutex);
@@ -152,8 +157,9 @@ void TextureCache::uploadThreadLoop() {
             pendingResolutions.clear();
             results = std::move(streamResults);
             streamResults.clear();
+            generation = packGeneration;
         }
-        processBatch(batch, resolutions, results);
+        processBatch(batch, resolutions, results, generation);
         batch.clear();
         resolutions.clear();
         results.clear();
@@ -164,6 +170,11 @@ void TextureCache::acceptStreamResults(std::vector<StreamResult> &results, std::
                                        std::vector<rhi::RenderTextureBarrier> &finalBarriers) {
     ReplacementMap &map = textureMap.replacementMap;
     for (StreamResult &result : results) {
+        if (result.generation != packGeneration) {
+            delete result.texture;
+            result.texture = nullptr;
+            continue;
+        }
         // A load for packs since unloaded, or for a path a stall load already added: the newcomer goes.
         if (result.directoryIndex >= map.requestedPaths.size() || map.getFromRelativePath(result.directoryIndex, result.relativePath) != nullptr) {
             delete result.texture;
@@ -208,7 +219,7 @@ void TextureCache::resolveReplacements(const std::vector<ReplacementResolvedPath
             if (map.requestedPaths[r.directoryIndex].insert(r.relativePath).second) {
                 {
                     std::lock_guard lock(streamMutex);
-                    streamRequests.push_back({r.directoryIndex, r.relativePath, false});
+                    streamRequests.push_back({r.directoryIndex, r.relativePath, false, packGeneration});
                 }
                 streamWake.notify_all();
             }
@@ -231,13 +242,19 @@ void TextureCache::resolveReplacements(const std::vector<ReplacementResolvedPath
     }
 }
 
-void TextureCache::processBatch(std::vector<TextureUpload> &batch, std::vector<ReplacementResolvedPath> &resolutions, std::vector<StreamResult> &results) {
+void TextureCache::processBatch(std::vector<TextureUpload> &batch, std::vector<ReplacementResolvedPath> &resolutions, std::vector<StreamResult> &results,
+                                uint64_t generation) {
     std::vector<rhi::RenderTextureBarrier> copyBarriers, decodeBarriers, finalBarriers;
-    if (!results.empty()) {
+    {
         std::lock_guard lock(cacheMutex);
+        // Resolutions taken before a pack clear name packs since unloaded.
+        if (generation != packGeneration) resolutions.clear();
+        generation = packGeneration;
         acceptStreamResults(results, resolutions, finalBarriers);
+        if (batch.empty() && resolutions.empty() && finalBarriers.empty()) return;
+        // The batch holds replacement textures until its end: a pack clear meanwhile only queues them for deletion.
+        lockCount++;
     }
-    if (batch.empty() && resolutions.empty() && finalBarriers.empty()) return;
 
     rhi::RenderDevice *copyDevice = copyWorker->device;
     rhi::RenderDevice *directDevice = directWorker->device;
@@ -326,6 +343,8 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch, std::vector<R
     std::vector<ReplacementRecord> records;
     {
         std::lock_guard lock(cacheMutex);
+        if (generation != packGeneration) resolutions.clear();
+        generation = packGeneration;
         for (size_t i = 0; i < n; i++) {
             const Texture *texture = textures[i];
             if (texture == nullptr) continue;
@@ -380,8 +399,11 @@ void TextureCache::processBatch(std::vector<TextureUpload> &batch, std::vector<R
                 textureMap.add(batch[i].hash, textures[i]->creationFrame, textures[i]);
             }
         }
+        // Replacements of packs a clear has unloaded meanwhile are not shown.
+        if (generation != packGeneration) records.clear();
         for (const ReplacementRecord &record : records) textureMap.replace(record.hash, record.texture, record.shift == ReplacementShift::Half, record.counted);
         textureMap.replacementMap.evict(textureMap.pendingDeletions);
+        lockCount--;
     }
     if (n > 0) {
         std::lock_guard lock(uploadMutex);
@@ -501,7 +523,7 @@ void TextureCache::StreamThread::loop() {
         worker->wait();
         {
             std::lock_guard lock(cache->uploadMutex);
-            cache->streamResults.push_back({texture, request.directoryIndex, request.relativePath, request.preload});
+            cache->streamResults.push_back({texture, request.directoryIndex, request.relativePath, request.preload, request.generation});
         }
         cache->uploadWake.notify_all();
     }

@@ -1,10 +1,9 @@
 // Replacements from a pack set up by hand (a directory file system over a test folder, the
 // resolved-path maps filled directly): stall and preload loads, streamed loads newest first
 // with the low-mip placeholder shown until the file arrives, and packs of older hash versions.
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
+#include "gated_file_system.h"
 #include "program_harness.h"
 #include "prism/common/tmem_hasher.h"
 #include "prism/texture_cache/texture_cache.h"
@@ -15,45 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace prism_files;
-
-// A pack folder whose loads are recorded and can be held at a gate.
-struct GatedPack : FileSystemDirectory {
-    using FileSystemDirectory::FileSystemDirectory;
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    mutable std::vector<std::string> loads;
-    mutable bool open = true;
-    mutable int waiting = 0;
-
-    bool load(const std::string &name, uint8_t *destination, uint64_t size) const override {
-        {
-            std::unique_lock lock(mutex);
-            loads.push_back(name);
-            waiting++;
-            changed.notify_all();
-            changed.wait(lock, [&] { return open; });
-            waiting--;
-        }
-        return FileSystemDirectory::load(name, destination, size);
-    }
-    void close() {
-        std::lock_guard lock(mutex);
-        open = false;
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        open = true;
-        changed.notify_all();
-    }
-    void waitUntilHeld() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return waiting > 0; });
-    }
-    std::vector<std::string> recorded() {
-        std::lock_guard lock(mutex);
-        return loads;
-    }
-};
 
 class Replacements : public prism_test::ProgramTest {
   protected:
@@ -68,7 +28,7 @@ class Replacements : public prism_test::ProgramTest {
             std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
         }
         cache = std::make_unique<TextureCache>(worker, copyWorker.get(), 1, library);
-        auto owned = std::make_unique<GatedPack>(folder);
+        auto owned = std::make_unique<GatedFileSystem>(std::make_unique<FileSystemDirectory>(folder));
         pack = owned.get();
         std::lock_guard lock(cache->cacheMutex);
         ReplacementMap &map = cache->textureMap.replacementMap;
@@ -122,7 +82,7 @@ class Replacements : public prism_test::ProgramTest {
 
     std::unique_ptr<RenderWorker> copyWorker;
     std::unique_ptr<TextureCache> cache;
-    GatedPack *pack = nullptr;
+    GatedFileSystem *pack = nullptr;
     fs::path folder;
     int drained = 0;
 };

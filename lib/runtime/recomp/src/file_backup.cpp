@@ -43,11 +43,13 @@ bool write_all(int fd, std::span<const uint8_t> data) {
     return true;
 }
 
+}  // namespace
+
 // Replaces the backup with the current P without a moment where neither exists: a hard link
 // (or, where links are not possible, a flushed copy) renamed over the old backup.
-bool refresh_backup(const std::filesystem::path& path) {
-    const std::filesystem::path backup = backup_path_of(path);
-    const std::filesystem::path staging = with_suffix(path, ".bak.new");
+bool refresh_backup(const std::filesystem::path& path, const char* backup_suffix) {
+    const std::filesystem::path backup = with_suffix(path, backup_suffix);
+    const std::filesystem::path staging = with_suffix(backup, ".new");
     ::unlink(staging.c_str());
     if (::link(path.c_str(), staging.c_str()) != 0) {
         std::error_code ec;
@@ -63,8 +65,6 @@ bool refresh_backup(const std::filesystem::path& path) {
     }
     return true;
 }
-
-}  // namespace
 
 std::filesystem::path write_target_of(const std::filesystem::path& path) {
     std::error_code ec;
@@ -107,7 +107,7 @@ bool commit_temp_file(const std::filesystem::path& link, DamageCheck is_damaged)
             const std::filesystem::path aside = damaged_path_of(path);
             std::fprintf(stderr, "Keeping damaged file aside as %s\n", aside.c_str());
             if (::rename(path.c_str(), aside.c_str()) != 0) return false;
-        } else if (!refresh_backup(path)) {
+        } else if (!refresh_backup(path, ".bak")) {
             return false;
         }
     }
@@ -152,6 +152,25 @@ bool write_file_with_backup(const std::filesystem::path& link, std::span<const u
     if (ok) ok = finalize_output_file_with_backup(path, expected_size);
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data, const char* temp_suffix,
+                            const char* backup_suffix) {
+    const std::filesystem::path path = write_target_of(link);
+    const std::filesystem::path temp = with_suffix(path, temp_suffix);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    std::error_code ec;
+    if (ok && std::filesystem::exists(path, ec)) ok = refresh_backup(path, backup_suffix);
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    fsync_parent(path);
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem::path& path,

@@ -59,6 +59,12 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios
 // (or one that cannot be read whole) is passed over.
 bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data,
                             std::optional<uintmax_t> expected_size = std::nullopt);
+// The same scheme under other names: the new contents go to P + temp_suffix and the previous P
+// is kept as P + backup_suffix (texture packs use ".new" and ".old"). No damage check.
+bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data, const char* temp_suffix,
+                            const char* backup_suffix);
+// Replaces P + backup_suffix with the current P without a moment where neither exists.
+bool refresh_backup(const std::filesystem::path& path, const char* backup_suffix);
 std::optional<std::vector<uint8_t>> read_file_with_backup(const std::filesystem::path& path,
                                                           std::optional<uintmax_t> expected_size = std::nullopt);
 

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Prism {
+
+struct FileSystem;
 
 extern const std::string ReplacementDatabaseFilename;
 extern const std::string ReplacementPackExtension;
@@ -96,6 +99,13 @@ struct ReplacementDatabase {
     ReplacementShift resolveShift(const std::string &relativePath, ReplacementShift shift) const;
     void resolveOperations(std::unordered_map<uint64_t, ReplacementResolvedPath> &paths) const;
     void resolveShifts(std::unordered_map<uint64_t, ReplacementResolvedPath> &paths) const;
+    // Ties the entries to files of one pack: an entry with a path to that path with ".dds" or
+    // ".png" (entries naming a place outside the pack are refused with a warning), one without to
+    // the file its hash names under the pack's naming scheme. Adds records only for hashes the map
+    // lacks; preloadPaths receives the files resolved to Preload, missingHashes the entries whose
+    // path names no file.
+    void resolvePaths(const FileSystem *fileSystem, uint32_t directoryIndex, std::unordered_map<uint64_t, ReplacementResolvedPath> &resolvedPathMap,
+                      bool onlyDDS, std::vector<uint64_t> *missingHashes, std::unordered_set<std::string> *preloadPaths);
 };
 
 void to_json(nlohmann::json &j, const ReplacementHashes &value);

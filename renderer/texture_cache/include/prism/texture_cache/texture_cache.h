@@ -30,6 +30,7 @@
 #include <deque>
 #include <list>
 #include <condition_variable>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,12 +48,14 @@ struct TextureCache {
         uint32_t directoryIndex = 0;
         std::string relativePath;
         bool preload = false;
+        uint64_t generation = 0;
     };
     struct StreamResult {
         Texture *texture = nullptr;
         uint32_t directoryIndex = 0;
         std::string relativePath;
         bool preload = false;
+        uint64_t generation = 0;
     };
     // One "Prism Stream" thread with its own copy queue.
     struct StreamThread {
@@ -93,6 +96,13 @@ struct TextureCache {
     RenderWorker *copyWorker = nullptr;
     std::unique_ptr<rhi::RenderCommandSemaphore> copySemaphore;
     uint32_t lockCount = 0;
+    // Pack loads record their low-mip textures on a list of the copy queue and wait for it.
+    std::unique_ptr<rhi::RenderCommandList> syncLoadCommandList;
+    std::unique_ptr<rhi::RenderCommandFence> syncLoadFence;
+    // Advanced by every pack clear (under cacheMutex and uploadMutex): stream requests, their
+    // results and the resolutions the upload thread took carry the one they were made under, and
+    // the upload thread drops those of packs since unloaded.
+    std::atomic<uint64_t> packGeneration = 0;
 
     TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, uint32_t streamThreadCount, const ShaderLibrary *library);
     ~TextureCache();
@@ -122,6 +132,27 @@ struct TextureCache {
     // bytes again for packs of older hash versions. Called with cacheMutex held.
     void addResolvedPaths(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut, const LoadTile &loadTile, const std::vector<uint8_t> &tmemBytes,
                           bool needsDecode, std::vector<ReplacementResolvedPath> &resolvedPaths, uint64_t filterHash);
+    // Texture packs, loaded only by the developer tools. A load first unloads every pack; it
+    // answers false (with the new location list stored) when a location cannot be opened or read.
+    bool loadReplacementDirectories(const std::vector<ReplacementDirectory> &directories);
+    bool loadReplacementDirectory(const ReplacementDirectory &directory);
+    void clearReplacementDirectories();
+    // Resolves every texture of the map again (only those whose hash equals filterHash, when not
+    // 0) and wakes the upload thread. Called with cacheMutex held.
+    void reloadReplacements(bool clearPending, uint64_t filterHash);
+    // Database edits, possible only while the packs are one folder; each applies at once.
+    void setReplacementShift(uint64_t hash, ReplacementShift shift);
+    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    // Installs a file of the pack folder as the replacement of the hash; false when the database
+    // is not editable or the file lies outside the pack, is missing or cannot be decoded.
+    bool addReplacement(uint64_t hash, const std::string &relativePath, ReplacementShift shift);
+    void removeUnusedEntriesFromDatabase();
+    // Writes "prism.json" of the pack folder safely: the new contents go to ".new", are flushed and
+    // renamed over it, the previous file kept as ".old"; false (the old file whole) on any failure.
+    bool saveReplacementDatabase();
+
     void resetStreamPerformanceCounters();
     void addStreamLoadTime(uint64_t microseconds);
     uint64_t getAverageStreamLoadTime();
@@ -154,7 +185,8 @@ struct TextureCache {
     };
     // One batch of the upload thread: the first `batch.size()` queued uploads, the resolutions
     // and the finished stream loads taken with them.
-    void processBatch(std::vector<TextureUpload> &batch, std::vector<ReplacementResolvedPath> &resolutions, std::vector<StreamResult> &results);
+    void processBatch(std::vector<TextureUpload> &batch, std::vector<ReplacementResolvedPath> &resolutions, std::vector<StreamResult> &results,
+                      uint64_t generation);
     // Under cacheMutex: enters the finished stream loads into the replacement map.
     void acceptStreamResults(std::vector<StreamResult> &results, std::vector<ReplacementResolvedPath> &resolutions,
                              std::vector<rhi::RenderTextureBarrier> &finalBarriers);
@@ -165,5 +197,9 @@ struct TextureCache {
     uint64_t tmemTextureCounter = 0;
     uint64_t decodedTextureCounter = 0;
 };
+
+// Stores the changed entry in the pack database and applies its operation and shift to pack 0's
+// resolved path of the hash. Called with cacheMutex held.
+void setReplacementTextureOperationOrShift(TextureCache &textureCache, uint64_t hash, ReplacementTexture texture);
 
 } // namespace Prism
