@@ -19,4 +19,7 @@ void AudioGeneral_BGMFadeOut(uint8_t*, recomp_context* ctx) { record("bgm fade o
 
 void func_80021FF8(uint8_t*, recomp_context* ctx) { record("bgm ramp", a0(ctx), a1(ctx), a2(ctx)); }
 
+// Idle: nothing plays.
+void func_800BB578(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
+
 }  // extern "C"
