@@ -304,10 +304,13 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
     retraces(5);
     then([&] { post(kRetraceRecord); });
     then([&] {
-        standins::answers().status_screen = [](uint8_t* m, recomp_context*) { CurrentAreaId.set(m, 4, 2); };
+        CurrentAreaId.set(rdram, 4, 2);  // as if the status screen had changed the area
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kStatusScreen));
         task_done();
     });
+    retraces(2);  // the overlay's two frames
+    then([&] { task_done(); });
+    then([&] { task_done(); });
     then([&] {
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kEventScene));
         task_done();
@@ -316,7 +319,7 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
     then([&] { task_done(); });
     then([&] { task_done(); });
     run_loop();
-    EXPECT_EQ(standins::count_calls("status screen"), 1);
+    EXPECT_EQ(standins::count_calls("overlay teardown"), 1);
     EXPECT_EQ(NextAreaId.a(rdram), static_cast<int16_t>(0x8001));
     EXPECT_EQ(NextAreaId.b(rdram), 1);
     EXPECT_EQ(standins::count_calls("menu teardown"), 1);

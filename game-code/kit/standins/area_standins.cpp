@@ -7,16 +7,7 @@
 #include "game/sysmem.h"
 
 using namespace game;
-using game::standins::answers;
 using game::standins::record;
-
-namespace {
-
-void run_hook(const std::function<void(uint8_t*, recomp_context*)>& hook, uint8_t* rdram, recomp_context* ctx) {
-    if (hook) hook(rdram, ctx);
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -30,11 +21,5 @@ void func_8000A2C0(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800077A0(uint8_t*, recomp_context* ctx) { record("map navigation", a0(ctx)); }
-
-void func_800065BC(uint8_t* rdram, recomp_context* ctx) {
-    record("status screen", a0(ctx));
-    GameStateFlags(rdram) &= static_cast<int16_t>(~(game_flag::kStatusScreen | game_flag::kInspector));
-    run_hook(answers().status_screen, rdram, ctx);
-}
 
 }  // extern "C"

@@ -47,6 +47,7 @@
 #include "game/sprite_assets.h"
 #include "game/sprite_images.h"
 #include "game/sprite_script.h"
+#include "game/status_screen.h"
 #include "game/standins.h"
 #include "game/string_block.h"
 #include "game/sysmem.h"
@@ -84,6 +85,8 @@
     X(0x80004ADC, func_80004ADC) \
     X(0x800047C8, func_800047C8) \
     X(0x80005880, func_80005880) \
+    X(0x800065BC, func_800065BC) \
+    X(0x800062C0, func_800062C0) \
     X(0x800AF060, func_800AF060) \
     X(0x800AFB28, func_800AFB28) \
     X(0x800B18C4, func_800B18C4) \

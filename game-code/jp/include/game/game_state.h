@@ -92,7 +92,8 @@ inline constexpr Global<int32_t> ProjectionFar{0x8015B33C};
 
 // The pads as latched once a frame.
 inline constexpr Global<uint16_t> LatchedPad0Held{0x801560F4}, LatchedPad0Pressed{0x801560F6},
-    LatchedPad1Held{0x8015611C};
+    LatchedPad0Repeat{0x801560F8}, LatchedPad1Held{0x8015611C};
+inline constexpr Global<int32_t> LatchedPad0Absent{0x801560F0};
 
 // The view-change message record other modules post to the main thread.
 inline constexpr GuestAddr ModeChangeMessage = 0x8015F7E0u;

@@ -20,7 +20,6 @@ void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-win
 // Game areas and mode loops.
 void func_8000A2C0(uint8_t* rdram, recomp_context* ctx);  // front end
 void func_800077A0(uint8_t* rdram, recomp_context* ctx);  // map navigation
-void func_800065BC(uint8_t* rdram, recomp_context* ctx);  // status-screen loop
 // Audio.
 void AudioMgr_InitThread(uint8_t* rdram, recomp_context* ctx);
 void AudioGeneral_PlayBGM(uint8_t* rdram, recomp_context* ctx);
@@ -109,8 +108,8 @@ struct Answers {
     std::map<int32_t, uint32_t> residents;  // registered resident type -> Process
     int32_t message_window = -2;            // closed
     int16_t flagged_event = -2;             // none set
-    // Run inside the debug menu and the status screen (after they did their least).
-    std::function<void(uint8_t*, recomp_context*)> debug_menu, status_screen;
+    // Run inside the debug menu.
+    std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
 inline Answers& answers() {
     static Answers a;
@@ -128,7 +127,6 @@ inline void reset() {
     /* Game areas and mode loops */ \
     X(0x8000A2C0, func_8000A2C0) \
     X(0x800077A0, func_800077A0) \
-    X(0x800065BC, func_800065BC) \
     /* Audio */ \
     X(0x80021FF8, func_80021FF8) \
     X(0x800BB578, func_800BB578) \
