@@ -103,6 +103,11 @@ TEST_F(AreaTest, ViewSectionsLoadTheirSetsIntoOneGroup) {
         run(func_800055DC);
         EXPECT_EQ(free_space(), heap);
     }
+    // No heap for the table copy: the set counts as missing.
+    std::vector<uint32_t> taken;
+    for (uint32_t b; (b = static_cast<uint32_t>(run(SysMem_HeapAlloc, {4096u}))) != 0;) taken.push_back(b);
+    EXPECT_EQ(section({2, 1, 0xFFFF, 0xFFFF}).first, kViewSetMissing);
+    for (uint32_t b : taken) run(SysMem_Free, {b});
     // A stream that runs past the end of memory.
     poke<uint32_t>(kSectionWord, kRamEnd - 2);
     const unsigned long warnings = warning_count();
@@ -386,6 +391,11 @@ TEST_F(AreaEntryTest, AreasItCannotEnterReturnOne) {
         EXPECT_EQ(enter(1, 1), kAreaEntryFailed);
         EXPECT_EQ(area_entries(), 0);
     }
+    // A directory count that would run past memory is cut there.
+    poke<uint32_t>(AreaDirectoryCount.addr, 0xFFFFFFFFu);
+    const unsigned long warnings = warning_count();
+    EXPECT_EQ(run(func_80004410, {0x7777u, 0x7777u}), 0);
+    EXPECT_GT(warning_count(), warnings);
 }
 
 TEST_F(AreaEntryTest, PurgeLeavesNoPoolOrFreeListNamingFreedBlocks) {

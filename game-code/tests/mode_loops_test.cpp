@@ -213,6 +213,9 @@ TEST_F(InspectorTest, ClampsRedrawsOnChangeAndClosesOnlyWhenSettled) {
             next_frame();
         });
     };
+    // A reply with no task in flight (the inspector starts with the count at 0) leaves it at 0:
+    // counted below it, no frame would be drawn again and the panel would never close.
+    script.push_back([&] { task_done(); });
     // Start pressed (latched by a frame, seen by the next task reply) while the panel opens: ignored.
     bool start_ignored = false;
     script.push_back([&] {
