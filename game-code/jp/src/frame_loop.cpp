@@ -1,9 +1,11 @@
 #include "game/frame_loop.h"
 
+#include "game/controller.h"
 #include "game/frame_timing.h"
 #include "game/game_state.h"
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
+#include "game/main_loop.h"
 #include "game/model_matrices.h"
 #include "game/mtxutil.h"
 #include "game/os_imports.h"
@@ -12,14 +14,9 @@
 #include "game/scheduler_clients.h"
 #include "game/standins.h"
 #include "game/thread.h"
-#include "game/controller.h"
 #include "recomp/guest_memory.h"
 
 namespace game {
-
-namespace {
-constexpr int16_t kMsgTaskReply = 2;
-}
 
 MainThread::MainThread(uint8_t* rdram, recomp_context* ctx, GuestAddr control, GuestAddr received)
     : rdram_(rdram), ctx_(ctx), control_(control), received_(received),
@@ -47,7 +44,7 @@ void MainThread::task_done() {
 
 void MainThread::drain() {
     while (frame_word_ > 0) {
-        if (receive() == kMsgTaskReply) task_done();
+        if (receive() == kMsgTaskDone) task_done();
     }
 }
 
