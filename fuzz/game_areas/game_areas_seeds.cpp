@@ -6,7 +6,7 @@
 // places them (area table at 0x1000, window table at 0x8000).
 void tezo::fuzz::write_seeds(Seeds& seeds) {
     using game::testing::AreaWorld;
-    AreaWorld w;
+    AreaWorld w(0x4000, 0x1000);  // images and polygon sets inside the target's segments
     for (int16_t a = 1; a <= 2; ++a) {
         for (int16_t b = 1; b <= 2; ++b) {
             AreaWorld::Set set;
@@ -26,8 +26,6 @@ void tezo::fuzz::write_seeds(Seeds& seeds) {
             if (at < 0x800) input[at] = block.bytes[i];
         }
     }
-    // The image and polygon virtual addresses point 64 KiB into each segment; the target's
-    // segments are smaller, so those reads meet zeros past the ROM's end, like a cut ROM.
     for (const auto& block : w.rom()) {
         for (size_t i = 0; i < block.bytes.size(); ++i) {
             const uint32_t rom = block.addr + static_cast<uint32_t>(i);

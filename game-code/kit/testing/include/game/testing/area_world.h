@@ -54,6 +54,10 @@ public:
     static constexpr uint32_t kWindowRom = 0x0069A970u, kWindowVirtual = 0x809A8190u, kWindowTableBytes = 160;
     static constexpr uint32_t kEventRom = 0x00639B20u, kEventVirtual = 0x80947340u;
 
+    // Images and polygon sets go this far into their segment (area, window).
+    explicit AreaWorld(uint32_t area_extra = 0x10000, uint32_t window_extra = 0x10000)
+        : area_extra_(area_extra), window_extra_(window_extra) {}
+
     static std::vector<uint8_t> stream(const Stream& s) {
         std::vector<uint8_t> out;
         auto w = [&](uint16_t v) { out.insert(out.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); };
@@ -107,8 +111,8 @@ public:
     // Data in the ROM (offsets).
     std::vector<Block> rom() const {
         std::vector<Block> out;
-        segment(out, area_sets_, kAreaRom, kAreaVirtual, kAreaTableBytes);
-        if (!window_sets_.empty()) segment(out, window_sets_, kWindowRom, kWindowVirtual, kWindowTableBytes);
+        segment(out, area_sets_, kAreaRom, kAreaVirtual, kAreaTableBytes, area_extra_);
+        if (!window_sets_.empty()) segment(out, window_sets_, kWindowRom, kWindowVirtual, kWindowTableBytes, window_extra_);
         return out;
     }
 
@@ -152,10 +156,10 @@ private:
         Set set;
     };
 
-    // Table, layer data after it, then images and polygon sets from 64 KiB into the segment.
-    static void segment(std::vector<Block>& out, const std::vector<NamedSet>& sets, uint32_t rom, uint32_t virt, uint32_t table_bytes) {
+    // Table, layer data after it, then images and polygon sets from `extra` into the segment.
+    static void segment(std::vector<Block>& out, const std::vector<NamedSet>& sets, uint32_t rom, uint32_t virt, uint32_t table_bytes,
+                        uint32_t extra) {
         std::vector<uint8_t> table, layers;
-        uint32_t extra = 0x10000;
         for (const NamedSet& n : sets) {
             const std::vector<uint8_t> data = layer_data(n.set);
             const uint32_t offset = static_cast<uint32_t>(layers.size() / 2);
@@ -201,6 +205,7 @@ private:
     std::vector<Dir> directory_;
     std::vector<NamedSet> area_sets_, window_sets_;
     uint32_t stream_bytes_ = 0;
+    uint32_t area_extra_, window_extra_;
 };
 
 }  // namespace game::testing
