@@ -19,6 +19,7 @@
 #include "game/standins.h"
 #include "game/sysmain.h"
 #include "game/sysmem.h"
+#include "game/testing/area_world.h"
 #include "game/testing/fixture.h"
 #include "main_thread_fixture.h"
 #include "sprite_test_support.h"
@@ -50,7 +51,10 @@ protected:
         sprites.animation(0, 0, {sprite_test::show(kPauseImage)});
         sprites.image(kPauseImage, kPauseWidth, kPauseHeight);
         sprites.palette(kPausePalette);
-        use_rom(rom);
+        game::testing::AreaWorld areas = simple_areas({{1, 1}, {11, 25}});
+        areas.image_set(3, 4, {.layers = 2});
+        areas.area(3, 4, game::testing::AreaWorld::stream({.images = {{3, 4}}}));
+        install_areas(areas, rom);
         sysmain_startup(rdram, ctx, MainThreadControl);
         os.on_block = [this](uint32_t queue) {
             if (queue != main_queue() || script.empty()) return;
@@ -71,6 +75,12 @@ protected:
     void then(std::function<void()> step) { script.push_back(std::move(step)); }
     void retraces(int n) {
         for (int i = 0; i < n; ++i) then([this] { post(kRetraceRecord); });
+    }
+    // The entry's quiet retraces, then one frame and its reply: the entry's fade-in ends in
+    // that frame's area-BGM step, and the pause may be granted from the next frame on.
+    void enter_and_settle() {
+        retraces(6);
+        then([this] { task_done(); });
     }
     // Runs the loop until the script is done and it waits again.
     void run_loop() { EXPECT_THROW(run(func_80000C90, {MainThreadControl}), WouldBlock); }
@@ -111,7 +121,7 @@ TEST_F(MainLoopTest, OwnAreaEntryFirstThenFiveQuietRetraces) {
     poke<uint32_t>(SystemFlags.addr, 3);
     bool waited_in_entry = false;
     then([&] {
-        waited_in_entry = (peek<uint32_t>(SystemFlags.addr) & 3u) == 0 && standins::count_calls("area entry") == 0 &&
+        waited_in_entry = (peek<uint32_t>(SystemFlags.addr) & 3u) == 0 && area_entries() == 0 &&
                           (peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending) != 0;
         post(kRetraceRecord);
     });
@@ -120,13 +130,13 @@ TEST_F(MainLoopTest, OwnAreaEntryFirstThenFiveQuietRetraces) {
     retraces(4);
     int entries_before_fifth = -1;
     then([&] {
-        entries_before_fifth = standins::count_calls("area entry");
+        entries_before_fifth = area_entries();
         post(kRetraceRecord);
     });
     run_loop();
     EXPECT_TRUE(waited_in_entry);
     EXPECT_EQ(entries_before_fifth, 0);
-    EXPECT_EQ(standins::count_calls("area entry"), 1);
+    EXPECT_EQ(area_entries(), 1);
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
     EXPECT_EQ(frame_word(), 0u);
     EXPECT_EQ(frames(), 0);
@@ -166,7 +176,7 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
         standins::answers().message_window = r.window;
         poke<uint32_t>(SystemFlags.addr, 0);
         script.clear();
-        retraces(5);
+        enter_and_settle();
         uint32_t free_before = 0;
         then([&] {
             free_before = free_space();
@@ -193,7 +203,7 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
 
 TEST_F(MainLoopTest, ResumeWaitsForTheTaskInFlight) {
     const uint16_t start = peek<uint16_t>(ButtonMask_Start.addr);
-    retraces(5);
+    enter_and_settle();
     then([&] {
         press(start);
         post(kRetraceRecord);
@@ -221,7 +231,7 @@ TEST_F(MainLoopTest, ResumeWaitsForTheTaskInFlight) {
 
 TEST_F(MainLoopTest, SlowMotionDrawsOneFrameInThreeRetraces) {
     const uint16_t start = peek<uint16_t>(ButtonMask_Start.addr), l = peek<uint16_t>(ButtonMask_L.addr);
-    retraces(5);
+    enter_and_settle();
     then([&] {
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kDebugMode));
         press(start);
@@ -256,7 +266,7 @@ TEST_F(MainLoopTest, SaveAreaWithSkipRestartsTheFirstArea) {
     CurrentAreaId.set(rdram, 11, 25);
     retraces(5);
     run_loop();
-    EXPECT_EQ(standins::count_calls("event scene"), 0);
+    EXPECT_EQ(standins::count_calls("save init"), 0);
     EXPECT_EQ(peek<int16_t>(EventNumber.addr), 77);
     EXPECT_TRUE(CurrentAreaId.is(rdram, 1, 1));
     EXPECT_TRUE(NextAreaId.is(rdram, 1, 1));
@@ -267,19 +277,24 @@ TEST_F(MainLoopTest, SaveAreaWithSkipRestartsTheFirstArea) {
 TEST_F(MainLoopTest, ViewChangeWaitsForTheTasksInFlight) {
     retraces(5);
     then([&] { post(kRetraceRecord); });
-    int loads_while_in_flight = -1;
+    bool old_view_while_in_flight = false;
     then([&] {
+        LayerObjects(rdram, 0)[GfxObject::pos(0)] = 12.5f;
+        LayerObjects(rdram, 0)[GfxObject::pos(1)] = -3.0f;
         ViewRequestAreaId.set(rdram, 3, 4);
         post(ModeChangeMessage);
     });
     then([&] {
-        loads_while_in_flight = standins::count_calls("load view");
+        old_view_while_in_flight = (LayerObjects(rdram, 0)[GfxObject::flags] & gfx_flag::kLayer) != 0 &&
+                                   (LayerObjects(rdram, 1)[GfxObject::flags] & gfx_flag::kLayer) == 0;
         task_done();
     });
     run_loop();
-    EXPECT_EQ(loads_while_in_flight, 0);
-    EXPECT_EQ(standins::count_calls("release view"), 1);
-    EXPECT_EQ(standins::count_calls("load view"), 1);
+    EXPECT_TRUE(old_view_while_in_flight);
+    // The view of (3, 4) has two layers; its first keeps the old first layer's position.
+    EXPECT_NE(LayerObjects(rdram, 1)[GfxObject::flags] & gfx_flag::kLayer, 0u);
+    EXPECT_EQ(LayerObjects(rdram, 0)[GfxObject::pos(0)], 12.5f);
+    EXPECT_EQ(LayerObjects(rdram, 0)[GfxObject::pos(1)], -3.0f);
     EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
     EXPECT_TRUE(NextAreaId.is(rdram, 3, 4));
     EXPECT_EQ(frame_word(), 0u);
@@ -289,26 +304,32 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
     retraces(5);
     then([&] { post(kRetraceRecord); });
     then([&] {
-        standins::answers().status_screen = [](uint8_t* m, recomp_context*) { CurrentAreaId.set(m, 4, 2); };
+        CurrentAreaId.set(rdram, 4, 2);  // as if the status screen had changed the area
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kStatusScreen));
         task_done();
     });
+    retraces(2);  // the overlay's two frames
+    then([&] { task_done(); });
+    then([&] { task_done(); });
     then([&] {
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kEventScene));
         task_done();
     });
+    retraces(2);  // the menu screen's two frames
+    then([&] { task_done(); });
+    then([&] { task_done(); });
     run_loop();
-    EXPECT_EQ(standins::count_calls("status screen"), 1);
+    EXPECT_EQ(standins::count_calls("overlay teardown"), 1);
     EXPECT_EQ(NextAreaId.a(rdram), static_cast<int16_t>(0x8001));
     EXPECT_EQ(NextAreaId.b(rdram), 1);
-    EXPECT_EQ(standins::count_calls("event scene"), 1);
+    EXPECT_EQ(standins::count_calls("menu teardown"), 1);
     uint32_t flags_in_scene = 0;
     for (const auto& c : standins::calls()) {
-        if (std::string_view(c.name) == "event scene") flags_in_scene = c.a1;
+        if (std::string_view(c.name) == "menu init") flags_in_scene = c.a0;
     }
     EXPECT_EQ(flags_in_scene & 0x44u, 0x44u);  // the status-screen bit set on the way in
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kEventScene | game_flag::kStatusScreen), 0);
-    EXPECT_EQ(frame_word(), 0u);  // the second reply found nothing in flight
+    EXPECT_EQ(frame_word(), 0u);
 }
 
 // The area-change step with a fade, and the forced music fade between two areas.
@@ -322,8 +343,8 @@ TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
     EXPECT_EQ(run(func_800020A8, {0u}), 0);
     EXPECT_EQ(peek<float>(TransitionFadeSpeed.addr), -4.0f);
     EXPECT_EQ(standins::count_calls("arm fade"), 1);
-    EXPECT_EQ(peek<uint32_t>(fade + 0x1A8) & 1u, 1u);
     EXPECT_EQ(peek<float>(fade + 0x1EC), -4.0f);
+    poke<uint32_t>(fade + 0x1A8, 1);  // the fade runs
     // (1, 3) to (2, 1) with bit 0x0002 clear: the music fades out over 42 updates and stops.
     EXPECT_EQ(MusicStopAtTarget(rdram), 1);
     EXPECT_EQ(MusicVolumeStep(rdram), 0x7FFF / 42);

@@ -4,9 +4,14 @@
 #ifndef GAME_TESTS_MAIN_THREAD_FIXTURE_H
 #define GAME_TESTS_MAIN_THREAD_FIXTURE_H
 
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
 #include "game/boot.h"
 #include "game/gfx_setup.h"
 #include "game/standins.h"
+#include "game/testing/area_world.h"
 #include "game/sysmem.h"
 #include "game/testing/fixture.h"
 #include "game/testing/game_image.h"
@@ -27,6 +32,29 @@ protected:
         poke<int32_t>(GfxSetupPending.addr, -1);
     }
     ~MainThreadTest() override { game::standins::reset(); }
+
+    // A world of one-layer areas, each with its own image set, and the window sets.
+    static game::testing::AreaWorld simple_areas(std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
+        game::testing::AreaWorld w;
+        for (const auto& [a, b] : pairs) {
+            w.image_set(a, b, {});
+            w.area(static_cast<uint16_t>(a), static_cast<uint16_t>(b), game::testing::AreaWorld::stream({.images = {{static_cast<uint16_t>(a), static_cast<uint16_t>(b)}}}));
+        }
+        w.window_sets();
+        return w;
+    }
+    // Writes the areas into the image and the ROM (whose other contents stay) and uses the ROM.
+    void install_areas(const game::testing::AreaWorld& w, game::testing::RomBuilder& rom) {
+        for (const auto& b : w.rom()) rom.bytes(b.addr, b.bytes);
+        use_rom(rom);
+        for (const auto& b : w.ram()) poke_bytes(b.addr, b.bytes);
+    }
+    // Area entries that went as far as building the area's contents.
+    static int area_entries() {
+        int n = 0;
+        for (const auto& c : game::standins::calls()) n += std::string_view(c.name) == "world objects reset" && c.a0 == 1;
+        return n;
+    }
 };
 
 #endif

@@ -151,6 +151,8 @@ TEST_F(SysMainTest, ModeLoopStartsTheMainLoopWithTheOpeningOrTheDebugChoice) {
         int16_t want_a, want_b;
         int16_t want_event;
     };
+    game::testing::RomBuilder rom;
+    install_areas(simple_areas({{1, 1}}), rom);
     for (const Row& r : {Row{0, false, 0, 0, 1, 1, 500}, Row{1, false, 0, 0, 1, 1, 500}, Row{1, true, 5, 0, 5, 1, -2}}) {
         standins::reset();
         if (r.choose) {
@@ -162,7 +164,7 @@ TEST_F(SysMainTest, ModeLoopStartsTheMainLoopWithTheOpeningOrTheDebugChoice) {
         SCOPED_TRACE(r.debug);
         EXPECT_EQ(front_end_dma_flags(), 0u);
         EXPECT_EQ(standins::count_calls("debug menu"), r.debug);
-        EXPECT_EQ(standins::count_calls("area entry"), r.debug);
+        EXPECT_EQ(area_entries(), r.debug);
         EXPECT_TRUE(CurrentAreaId.is(rdram, r.want_a, r.want_b));
         EXPECT_EQ(peek<int16_t>(EventNumber.addr), r.want_event);
         EXPECT_EQ(peek<int32_t>(CurrentBgmId.addr), -1);

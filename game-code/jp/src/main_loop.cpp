@@ -1,7 +1,11 @@
 #include "game/main_loop.h"
 
+#include "game/area_entry.h"
+#include "game/area_views.h"
 #include "game/cameras.h"
 #include "game/controller.h"
+#include "game/event_scene.h"
+#include "game/frame_loop.h"
 #include "game/frame_timing.h"
 #include "game/game_state.h"
 #include "game/gfx_objects.h"
@@ -20,6 +24,7 @@
 #include "game/sprite_assets.h"
 #include "game/audio_interface.h"
 #include "game/standins.h"
+#include "game/status_screen.h"
 #include "game/sysmem.h"
 #include "game/thread.h"
 #include "recomp/guest_memory.h"
@@ -46,55 +51,24 @@ struct LoopFrame {
     static constexpr uint32_t received = view_copy + GfxObject::kSize;
 };
 
-// The main thread's side of the loop: its slot, its queue and its frame word.
-class MainThread {
+// The main thread with the loop's own locals.
+class LoopThread : public MainThread {
 public:
-    MainThread(uint8_t* rdram, recomp_context* ctx, GuestAddr control, const StackFrame& frame)
-        : rdram_(rdram), ctx_(ctx), control_(control), frame_(frame),
-          slot_(load<uint8_t>(rdram, control + ThreadControl::slot.offset)),
-          frame_word_(ThreadSlots(rdram, slot_)[ThreadSlot::frame_word]) {}
+    LoopThread(uint8_t* rdram, recomp_context* ctx, GuestAddr control, const StackFrame& frame)
+        : MainThread(rdram, ctx, control, frame.addr(LoopFrame::received)), rdram_(rdram), frame_(frame) {}
 
-    uint32_t slot() const { return slot_; }
-    GuestAddr control() const { return control_; }
     GuestAddr area_entry() const { return frame_.addr(LoopFrame::area_entry); }
     GuestAddr indicator() const { return frame_.addr(LoopFrame::indicator); }
     GuestAddr indicator_sprite() const { return frame_.addr(LoopFrame::indicator_sprite); }
     GuestAddr view_copy() const { return frame_.addr(LoopFrame::view_copy); }
-
-    // Blocks for the next message; its type, or 0 for a message that names no record.
-    int16_t receive() {
-        const GuestAddr word = frame_.addr(LoopFrame::received);
-        call(Thread_ReceiveMsgInThread, rdram_, ctx_, {slot_, word, 1u});
-        const GuestAddr record = load<uint32_t>(rdram_, word);
-        if (!recomp::guest::is_valid_range(record, 2)) return 0;
-        return load<int16_t>(rdram_, record);
-    }
     void post_area_entry() {
         GameStateFlags(rdram_) |= game_flag::kAreaEntryPending;
-        call(Thread_SendMesgNoBlock, rdram_, ctx_, {slot_, area_entry(), 1u});
-    }
-    void empty_queue() { call(Thread_ResetMqValidCount, rdram_, ctx_, {slot_}); }
-    void reset_timing() { call(func_80098820, rdram_, ctx_); }
-    void reset_clients() { call(func_80098868, rdram_, ctx_); }
-    void read_controllers() { call(Update_ControllerRaw, rdram_, ctx_, {slot_}); }
-    void clear_control_word() { store<uint32_t>(rdram_, control_ + 0x08, 0); }
-
-    uint32_t tasks_in_flight() const { return frame_word_; }
-    void clear_tasks() { frame_word_ = 0u; }
-    void task_queued() { frame_word_ += 1u; }
-    // One task done: the frame step follows the retraces; the count never goes below 0.
-    void task_done() {
-        call(func_80099520, rdram_, ctx_);
-        if (frame_word_ != 0) frame_word_ -= 1u;
+        post(area_entry());
     }
 
 private:
     uint8_t* rdram_;
-    recomp_context* ctx_;
-    GuestAddr control_;
     const StackFrame& frame_;
-    uint32_t slot_;
-    Ref<uint32_t> frame_word_;
 };
 
 struct LoopState {
@@ -127,7 +101,7 @@ bool area_differs_from_select(uint8_t* rdram) {
 
 // The pause indicator's sprite and placement fields; the object is initialised (or its sprite
 // freed) by the caller.
-void load_indicator(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& st) {
+void load_indicator(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     call(func_800B1B04, rdram, ctx, {t.indicator(), t.indicator_sprite()});
     call(func_800B1F0C, rdram, ctx,
          {t.indicator(), t.indicator_sprite(), kPauseSprite, kPausePalette, float_bits(0.0f), float_bits(0.0f), 0u});
@@ -136,13 +110,6 @@ void load_indicator(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopStat
     o[GfxObject::order_key] = 0x7FFFFFFF;
     o[GfxObject::camera_mask] = static_cast<uint16_t>(call(func_800AD774, rdram, ctx, {2u}));
     st.indicator_loaded = true;
-}
-
-void draw_object(uint8_t* rdram, recomp_context* ctx, GuestAddr object) {
-    call(MtxUtil_PushIdentity, rdram, ctx);
-    call(func_8009A14C, rdram, ctx, {object});
-    call(func_800997D8, rdram, ctx, {object});
-    call(MtxUtil_Pop, rdram, ctx);
 }
 
 void refill_fade_level(uint8_t* rdram, recomp_context* ctx) {
@@ -154,7 +121,7 @@ void refill_fade_level(uint8_t* rdram, recomp_context* ctx) {
 
 // The mode areas: map navigation, the menu screen and the save screen run their own loops
 // from here and come back through a fresh area entry.
-void enter_mode_area(uint8_t* rdram, recomp_context* ctx, MainThread& t) {
+void enter_mode_area(uint8_t* rdram, recomp_context* ctx, LoopThread& t) {
     if (CurrentAreaId.is(rdram, 7, 1) || CurrentAreaId.is(rdram, 7, 2)) {
         call(func_80098BF4, rdram, ctx);
         call(func_800077A0, rdram, ctx, {t.control()});
@@ -192,7 +159,7 @@ void enter_mode_area(uint8_t* rdram, recomp_context* ctx, MainThread& t) {
 }
 
 // A failed area entry parks the thread for good; the screen keeps its last picture.
-void on_area_entry(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& st) {
+void on_area_entry(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     call(func_80098BF4, rdram, ctx);
     for (uint32_t quiet = 0; quiet < kQuietRetraces;) {
         const int16_t type = t.receive();
@@ -220,14 +187,14 @@ void on_area_entry(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState
     enter_mode_area(rdram, ctx, t);
 }
 
-void on_view_change(uint8_t* rdram, recomp_context* ctx, MainThread& t) {
+void on_view_change(uint8_t* rdram, recomp_context* ctx, LoopThread& t) {
     do {
         if (t.receive() == kMsgTaskDone) t.task_done();
     } while (t.tasks_in_flight() != 0);
     call(func_80005460, rdram, ctx);
     const GuestAddr first = LayerGroups(rdram, 0)[LayerGroup::first];
     call(SysMem_Copy8, rdram, ctx, {t.view_copy(), first, GfxObject::kSize});
-    call(func_80005124, rdram, ctx);
+    call(func_80005124, rdram, ctx, {int32_t{ViewRequestAreaId.a(rdram).get()}, int32_t{ViewRequestAreaId.b(rdram).get()}});
     const GuestAddr now_first = LayerGroups(rdram, 0)[LayerGroup::first];
     for (uint32_t axis : {0u, 1u}) {
         store<float>(rdram, now_first + GfxObject::pos(axis).offset, load<float>(rdram, t.view_copy() + GfxObject::pos(axis).offset));
@@ -247,19 +214,13 @@ bool pause_requested(uint8_t* rdram) {
     return EventNumber(rdram) < 0 || game_flag_set(rdram, game_flag::kDebugMode);
 }
 
-void render_draw_lists(uint8_t* rdram, recomp_context* ctx) { call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr}); }
-
-void on_retrace(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& st) {
+void on_retrace(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     if (game_flag_set(rdram, game_flag::kAreaEntryPending) || t.tasks_in_flight() > 1) return;
     BehaviourSyncFlag(rdram) = 1u;
     call(func_80032380, rdram, ctx);
     BehaviourSyncFlag(rdram) = 1u;
     FrameStartStamp(rdram) = FrameCounter(rdram).get();
-    call(func_80099768, rdram, ctx);
-    call(func_800AFB28, rdram, ctx);
-    const float near = static_cast<float>(ProjectionNear(rdram).get()), far = static_cast<float>(ProjectionFar(rdram).get());
-    call(func_800BE510, rdram, ctx, {ProjectionFov(rdram).get(), near, float_bits(far)});
-    call(func_8009A04C, rdram, ctx, {near, far});
+    begin_frame_list(rdram, ctx);
     if (game_flag_set(rdram, game_flag::kDebugOverlay)) call(func_80033788, rdram, ctx);
     call(func_80032604, rdram, ctx);
     call(func_8000262C, rdram, ctx, {kLayerObjectsGroup0, kLayerObjectsGroup1});
@@ -269,7 +230,7 @@ void on_retrace(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& s
     call(func_800305A4, rdram, ctx);
     call(func_8002A39C, rdram, ctx);
     call(func_80082958, rdram, ctx);
-    walk_object_chain(rdram, GfxObjectListHead(rdram), [&](GuestAddr o) { draw_object(rdram, ctx, o); });
+    draw_object_list(rdram, ctx);
 
     if (pause_requested(rdram)) {
         call(func_80098BB8, rdram, ctx);
@@ -283,13 +244,7 @@ void on_retrace(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& s
         load_indicator(rdram, ctx, t, st);
     }
 
-    if (game_flag_set(rdram, game_flag::kCarriedFirst)) {
-        call(func_8002C2F8, rdram, ctx);
-        render_draw_lists(rdram, ctx);
-    } else {
-        render_draw_lists(rdram, ctx);
-        call(func_8002C2F8, rdram, ctx);
-    }
+    render_with_carried_object(rdram, ctx);
     call(func_8001635C, rdram, ctx);
     call(func_800BE684, rdram, ctx);
 
@@ -305,10 +260,8 @@ void on_retrace(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& s
     }
 
     render_draw_lists(rdram, ctx);
-    call(Main_GfxFullSync, rdram, ctx);
-    const GuestAddr start = MainDisplayListStart(rdram);
     // A refused task (no reply will come) is not counted, or two refusals would stop drawing.
-    const bool queued = call(CreateGfxTask, rdram, ctx, {start, MainDisplayListCursor(rdram) - start}) == 0;
+    const bool queued = submit_frame_list(rdram, ctx);
     t.read_controllers();
     call(func_80099450, rdram, ctx);
     call(func_80001F54, rdram, ctx);
@@ -316,11 +269,10 @@ void on_retrace(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& s
     if (queued) t.task_queued();
 }
 
-void on_task_done(uint8_t* rdram, recomp_context* ctx, MainThread& t) {
+void on_task_done(uint8_t* rdram, recomp_context* ctx, LoopThread& t) {
     if (t.tasks_in_flight() != 0) {
         t.task_done();
-        call(osGetTime_recomp, rdram, ctx);
-        RetraceTime(rdram) = (static_cast<uint64_t>(static_cast<uint32_t>(ctx->r2)) << 32) | static_cast<uint32_t>(ctx->r3);
+        stamp_retrace_time(rdram, ctx);
     }
     if (game_flag_set(rdram, game_flag::kStatusScreen)) {
         call(func_800065BC, rdram, ctx, {t.control()});
@@ -332,7 +284,7 @@ void on_task_done(uint8_t* rdram, recomp_context* ctx, MainThread& t) {
     }
 }
 
-void on_paused_retrace(uint8_t* rdram, recomp_context* ctx, MainThread& t, LoopState& st) {
+void on_paused_retrace(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     call(func_80032604, rdram, ctx);
     const uint16_t pressed = LatchedPad0Pressed(rdram);
     if (static_cast<int32_t>(t.tasks_in_flight()) <= 0 && (pressed & ButtonMask_Start(rdram)) != 0) {
@@ -438,7 +390,7 @@ extern "C" {
 
 void func_80000C90(uint8_t* rdram, recomp_context* ctx) {
     StackFrame frame(ctx, LoopFrame::kSize);
-    MainThread t(rdram, ctx, a0(ctx), frame);
+    LoopThread t(rdram, ctx, a0(ctx), frame);
     LoopState st;
     EventCounter(rdram) = 0u;
     store<int16_t>(rdram, t.area_entry(), kMsgAreaEntry);

@@ -259,9 +259,11 @@ void draw_layer_block(DisplayList& list, const LayerPicture& pic, const Placemen
 struct Window {
     int32_t x, y;
 };
+// Wrapping like the console's arithmetic: a view far off (or not a number) gives a window that
+// matches no block instead of an overflow.
 Window layer_window(int32_t half_w, int32_t half_h, float x, float y) {
-    return {div_s32(wrap_sub(wrap_add(half_w, trunc_w(-x - 192.0f)), 63), kBlockW) * kBlockW,
-            div_s32(trunc_w(y - 128.0f), kBlockH) * kBlockH - kBlockH + half_h};
+    return {wrap_mul(div_s32(wrap_sub(wrap_add(half_w, trunc_w(-x - 192.0f)), 63), kBlockW), kBlockW),
+            wrap_add(wrap_sub(wrap_mul(div_s32(trunc_w(y - 128.0f), kBlockH), kBlockH), kBlockH), half_h)};
 }
 
 // The tiles of a batch of up to four quads, loaded and drawn after their vertices.
@@ -413,10 +415,10 @@ void func_800A9564(uint8_t* rdram, recomp_context* ctx) {
     const Window window = layer_window(half_w, half_h, vx, vy);
     int32_t loaded_palette = -1;
     for (int32_t col = 0; col < 8 && list.ok(); ++col) {
-        const int32_t x = window.x + col * kBlockW;
+        const int32_t x = wrap_add(window.x, col * kBlockW);
         if (x < 0 || x > x_max) continue;
         for (int32_t row = 0; row < 9 && list.ok(); ++row) {
-            const int32_t y = window.y + row * kBlockH;
+            const int32_t y = wrap_add(window.y, row * kBlockH);
             if (y < 0 || y > y_max) continue;
             draw_layer_block(list, pic, pl, x, y, half_w, half_h, loaded_palette);
         }
@@ -471,12 +473,12 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
     const uint8_t alpha = static_cast<uint8_t>(DrawAlpha(rdram).get());
     int32_t last_palette = -1;
     for (int32_t col = 0; col < 8 && list.ok(); ++col) {
-        const int32_t x = window.x + col * kBlockW;
+        const int32_t x = wrap_add(window.x, col * kBlockW);
         if (x < 0 || x > x_max) continue;
         uint32_t tiles[4], batch = 0;
         GuestAddr first = 0;
         for (int32_t row = 0; row < 9 && list.ok(); ++row) {
-            const int32_t y = window.y + row * kBlockH;
+            const int32_t y = wrap_add(window.y, row * kBlockH);
             if (y < 0 || y > y_max) continue;
             const uint32_t chunk_at = static_cast<uint32_t>(wrap_add(wrap_mul(across, y / kStripH), x / kBlockW));
             uint16_t entry, band;

@@ -1,5 +1,6 @@
 #include "game/sysmain.h"
 
+#include "game/area_entry.h"
 #include "game/boot.h"
 #include "game/contpak.h"
 #include "game/controller.h"
@@ -36,7 +37,6 @@ namespace {
 inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
 
 // Start values of the words other subsystems own.
-inline constexpr Global<uint32_t> FrameRectTransitionArg{0x800F18E4};
 inline constexpr Global<int16_t> EventIdA{0x801A8D80}, EventIdB{0x801A8D78}, EventIdC{0x801A8D70};
 inline constexpr Global<uint8_t> MenuScreenByte{0x801A7141};
 inline constexpr Global<uint32_t> NumberVariableWord{0x8015F86C};
@@ -112,14 +112,7 @@ void write_text_variables(uint8_t* rdram) {
 }
 
 void write_transition_params(uint8_t* rdram) {
-    store<float>(rdram, TransitionParams + 0x00, kFadeSpeed);
-    for (uint32_t off : {0x04u, 0x08u, 0x0Cu}) store<uint32_t>(rdram, TransitionParams + off, 0);
-    store<uint32_t>(rdram, TransitionParams + 0x10, 320);
-    store<uint32_t>(rdram, TransitionParams + 0x14, 168);
-    store<float>(rdram, TransitionParams + 0x18, 0.0f);
-    store<float>(rdram, TransitionParams + 0x1C, 10.0f);
-    store<float>(rdram, TransitionParams + 0x20, 0.0f);
-    store<uint32_t>(rdram, TransitionParams + 0x24, 1000);
+    reset_transition_params(rdram);
 }
 
 }  // namespace

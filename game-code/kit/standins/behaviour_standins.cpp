@@ -8,4 +8,7 @@ extern "C" {
 void func_8004DEA4(uint8_t*, recomp_context*) { record("behaviour logic"); }
 void func_8005D150(uint8_t*, recomp_context*) { record("character reset"); }
 void func_8005F01C(uint8_t*, recomp_context*) { record("event flags reset"); }
+void func_8005E19C(uint8_t*, recomp_context*) { record("area actors 6 and 7"); }
+void func_8005D800(uint8_t*, recomp_context*) { record("place character"); }
+void func_8005E474(uint8_t*, recomp_context*) { record("area actors"); }
 }

@@ -1,11 +1,57 @@
-// Stand-ins of the menu and save-screen services the start-up and the main loop call.
+// Stand-ins of the menu and save-screen services: each screen finishes on its second frame,
+// the information overlay on its second frame too.
+#include "game/event_scene.h"
+#include "game/game_state.h"
 #include "game/kit/call.h"
 #include "game/standins.h"
 
 using namespace game;
 using game::standins::record;
 
+namespace {
+constexpr int kScreenFrames = 2;
+int g_screen_frames = 0;
+int g_overlay_frames = 0;
+}  // namespace
+
 extern "C" {
 void func_80083EAC(uint8_t*, recomp_context*) { record("pak summaries reset"); }
 void func_80083F28(uint8_t*, recomp_context* ctx) { set_v0(ctx, game::standins::answers().flagged_event); }
+
+void func_80079910(uint8_t* rdram, recomp_context*) {
+    record("menu init", static_cast<uint16_t>(GameStateFlags(rdram).get()), static_cast<uint16_t>(MenuScreenMode.b(rdram).get()));
+    MenuModeFlags(rdram) = static_cast<int16_t>(MenuModeFlags(rdram) & ~(menu_flag::kNoAreaView | menu_flag::kMenuDone));
+    g_screen_frames = 0;
+}
+void func_80079CCC(uint8_t* rdram, recomp_context*) {
+    record("menu frame");
+    if (++g_screen_frames >= kScreenFrames) MenuModeFlags(rdram) |= menu_flag::kMenuDone;
+}
+void func_80079F34(uint8_t*, recomp_context*) { record("menu teardown"); }
+void func_8007A0B0(uint8_t*, recomp_context*) { record("menu mode change"); }
+
+void func_800831E0(uint8_t* rdram, recomp_context*) {
+    record("save init", static_cast<uint16_t>(GameStateFlags(rdram).get()), static_cast<uint16_t>(MenuScreenMode.b(rdram).get()));
+    MenuModeFlags(rdram) = static_cast<int16_t>((MenuModeFlags(rdram) & ~(menu_flag::kSaveDone | kMenuSkipSave)) | menu_flag::kNoAreaView);
+    g_screen_frames = 0;
+}
+void func_80083700(uint8_t* rdram, recomp_context*) {
+    record("save frame");
+    if (++g_screen_frames >= kScreenFrames) MenuModeFlags(rdram) |= menu_flag::kSaveDone;
+}
+void func_80083AD0(uint8_t*, recomp_context*) { record("save teardown"); }
+void func_80083E28(uint8_t*, recomp_context* ctx) {
+    record("save mode change");
+    set_v0(ctx, 0);
+}
+
+void func_8008CE90(uint8_t*, recomp_context*) {
+    record("overlay init");
+    g_overlay_frames = 0;
+}
+void func_8008D0CC(uint8_t*, recomp_context* ctx) {
+    record("overlay frame");
+    set_v0(ctx, ++g_overlay_frames >= kScreenFrames ? -1 : 0);
+}
+void func_8008D23C(uint8_t*, recomp_context*) { record("overlay teardown"); }
 }

@@ -35,5 +35,6 @@ void func_8002C2F8(uint8_t*, recomp_context*) { record("carried object"); }
 void func_80031AC8(uint8_t*, recomp_context* ctx) { set_v0(ctx, game::standins::answers().message_window); }
 
 void func_80033788(uint8_t*, recomp_context*) { record("debug overlay"); }
+void func_8002F5C4(uint8_t*, recomp_context* ctx) { record("window resources", a0(ctx)); }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // The game's own boot path on the real OS emulation: the entry, the boot procedure and the
-// idle thread start the real SysMain, whose mode loop reaches the main game loop. Two process
-// types of the scenario (named by the type table in the ROM image, created by the scenario's
-// wrapper of the area-entry stand-in) place a quad each per frame. After 300 drawn frames with
+// idle thread start the real SysMain, whose mode loop reaches the main game loop. Its area
+// entry enters area (1, 1) of the ROM image, whose set-up stream lists two process types of
+// the scenario (named by the type table in the ROM image); each places a quad per frame. After 300 drawn frames with
 // at most two graphics tasks in flight and the process update run once per drawn frame, Start
 // through the runtime's input callbacks pauses (debug mode set here) and resumes; then the
 // pre-NMI interrupt goes to the scheduler's queue, and a checker thread of the scenario finds
@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -31,6 +32,7 @@
 #include "game/standins.h"
 #include "game/sysmain.h"
 #include "game/sysmem.h"
+#include "game/testing/area_world.h"
 #include "game/testing/game_image.h"
 #include "game/thread.h"
 
@@ -65,9 +67,13 @@ void poll_input() {}
 
 uint32_t main_frame_word(uint8_t* rdram) { return ThreadSlots(rdram, MainThreadSlotId(rdram))[ThreadSlot::frame_word]; }
 
-// A process type of the scenario: a 32 x 32 quad in the object list.
+void start_checker(uint8_t* rdram, recomp_context* ctx);
+
+// A process type of the scenario: a 32 x 32 quad in the object list. The first starts the
+// checker thread.
 void quad_init(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr p = a0(ctx);
+    start_checker(rdram, ctx);
     call(func_80099E2C, rdram, ctx, {p});
     const View<GfxObject> o(rdram, p);
     const GuestAddr image = static_cast<uint32_t>(call(SysMem_HeapAllocMark, rdram, ctx, {32u * 32u * 2u}));
@@ -93,13 +99,7 @@ void quad_update(uint8_t* rdram, recomp_context* ctx) {
     }
 }
 
-// The scenario's wrapper of the area-entry stand-in: the quads, and the checker thread.
-void after_area_entry(uint8_t* rdram, recomp_context* ctx) {
-    for (int32_t type : {kQuadTypeA, kQuadTypeB}) {
-        if (call(func_800045AC, rdram, ctx, {type}) == 0) {
-            HARNESS_CHECK(call(func_80004654, rdram, ctx, {type}) == 0, "a quad process created through the type table");
-        }
-    }
+void start_checker(uint8_t* rdram, recomp_context* ctx) {
     static bool checker_started = false;
     if (checker_started) return;
     checker_started = true;
@@ -213,8 +213,10 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 #undef GAME_BOOT_NAME
                     harness::note(names);
                     char text[120];
+                    int entries = 0;
+                    for (const auto& c : game::standins::calls()) entries += std::string_view(c.name) == "world objects reset" && c.a0 == 1;
                     std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
-                                  FrameCounter(rdram).get(), game::standins::count_calls("area entry"));
+                                  FrameCounter(rdram).get(), entries);
                     harness::note(text);
                     harness::note("[boot] checks done");
                     harness::finish();
@@ -252,6 +254,13 @@ HARNESS_SCENARIO(game_boot) {
             rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type)), kQuadInit);
             rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type) + 4), kQuadUpdate);
         }
+        // Area (1, 1): one layer, the window sets, and the two quad types in its process list.
+        game::testing::AreaWorld areas;
+        areas.image_set(1, 1, {});
+        areas.window_sets();
+        areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kQuadTypeA), static_cast<uint16_t>(kQuadTypeB)}}));
+        for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
+        for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
         // The halt's dither cell.
         for (uint32_t j = 0; j < 64; ++j) {
             const uint32_t v = (j / 8) * 320 + j % 8;
@@ -269,7 +278,6 @@ HARNESS_SCENARIO(game_boot) {
     s.configure_runtime = [](recomp::Configuration& config) {
         harness::configure_audio_runtime(config);
         game::standins::reset();
-        game::standins::answers().after_area_entry = after_area_entry;
         config.input_callbacks.poll_input = poll_input;
         config.input_callbacks.get_input = get_input;
         config.input_callbacks.get_connected_device_info = device_info;

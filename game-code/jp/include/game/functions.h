@@ -4,6 +4,8 @@
 #ifndef GAME_FUNCTIONS_H
 #define GAME_FUNCTIONS_H
 
+#include "game/area_entry.h"
+#include "game/area_views.h"
 #include "game/audio_bank.h"
 #include "game/audio_buses.h"
 #include "game/audio_cseq.h"
@@ -24,6 +26,7 @@
 #include "game/boot.h"
 #include "game/cameras.h"
 #include "game/dl_objects.h"
+#include "game/event_scene.h"
 #include "game/gfx_objects.h"
 #include "game/layers.h"
 #include "game/quad_renderers.h"
@@ -50,6 +53,7 @@
 #include "game/sprite_assets.h"
 #include "game/sprite_images.h"
 #include "game/sprite_script.h"
+#include "game/status_screen.h"
 #include "game/standins.h"
 #include "game/string_block.h"
 #include "game/sysmem.h"
@@ -74,6 +78,21 @@
     X(0x800045AC, func_800045AC) \
     X(0x80004510, func_80004510) \
     X(0x80002824, func_80002824) \
+    X(0x80004410, func_80004410) \
+    X(0x80002F20, func_80002F20) \
+    X(0x80004CD4, func_80004CD4) \
+    X(0x80005124, func_80005124) \
+    X(0x800051D4, func_800051D4) \
+    X(0x80005460, func_80005460) \
+    X(0x800055DC, func_800055DC) \
+    X(0x80005284, func_80005284) \
+    X(0x80005758, func_80005758) \
+    X(0x800057E8, func_800057E8) \
+    X(0x80004ADC, func_80004ADC) \
+    X(0x800047C8, func_800047C8) \
+    X(0x80005880, func_80005880) \
+    X(0x800065BC, func_800065BC) \
+    X(0x800062C0, func_800062C0) \
     X(0x800AF060, func_800AF060) \
     X(0x800AFB28, func_800AFB28) \
     X(0x800B18C4, func_800B18C4) \

@@ -70,6 +70,20 @@ inline constexpr Global<uint32_t> EventScriptContext{0x801A3068};
 inline constexpr Global<float> TransitionFadeSpeed{0x8015BAF8};
 inline constexpr GuestAddr TransitionParams = 0x8015BAF8u;
 inline constexpr float kFadeSpeed = 4.0f;
+inline constexpr Global<float> TransitionFrameTime{0x8015BB2C}, TransitionCaptureA{0x8015BB34}, TransitionCaptureB{0x8015BB3C};
+// Mode of the frame-rectangle transition.
+inline constexpr Global<uint32_t> FrameRectTransitionArg{0x800F18E4};
+// The fade block's start values (speed, three words, screen size, three floats, depth).
+inline void reset_transition_params(uint8_t* rdram) {
+    store<float>(rdram, TransitionParams + 0x00, kFadeSpeed);
+    for (uint32_t off : {0x04u, 0x08u, 0x0Cu}) store<uint32_t>(rdram, TransitionParams + off, 0);
+    store<uint32_t>(rdram, TransitionParams + 0x10, 320);
+    store<uint32_t>(rdram, TransitionParams + 0x14, 168);
+    store<float>(rdram, TransitionParams + 0x18, 0.0f);
+    store<float>(rdram, TransitionParams + 0x1C, 10.0f);
+    store<float>(rdram, TransitionParams + 0x20, 0.0f);
+    store<uint32_t>(rdram, TransitionParams + 0x24, 1000);
+}
 
 // Projection start values, read by every frame loop.
 inline constexpr Global<float> ProjectionFov{0x801825D0};
@@ -78,7 +92,8 @@ inline constexpr Global<int32_t> ProjectionFar{0x8015B33C};
 
 // The pads as latched once a frame.
 inline constexpr Global<uint16_t> LatchedPad0Held{0x801560F4}, LatchedPad0Pressed{0x801560F6},
-    LatchedPad1Held{0x8015611C};
+    LatchedPad0Repeat{0x801560F8}, LatchedPad1Held{0x8015611C};
+inline constexpr Global<int32_t> LatchedPad0Absent{0x801560F0};
 
 // The view-change message record other modules post to the main thread.
 inline constexpr GuestAddr ModeChangeMessage = 0x8015F7E0u;

@@ -19,16 +19,19 @@ void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-win
 
 // Game areas and mode loops.
 void func_8000A2C0(uint8_t* rdram, recomp_context* ctx);  // front end
-void func_80002F20(uint8_t* rdram, recomp_context* ctx);  // area entry
 void func_800077A0(uint8_t* rdram, recomp_context* ctx);  // map navigation
-void func_80005880(uint8_t* rdram, recomp_context* ctx);  // event-scene loop
-void func_800065BC(uint8_t* rdram, recomp_context* ctx);  // status-screen loop
-void func_80005460(uint8_t* rdram, recomp_context* ctx);  // release view group 0
-void func_80005124(uint8_t* rdram, recomp_context* ctx);  // load an area view into group 0
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_8005D150(uint8_t* rdram, recomp_context* ctx);  // character state reset
 void func_8005F01C(uint8_t* rdram, recomp_context* ctx);  // event flags reset
+void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
+void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
+void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
+// Event system.
+void func_8000BB00(uint8_t* rdram, recomp_context* ctx);  // end the current event
+void func_8000BC7C(uint8_t* rdram, recomp_context* ctx);  // end it without a follow-up
+void func_8000BDDC(uint8_t* rdram, recomp_context* ctx);  // start the area's event
+void func_8000C3B0(uint8_t* rdram, recomp_context* ctx);  // unload the event data
 // Character and world.
 void func_80032380(uint8_t* rdram, recomp_context* ctx);  // behaviour hand-off
 void func_80032604(uint8_t* rdram, recomp_context* ctx);  // latch the pads
@@ -38,17 +41,38 @@ void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
 void func_80031AC8(uint8_t* rdram, recomp_context* ctx);  // message window state
 void func_80033788(uint8_t* rdram, recomp_context* ctx);  // debug overlay line
+void func_8002F5C4(uint8_t* rdram, recomp_context* ctx);  // message-window resources
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
+void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
+void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
 // Menus and save screen.
 void func_80083EAC(uint8_t* rdram, recomp_context* ctx);  // pak summaries reset
 void func_80083F28(uint8_t* rdram, recomp_context* ctx);  // event of the first set flag
+void func_80079910(uint8_t* rdram, recomp_context* ctx);  // menu screen init
+void func_80079CCC(uint8_t* rdram, recomp_context* ctx);  // menu screen frame
+void func_80079F34(uint8_t* rdram, recomp_context* ctx);  // menu screen teardown
+void func_8007A0B0(uint8_t* rdram, recomp_context* ctx);  // menu screen mode change
+void func_800831E0(uint8_t* rdram, recomp_context* ctx);  // save screen init
+void func_80083700(uint8_t* rdram, recomp_context* ctx);  // save screen frame
+void func_80083AD0(uint8_t* rdram, recomp_context* ctx);  // save screen teardown
+void func_80083E28(uint8_t* rdram, recomp_context* ctx);  // save screen requested state
+void func_8008CE90(uint8_t* rdram, recomp_context* ctx);  // information overlay init
+void func_8008D0CC(uint8_t* rdram, recomp_context* ctx);  // information overlay frame
+void func_8008D23C(uint8_t* rdram, recomp_context* ctx);  // information overlay teardown
 // Resident processes and debug menus.
 void func_80016074(uint8_t* rdram, recomp_context* ctx);  // find a registered resident
 void func_80016620(uint8_t* rdram, recomp_context* ctx);  // arm the fade
 void func_8001635C(uint8_t* rdram, recomp_context* ctx);  // resident pass
 void func_8001AFA0(uint8_t* rdram, recomp_context* ctx);  // debug menu loop
+void func_80015E50(uint8_t* rdram, recomp_context* ctx);  // clear the registry
+void func_80015E94(uint8_t* rdram, recomp_context* ctx);  // register a resident
+void func_80015FB4(uint8_t* rdram, recomp_context* ctx);  // unregister a type
+void func_800161E0(uint8_t* rdram, recomp_context* ctx);  // residents persistent
+void func_80019F4C(uint8_t* rdram, recomp_context* ctx);  // release capture blocks
+void func_8001A040(uint8_t* rdram, recomp_context* ctx);  // arm the screen capture
+void func_80017B80(uint8_t* rdram, recomp_context* ctx);  // arm the frame rectangle
 }
 
 namespace game::standins {
@@ -78,9 +102,8 @@ struct Answers {
     std::map<int32_t, uint32_t> residents;  // registered resident type -> Process
     int32_t message_window = -2;            // closed
     int16_t flagged_event = -2;             // none set
-    // Run at the end of the area entry and inside the debug menu, the status screen and the
-    // event-scene loop (after they did their least).
-    std::function<void(uint8_t*, recomp_context*)> after_area_entry, debug_menu, status_screen, event_scene;
+    // Run inside the debug menu.
+    std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
 inline Answers& answers() {
     static Answers a;
@@ -97,16 +120,19 @@ inline void reset() {
     X(0x800319B0, func_800319B0) \
     /* Game areas and mode loops */ \
     X(0x8000A2C0, func_8000A2C0) \
-    X(0x80002F20, func_80002F20) \
     X(0x800077A0, func_800077A0) \
-    X(0x80005880, func_80005880) \
-    X(0x800065BC, func_800065BC) \
-    X(0x80005460, func_80005460) \
-    X(0x80005124, func_80005124) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
     X(0x8005D150, func_8005D150) \
     X(0x8005F01C, func_8005F01C) \
+    X(0x8005E19C, func_8005E19C) \
+    X(0x8005D800, func_8005D800) \
+    X(0x8005E474, func_8005E474) \
+    /* Event system */ \
+    X(0x8000BB00, func_8000BB00) \
+    X(0x8000BC7C, func_8000BC7C) \
+    X(0x8000BDDC, func_8000BDDC) \
+    X(0x8000C3B0, func_8000C3B0) \
     /* Character and world */ \
     X(0x80032380, func_80032380) \
     X(0x80032604, func_80032604) \
@@ -116,17 +142,38 @@ inline void reset() {
     X(0x8002C2F8, func_8002C2F8) \
     X(0x80031AC8, func_80031AC8) \
     X(0x80033788, func_80033788) \
+    X(0x8002F5C4, func_8002F5C4) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
+    X(0x800821A0, func_800821A0) \
+    X(0x80043DC0, func_80043DC0) \
     /* Menus and save screen */ \
     X(0x80083EAC, func_80083EAC) \
     X(0x80083F28, func_80083F28) \
+    X(0x80079910, func_80079910) \
+    X(0x80079CCC, func_80079CCC) \
+    X(0x80079F34, func_80079F34) \
+    X(0x8007A0B0, func_8007A0B0) \
+    X(0x800831E0, func_800831E0) \
+    X(0x80083700, func_80083700) \
+    X(0x80083AD0, func_80083AD0) \
+    X(0x80083E28, func_80083E28) \
+    X(0x8008CE90, func_8008CE90) \
+    X(0x8008D0CC, func_8008D0CC) \
+    X(0x8008D23C, func_8008D23C) \
     /* Resident processes and debug menus */ \
     X(0x80016074, func_80016074) \
     X(0x80016620, func_80016620) \
     X(0x8001635C, func_8001635C) \
-    X(0x8001AFA0, func_8001AFA0)
+    X(0x8001AFA0, func_8001AFA0) \
+    X(0x80015E50, func_80015E50) \
+    X(0x80015E94, func_80015E94) \
+    X(0x80015FB4, func_80015FB4) \
+    X(0x800161E0, func_800161E0) \
+    X(0x80019F4C, func_80019F4C) \
+    X(0x8001A040, func_8001A040) \
+    X(0x80017B80, func_80017B80)
 // clang-format on
 
 #endif
