@@ -1,7 +1,9 @@
 // Commands interpreted per second on a game-shaped frame list (4,096 commands of matrix loads,
 // texture loads, vertex loads and triangles), the time one such frame takes against the
-// 16.7 ms budget, and host allocations per command once the workload's arrays have grown; and
-// the light manager's rate over 40,000 and 160,000 distinct light directions.
+// 16.7 ms budget, and host allocations per command once the workload's arrays have grown; the
+// full sync's share of the frame (with and without the GPU uploads) and the draw-data upload on
+// the GPU against memcpy; and the light manager's rate over 40,000 and 160,000 distinct light
+// directions.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "prism/gpu/buffer_uploader.h"
+#include "prism/gpu/render_worker.h"
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/light_manager.h"
 #include "prism/interpreter/rdp.h"
@@ -131,6 +135,28 @@ struct FrameRun {
     }
 };
 
+// A Vulkan device (lavapipe in CI) with the framebuffer worker and the two uploaders the full
+// sync records its uploads with.
+struct GpuExternals {
+    std::unique_ptr<rhi::RenderInterface> renderInterface = rhi::CreateVulkanInterface(nullptr);
+    std::unique_ptr<rhi::RenderDevice> device = renderInterface ? renderInterface->createDevice() : nullptr;
+    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<BufferUploader> drawUploader, transformUploader;
+
+    GpuExternals() {
+        if (!device) return;
+        worker = std::make_unique<RenderWorker>(device.get(), "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
+        drawUploader = std::make_unique<BufferUploader>(device.get());
+        transformUploader = std::make_unique<BufferUploader>(device.get());
+    }
+    void attach(State &state) {
+        state.ext.device = device.get();
+        state.ext.framebufferGraphicsWorker = worker.get();
+        state.ext.bufferUploaders[0] = drawUploader.get();
+        state.ext.bufferUploaders[1] = transformUploader.get();
+    }
+};
+
 void BM_GameFrame(benchmark::State &bench) {
     FrameRun r(true);
     State &state = r.state;
@@ -167,8 +193,18 @@ BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
 // checks, shader descriptions and per-call records, load replays and texture hashes) against
 // interpreting it, and host allocations per steady-state frame with both.
 void BM_FullSyncShare(benchmark::State &bench) {
+    const bool withGpu = bench.range(0) != 0;
+    std::unique_ptr<GpuExternals> gpu;
+    if (withGpu) {
+        gpu = std::make_unique<GpuExternals>();
+        if (!gpu->device) {
+            bench.SkipWithError("no Vulkan device");
+            return;
+        }
+    }
     FrameRun r(false);
     State &state = r.state;
+    if (gpu) gpu->attach(state);
     size_t calls = 0, loads = 0;
     state.workloadQueue().onHandOver = [&](const Workload &w) {
         calls = w.gameCallCount;
@@ -197,7 +233,71 @@ void BM_FullSyncShare(benchmark::State &bench) {
     bench.counters["draw_calls"] = double(calls);
     bench.counters["texture_loads"] = double(loads);
 }
-BENCHMARK(BM_FullSyncShare)->Unit(benchmark::kMicrosecond);
+// Argument 1: the full sync also uploads the draw data and transforms on the GPU device.
+BENCHMARK(BM_FullSyncShare)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The frame's draw-data upload on the GPU device (lavapipe in CI) against memcpy of the same
+// bytes: the 23 uploads of a handed-over workload, each array whole, from submit through the
+// copies on the framebuffer worker to the fence; in the same run the same source ranges copied
+// into one host buffer.
+void BM_DrawDataUpload(benchmark::State &bench) {
+    GpuExternals gpu;
+    if (!gpu.device) {
+        bench.SkipWithError("no Vulkan device");
+        return;
+    }
+    // The frame is destroyed before the device it made buffers on.
+    FrameRun r(true);
+    gpu.attach(r.state);
+    r.warmUp();
+    WorkloadQueue &queue = r.state.workloadQueue();
+    Workload &w = *queue.workloads[(queue.writeCursor + WorkloadQueue::WorkloadCount - 1) % WorkloadQueue::WorkloadCount];
+    RenderWorker &worker = *gpu.worker;
+    BufferUploader &uploader = *gpu.drawUploader;
+
+    size_t bytes = 0;
+    std::vector<uint8_t> host;
+    std::chrono::steady_clock::duration uploading{}, copying{};
+    for (auto _ : bench) {
+        w.resetDrawDataRanges();
+        w.updateDrawDataRanges();
+        const auto t0 = std::chrono::steady_clock::now();
+        w.uploadDrawData(&worker, &uploader);
+        worker.commandList->begin();
+        uploader.commandListBeforeBarriers(&worker);
+        uploader.commandListCopyResources(&worker);
+        uploader.commandListAfterBarriers(&worker);
+        worker.commandList->end();
+        uploader.wait();
+        worker.execute();
+        worker.wait();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (host.empty()) {
+            for (const BufferUploader::Upload &u : uploader.uploads) bytes += (u.end - u.begin) * u.stride;
+            host.resize(bytes);
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        size_t offset = 0;
+        for (const BufferUploader::Upload &u : uploader.uploads) {
+            const size_t n = (u.end - u.begin) * u.stride;
+            if (n > 0) std::memcpy(host.data() + offset, static_cast<const uint8_t *>(u.data) + u.begin * u.stride, n);
+            offset += n;
+        }
+        benchmark::DoNotOptimize(host.data());
+        benchmark::ClobberMemory();
+        const auto t3 = std::chrono::steady_clock::now();
+        uploading += t1 - t0;
+        copying += t3 - t2;
+    }
+    const double frames = double(bench.iterations());
+    const double uploadUs = std::chrono::duration<double, std::micro>(uploading).count() / frames;
+    const double memcpyUs = std::chrono::duration<double, std::micro>(copying).count() / frames;
+    bench.counters["bytes"] = double(bytes);
+    bench.counters["upload_us"] = uploadUs;
+    bench.counters["memcpy_us"] = memcpyUs;
+    bench.counters["upload_to_memcpy_ratio"] = uploadUs / memcpyUs;
+}
+BENCHMARK(BM_DrawDataUpload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The light manager over one projection whose draws name many distinct light directions (a list
 // that rewrites its light every command): the time per direction must not grow with the count.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/audio_music.h"
 #include "game/boot.h"
 #include "game/controller.h"
 #include "game/frame_timing.h"
@@ -96,11 +97,9 @@ protected:
         poke<uint16_t>(Controllers.at(1) + 4, pad1_held);
     }
     bool paused() { return (peek<uint32_t>(SystemFlags.addr) & 1u) != 0; }
-    bool bgm_ramp_to(uint32_t volume) {
-        for (const auto& c : standins::calls()) {
-            if (std::string_view(c.name) == "bgm ramp" && c.a0 == 0xFFFFFFFFu && c.a1 == 32 && c.a2 == volume) return true;
-        }
-        return false;
+    // A ramp from the current volume over 32 music updates.
+    bool bgm_ramp_to(int32_t volume) {
+        return MusicVolumeTarget(rdram) == volume && MusicVolumeStep(rdram) == 0x7FFF / 32 && MusicStopAtTarget(rdram) == 0;
     }
 
     std::deque<std::function<void()>> script;
@@ -163,6 +162,7 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
     for (const Row& r : {Row{12, 0, -2, false, 0}, Row{-2, 0, -2, true, -42.0f}, Row{-2, 0, 30, true, -36.0f},
                          Row{12, game_flag::kDebugMode, -2, true, -42.0f}}) {
         standins::reset();
+        MusicVolumeTarget(rdram) = 0;
         standins::answers().message_window = r.window;
         poke<uint32_t>(SystemFlags.addr, 0);
         script.clear();
@@ -324,7 +324,9 @@ TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
     EXPECT_EQ(standins::count_calls("arm fade"), 1);
     EXPECT_EQ(peek<uint32_t>(fade + 0x1A8) & 1u, 1u);
     EXPECT_EQ(peek<float>(fade + 0x1EC), -4.0f);
-    EXPECT_EQ(standins::count_calls("bgm fade out"), 1);  // (1, 3) to (2, 1) with bit 0x0002 clear
+    // (1, 3) to (2, 1) with bit 0x0002 clear: the music fades out over 42 updates and stops.
+    EXPECT_EQ(MusicStopAtTarget(rdram), 1);
+    EXPECT_EQ(MusicVolumeStep(rdram), 0x7FFF / 42);
     EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
     EXPECT_TRUE(PreviousAreaId.is(rdram, 1, 3));
     EXPECT_EQ(run(func_800020A8, {0u}), 0);  // still running

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "game/audio_manager.h"
 #include "game/boot.h"
 #include "game/contpak.h"
 #include "game/frame_timing.h"
@@ -119,7 +120,13 @@ TEST_F(SysMainTest, StartValues) {
     EXPECT_EQ(peek<uint32_t>(FontData12Row.addr), font);
     EXPECT_EQ(peek<uint8_t>(font + 7), static_cast<uint8_t>(7 * 13));
     EXPECT_EQ(peek<uint32_t>(font - 16 + 12) & kBlockLocked, kBlockLocked);
-    EXPECT_EQ(standins::count_calls("audio thread"), 1);
+    // The audio thread, started at its priority after the audio set-up.
+    int audio_threads = 0;
+    for (const auto& [record, t] : os.threads) {
+        audio_threads += t.entry == kAudioThreadEntry && t.priority == kAudioThreadPriority && t.started;
+    }
+    EXPECT_EQ(audio_threads, 1);
+    EXPECT_EQ(os.ai_frequency, 22050u);
     // The sprite tables registered, images coded and in pieces, the header cache empty.
     for (uint32_t i = 0; i < 9; ++i) EXPECT_EQ(SpriteAssetTables(rdram, i), sprite_test::SpriteRom::kTables[i]) << i;
     EXPECT_EQ(SpriteImageOptions(rdram), 3u);

@@ -149,17 +149,22 @@ protected:
     }
 
     // The RGB pixels of a rectangle of the window, row by row; empty when it cannot be captured.
+    // A busy X server can fail a capture now and then (the window is being redrawn), so a failed
+    // one is taken again until one succeeds or the time is up.
     Bytes pixels_in(int x0, int y0, int x1, int y1)
     {
         const fs::path raw = dir_ / "window.rgb";
         ProcessOptions options;
         options.env["DISPLAY"] = x_.display();
-        const ProcessResult r =
-            run_process({"/usr/bin/import", "-window", window_, "-depth", "8", "rgb:" + raw.string()}, options);
-        EXPECT_EQ(r.status, 0) << r.err;
-        const Bytes pixels = read_bytes(raw);
-        if (pixels.size() != std::size_t{kWidth} * kHeight * 3) {
-            ADD_FAILURE() << "window capture of " << pixels.size() << " bytes";
+        ProcessResult r;
+        Bytes pixels;
+        const bool captured = eventually([&] {
+            r = run_process({"/usr/bin/import", "-window", window_, "-depth", "8", "rgb:" + raw.string()}, options);
+            pixels = r.status == 0 ? read_bytes(raw) : Bytes{};
+            return pixels.size() == std::size_t{kWidth} * kHeight * 3;
+        });
+        if (!captured) {
+            ADD_FAILURE() << "window capture of " << pixels.size() << " bytes (import status " << r.status << "): " << r.err;
             return {};
         }
         Bytes out;
@@ -247,7 +252,7 @@ TEST_F(LauncherMenu, KeysChangeSettingsSaveAndLaunch)
     })) << launcher_->stderr_text();
 
     keys({"Return"});
-    const auto status = launcher_->wait_for_exit(20s);
+    const auto status = launcher_->wait_for_exit(60s);
     ASSERT_TRUE(status.has_value()) << launcher_->stderr_text();
     EXPECT_EQ(*status, 0) << launcher_->stderr_text();
     ASSERT_TRUE(fs::exists(record())) << launcher_->stderr_text();

@@ -30,6 +30,10 @@ namespace harness {
 inline constexpr uint32_t entry_address = 0x80000400u;
 inline constexpr uint32_t code_rom_offset = 0x1000u;
 inline constexpr uint32_t code_section_size = 0x100000u;
+// The section's number among the image's sections, unlike its position (0) in the table, as in
+// the game, so nothing can take one for the other.
+inline constexpr uint16_t code_section_index = 2;
+inline constexpr size_t num_sections = 3;
 inline constexpr const char* default_internal_name = "Falvane";
 
 struct Function {

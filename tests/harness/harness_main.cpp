@@ -55,8 +55,8 @@ bool register_image(const Scenario& s) {
         func_entries.push_back({f.func, f.address - entry_address, f.size});
     }
     code_section = {code_rom_offset, entry_address, code_section_size, func_entries.data(), func_entries.size(),
-                    nullptr, 0, 0};
-    recomp::overlays::register_overlays({&code_section, 1, 1}, {overlay_table, 1});
+                    nullptr, 0, code_section_index};
+    recomp::overlays::register_overlays({&code_section, 1, num_sections}, {overlay_table, 1});
     return true;
 }
 

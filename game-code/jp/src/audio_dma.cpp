@@ -16,10 +16,6 @@ constexpr uint32_t kIdleFrames = 6;  // a buffer idle beyond this many frames is
 
 GuestAddr silence_block = 0;
 
-GuestAddr physical(uint8_t* rdram, recomp_context* ctx, GuestAddr addr) {
-    return static_cast<GuestAddr>(call(osVirtualToPhysical_recomp, rdram, ctx, {addr}));
-}
-
 View<AudioDmaBuffer> buffer(uint8_t* rdram, GuestAddr addr) { return View<AudioDmaBuffer>(rdram, addr); }
 
 void remove_used(uint8_t* rdram, const View<AudioDmaStateRecord>& state, GuestAddr b) {

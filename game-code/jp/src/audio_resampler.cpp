@@ -11,10 +11,6 @@ namespace {
 
 constexpr float kPitchOne = 32768.0f;
 
-GuestAddr physical(uint8_t* rdram, recomp_context* ctx, GuestAddr addr) {
-    return static_cast<GuestAddr>(call(osVirtualToPhysical_recomp, rdram, ctx, {addr}));
-}
-
 // The ratio in the microcode's 1.15 pitch, limited to the game's bound. A ratio that would
 // quantise below zero (a large negative one or NaN) would run the loader backwards: it plays
 // at the smallest positive pitch instead.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/audio_buses.h"
+#include "game/audio_effect.h"
 #include "game/audio_envmixer.h"
 #include "game/audio_loader.h"
 #include "game/audio_resampler.h"
@@ -19,7 +20,6 @@ namespace {
 // Commands every chunk writes besides the voices': the segment, four clears, the main bus's
 // set-buffer and two mixes, the save filter's four; and room for an effect's.
 constexpr uint32_t kFixedChunkCommands = 1 + 4 + 3 + 4;
-constexpr uint32_t kEffectChunkCommands = 64;
 constexpr uint32_t kReservedChunkBytes = 8 * (kFixedChunkCommands + kEffectChunkCommands);
 
 constexpr uint32_t kPhysicalVoiceBytes = PhysicalVoice::kSize;
@@ -86,6 +86,10 @@ void set_param(uint8_t* rdram, recomp_context* ctx, GuestAddr filter, int32_t co
 void set_source_param(uint8_t* rdram, recomp_context* ctx, GuestAddr filter, int32_t code, uint32_t value) {
     const GuestAddr source = View<AudioFilter>(rdram, filter)[AudioFilter::source];
     if (source != 0) set_param(rdram, ctx, source, code, value);
+}
+
+GuestAddr physical(uint8_t* rdram, recomp_context* ctx, GuestAddr addr) {
+    return static_cast<GuestAddr>(call(osVirtualToPhysical_recomp, rdram, ctx, {addr}));
 }
 
 GuestAddr heap_alloc(uint8_t* rdram, GuestAddr heap_addr, int32_t count, int32_t size) {
@@ -274,11 +278,11 @@ void alSynNew(uint8_t* rdram, recomp_context* ctx) {
     call(alMainBusNew, rdram, ctx, {main, main_inputs, voices});
 
     if (c[SynthConfig::effectKind] != 0) {
-        // The effect filters are not part of this library build yet: play dry.
-        warn("audio effect kind %u is not available; the synthesizer plays without an effect",
-             c[SynthConfig::effectKind].get());
+        // The effect takes the aux bus and feeds the main bus (or, refused, leaves them joined).
+        call(alSynAllocFX, rdram, ctx, {synth, 0, c.addr(), heap});
+    } else {
+        set_param(rdram, ctx, main, ParamAddInput, aux);
     }
-    set_param(rdram, ctx, main, ParamAddInput, aux);
 
     for (const SubRecord<ListLink> list : {Synthesizer::freeVoices, Synthesizer::releasedVoices, Synthesizer::busyVoices}) {
         s[list][ListLink::next] = 0u;

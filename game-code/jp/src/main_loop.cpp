@@ -18,6 +18,7 @@
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
 #include "game/sprite_assets.h"
+#include "game/audio_interface.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
 #include "game/thread.h"

@@ -17,6 +17,7 @@
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
 #include "game/spi.h"
+#include "game/audio_manager.h"
 #include "game/standins.h"
 #include "game/sysmem.h"
 #include "game/text_console.h"

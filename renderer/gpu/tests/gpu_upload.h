@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace prism_test {
 
@@ -64,6 +65,21 @@ inline std::vector<uint8_t> readTexture(rhi::RenderDevice *device, Prism::Render
     }
     std::vector<uint8_t> out(size_t(w) * h * texelBytes);
     memcpy(out.data(), readback->map(), out.size());
+    return out;
+}
+
+// The first `bytes` bytes of a GPU buffer.
+inline std::vector<uint8_t> readBuffer(rhi::RenderDevice *device, Prism::RenderWorker *worker, rhi::RenderBuffer *buffer, size_t bytes) {
+    std::vector<uint8_t> out(bytes);
+    if (bytes == 0) return out;
+    auto readback = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
+    {
+        Prism::RenderWorkerExecution exec(worker);
+        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(buffer));
+        worker->commandList->copyBufferRegion({readback.get(), 0}, {buffer, 0}, bytes);
+        worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
+    }
+    memcpy(out.data(), readback->map(), bytes);
     return out;
 }
 

@@ -57,18 +57,7 @@ class ProgramTest : public ::testing::Test {
     }
     template <typename T> std::unique_ptr<rhi::RenderBuffer> buffer(const std::vector<T> &v, size_t size = 0) { return buffer(v.data(), v.size() * sizeof(T), size); }
 
-    std::vector<uint8_t> read(rhi::RenderBuffer *b, size_t bytes) {
-        auto readback = device()->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
-        {
-            Prism::RenderWorkerExecution exec(worker);
-            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(b));
-            worker->commandList->copyBufferRegion({readback.get(), 0}, {b, 0}, bytes);
-            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
-        }
-        std::vector<uint8_t> out(bytes);
-        memcpy(out.data(), readback->map(), bytes);
-        return out;
-    }
+    std::vector<uint8_t> read(rhi::RenderBuffer *b, size_t bytes) { return readBuffer(device(), worker, b, bytes); }
     template <typename T> std::vector<T> readAs(rhi::RenderBuffer *b, size_t count) {
         auto bytes = read(b, count * sizeof(T));
         std::vector<T> out(count);

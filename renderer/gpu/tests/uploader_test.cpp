@@ -1,4 +1,5 @@
 #include "gpu_test_fixture.h"
+#include "gpu_upload.h"
 #include "prism/gpu/buffer_uploader.h"
 
 #include <cstring>
@@ -15,15 +16,7 @@ class UploaderTest : public prism_test::GpuTest {
   protected:
     // Reads the pair's GPU-local buffer back.
     std::vector<uint8_t> readBack(RenderWorker &worker, BufferPair &pair, size_t bytes) {
-        auto readback = device()->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
-        {
-            RenderWorkerExecution exec(&worker);
-            worker.commandList->copyBufferRegion({readback.get(), 0}, {pair.defaultBuffer.get(), 0}, bytes);
-            worker.commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
-        }
-        std::vector<uint8_t> out(bytes);
-        memcpy(out.data(), readback->map(), bytes);
-        return out;
+        return prism_test::readBuffer(device(), &worker, pair.defaultBuffer.get(), bytes);
     }
     void uploadBatch(RenderWorker &worker, BufferUploader &uploader, const std::vector<BufferUploader::Upload> &list) {
         uploader.submit(&worker, list);

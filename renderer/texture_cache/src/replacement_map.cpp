@@ -90,6 +90,7 @@ void ReplacementMap::clear(std::vector<Texture *> &texturesToDelete) {
     textureEntryMap.clear();
     unreferencedList.clear();
     lowMipCacheTextures.clear();
+    directories.clear();
     hashVersions.clear();
     pendingStreams.clear();
     databaseEditable = false;

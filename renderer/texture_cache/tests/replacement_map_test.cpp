@@ -79,7 +79,7 @@ TEST(ReplacementMap, EvictionTakesTheLongestUnusedFirstAndStopsAtTheBudget) {
     }
 }
 
-TEST(ReplacementMap, ClearHandsOverEveryTextureAndKeepsTheBudget) {
+TEST(ReplacementMap, ClearHandsOverEveryTextureAndForgetsThePackLocations) {
     ReplacementMap map;
     map.maxPoolSize = 1234;
     Texture *counted = sized(10), *preloaded = sized(20), *lowMip = sized(5);
@@ -87,6 +87,11 @@ TEST(ReplacementMap, ClearHandsOverEveryTextureAndKeepsTheBudget) {
     map.addLoadedTexture(preloaded, 1, "b", false);
     map.lowMipCacheTextures["c"] = {lowMip, false};
     map.pendingStreams.resize(2);
+    map.directories = {{"packs/a", ""}, {"packs/b.rtz", "inner"}};
+    map.resolvedPathMaps.resize(2);
+    map.requestedPaths.resize(2);
+    map.directoryHashVersions = {5, 0};
+    map.databaseEditable = true;
     std::vector<Texture *> deleted;
     map.clear(deleted);
     EXPECT_EQ(deleted.size(), 3u);
@@ -97,6 +102,12 @@ TEST(ReplacementMap, ClearHandsOverEveryTextureAndKeepsTheBudget) {
     EXPECT_EQ(map.maxPoolSize, 1234u);
     EXPECT_TRUE(map.pendingStreams.empty());
     EXPECT_TRUE(map.unreferencedList.empty());
+    EXPECT_TRUE(map.directories.empty());
+    EXPECT_FALSE(map.databaseEditable);
+    // The lookup state of the last load stays until the next load replaces it.
+    EXPECT_EQ(map.resolvedPathMaps.size(), 2u);
+    EXPECT_EQ(map.requestedPaths.size(), 2u);
+    EXPECT_EQ(map.directoryHashVersions.size(), 2u);
     for (Texture *t : deleted) delete t;
 }
 

@@ -110,12 +110,31 @@ void after_area_entry(uint8_t* rdram, recomp_context* ctx) {
     call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
 }
 
-bool shown_buffer_halted(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+// The scheduler sends each retrace to every client before the checker runs, so the main thread
+// has taken all earlier messages once its queue holds no more than this retrace's.
+bool main_thread_caught_up(uint8_t* rdram) {
+    const auto queue = ThreadSlots(rdram, MainThreadSlotId(rdram)).addr_of(ThreadSlot::queue);
+    return load<int32_t>(rdram, queue + 8) <= 1;  // the queue's count of waiting messages
+}
+
+bool buffer_halted(uint8_t* rdram, GuestAddr fb) {
     for (uint32_t p = 0; p < 320 * 240; ++p) {
         if (load<uint16_t>(rdram, fb + 2 * p) != kHaltPixel) return false;
     }
     return true;
+}
+
+// The halt paints the buffer shown at that moment. Interrupt masking does nothing here, so a task
+// still in flight may finish afterwards and swap to the other buffer: either of the two counts.
+bool halt_painted(uint8_t* rdram) {
+    return buffer_halted(rdram, kColourBuffer0) || buffer_halted(rdram, kColourBuffer1);
+}
+
+// A check that ends the run at once: past it the checker could only wait for the watchdog.
+void require(bool ok, const char* text) {
+    if (ok) return;
+    harness::fail(text);
+    harness::finish();
 }
 
 // Drives Start and the reset from the retraces, then waits for the halt's picture.
@@ -124,7 +143,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
     enum { kRunning, kPaused, kResuming, kResumed, kReset } phase = kRunning;
-    int retraces = 0, paused_at = 0, resumed_at = 0, frames_at_pause = 0;
+    int retraces = 0, paused_at = 0, settled_at = 0, paused_retraces = 0, resumed_at = 0, frames_at_pause = 0;
     bool pre_nmi_seen = false;
     for (;;) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
@@ -143,16 +162,25 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     phase = kPaused;
                     g_buttons.store(0);
                     paused_at = retraces;
-                    frames_at_pause = g_updates.load();
                 }
                 break;
             case kPaused:
                 HARNESS_CHECK(paused, "the game stays paused until Start comes again");
-                if (retraces == paused_at + 10) {
+                // The main thread may still hold retraces sent before the pause, and the pause
+                // itself lets one more frame through. Once it has taken a paused retrace (the
+                // checker has seen two and the main thread has caught up), nothing more may be
+                // drawn until Start comes again.
+                if (type == kMsgAltRetrace) ++paused_retraces;
+                if (settled_at == 0 && paused_retraces >= 2 && main_thread_caught_up(rdram)) {
+                    settled_at = retraces;
+                    frames_at_pause = g_updates.load();
+                }
+                if (settled_at != 0 && retraces == settled_at + 10) {
                     HARNESS_CHECK(g_updates.load() == frames_at_pause, "no frames drawn while paused");
                     g_buttons.store(kStartButton);
                     phase = kResuming;
                 }
+                require(retraces < paused_at + 600, "the main thread takes the paused retraces");
                 break;
             case kResuming:
                 if (!paused) {
@@ -160,7 +188,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     phase = kResumed;
                     resumed_at = retraces;
                 }
-                HARNESS_CHECK(retraces < paused_at + 600, "Start resumes the game");
+                require(retraces < paused_at + 600, "Start resumes the game");
                 break;
             case kResumed:
                 if (!paused && g_updates.load() >= frames_at_pause + 10) {
@@ -172,10 +200,10 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     call(osSendMesg_recomp, rdram, ctx, {GameScheduler.addr + Scheduler::interrupt_queue.offset, kMsgPreNmiEvent, 0u});
                     phase = kReset;
                 }
-                HARNESS_CHECK(retraces < resumed_at + 600, "frames are drawn again after the pause");
+                require(retraces < resumed_at + 600, "frames are drawn again after the pause");
                 break;
             case kReset:
-                if (pre_nmi_seen && shown_buffer_halted(rdram, ctx)) {
+                if (pre_nmi_seen && halt_painted(rdram)) {
                     HARNESS_CHECK(g_most_in_flight.load() <= 1, "at most two graphics tasks in flight");
                     HARNESS_CHECK(FrameCounter(rdram) == static_cast<uint32_t>(g_updates.load()), "the process update ran once per drawn frame");
                     harness::note("[boot] the halt painted the shown buffer 0x0001");
@@ -183,7 +211,6 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 #define GAME_BOOT_NAME(addr, name) names += " " #name;
                     GAME_STANDIN_LIST(GAME_BOOT_NAME)
 #undef GAME_BOOT_NAME
-                    names += " AudioMgr_InitThread AudioGeneral_PlayBGM AudioGeneral_BGMFadeOut";
                     harness::note(names);
                     char text[120];
                     std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
@@ -193,7 +220,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     harness::finish();
                     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
                 }
-                HARNESS_CHECK(retraces < resumed_at + 2000, "the halt paints the shown buffer");
+                require(retraces < resumed_at + 2000, "the halt paints the shown buffer");
                 break;
         }
     }
@@ -236,9 +263,11 @@ HARNESS_SCENARIO(game_boot) {
         std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
         for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
         rom.put(kFontRom, font);
+        harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {
+        harness::configure_audio_runtime(config);
         game::standins::reset();
         game::standins::answers().after_area_entry = after_area_entry;
         config.input_callbacks.poll_input = poll_input;

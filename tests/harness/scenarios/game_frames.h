@@ -8,6 +8,8 @@
 
 #include "harness.h"
 
+#include "audio_test_kit.h"
+#include "game/audio_manager.h"
 #include "game/frame_timing.h"
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
@@ -16,9 +18,30 @@
 #include "game/scheduler.h"
 #include "game/scheduler_clients.h"
 #include "game/section_table.h"
+#include "game/testing/game_image.h"
+#include "game/sysmain.h"
 #include "game/thread.h"
+#include "rsp/audio_microcode.h"
 
 namespace harness {
+
+// What the game's audio needs of the boot image, at the image's place in a ROM whose code
+// starts at `image_rom` (the image's first byte is guest `image_base`): the audio library's
+// constants and the microcode's (synthetic) data image. The runtime takes the game's
+// microcode lookup from configure_audio_runtime.
+inline void put_game_audio_image(RomBuilder& rom, uint32_t image_rom, uint32_t image_base) {
+    for (const game::testing::GuestBlock& b : game::testing::audio_constant_blocks()) {
+        rom.put(image_rom + (b.addr - image_base), b.bytes);
+    }
+    // Only what lies in the image: the rest of the microcode's data memory is the game's zeroed
+    // BSS, and ROM past the image holds the scenarios' own data.
+    const std::vector<uint8_t>& data = rsp::test::synthetic_image();
+    rom.put(image_rom + (game::kAudioUcodeData - image_base),
+            std::vector<uint8_t>(data.begin(), data.begin() + (game::kBssStart - game::kAudioUcodeData)));
+}
+inline void configure_audio_runtime(recomp::Configuration& config) {
+    config.rsp_callbacks.get_rsp_microcode = tezo::get_rsp_microcode;
+}
 
 // The game's functions for the image, each replaced where `replacements` names its address.
 inline std::vector<Function> game_functions(const std::map<uint32_t, recomp_func_t*>& replacements) {

@@ -229,8 +229,10 @@ HARNESS_SCENARIO(game_gfx_objects) {
         std::vector<uint8_t> asset = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size)};
         asset.resize(8 + size, 0x11);
         rom.put(kImageRom, asset);
+        harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
+    s.configure_runtime = harness::configure_audio_runtime;
     s.timeout_seconds = 60;
     return s;
 }

@@ -250,8 +250,10 @@ HARNESS_SCENARIO(game_resources) {
         put_words(rom, game::testing::resource_constant_words());
         put_model(rom);
         put_sprite(rom);
+        harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
+    s.configure_runtime = harness::configure_audio_runtime;
     s.timeout_seconds = 90;
     return s;
 }

@@ -293,6 +293,7 @@ HARNESS_SCENARIO(game_scheduler) {
             for (uint32_t row = 0; row < 8; ++row) font.push_back(font_row(ch, row));
         }
         rom.put(harness::code_rom_offset + (kImageFont - harness::entry_address), font);
+        harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) { config.rsp_callbacks.get_rsp_microcode = microcode_for; };

@@ -122,6 +122,8 @@ inline constexpr Global<double> HandlerTimeDivisor{0x800EFF68};
 inline constexpr Global<double> RampTimeDivisor{0x800EFF60};
 
 inline constexpr int32_t kChunkSamples = 160;
+// Room kept in every chunk for the effect's commands; an effect that could need more is refused.
+inline constexpr uint32_t kEffectChunkCommands = 160;
 
 // ---- host-side bounds of the command list ----------------------------------------------------
 
@@ -151,6 +153,9 @@ GuestAddr pull(uint8_t* rdram, recomp_context* ctx, GuestAddr filter, GuestAddr 
 void set_param(uint8_t* rdram, recomp_context* ctx, GuestAddr filter, int32_t code, uint32_t value);
 // The source's parameter handler, when the filter has a source.
 void set_source_param(uint8_t* rdram, recomp_context* ctx, GuestAddr filter, int32_t code, uint32_t value);
+
+// The physical address the microcode takes for a guest address (osVirtualToPhysical).
+GuestAddr physical(uint8_t* rdram, recomp_context* ctx, GuestAddr addr);
 
 // Host helpers the translated functions share.
 GuestAddr heap_alloc(uint8_t* rdram, GuestAddr heap, int32_t count, int32_t size);

@@ -8,12 +8,18 @@
 #include "game/audio_buses.h"
 #include "game/audio_cseq.h"
 #include "game/audio_dma.h"
+#include "game/audio_effect.h"
 #include "game/audio_envmixer.h"
+#include "game/audio_interface.h"
 #include "game/audio_loader.h"
+#include "game/audio_manager.h"
 #include "game/audio_midiseq.h"
+#include "game/audio_music.h"
 #include "game/audio_osc.h"
 #include "game/audio_resampler.h"
 #include "game/audio_seqplayer.h"
+#include "game/audio_setup.h"
+#include "game/audio_sfx.h"
 #include "game/audio_sndplayer.h"
 #include "game/boot.h"
 #include "game/cameras.h"
@@ -395,7 +401,8 @@
     X(0x80090784, func_80090784) \
     X(0x800908A0, func_800908A0) \
     GAME_AUDIO_FUNCTION_LIST(X) \
-    GAME_AUDIO_PLAYER_FUNCTION_LIST(X)
+    GAME_AUDIO_PLAYER_FUNCTION_LIST(X) \
+    GAME_AUDIO_DRIVER_FUNCTION_LIST(X)
 
 // The audio library's routines with known addresses, and the filter handlers its records keep
 // (placed beside them; the constants in the filter headers name the same addresses).
@@ -418,7 +425,10 @@
     X(0x800D1C40, alMainBusPull) \
     X(0x800D1C80, alMainBusParam) \
     X(0x800D1CC0, alSavePull) \
-    X(0x800D1D00, alSaveParam)
+    X(0x800D1D00, alSaveParam) \
+    X(0x800D1D40, alFxPull) \
+    X(0x800D1D80, alFxParam) \
+    X(0x800D1DC0, alFxParamHdl)
 
 // The players, sequence readers and oscillators with known addresses (the MIDI player's
 // handler address, 0x800D2FEC, holds no function).
@@ -440,6 +450,36 @@
     X(0x800D63E8, static_5_800D63E8) \
     X(0x800D6868, func_800D6868) \
     X(0x800D68B8, static_5_800D68B8)
+
+// The audio thread's entry, the sound emitter's process functions and the game audio calls
+// with known addresses.
+#define GAME_AUDIO_DRIVER_FUNCTION_LIST(X) \
+    X(0x800B8A7C, AudioMgr_AudioThread) \
+    X(0x800B84F0, func_800B84F0) \
+    X(0x800B8F6C, func_800B8F6C) \
+    X(0x800B9000, func_800B9000) \
+    X(0x800B9568, func_800B9568) \
+    X(0x800B9CEC, func_800B9CEC) \
+    X(0x800B9DD4, func_800B9DD4) \
+    X(0x800B9E88, func_800B9E88) \
+    X(0x800B9F48, func_800B9F48) \
+    X(0x800BA244, func_800BA244) \
+    X(0x800BA748, func_800BA748) \
+    X(0x800BADA8, func_800BADA8) \
+    X(0x800BB16C, func_800BB16C) \
+    X(0x800BB24C, func_800BB24C) \
+    X(0x800BB448, func_800BB448) \
+    X(0x800BB4B4, func_800BB4B4) \
+    X(0x800BB4DC, func_800BB4DC) \
+    X(0x800BB578, func_800BB578) \
+    X(0x80021FF8, func_80021FF8) \
+    X(0x8002206C, func_8002206C) \
+    X(0x800220F4, func_800220F4) \
+    X(0x80022124, func_80022124) \
+    X(0x80031C90, func_80031C90) \
+    X(0x80031D94, func_80031D94) \
+    X(0x80031E3C, func_80031E3C) \
+    X(0x80031FF4, func_80031FF4)
 // clang-format on
 
 #endif

@@ -50,6 +50,10 @@ GAME_OS_IMPORT(osSpTaskStartGo_recomp)
 GAME_OS_IMPORT(osSpTaskYield_recomp)
 GAME_OS_IMPORT(osSpTaskYielded_recomp)
 GAME_OS_IMPORT(osDpSetNextBuffer_recomp)
+// Audio interface.
+GAME_OS_IMPORT(osAiSetFrequency_recomp)
+GAME_OS_IMPORT(osAiSetNextBuffer_recomp)
+GAME_OS_IMPORT(osAiGetLength_recomp)
 // Controllers.
 GAME_OS_IMPORT(osContInit_recomp)
 GAME_OS_IMPORT(osContReset_recomp)

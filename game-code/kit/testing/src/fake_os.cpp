@@ -190,6 +190,16 @@ void osSpTaskYield_recomp(uint8_t*, recomp_context*) { ++os().yield_requests; }
 void osSpTaskYielded_recomp(uint8_t*, recomp_context* ctx) { set_v0(ctx, os().tasks_yield ? 1 : 0); }
 void osDpSetNextBuffer_recomp(uint8_t*, recomp_context*) { ++os().dp_buffers; }
 
+void osAiSetFrequency_recomp(uint8_t*, recomp_context* ctx) {
+    os().ai_frequency = a0(ctx);
+    set_v0_u(ctx, a0(ctx));
+}
+void osAiSetNextBuffer_recomp(uint8_t*, recomp_context* ctx) {
+    os().ai_buffers.push_back({a0(ctx), a1(ctx)});
+    set_v0(ctx, 0);
+}
+void osAiGetLength_recomp(uint8_t*, recomp_context* ctx) { set_v0_u(ctx, os().ai_length); }
+
 void osContInit_recomp(uint8_t* rdram, recomp_context* ctx) {
     store_byte(rdram, a1(ctx), 0x01);
     write_cont_status(rdram, a2(ctx));

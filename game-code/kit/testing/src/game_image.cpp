@@ -5,12 +5,14 @@
 #include <limits>
 
 #include "game/audio_dma.h"
+#include "game/audio_effect.h"
 #include "game/audio_envmixer.h"
 #include "game/audio_midiseq.h"
 #include "game/audio_osc.h"
 #include "game/audio_seqplayer.h"
 #include "game/audio_sndplayer.h"
 #include "game/audio_resampler.h"
+#include "game/audio_sfx.h"
 #include "game/audio_synth.h"
 #include "game/mathutil.h"
 #include "game/mtxutil.h"
@@ -70,6 +72,13 @@ std::vector<GuestBlock> audio_constant_blocks() {
     }
     blocks.push_back({SoundPitchFloor.addr, pitch});  // through the cent ratios at 0x800F0204
     blocks.push_back({MidiSecondsToMicros.addr, f64_bytes({1000000.0, 1000000.0})});
+    // The driver's and the effect's.
+    blocks.push_back({SoundPitchDivisor1.addr, f32_bytes({kSoundPitchUnit, kSoundPitchUnit})});
+    blocks.push_back({ChorusDepthDivisor.addr, f64_bytes({kChorusDepthUnit})});
+    blocks.push_back({ChorusDepthParamDivisor.addr, f64_bytes({kChorusDepthUnit})});
+    std::vector<uint8_t> table;
+    for (int32_t w : kRoomEffectTable) put_be(table, static_cast<uint32_t>(w), 4);
+    blocks.push_back({kEffectTables[2], table});
     return blocks;
 }
 

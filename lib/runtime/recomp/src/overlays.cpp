@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "function_map.h"
@@ -21,8 +22,13 @@ struct LoadedSection {
 
 overlay_section_table_data_t sections_info{};
 overlays_by_index_t overlays_info{};
-std::vector<int32_t> section_addresses;
+// Load address of every section by section index. Mod code keeps the table's address, so it is
+// made once when the tables are registered and only refilled on each boot.
+std::unique_ptr<int32_t[]> section_addresses;
+size_t num_section_addresses = 0;
+// Section index by ROM address, and the position in the sorted table of each section index.
 std::unordered_map<uint32_t, uint16_t> code_sections_by_rom;
+std::unordered_map<uint64_t, size_t> positions_by_index;
 std::vector<LoadedSection> loaded_sections;
 
 // Filled only after main has started (registration before main merely stores the tables).
@@ -35,30 +41,44 @@ std::span<SectionTableEntry> code_sections() {
 }
 
 void set_section_address(const SectionTableEntry& section, int32_t ram) {
-    if (section.index < section_addresses.size()) section_addresses[section.index] = ram;
+    if (section.index < num_section_addresses) section_addresses[section.index] = ram;
+}
+
+// The registered section with this section index, or null.
+const SectionTableEntry* section_of_index(uint16_t index) {
+    auto it = positions_by_index.find(index);
+    return it == positions_by_index.end() ? nullptr : &sections_info.code_sections[it->second];
 }
 
 }  // namespace
 
-int32_t* get_section_addresses() { return section_addresses.data(); }
+int32_t* get_section_addresses() { return section_addresses.get(); }
 
 void register_overlays(const overlay_section_table_data_t& sections, const overlays_by_index_t& overlays) {
     sections_info = sections;
     overlays_info = overlays;
+    // At least one entry, so the table has an address even for an image without sections.
+    const size_t count = std::max<size_t>(sections.total_num_sections, 1);
+    if (count > num_section_addresses) {
+        section_addresses = std::make_unique<int32_t[]>(count);
+        num_section_addresses = count;
+    }
 }
 
 void init_overlays() {
     func_map().clear();
     loaded_sections.clear();
     code_sections_by_rom.clear();
-    section_addresses.assign(sections_info.total_num_sections, 0);
+    positions_by_index.clear();
+    std::fill_n(section_addresses.get(), num_section_addresses, 0);
 
     auto sections = code_sections();
     std::sort(sections.begin(), sections.end(),
               [](const SectionTableEntry& a, const SectionTableEntry& b) { return a.rom_addr < b.rom_addr; });
     for (size_t p = 0; p < sections.size(); ++p) {
         set_section_address(sections[p], static_cast<int32_t>(sections[p].ram_addr));
-        code_sections_by_rom[sections[p].rom_addr] = static_cast<uint16_t>(p);
+        code_sections_by_rom[sections[p].rom_addr] = static_cast<uint16_t>(sections[p].index);
+        positions_by_index[sections[p].index] = p;
     }
 
     for (const SectionTableEntry& patch : get_patch_sections())
@@ -82,38 +102,41 @@ std::span<const SectionTableEntry> get_code_sections() { return code_sections();
 
 size_t num_loaded_functions() { return func_map().size(); }
 
-int32_t get_section_ram_addr(uint16_t position) {
-    return static_cast<int32_t>(sections_info.code_sections[position].ram_addr);
+int32_t get_section_ram_addr(uint16_t index) {
+    const SectionTableEntry* s = section_of_index(index);
+    return s != nullptr ? static_cast<int32_t>(s->ram_addr) : 0;
 }
 
-std::pair<const RelocEntry*, size_t> get_section_relocs(uint16_t position) {
-    if (position >= sections_info.num_code_sections) return {nullptr, 0};
-    const SectionTableEntry& s = sections_info.code_sections[position];
-    return {s.relocs, s.num_relocs};
+std::pair<const RelocEntry*, size_t> get_section_relocs(uint16_t index) {
+    const SectionTableEntry* s = section_of_index(index);
+    if (s == nullptr) return {nullptr, 0};
+    return {s->relocs, s->num_relocs};
 }
 
 const std::unordered_map<uint32_t, uint16_t>& get_vrom_to_section_map() { return code_sections_by_rom; }
 
-bool get_func_entry_by_section_index_function_offset(uint16_t position, uint32_t offset, FuncEntry& out) {
-    if (position >= sections_info.num_code_sections) return false;
-    const FuncEntry* entry = find_section_function(sections_info.code_sections[position], offset);
+bool get_func_entry_by_section_index_function_offset(uint16_t index, uint32_t offset, FuncEntry& out) {
+    const SectionTableEntry* s = section_of_index(index);
+    if (s == nullptr) return false;
+    const FuncEntry* entry = find_section_function(*s, offset);
     if (entry == nullptr) return false;
     out = *entry;
     return true;
 }
 
-recomp_func_t* get_func_by_section_index_function_offset(uint16_t position, uint32_t offset) {
+recomp_func_t* get_func_by_section_index_function_offset(uint16_t index, uint32_t offset) {
     FuncEntry entry;
-    if (get_func_entry_by_section_index_function_offset(position, offset, entry)) return entry.func;
-    if (position == absolute_section_index && is_manual_patch_symbol(offset)) return get_manual_patch_symbol(offset);
+    if (get_func_entry_by_section_index_function_offset(index, offset, entry)) return entry.func;
+    if (index == absolute_section_index && is_manual_patch_symbol(offset)) return get_manual_patch_symbol(offset);
     return nullptr;
 }
 
 recomp_func_t* get_func_by_section_rom_function_vram(uint32_t rom, uint32_t vram) {
     auto it = code_sections_by_rom.find(rom);
     if (it == code_sections_by_rom.end()) return nullptr;
-    const SectionTableEntry& s = sections_info.code_sections[it->second];
-    const FuncEntry* entry = find_section_function(s, vram - s.ram_addr);
+    const SectionTableEntry* s = section_of_index(it->second);
+    if (s == nullptr) return nullptr;
+    const FuncEntry* entry = find_section_function(*s, vram - s->ram_addr);
     return entry != nullptr ? entry->func : nullptr;
 }
 
@@ -175,7 +198,7 @@ extern "C" void load_overlay_by_id(uint32_t id, uint32_t ram) {
     size_t position;
     if (!overlay_position(id, position)) return;
     const SectionTableEntry& s = sections_info.code_sections[position];
-    const int32_t current = s.index < section_addresses.size() ? section_addresses[s.index] : static_cast<int32_t>(s.ram_addr);
+    const int32_t current = s.index < num_section_addresses ? section_addresses[s.index] : static_cast<int32_t>(s.ram_addr);
     if (current == static_cast<int32_t>(s.ram_addr)) {
         load_overlay(position, static_cast<int32_t>(ram));
     } else {

@@ -25,11 +25,6 @@ void func_80005880(uint8_t* rdram, recomp_context* ctx);  // event-scene loop
 void func_800065BC(uint8_t* rdram, recomp_context* ctx);  // status-screen loop
 void func_80005460(uint8_t* rdram, recomp_context* ctx);  // release view group 0
 void func_80005124(uint8_t* rdram, recomp_context* ctx);  // load an area view into group 0
-// Audio.
-void AudioMgr_InitThread(uint8_t* rdram, recomp_context* ctx);
-void AudioGeneral_PlayBGM(uint8_t* rdram, recomp_context* ctx);
-void AudioGeneral_BGMFadeOut(uint8_t* rdram, recomp_context* ctx);
-void func_80021FF8(uint8_t* rdram, recomp_context* ctx);  // BGM volume ramp
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_8005D150(uint8_t* rdram, recomp_context* ctx);  // character state reset
@@ -108,8 +103,6 @@ inline void reset() {
     X(0x800065BC, func_800065BC) \
     X(0x80005460, func_80005460) \
     X(0x80005124, func_80005124) \
-    /* Audio */ \
-    X(0x80021FF8, func_80021FF8) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
     X(0x8005D150, func_8005D150) \

@@ -41,16 +41,20 @@ void add_loaded_function(int32_t vram, recomp_func_t* func);
 recomp_func_t* find_function(int32_t vram);
 // The registered code sections (sorted by ROM address once init_overlays ran).
 std::span<const SectionTableEntry> get_code_sections();
-// Load address of every code section by section index (read by mod code).
+// Load address of every section by section index (read by mod code). The table keeps its address
+// for the whole run; each game start refills it.
 int32_t* get_section_addresses();
 // Number of addresses in the lookup.
 size_t num_loaded_functions();
 
-int32_t get_section_ram_addr(uint16_t position);
-std::pair<const RelocEntry*, size_t> get_section_relocs(uint16_t position);
+// Sections are named by their section index (`SectionTableEntry::index`), the one number mod
+// code and symbol files use; an unknown index gives 0, no relocations or no function.
+int32_t get_section_ram_addr(uint16_t index);
+std::pair<const RelocEntry*, size_t> get_section_relocs(uint16_t index);
+// Section index by section ROM address.
 const std::unordered_map<uint32_t, uint16_t>& get_vrom_to_section_map();
-recomp_func_t* get_func_by_section_index_function_offset(uint16_t position, uint32_t offset);
-bool get_func_entry_by_section_index_function_offset(uint16_t position, uint32_t offset, FuncEntry& out);
+recomp_func_t* get_func_by_section_index_function_offset(uint16_t index, uint32_t offset);
+bool get_func_entry_by_section_index_function_offset(uint16_t index, uint32_t offset, FuncEntry& out);
 recomp_func_t* get_func_by_section_rom_function_vram(uint32_t rom, uint32_t vram);
 
 // Section number of the absolute pseudo-section that manual patch symbols live in.

@@ -77,7 +77,8 @@ TEST_F(Registry, FirstRegistrationWinsAndModIdsReachTheModContext) {
     const size_t games = mods::get_mod_context().mod_game_ids.size();
     GameEntry with_mods = entry;
     with_mods.game_id += u8"_mods";
-    with_mods.mod_game_id = "tezo";
+    // A mod game id no other test registers: the mod context lives for the process.
+    with_mods.mod_game_id = "registry_test_game";
     register_game(with_mods);
     EXPECT_EQ(mods::get_mod_context().mod_game_ids.size(), games + 1);
 }

@@ -7,6 +7,13 @@
 #include <gtest/gtest.h>
 #include <tezo_test/bps_writer.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 namespace {
 
 using namespace recomp::mods;
@@ -169,6 +176,40 @@ TEST(ModLoading, PatchedFunctionsJumpToTheirReplacementAndComeBack) {
     unpatch_func(original, data);
     call(nullptr, nullptr);
     EXPECT_EQ(original_calls, 1);
+}
+
+// Patching rewrites a function while other threads run code on the same page: the page stays
+// executable throughout. A page of our own holds the patched entry and, after it, a function
+// another thread calls all the while; a page left writable but not executable stops that thread.
+TEST(ModLoadingDeathTest, CodeBesideAPatchedFunctionRunsWhileItIsPatched) {
+    EXPECT_EXIT(
+        {
+            const size_t page_size = static_cast<size_t>(getpagesize());
+            auto* page = static_cast<uint8_t*>(
+                mmap(nullptr, page_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+            std::memset(page, 0xC3, 64);  // ret: the entry to patch, and the neighbour at 32
+            mprotect(page, page_size, PROT_READ | PROT_EXEC);
+            auto* entry = reinterpret_cast<recomp_func_t*>(page);
+            auto* neighbour = reinterpret_cast<void (*)()>(page + 32);
+            PatchData data;
+            data.replaced_bytes.assign(page, page + 16);
+            std::atomic<bool> running{true};
+            std::atomic<uint64_t> calls{0};
+            std::thread other([&] {
+                while (running.load(std::memory_order_relaxed)) {
+                    neighbour();
+                    calls.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+            for (int i = 0; i < 4000 || calls.load() < 1000; ++i) {
+                patch_func(entry, replacement);
+                unpatch_func(entry, data);
+            }
+            running = false;
+            other.join();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

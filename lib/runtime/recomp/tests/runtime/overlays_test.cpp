@@ -55,9 +55,6 @@ TEST_F(Overlays, LoadsWholeSectionsInsideTheRomRange) {
     EXPECT_EQ(call(static_cast<int32_t>(0x80000450u)), 10);
     EXPECT_EQ(call(static_cast<int32_t>(0x80000470u)), 11);
     EXPECT_EQ(call(static_cast<int32_t>(0x800F1850u)), 12);
-    // The sections were sorted by ROM address: position 0 is the entry section now.
-    EXPECT_EQ(get_section_ram_addr(0), static_cast<int32_t>(0x80000400u));
-    EXPECT_EQ(get_vrom_to_section_map().at(0x1050), 1);
 
     init_overlays();
     load_overlays(0x1000, static_cast<int32_t>(0x80000400u), 0x50);
@@ -73,12 +70,12 @@ TEST_F(Overlays, LaterRegistrationWinsAndQueriesFindFunctions) {
     EXPECT_EQ(call(static_cast<int32_t>(0x80000470u)), 99);
     EXPECT_EQ(find_function(static_cast<int32_t>(0x80000404u)), nullptr);
 
-    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0), &fn<10>);
-    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0x20), &fn<11>);
-    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0xF1490), nullptr);
-    EXPECT_EQ(get_func_by_section_index_function_offset(1, 0x24), nullptr);
+    EXPECT_EQ(get_func_by_section_index_function_offset(5, 0), &fn<10>);
+    EXPECT_EQ(get_func_by_section_index_function_offset(5, 0x20), &fn<11>);
+    EXPECT_EQ(get_func_by_section_index_function_offset(5, 0xF1490), nullptr);
+    EXPECT_EQ(get_func_by_section_index_function_offset(5, 0x24), nullptr);
     FuncEntry e{};
-    EXPECT_TRUE(get_func_entry_by_section_index_function_offset(1, 0xF1400, e));
+    EXPECT_TRUE(get_func_entry_by_section_index_function_offset(5, 0xF1400, e));
     EXPECT_EQ(e.size, 0x90u);
     EXPECT_EQ(get_func_by_section_rom_function_vram(0x1050, 0x80000470u), &fn<11>);
     EXPECT_EQ(get_func_by_section_rom_function_vram(0x2000, 0x80000470u), nullptr);
@@ -89,6 +86,40 @@ TEST_F(Overlays, LaterRegistrationWinsAndQueriesFindFunctions) {
     EXPECT_TRUE(is_manual_patch_symbol(0x8F000000u));
     EXPECT_TRUE(is_manual_patch_symbol(0x8FFFFFFFu));
     EXPECT_FALSE(is_manual_patch_symbol(0x90000000u));
+}
+
+// A section has one number, its section index (3 and 5 here), whatever its position in the table
+// sorted by ROM address (0 and 1): the ROM map gives it, every query takes it, and the address
+// table mod code reads is indexed by it and stays where it is across game starts.
+TEST_F(Overlays, SectionsAreNamedByTheirSectionIndexAlone) {
+    const int32_t* table = get_section_addresses();
+    struct Row {
+        uint32_t rom;
+        uint16_t index;
+        uint32_t ram;
+        uint32_t first_function_offset;
+        recomp_func_t* first_function;
+    };
+    for (const Row& row : {Row{0x1000, 3, 0x80000400u, 0, fn<1>}, Row{0x1050, 5, 0x80000450u, 0, fn<10>}}) {
+        SCOPED_TRACE(row.index);
+        ASSERT_EQ(get_vrom_to_section_map().at(row.rom), row.index);
+        EXPECT_EQ(table[row.index], static_cast<int32_t>(row.ram));
+        EXPECT_EQ(get_section_ram_addr(row.index), static_cast<int32_t>(row.ram));
+        EXPECT_EQ(get_func_by_section_index_function_offset(row.index, row.first_function_offset), row.first_function);
+    }
+    // Positions are no section numbers.
+    for (uint16_t unknown : {0, 1, 2, 4, 6}) {
+        EXPECT_EQ(get_section_ram_addr(unknown), 0) << unknown;
+        EXPECT_EQ(get_func_by_section_index_function_offset(unknown, 0), nullptr) << unknown;
+        EXPECT_EQ(table[unknown], 0) << unknown;
+    }
+
+    // Loading a section elsewhere moves its entry; a new start refills the same table.
+    load_overlays(0x1050, static_cast<int32_t>(0x80200000u), 0xF1490);
+    EXPECT_EQ(table[5], static_cast<int32_t>(0x80200000u));
+    init_overlays();
+    EXPECT_EQ(get_section_addresses(), table);
+    EXPECT_EQ(table[5], static_cast<int32_t>(0x80000450u));
 }
 
 TEST_F(Overlays, MapSurvivesGrowthAndErasure) {
@@ -202,9 +233,11 @@ TEST(TrapsOutputDeathTest, ATrapEndsTheProcessWhileTheClockThreadsRun) {
 }
 
 TEST(Patches, ExportsAndEventsWithoutPatches) {
-    register_base_export("recomp_alloc", fn<1>);
-    register_base_export("recomp_alloc", fn<2>);
-    EXPECT_EQ(get_base_export("recomp_alloc"), &fn<1>);
+    // A name of this test's own: the export table lives for the process, and other tests
+    // register the runtime's exports in it.
+    register_base_export("patches_test_export", fn<1>);
+    register_base_export("patches_test_export", fn<2>);
+    EXPECT_EQ(get_base_export("patches_test_export"), &fn<1>);
     EXPECT_EQ(get_base_export("nothing"), nullptr);
     EXPECT_EQ(get_ext_base_export("nothing"), nullptr);
     EXPECT_EQ(get_base_event_index("anything"), -1);

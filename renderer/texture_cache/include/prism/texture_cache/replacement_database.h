@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +60,13 @@ struct ReplacementResolvedPath {
     ReplacementOperation databaseOperation = ReplacementOperation::Auto;
     ReplacementShift shift = ReplacementShift::Half;
     ReplacementShift databaseShift = ReplacementShift::Auto;
+};
+
+// One pack location: a folder or a zip pack file, and for a zip the folder inside it whose
+// contents form the pack (empty for the zip's root).
+struct ReplacementDirectory {
+    std::filesystem::path path;
+    std::string zipBasePath;
 };
 
 struct ReplacementDatabase {

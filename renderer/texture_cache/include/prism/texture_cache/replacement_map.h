@@ -46,6 +46,8 @@ struct ReplacementMap {
     std::vector<uint32_t> directoryHashVersions;
     std::vector<std::unordered_set<std::string>> requestedPaths;
     std::vector<std::unordered_multimap<std::string, ReplacementResolvedPath>> pendingStreams;
+    // The pack locations of the last load request; the per-pack vectors above follow its order.
+    std::vector<ReplacementDirectory> directories;
     uint64_t usedPoolSize = 0;
     uint64_t cachedPoolSize = 0;
     uint64_t maxPoolSize = 0;

@@ -101,6 +101,15 @@ public:
     int dp_buffers = 0;
     int writebacks = 0;
 
+    // Audio interface: the rate asked for, every buffer handed over, and the bytes it reports
+    // still queued.
+    uint32_t ai_frequency = 0;
+    struct AiBuffer {
+        uint32_t addr, bytes;
+    };
+    std::vector<AiBuffer> ai_buffers;
+    uint32_t ai_length = 0;
+
     uint64_t time = 0;
     uint32_t count = 0;
 

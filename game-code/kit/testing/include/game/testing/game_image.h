@@ -120,7 +120,19 @@ void write_resource_constants(uint8_t* rdram);
 //     2^(1/24) (depth 24 is two cents), sine arguments of 2 pi a cycle; default tempo 500000
 //     microseconds a quarter note; tick and second conversions of 1,000,000; sound pitches
 //     below 1/32768 taken as 1/32768, and scaled times above 2^31 - 1 saturated.
+//   sound-effect pitch divisors 10000 (a script's and a request's pitch 10000 is unity), chorus
+//     depths in thousandths of a line's tap span; the room effect (kind 2): a 3200-sample buffer,
+//     a low-passed comb of 1200 samples feeding back at one half, a plain echo at 2000 and a
+//     chorus line between 1600 and 2400.
 inline constexpr double kAudioPitchBound = 1.99996;
+inline constexpr float kSoundPitchUnit = 10000.0f;
+inline constexpr double kChorusDepthUnit = 1000.0;
+inline constexpr int32_t kRoomEffectTable[] = {
+    3, 3200,
+    0, 1200, 0x4000, 0, 0x2000, 0, 0, 0x3000,   // in, out, feedback, feed-forward, gain, rate, depth, cutoff
+    0, 2000, 0, 0x2000, 0x1800, 0, 0, 0,
+    1600, 2400, 0, 0, 0x1000, 500, 20, 0,
+};
 inline constexpr double kSoundPitchFloor = 1.0 / 32768.0;
 struct GuestBlock {
     uint32_t addr;
