@@ -16,4 +16,15 @@ TEST(HarnessLiveMods, ModsWithMipsCodeHookRaiseEventsAndCallTheirNativeLibrary) 
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
 }
 
+// The offline mods of the mod-loading scenario, their containers renamed without ".offline" and
+// no library beside them, compile live and print the same notes.
+TEST(HarnessLiveMods, TheOfflineModsLoadedLiveRunTheSame) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("recomp_mods_offline_live", dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    for (const std::string line : {"Loading mod x\n", "Loading mod y\n", "[mods] offline mods ran"})
+        EXPECT_TRUE(run.contains(line)) << line << "\n" << run.output;
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
 }  // namespace
