@@ -1,12 +1,15 @@
 // A mod's code as the recompiler meets it: any symbol file and code image the reader accepts is
-// decoded, analysed and translated to C text without a crash, a hang or a leak; a function is
-// either translated or refused (the C back end refuses a relocation it has no text for by
-// throwing std::runtime_error, which is its documented way).
+// decoded, analysed and translated to C text, and compiled to native code by the live
+// generator, without a crash, a hang or a leak; a function is either translated or refused (the
+// C back end refuses a relocation it has no text for by throwing std::runtime_error, which is
+// its documented way; the live generator's output is then not good). The native code is made,
+// never run.
 //   input: code image length (u16 LE), the code image, then the symbol file.
 #include <sstream>
 #include <stdexcept>
 
 #include "fuzz_support.h"
+#include <v64ezadid/live_generator.h>
 #include <v64ezadid/recompiler.h>
 #include <v64ezadid/symbol_file.h>
 
@@ -32,5 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } catch (const std::runtime_error&) {
         }
     }
+    std::vector<int32_t> section_addresses(context.sections.size() + 1, int32_t(0x80400000));
+    LiveGeneratorInputs inputs;
+    inputs.local_section_addresses = section_addresses.data();
+    inputs.reference_section_addresses = section_addresses.data();
+    LiveGenerator generator(context.functions.size(), inputs);
+    for (size_t i = 0; i < context.functions.size(); i++) {
+        std::ostringstream scratch;
+        if (!recompile_function_live(generator, context, i, scratch, {}, true)) break;
+    }
+    const LiveGeneratorOutput output = generator.finish();
+    (void)output;
     return 0;
 }

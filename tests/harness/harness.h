@@ -39,6 +39,7 @@ inline constexpr const char* default_internal_name = "Falvane";
 struct Function {
     uint32_t address;  // inside [entry_address, entry_address + code_section_size)
     recomp_func_t* func;
+    uint32_t size = 0;  // bytes of MIPS code at the address in the image; 0: not hookable
 };
 
 // Builds a big-endian cartridge image: header (magic, internal name at 0x20), the code region

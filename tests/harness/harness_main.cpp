@@ -52,7 +52,7 @@ bool register_image(const Scenario& s) {
             std::fprintf(stderr, "harness: function 0x%08X lies outside the code section\n", f.address);
             return false;
         }
-        func_entries.push_back({f.func, f.address - entry_address, 4});
+        func_entries.push_back({f.func, f.address - entry_address, f.size});
     }
     code_section = {code_rom_offset, entry_address, code_section_size, func_entries.data(), func_entries.size(),
                     nullptr, 0, code_section_index};

@@ -23,11 +23,13 @@ struct Tables {
 
     Tables() {
         for (const GameFunction& f : kFunctions) {
-            // The hand-written functions carry no MIPS code size of their own.
+            // The size is the MIPS code a hook regenerates. Known only for the entry function,
+            // which fills its section; 0 (not hookable) for the rest, console library functions
+            // the runtime replaces among them.
             if (f.vram < kMainRam) {
-                entry_funcs.push_back({f.func, f.vram - kEntryRam, 4});
+                entry_funcs.push_back({f.func, f.vram - kEntryRam, f.vram == kEntryRam ? kEntrySize : 0});
             } else {
-                main_funcs.push_back({f.func, f.vram - kMainRam, 4});
+                main_funcs.push_back({f.func, f.vram - kMainRam, 0});
             }
         }
         sections[0] = {kEntryRom, kEntryRam, kEntrySize, entry_funcs.data(), entry_funcs.size(), nullptr, 0, 3};

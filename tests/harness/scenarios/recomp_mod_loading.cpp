@@ -155,6 +155,26 @@ HARNESS_SCENARIO(recomp_mods_offline) {
     return s;
 }
 
+// The same two mods without their libraries (containers x.nrm and y.nrm): compiled live.
+HARNESS_SCENARIO(recomp_mods_offline_live) {
+    harness::Scenario s = harness_scenario_recomp_mods_offline();
+    s.prepare = [](const fs::path& dir, const std::vector<uint8_t>& rom) {
+        auto live = [&](const std::string& id, const fs::path& fixture_dir, const json& mod_json) {
+            write_zip_mod(dir, id + ".nrm", mod_json,
+                          {{"mod_syms.bin", read_text(fixture_dir / "mod_syms.bin"), {}},
+                           {"mod_binary.bin", read_text(fixture_dir / "mod_binary.bin"), {}}});
+        };
+        live("x", HARNESS_MOD_X_DIR, x_manifest("x", x_helper_listing));
+        write_x_helper(dir / "mods");
+        live("y", HARNESS_MOD_Y_DIR, manifest("y", {{"dependencies", {"x:1.0.0"}}}));
+        fs::create_directories(dir / "mod_config");
+        write(dir / "mod_config" / "x.json",
+              json{{"mod_id", "x"}, {"mod_version", "1.0.0"}, {"storage", {{"scale", scale_setting}}}}.dump());
+        return harness::store_rom(dir, rom);
+    };
+    return s;
+}
+
 // ---- A ROM patch read back through the cartridge ----
 
 namespace {
