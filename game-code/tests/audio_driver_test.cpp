@@ -14,6 +14,8 @@
 #include "game/os_imports.h"
 #include "game/process.h"
 #include "game/thread.h"
+#include "n64os/audio.h"
+#include "tezo/audio_ring.h"
 
 using namespace game;
 using namespace game::testing;
@@ -185,6 +187,61 @@ TEST_F(AudioManagerTest, NoFreeThreadSlotRunsWithoutSound) {
     run(AudioMgr_InitThread);
     EXPECT_TRUE(os.threads.empty());
     EXPECT_EQ(MusicState(rdram), MusicIdle);  // the set-up still ran
+}
+
+// The game sizes each frame from the interface's length, which the runtime takes from the port's
+// output queue. On a clock the test holds, the game hands a frame every 1/30 s (late or early by
+// up to `jitter` s) and the device pulls its buffer at its own rate: once the queue has filled,
+// every pull must find a whole buffer and the 150 ms cap must drop nothing, so the frames average
+// exactly what the device plays.
+TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
+    run(func_800B84F0);
+    constexpr uint32_t kRate = 22050;
+    static tezo::AudioRing ring;
+    static size_t pull = 0;
+    pull = tezo::audio_device_buffer_frames(kRate);
+    n64os::set_audio_callbacks({nullptr, [] { return ring.lead(pull); }, nullptr});
+    struct Case {
+        double device_speed, jitter;
+    } cases[] = {{1.0, 0.0}, {1.0, 0.004}, {1.01, 0.004}, {0.99, 0.004}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device_speed);
+        ring.reset(tezo::audio_window_frames(kRate));
+        std::vector<int16_t> samples(2 * 1024);
+        uint32_t seed = 1;
+        const auto jitter = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return c.jitter * (static_cast<double>(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
+        };
+        constexpr int kFrames = 1800, kSettled = 150;  // a minute; the first five seconds fill the queue
+        int frame = 0;
+        uint32_t pulls = 0, previous = 0;
+        size_t short_pulls = 0, dropped = 0;
+        bool full = false;
+        uint64_t settled_samples = 0;
+        double next_frame = 0.0;
+        while (frame < kFrames) {
+            const double next_pull = pulls * static_cast<double>(pull) / (kRate * c.device_speed);
+            if (next_pull < next_frame) {
+                const size_t got = ring.pop(samples.data(), pull);
+                full = full || got == pull;
+                if (full && got < pull) ++short_pulls;
+                ++pulls;
+                continue;
+            }
+            dropped += ring.push(samples.data(), previous);
+            const uint32_t backlog = n64os::get_remaining_audio_bytes() >> 2;
+            previous = static_cast<uint32_t>(audio::frame_sample_count(rdram, backlog));
+            if (frame >= kSettled) settled_samples += previous;
+            ++frame;
+            next_frame = frame / 30.0 + jitter();
+        }
+        EXPECT_EQ(short_pulls, 0u);
+        EXPECT_EQ(dropped, 0u);
+        const double played_per_frame = kRate * c.device_speed / 30.0;
+        EXPECT_NEAR(static_cast<double>(settled_samples) / (kFrames - kSettled), played_per_frame, 0.002 * played_per_frame);
+    }
+    n64os::set_audio_callbacks({});
 }
 
 // ---- music --------------------------------------------------------------------------------

@@ -20,49 +20,8 @@ std::atomic<SDL_AudioDeviceID> g_device{0};  // written under g_audio_mtx, read 
 
 // Whole stereo frames waiting for the device. Written by game threads and drained by SDL's
 // audio thread; both sides hold the device lock (SDL_LockAudioDevice / the callback).
-struct FrameRing {
-    std::vector<int16_t> samples;  // capacity in frames = samples.size() / 2
-    size_t head = 0;               // first queued frame
-    size_t frames = 0;
-
-    size_t capacity() const { return samples.size() / kAudioChannels; }
-    void reset(size_t capacity_frames) {
-        samples.assign(capacity_frames * kAudioChannels, 0);
-        head = 0;
-        frames = 0;
-    }
-    void drop(size_t n) {
-        n = std::min(n, frames);
-        head = (head + n) % capacity();
-        frames -= n;
-    }
-    void push(const int16_t* src, size_t n) {  // caller made room
-        size_t tail = (head + frames) % capacity();
-        while (n > 0) {
-            const size_t run = std::min(n, capacity() - tail);
-            std::memcpy(&samples[tail * kAudioChannels], src, run * kAudioFrameBytes);
-            src += run * kAudioChannels;
-            frames += run;
-            n -= run;
-            tail = (tail + run) % capacity();
-        }
-    }
-    size_t pop(int16_t* dst, size_t n) {
-        n = std::min(n, frames);
-        size_t left = n;
-        while (left > 0) {
-            const size_t run = std::min(left, capacity() - head);
-            std::memcpy(dst, &samples[head * kAudioChannels], run * kAudioFrameBytes);
-            dst += run * kAudioChannels;
-            head = (head + run) % capacity();
-            frames -= run;
-            left -= run;
-        }
-        return n;
-    }
-};
-
-FrameRing g_ring;
+AudioRing g_ring;
+std::atomic<uint32_t> g_pull{0};  // frames the open device takes per callback, as granted
 std::vector<int16_t> g_scratch;  // the incoming buffer after volume scaling (game thread only)
 
 void SDLCALL fill_device(void*, Uint8* stream, int len) {
@@ -73,15 +32,6 @@ void SDLCALL fill_device(void*, Uint8* stream, int len) {
 }
 
 }  // namespace
-
-uint32_t audio_window_frames(uint32_t hz) { return uint32_t(uint64_t(hz) * 3 / 20); }
-
-uint32_t audio_device_buffer_frames(uint32_t hz) {
-    if (hz < 40) return 256;
-    uint32_t n = 2;
-    while (n < hz / 20) n <<= 1;
-    return std::clamp<uint32_t>(n, 256, 8192);
-}
 
 uint32_t audio_frequency() { return g_freq.load(); }
 
@@ -122,6 +72,7 @@ void audio_set_frequency(uint32_t hz) {
         std::fprintf(stderr, "[TEZO/Audio] SDL_OpenAudioDevice(%u Hz) failed: %s\n", hz, SDL_GetError());
         return;
     }
+    g_pull = uint32_t(have.samples);
     g_device = device;
     g_freq = hz;
     SDL_PauseAudioDevice(device, 0);
@@ -134,12 +85,7 @@ void audio_queue_samples(int16_t* samples, size_t count) {
     const SDL_AudioDeviceID device = g_device;
     if (device == 0 || g_freq == 0 || samples == nullptr) return;
     // Whole frames only: a trailing half frame would shift every later frame to the other channel.
-    size_t frames = count / kAudioChannels;
-    const size_t window = g_ring.capacity();
-    if (frames > window) {  // only the newest window of an oversized buffer can be kept
-        samples += (frames - window) * kAudioChannels;
-        frames = window;
-    }
+    const size_t frames = count / kAudioChannels;
     const int32_t volume = g_volume.load();
     const int16_t* source = samples;
     if (volume < 100) {
@@ -148,7 +94,6 @@ void audio_queue_samples(int16_t* samples, size_t count) {
         source = g_scratch.data();
     }
     SDL_LockAudioDevice(device);
-    if (g_ring.frames + frames > window) g_ring.drop(g_ring.frames + frames - window);
     g_ring.push(source, frames);
     SDL_UnlockAudioDevice(device);
 }
@@ -157,7 +102,16 @@ size_t audio_get_frames_remaining() {
     const SDL_AudioDeviceID device = g_device;
     if (device == 0 || g_freq == 0) return 2048;
     SDL_LockAudioDevice(device);
-    const size_t frames = g_ring.frames;
+    const size_t frames = g_ring.lead(g_pull.load());
+    SDL_UnlockAudioDevice(device);
+    return frames;
+}
+
+size_t audio_queued_frames() {
+    const SDL_AudioDeviceID device = g_device;
+    if (device == 0 || g_freq == 0) return 0;
+    SDL_LockAudioDevice(device);
+    const size_t frames = g_ring.frames();
     SDL_UnlockAudioDevice(device);
     return frames;
 }

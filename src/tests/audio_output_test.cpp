@@ -49,7 +49,7 @@ protected:
     // Waits until the device has taken every queued frame, then closes it: closing joins the
     // device's thread, so everything it took is in the file.
     void play_out() {
-        while (audio_get_frames_remaining() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (audio_queued_frames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         audio_close();
     }
     // Waits until the device has written its first buffer.
@@ -73,7 +73,7 @@ TEST(AudioSizes, WindowAndDeviceBuffer) {
     struct Case {
         uint32_t hz, window_frames, buffer_frames;
     } cases[] = {
-        {48000, 7200, 4096}, {44100, 6615, 4096}, {32000, 4800, 2048}, {22050, 3307, 2048}, {8000, 1200, 512}, {30, 4, 256},
+        {48000, 7200, 2048}, {44100, 6615, 2048}, {32000, 4800, 1024}, {22050, 3307, 1024}, {8000, 1200, 256}, {30, 4, 256},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(audio_window_frames(c.hz), c.window_frames) << c.hz;
@@ -85,6 +85,7 @@ TEST_F(AudioOutput, ClosedDeviceIgnoresSamples) {
     auto s = stereo(100, 1, 2);
     audio_queue_samples(s.data(), s.size());
     EXPECT_EQ(audio_get_frames_remaining(), 2048u);
+    EXPECT_EQ(audio_queued_frames(), 0u);
 }
 
 // A rate no device plays, from the game: refused before the ring or the device is touched.
@@ -102,19 +103,29 @@ TEST_F(AudioOutput, RatesOutsideTheDeviceRangeKeepTheCurrentDevice) {
     }
 }
 
-// The runtime reports what is still queued to the game, which sizes its next buffer from it.
-TEST_F(AudioOutput, ReportsQueuedFramesAndCapsAt150ms) {
+// The runtime reports the queue's lead to the game, which sizes its next buffer from it: the
+// frames ahead of the newest buffer, less one device pull.
+TEST_F(AudioOutput, ReportsTheLeadAheadOfTheNewestBufferAndCapsAt150ms) {
     open(48000, "1500");
     wait_for_first_pull();  // the next one is 1.5 s away
-    const size_t start = audio_get_frames_remaining();
-    auto s = stereo(800, 100, -100);
-    audio_queue_samples(s.data(), s.size());
-    EXPECT_EQ(audio_get_frames_remaining(), start + 800);
-    for (int i = 0; i < 20; ++i) audio_queue_samples(s.data(), s.size());
-    EXPECT_EQ(audio_get_frames_remaining(), 7200u);
-    // An odd sample count queues whole frames only.
-    audio_queue_samples(s.data(), 7);
-    EXPECT_EQ(audio_get_frames_remaining(), 7200u);
+    ASSERT_EQ(audio_queued_frames(), 0u);
+    const size_t pull = audio_device_buffer_frames(48000);  // the disk driver grants what is asked
+    struct Step {
+        size_t buffers, samples_each, queued, lead;
+    } steps[] = {
+        {1, 1600, 800, 0},                     // the newest buffer alone
+        {3, 1600, 3200, 2400 - pull},          // three ahead of it, less a pull
+        {1, 200, 3300, 3200 - pull},           // a short newest buffer
+        {20, 1600, 7200, 7200 - 800 - pull},   // run ahead: capped at 150 ms
+        {1, 7, 7200, 7200 - 3 - pull},         // an odd sample count queues whole frames only
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.queued);
+        auto s = stereo((step.samples_each + 1) / 2, 100, -100);
+        for (size_t b = 0; b < step.buffers; ++b) audio_queue_samples(s.data(), step.samples_each);
+        EXPECT_EQ(audio_queued_frames(), step.queued);
+        EXPECT_EQ(audio_get_frames_remaining(), step.lead);
+    }
 }
 
 TEST_F(AudioOutput, VolumeChannelsAndOldestDropped) {
@@ -147,7 +158,7 @@ TEST_F(AudioOutput, OverflowKeepsChannelsAtOddRates) {
         auto s = stereo(701, int16_t(1000 + round), int16_t(-1000 - round));
         audio_queue_samples(s.data(), s.size() - (round % 2));  // odd counts too
     }
-    EXPECT_LE(audio_get_frames_remaining(), audio_window_frames(22050));
+    EXPECT_LE(audio_queued_frames(), audio_window_frames(22050));
     play_out();
     auto out = written();
     int16_t last_left = 0;

@@ -1,6 +1,7 @@
 // Audio through the port shell: the game sets its rate, hands stereo buffers to the audio
 // interface and sizes its next buffer from osAiGetLength; the samples reach SDL's disk driver
 // (SDL_DISKAUDIOFILE, set by the driver test) with the volume of TEZO_AUDIO_VOLUME.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -50,21 +51,31 @@ void audio_entry(uint8_t* rdram, recomp_context* ctx) {
     write_buffer(rdram, 0);
     call(osAiSetNextBuffer_recomp, rdram, ctx, kBuffer, kFrames * 4);
     const uint32_t length = call(osAiGetLength_recomp, rdram, ctx);
-    // osAiGetLength reports what is still queued (less one video frame's margin), so a fuller
-    // queue reports more and the game makes its next buffer smaller.
-    const uint32_t margin = kRate / 60;
+    // osAiGetLength reports the frames queued ahead of the buffer just handed over, less one
+    // device pull; a fuller queue reports more and the game makes its next buffer smaller.
     harness::note("[audio] empty length " + std::to_string(empty_length) + ", after one buffer " + std::to_string(length));
     HARNESS_CHECK(empty_length == 0, "an empty queue reports no remaining audio");
-    HARNESS_CHECK(length + margin >= (kFrames - 100) * 4 && length + margin <= kFrames * 4, "one buffer is reported queued");
+    HARNESS_CHECK(length == 0, "the buffer just handed over is not reported");
 
-    // The game runs far ahead: the queue never holds more than 150 ms.
+    // The game runs far ahead: the queue never holds more than 150 ms. The device only takes
+    // frames meanwhile, so the length lies between the leads of the queue before and after.
+    const uint32_t pull = tezo::audio_device_buffer_frames(kRate);
+    const auto lead_bytes = [&](size_t queued) { return queued > kFrames + pull ? uint32_t(queued - kFrames - pull) * 4 : 0u; };
+    uint32_t longest = 0;
     for (uint32_t b = 1; b < 40; ++b) {
         write_buffer(rdram, b * kFrames);
         call(osAiSetNextBuffer_recomp, rdram, ctx, kBuffer, kFrames * 4);
-        HARNESS_CHECK(tezo::audio_get_frames_remaining() <= tezo::audio_window_frames(kRate), "queue capped at 150 ms");
+        const size_t before = tezo::audio_queued_frames();
+        const uint32_t ahead = call(osAiGetLength_recomp, rdram, ctx);
+        const size_t after = tezo::audio_queued_frames();
+        HARNESS_CHECK(before <= tezo::audio_window_frames(kRate), "queue capped at 150 ms");
+        HARNESS_CHECK(ahead <= lead_bytes(before) && ahead >= lead_bytes(after),
+                      "the length is the queue ahead of the newest buffer less one pull");
+        longest = std::max(longest, ahead);
     }
-    harness::note("[audio] queued frames after 40 buffers: " + std::to_string(tezo::audio_get_frames_remaining()));
-    while (tezo::audio_get_frames_remaining() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    harness::note("[audio] queued frames after 40 buffers: " + std::to_string(tezo::audio_queued_frames()) +
+                  ", longest length " + std::to_string(longest));
+    while (tezo::audio_queued_frames() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     HARNESS_CHECK(call(osAiGetLength_recomp, rdram, ctx) == 0, "the queue drains");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     harness::finish();

@@ -1,6 +1,7 @@
 #include "n64os/audio.h"
 
-#include <atomic>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "guest_records.h"
@@ -9,9 +10,6 @@ namespace n64os {
 
 namespace {
 audio_callbacks_t audio_callbacks{};
-std::atomic<uint32_t> sample_rate{48000};
-// Audio withheld from the reported amount, in video frames at 60 Hz (doubled below).
-constexpr float buffer_offset_frames = 0.5f;
 }  // namespace
 
 void set_audio_callbacks(const audio_callbacks_t& callbacks) { audio_callbacks = callbacks; }
@@ -20,7 +18,6 @@ void init_audio() { set_audio_frequency(48000); }
 
 void set_audio_frequency(uint32_t rate) {
     if (audio_callbacks.set_frequency != nullptr) audio_callbacks.set_frequency(rate);
-    sample_rate.store(rate);
 }
 
 void queue_audio_buffer(uint8_t* rdram, uint32_t buffer, uint32_t byte_count) {
@@ -36,9 +33,9 @@ void queue_audio_buffer(uint8_t* rdram, uint32_t buffer, uint32_t byte_count) {
 }
 
 uint32_t get_remaining_audio_bytes() {
-    uint64_t queued = audio_callbacks.get_frames_remaining != nullptr ? audio_callbacks.get_frames_remaining() * 4 : 100;
-    auto margin = static_cast<uint64_t>(static_cast<float>(sample_rate.load() / 60) * (buffer_offset_frames * 2));
-    return queued > margin ? static_cast<uint32_t>(queued - margin) : 0;
+    // The port's answer already leaves out the newest buffer and what the device is about to take.
+    if (audio_callbacks.get_frames_remaining == nullptr) return 100;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{audio_callbacks.get_frames_remaining()} * 4, UINT32_MAX));
 }
 
 }  // namespace n64os

@@ -45,13 +45,15 @@ protected:
     }
 };
 
-TEST_F(AudioTest, RemainingBytesWithholdOneFramesWorthOfSamples) {
+// The port's answer is already the lead the game sizes its frames by: four bytes a frame, nothing
+// withheld on top, at any rate.
+TEST_F(AudioTest, RemainingBytesAreThePortsLeadInBytes) {
     struct Case {
         size_t frames;
         uint32_t rate;
         uint32_t expected;
     };
-    const Case cases[] = {{2048, 48000, 8192 - 800}, {100, 48000, 0}, {2048, 32000, 8192 - 533}, {200, 48000, 0}};
+    const Case cases[] = {{2048, 48000, 8192}, {100, 22050, 400}, {0, 32000, 0}, {size_t{1} << 40, 48000, UINT32_MAX}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
         audio_seen.frames = c.frames;
@@ -60,8 +62,7 @@ TEST_F(AudioTest, RemainingBytesWithholdOneFramesWorthOfSamples) {
         EXPECT_EQ(get_remaining_audio_bytes(), c.expected);
     }
     set_audio_callbacks({});
-    set_audio_frequency(48000);
-    EXPECT_EQ(get_remaining_audio_bytes(), 0u) << "without a callback 100 bytes are assumed, less the margin";
+    EXPECT_EQ(get_remaining_audio_bytes(), 100u) << "without a callback 100 bytes are assumed";
 }
 
 TEST_F(AudioTest, BuffersReachThePortInSampleOrder) {

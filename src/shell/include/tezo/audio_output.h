@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tezo/audio_ring.h"
+
 namespace tezo {
 
 inline constexpr uint32_t kAudioChannels = 2;
@@ -23,9 +25,12 @@ inline constexpr uint32_t kAudioMaxFrequency = 192000;
 void audio_set_frequency(uint32_t hz);
 // `count` 16-bit samples, interleaved left/right.
 void audio_queue_samples(int16_t* samples, size_t count);
-// Stereo frames still queued for output (what the runtime reports to the game as the audio
-// interface's remaining length); 2048 while no device is open.
+// The queue's lead (see AudioRing::lead: the frames ahead of the newest buffer less one device
+// pull), which the runtime reports to the game as the audio interface's remaining length; 2048
+// while no device is open.
 size_t audio_get_frames_remaining();
+// Every frame still queued for the device, the newest buffer included; 0 while no device is open.
+size_t audio_queued_frames();
 
 // 0..100, clamped.
 void audio_set_volume(int32_t percent);
@@ -34,9 +39,6 @@ int32_t audio_volume();
 // Closes the device (shutdown; tests).
 void audio_close();
 
-// Sizes: the 150 ms window in whole frames, and the device buffer in frames for a frequency.
-uint32_t audio_window_frames(uint32_t hz);
-uint32_t audio_device_buffer_frames(uint32_t hz);
 // Frequency of the open device, 0 when none is open.
 uint32_t audio_frequency();
 
