@@ -13,7 +13,7 @@
 
 namespace tezo {
 
-inline constexpr uint32_t kAudioChannels = 2;
+inline constexpr uint32_t kAudioChannels = AudioRing::kChannels;
 inline constexpr uint32_t kAudioFrameBytes = 4;
 
 // The rates a device is opened at; a rate outside them is refused (logged once) and the current
