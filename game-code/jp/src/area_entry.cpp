@@ -1,6 +1,7 @@
 #include "game/area_entry.h"
 
 #include "game/area_views.h"
+#include "game/audio_music.h"
 #include "game/frame_timing.h"
 #include "game/game_state.h"
 #include "game/gfx_objects.h"

@@ -1,6 +1,7 @@
 #include "game/event_scene.h"
 
 #include "game/area_views.h"
+#include "game/audio_interface.h"
 #include "game/frame_loop.h"
 #include "game/frame_timing.h"
 #include "game/game_state.h"
