@@ -6,6 +6,7 @@
 //   input: directory and stream bytes, area segment bytes, window segment bytes, then the
 //          operations' choices.
 #include "fuzz_support.h"
+#include "game_guest.h"
 #include "game/area_entry.h"
 #include "game/area_views.h"
 #include "game/boot.h"
@@ -31,24 +32,10 @@ constexpr uint32_t kAreaRom = 0x1000, kAreaBytes = 0x6000;
 constexpr uint32_t kWindowRom = 0x8000, kWindowBytes = 0x2000;
 constexpr uint32_t kDataBytes = 0x800;  // directory words and streams, from the directory on
 
-struct Guest {
-    testing::GuestMemory memory;
-    testing::FakeOs os;
-    recomp_context ctx{};
-    uint8_t* rdram;
-    Guest() : rdram(memory.rdram()) {
-        os.rdram = rdram;
-        testing::register_game_image();
-        testing::write_math_constants(rdram);
-        testing::write_resource_constants(rdram);
-    }
-    int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Guest g;
+    static tezo::fuzz::GameGuest g;
     FuzzedDataProvider in(data, size);
     standins::reset();
     const std::vector<uint8_t> directory = in.ConsumeBytes<uint8_t>(kDataBytes);

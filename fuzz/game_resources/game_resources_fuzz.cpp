@@ -6,6 +6,7 @@
 //          sprite area bytes (its nine tables at fixed places), then the operations' choices.
 // Pack counts are cut below 64 and sprite operations to 32, so every run stays short.
 #include "fuzz_support.h"
+#include "game_guest.h"
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"
 #include "game/kit/call.h"
@@ -34,24 +35,10 @@ constexpr uint32_t kSpriteRom = 0x40000, kSpriteVirtual = 0x80400000, kSpriteByt
 constexpr uint32_t kTableOffsets[9] = {0x0, 0x100, 0x200, 0x400, 0x800, 0x900, 0x2000, 0x3000, 0x3400};
 constexpr uint32_t kObjects = 0x80300000, kRecords = 0x80308000, kWords = 0x8030A000, kOut = 0x8030B000;
 
-struct Guest {
-    testing::GuestMemory memory;
-    testing::FakeOs os;
-    recomp_context ctx{};
-    uint8_t* rdram;
-    Guest() : rdram(memory.rdram()) {
-        os.rdram = rdram;
-        testing::register_game_image();
-        testing::write_math_constants(rdram);
-        testing::write_resource_constants(rdram);
-    }
-    int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Guest g;
+    static tezo::fuzz::GameGuest g;
     FuzzedDataProvider in(data, size);
     std::vector<uint8_t> rom(kSpriteRom + kSpriteBytes, 0);
     const std::vector<uint8_t> model = in.ConsumeBytes<uint8_t>(kModelBytes);

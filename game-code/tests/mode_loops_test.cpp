@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/area_views.h"
+#include "game/audio_music.h"
 #include "game/event_scene.h"
 #include "game/frame_timing.h"
 #include "game/game_state.h"
@@ -85,6 +86,7 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
         waits = 0;
         MenuScreenMode.set(rdram, r.a, r.b);
         poke<int16_t>(GameStateFlags.addr, game_flag::kStatusScreen);
+        MusicVolumeStep(rdram) = -1;  // no ramp may change it
         const uint32_t heap = free_space(), flips_before = flips();
         uint32_t background_mask = 0, busy = 0;
         script.push_back([&] {
@@ -102,7 +104,7 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
         EXPECT_EQ(flips() - flips_before, r.save ? 1u : 2u);
         EXPECT_EQ(background_mask, r.background ? 16u : 8u);
         EXPECT_EQ(busy & 1u, 1u);
-        EXPECT_EQ(standins::count_calls("bgm ramp"), 0);  // bit 0x0040 was clear
+        EXPECT_EQ(MusicVolumeStep(rdram), -1);  // no ramp: bit 0x0040 was clear
         // Everything as it was: groups, flags, the background's blocks, no task in flight.
         EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));
         EXPECT_EQ(peek<uint32_t>(LayerGroups.at(1)), LayerObjects.at(4));
@@ -115,6 +117,8 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
 
 TEST_F(ModeLoopTest, EventSceneModeChangeKeepsThePositionAndRampsOnRequest) {
     MenuScreenMode.set(rdram, 3, 3);
+    MusicVolumeTarget(rdram) = 0;
+    MusicVolumeStep(rdram) = -1;
     poke<int16_t>(GameStateFlags.addr, game_flag::kEventScene);
     float x = 0, y = 0;
     bool reloaded = false;
@@ -137,9 +141,9 @@ TEST_F(ModeLoopTest, EventSceneModeChangeKeepsThePositionAndRampsOnRequest) {
     EXPECT_EQ(y, -7.5f);
     EXPECT_TRUE(reloaded);
     EXPECT_EQ(standins::count_calls("menu mode change"), 1);
-    bool ramp = false;
-    for (const auto& c : standins::calls()) ramp = ramp || (std::string_view(c.name) == "bgm ramp" && c.a2 == 0x7FFF);
-    EXPECT_TRUE(ramp);
+    // The music ramps back to full volume over 32 updates.
+    EXPECT_EQ(MusicVolumeTarget(rdram), 0x7FFF);
+    EXPECT_EQ(MusicVolumeStep(rdram), 0x7FFF / 32);
 }
 
 TEST_F(ModeLoopTest, StatusScreenShowsTheOverlayAndRestoresTheClipRectangle) {
