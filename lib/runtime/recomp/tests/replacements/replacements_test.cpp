@@ -112,7 +112,7 @@ TEST_F(ReplacementsTest, UnsignedResultsAreZeroExtendedOthersSignExtended) {
 
     set_audio_callbacks({nullptr, [] { return size_t{0x30000000}; }, nullptr});
     osAiGetLength_recomp(rdram, &ctx);
-    EXPECT_EQ(ctx.r2, 0xC0000000u - 800);
+    EXPECT_EQ(ctx.r2, 0xC0000000u);  // four bytes a frame, above 2^31 yet zero-extended
     set_audio_callbacks({});
 
     osGetCount_recomp(rdram, &ctx);
