@@ -117,4 +117,43 @@ struct FramePair {
     }
 };
 
+inline float4x4 at(float x, float y = 0, float z = 0) { return matrixTranslation({x, y, z}); }
+
+// Two game frames (slots 0 then 1) of one perspective scene whose camera and one world transform
+// move from x = 0 to x = 10, both always interpolated; a second transform stands still. With a
+// worker and uploader the moving transform's vertex moves too, and matching uploads its delta.
+struct MovingFrames {
+    FrameRing r;
+    FramePair f;
+
+    explicit MovingFrames(bool debuggerCamera = false, RenderWorker *worker = nullptr, BufferUploader *uploader = nullptr) {
+        for (uint32_t slot : {0u, 1u}) {
+            Workload &w = r[slot];
+            const float x = slot == 0 ? 0.0f : 10.0f;
+            TransformGroup always;
+            always.positionInterpolation = 1;
+            always.vertexInterpolation = uploader != nullptr ? 1 : 0;
+            addTransform(w, at(x), addGroup(w, always), {float3(x, 1, 2)});
+            addTransform(w, at(50));
+            addPair(w);
+            Projection &p = addProjection(w, Projection::Type::Perspective, addCamera(w, at(x)));
+            addCall(p, 1, 1);
+            w.debuggerCamera.enabled = debuggerCamera && slot == 1;
+            w.debuggerCamera.viewMatrix = at(77);
+            w.debuggerCamera.projMatrix = float4x4();
+        }
+        f.next(r.ring, 0, worker, uploader);
+        f.next(r.ring, 1, worker, uploader);
+    }
+    template <typename P> P params(float prevWeight, float curWeight, bool withPrevious = true) {
+        P p;
+        p.workloads = &r.ring;
+        p.curFrame = &f.current();
+        p.prevFrame = withPrevious ? &f.previous() : nullptr;
+        p.prevFrameWeight = prevWeight;
+        p.curFrameWeight = curWeight;
+        return p;
+    }
+};
+
 } // namespace Prism::test

@@ -20,8 +20,6 @@ TransformGroup group(uint32_t id, uint8_t ordering = 1) {
     return g;
 }
 
-float4x4 at(float x, float y = 0, float z = 0) { return matrixTranslation({x, y, z}); }
-
 TEST(GameFrame, SetGroupsProjectionsIntoScenesByCameraAndFramebuffer) {
     FrameRing r;
     Workload &w = r[2];
