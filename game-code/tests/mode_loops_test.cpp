@@ -27,9 +27,6 @@ namespace standins = game::standins;
 
 namespace {
 
-constexpr uint32_t kRetraceRecord = 0x80153E30;
-constexpr uint32_t kSchedulerCommands = 0x80153E30 + 0x98;
-
 // The main thread in a mode loop on the fake console: scripted messages first, then a
 // scheduler that answers each wait with a task reply while a task is in flight, else a retrace.
 class ModeLoopTest : public MainThreadTest {
@@ -50,21 +47,6 @@ protected:
             if (frame_word() != 0) return task_done();
             post(kRetraceRecord);
         };
-    }
-    uint32_t main_queue() const { return ThreadSlots.at(0) + 0x82D0; }
-    uint32_t frame_word() { return peek<uint32_t>(ThreadSlots.at(0) + 0x82EC); }
-    void post(uint32_t record) { os.send(main_queue(), record, false); }
-    // The scheduler's reply for a finished frame: its task record free again, the task taken
-    // from the scheduler's command queue.
-    void task_done() {
-        poke<int32_t>(kSchedulerCommands + 8, 0);
-        for (uint32_t k = 0; k < 2; ++k) poke<uint32_t>(ThreadSlots.at(0) + 0x8000 + 88 * k + 4, 0);
-        post(ThreadSlots.at(0) + 0x80BC);
-    }
-    // A retrace that draws: the reply of a task in flight goes first.
-    void next_frame() {
-        if (frame_word() != 0) task_done();
-        post(kRetraceRecord);
     }
     uint32_t free_space() { return static_cast<uint32_t>(run(SysMem_GetFreeSpace)); }
     uint32_t flips() { return peek<uint32_t>(FrameCounter.addr); }

@@ -18,7 +18,6 @@ extern "C" {
 void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
 
 // Game areas and mode loops.
-void func_8000A2C0(uint8_t* rdram, recomp_context* ctx);  // front end
 void func_800077A0(uint8_t* rdram, recomp_context* ctx);  // map navigation
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
@@ -73,6 +72,14 @@ void func_800161E0(uint8_t* rdram, recomp_context* ctx);  // residents persisten
 void func_80019F4C(uint8_t* rdram, recomp_context* ctx);  // release capture blocks
 void func_8001A040(uint8_t* rdram, recomp_context* ctx);  // arm the screen capture
 void func_80017B80(uint8_t* rdram, recomp_context* ctx);  // arm the frame rectangle
+// Text sprites.
+void func_8001A690(uint8_t* rdram, recomp_context* ctx);  // make a record a text sprite
+void func_8001AB84(uint8_t* rdram, recomp_context* ctx);  // begin drawing into the resident one
+void func_8001AC74(uint8_t* rdram, recomp_context* ctx);  // end drawing into the resident one
+void func_8001ABEC(uint8_t* rdram, recomp_context* ctx);  // begin drawing into a text sprite
+void func_8001ACDC(uint8_t* rdram, recomp_context* ctx);  // end drawing into a text sprite
+void func_8001ADBC(uint8_t* rdram, recomp_context* ctx);  // add a text sprite to a draw list
+void func_8001AE90(uint8_t* rdram, recomp_context* ctx);  // free a text sprite's blocks
 }
 
 namespace game::standins {
@@ -119,7 +126,6 @@ inline void reset() {
 #define GAME_STANDIN_LIST(X) \
     X(0x800319B0, func_800319B0) \
     /* Game areas and mode loops */ \
-    X(0x8000A2C0, func_8000A2C0) \
     X(0x800077A0, func_800077A0) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
@@ -173,7 +179,15 @@ inline void reset() {
     X(0x800161E0, func_800161E0) \
     X(0x80019F4C, func_80019F4C) \
     X(0x8001A040, func_8001A040) \
-    X(0x80017B80, func_80017B80)
+    X(0x80017B80, func_80017B80) \
+    /* Text sprites */ \
+    X(0x8001A690, func_8001A690) \
+    X(0x8001AB84, func_8001AB84) \
+    X(0x8001AC74, func_8001AC74) \
+    X(0x8001ABEC, func_8001ABEC) \
+    X(0x8001ACDC, func_8001ACDC) \
+    X(0x8001ADBC, func_8001ADBC) \
+    X(0x8001AE90, func_8001AE90)
 // clang-format on
 
 #endif
