@@ -216,6 +216,7 @@ bool GameFrame::isSceneCompatible(const WorkloadRing &ring, const GameScene &sce
     }
     const Projection *s = projectionOf(ring, first);
     const Projection *c = projectionOf(ring, projection);
+    if (s == nullptr || c == nullptr) return false;
     const DrawData &sd = ring[first.workloadIndex]->drawData;
     const DrawData &cd = ring[projection.workloadIndex]->drawData;
     // A difference that is not a number does not reject.
@@ -607,6 +608,7 @@ void GameFrame::match(RenderWorker *worker, const WorkloadRing &ring, const Game
             for (uint32_t j = 0; j < prevScenes.size(); j++) {
                 const GameIndices::Projection &pj = prevScenes[j].projections.front();
                 const Projection *pp = projectionOf(ring, pj);
+                if (cp == nullptr || pp == nullptr) continue;
                 const DrawData &pd = ring[pj.workloadIndex]->drawData;
                 float score = matrixDifference(projectionMatrix(cd.projTransforms, cp->transformsIndex),
                                                projectionMatrix(pd.projTransforms, pp->transformsIndex));
