@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <xxhash.h>
 
 namespace Prism {
@@ -30,6 +31,25 @@ struct SceneScratch {
     IndexPairs transformCheckSet, tileCheckSet, lookAtCheckSet;
     std::vector<MatchCandidate> transformCandidates;
 };
+
+// A stable merge sort over a per-thread buffer: std::stable_sort takes a new buffer every call.
+template <typename T, typename Less> void stableSort(std::vector<T> &v, Less less) {
+    const size_t n = v.size();
+    if (n < 2) return;
+    thread_local std::vector<T> scratch;
+    scratch.resize(n);
+    std::vector<T> *src = &v, *dst = &scratch;
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::merge(src->begin() + lo, src->begin() + mid, src->begin() + mid, src->begin() + hi, dst->begin() + lo, less);
+        }
+        std::swap(src, dst);
+    }
+    if (src != &v) std::copy(src->begin(), src->end(), v.begin());
+}
+
+template <typename T> void stableSort(std::vector<T> &v) { stableSort(v, std::less<T>()); }
 
 template <typename T> bool inRange(const std::vector<T> &v, uint64_t i) { return i < v.size(); }
 
@@ -89,6 +109,30 @@ float wrapCorrected(float delta, float wrap) {
 
 int64_t floorMod(int64_t a, int64_t m) { return ((a % m) + m) % m; }
 
+// Emptied scenes keep their projection lists for the next frame of this thread, so rebuilding
+// the scene lists does not allocate once their sizes have settled.
+std::vector<GameScene> &spareScenes() {
+    thread_local std::vector<GameScene> spare;
+    return spare;
+}
+
+void recycleScenes(std::vector<GameScene> &scenes) {
+    std::vector<GameScene> &spare = spareScenes();
+    for (GameScene &scene : scenes) {
+        scene.projections.clear();
+        spare.push_back(std::move(scene));
+    }
+    scenes.clear();
+}
+
+GameScene &newScene(std::vector<GameScene> &scenes) {
+    std::vector<GameScene> &spare = spareScenes();
+    if (spare.empty()) return scenes.emplace_back();
+    scenes.push_back(std::move(spare.back()));
+    spare.pop_back();
+    return scenes.back();
+}
+
 } // namespace
 
 int32_t roundToInt32(float x) {
@@ -101,8 +145,8 @@ int32_t roundToInt32(float x) {
 
 void GameFrame::set(const WorkloadRing &ring, const uint32_t *slots, uint32_t count) {
     matched = false;
-    perspectiveScenes.clear();
-    orthographicScenes.clear();
+    recycleScenes(perspectiveScenes);
+    recycleScenes(orthographicScenes);
     workloadIndices.assign(slots, slots + count);
     for (uint32_t slot : workloadIndices) {
         const Workload &w = *ring[slot];
@@ -118,11 +162,8 @@ void GameFrame::set(const WorkloadRing &ring, const uint32_t *slots, uint32_t co
                 const GameIndices::Projection index{slot, p, j};
                 auto it = std::find_if(scenes->begin(), scenes->end(),
                                        [&](const GameScene &s) { return isSceneCompatible(ring, s, index); });
-                if (it == scenes->end()) {
-                    scenes->emplace_back();
-                    it = scenes->end() - 1;
-                }
-                it->projections.push_back(index);
+                GameScene &scene = it != scenes->end() ? *it : newScene(*scenes);
+                scene.projections.push_back(index);
             }
         }
     }
@@ -175,6 +216,7 @@ bool GameFrame::isSceneCompatible(const WorkloadRing &ring, const GameScene &sce
     }
     const Projection *s = projectionOf(ring, first);
     const Projection *c = projectionOf(ring, projection);
+    if (s == nullptr || c == nullptr) return false;
     const DrawData &sd = ring[first.workloadIndex]->drawData;
     const DrawData &cd = ring[projection.workloadIndex]->drawData;
     // A difference that is not a number does not reject.
@@ -200,7 +242,7 @@ void GameFrame::buildTransformIdMap(const Workload &workload, std::vector<std::p
             idMap.emplace_back(g.id, t);
         }
     }
-    std::stable_sort(idMap.begin(), idMap.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    stableSort(idMap, [](const auto &a, const auto &b) { return a.first < b.first; });
 }
 
 uint64_t GameFrame::hashFromCall(const GameCall &call, uint32_t chain) const {
@@ -358,8 +400,8 @@ void GameFrame::matchScene(const WorkloadRing &ring, const GameFrame &prev, cons
         if (const Projection *q = projectionOf(ring, qi)) buildCallHashMap(i, *ring[qi.workloadIndex], *q, s.prevCallHashMap);
     }
     auto byHash = [](const auto &a, const auto &b) { return a.first < b.first; };
-    std::stable_sort(s.curCallHashMap.begin(), s.curCallHashMap.end(), byHash);
-    std::stable_sort(s.prevCallHashMap.begin(), s.prevCallHashMap.end(), byHash);
+    stableSort(s.curCallHashMap, byHash);
+    stableSort(s.prevCallHashMap, byHash);
 
     // Pair calls of equal hash, collecting the transforms, tiles and look-ats they may share.
     s.transformCheckSet.clear();
@@ -445,7 +487,7 @@ void GameFrame::matchScene(const WorkloadRing &ring, const GameFrame &prev, cons
         }
         s.transformCandidates.push_back({ct, pt, score});
     }
-    std::stable_sort(s.transformCandidates.begin(), s.transformCandidates.end());
+    stableSort(s.transformCandidates);
     ModifiedBuffers modified;
     for (const MatchCandidate &m : s.transformCandidates) {
         if (!inRange(curWm.transforms, m.currentIndex) || !inRange(curWm.prevTransformsMatched, m.previousIndex)) continue;
@@ -566,6 +608,7 @@ void GameFrame::match(RenderWorker *worker, const WorkloadRing &ring, const Game
             for (uint32_t j = 0; j < prevScenes.size(); j++) {
                 const GameIndices::Projection &pj = prevScenes[j].projections.front();
                 const Projection *pp = projectionOf(ring, pj);
+                if (cp == nullptr || pp == nullptr) continue;
                 const DrawData &pd = ring[pj.workloadIndex]->drawData;
                 float score = matrixDifference(projectionMatrix(cd.projTransforms, cp->transformsIndex),
                                                projectionMatrix(pd.projTransforms, pp->transformsIndex));
@@ -576,7 +619,7 @@ void GameFrame::match(RenderWorker *worker, const WorkloadRing &ring, const Game
         }
         s.curScenesMatched.assign(curScenes.size(), false);
         s.prevScenesMatched.assign(prevScenes.size(), false);
-        std::stable_sort(s.sceneCandidates.begin(), s.sceneCandidates.end());
+        stableSort(s.sceneCandidates);
         for (const MatchCandidate &m : s.sceneCandidates) {
             if (s.curScenesMatched[m.currentIndex] || s.prevScenesMatched[m.previousIndex]) continue;
             matchScene(ring, prev, curScenes[m.currentIndex], prevScenes[m.previousIndex], workloadsModified, tilesChanged,

@@ -69,36 +69,38 @@ TEST(GameFrame, SetGroupsProjectionsIntoScenesByCameraAndFramebuffer) {
 }
 
 TEST(GameFrame, ScenesPairByTheClosestCamera) {
-    FrameRing r;
-    // Previous frame: cameras at x = 0 and x = 100; current: x = 101 and x = 1 (scenes swapped).
-    for (auto [slot, a, b] : {std::tuple{0u, 0.0f, 100.0f}, std::tuple{1u, 101.0f, 1.0f}}) {
-        Workload &w = r[slot];
-        const uint32_t ca = addCamera(w, at(a)), cb = addCamera(w, at(b));
-        addPair(w);
-        addProjection(w, Projection::Type::Perspective, ca);
-        addProjection(w, Projection::Type::Perspective, cb);
+    struct Case {
+        const char *name;
+        float3 previous[2], current[2];
+        uint32_t partners[2]; // previous matrix index of each current scene's view
+    };
+    const Case cases[] = {
+        {"swapped scenes", {{0, 0, 0}, {100, 0, 0}}, {{101, 0, 0}, {1, 0, 0}}, {2, 1}},
+        // Every pairing differs by 2: the lower current index, then the lower previous index wins.
+        {"equal scores", {{0, 0, 1}, {0, 0, -1}}, {{1, 0, 0}, {0, 1, 0}}, {1, 2}},
+        {"one scene each, far apart", {{0, 0, 0}, {0, 0, 0}}, {{1000, 50, -20}, {1000, 50, -20}}, {1, 1}},
+    };
+    for (const Case &c : cases) {
+        FrameRing r;
+        for (auto [slot, cameras] : {std::pair{0u, c.previous}, std::pair{1u, c.current}}) {
+            Workload &w = r[slot];
+            addPair(w);
+            for (int i = 0; i < 2; i++) {
+                addProjection(w, Projection::Type::Perspective, addCamera(w, at(cameras[i].x, cameras[i].y, cameras[i].z)));
+            }
+        }
+        FramePair f;
+        f.next(r.ring, 0);
+        const GameFrame &frame = f.next(r.ring, 1);
+        ASSERT_TRUE(frame.map.workloads[1].mapped) << c.name;
+        EXPECT_EQ(frame.map.workloads[1].prevWorkloadIndex, 0u) << c.name;
+        const auto &vp = frame.map.workloads[1].viewProjections;
+        // With one camera the second projection shares the first one's scene and takes its entry.
+        for (uint32_t i = 0; i < 2; i++) {
+            EXPECT_TRUE(vp[i + 1].matched) << c.name;
+            EXPECT_EQ(vp[i + 1].prevIndex, c.partners[i]) << c.name << " projection " << i;
+        }
     }
-    // And a lone scene each, far apart, pairs all the same.
-    Workload &lonePrev = r[2], &loneCur = r[3];
-    addPair(lonePrev);
-    addProjection(lonePrev, Projection::Type::Perspective, addCamera(lonePrev, at(0)));
-    addPair(loneCur);
-    addProjection(loneCur, Projection::Type::Perspective, addCamera(loneCur, at(1000, 50, -20)));
-
-    FramePair f;
-    f.next(r.ring, 0);
-    const GameFrame &two = f.next(r.ring, 1);
-    ASSERT_TRUE(two.map.workloads[1].mapped);
-    EXPECT_EQ(two.map.workloads[1].prevWorkloadIndex, 0u);
-    const auto &vp = two.map.workloads[1].viewProjections;
-    EXPECT_TRUE(vp[1].matched);
-    EXPECT_EQ(vp[1].prevIndex, 2u) << "x = 101 pairs with x = 100";
-    EXPECT_TRUE(vp[2].matched);
-    EXPECT_EQ(vp[2].prevIndex, 1u) << "x = 1 pairs with x = 0";
-
-    f.next(r.ring, 2);
-    const GameFrame &lone = f.next(r.ring, 3);
-    EXPECT_TRUE(lone.map.workloads[3].viewProjections[1].matched);
 }
 
 TEST(GameFrame, TransformsPairByIdInOrderAndNeverWithoutId) {
