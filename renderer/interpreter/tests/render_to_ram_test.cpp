@@ -1,0 +1,149 @@
+// Render-to-RAM on the software device (validation on): display lists in guest memory run through
+// the interpreter and the State, rendered at native scale and written back into guest memory,
+// where the colour and depth images must equal images computed here.
+#include <gtest/gtest.h>
+
+#include <stb_image_write.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cpu_reference.h"
+#include "gpu_test_fixture.h"
+#include "interpreter_fixture.h"
+#include "render_to_ram_scene.h"
+
+namespace Prism::test {
+namespace {
+
+// Writes an RGBA16 image as a PNG beside the other renderer pictures, for a look by eye.
+void contactSheet(const std::string &name, const std::vector<uint16_t> &image, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (size_t i = 0; i < size_t(width) * height; i++) {
+        const float4 c = cpu_ref::rgba16ToFloat4(image[i]);
+        for (int k = 0; k < 3; k++) rgba[i * 4 + k] = uint8_t(cpu_ref::floatToU8(c[k]));
+        rgba[i * 4 + 3] = 255;
+    }
+    std::filesystem::create_directories(PRISM_TEST_OUTPUT_DIR);
+    const std::string path = std::string(PRISM_TEST_OUTPUT_DIR) + "/render_to_ram_" + name + ".png";
+    stbi_write_png(path.c_str(), int(width), int(height), 4, rgba.data(), int(width * 4));
+}
+
+std::vector<uint16_t> readImage(const GuestImage &image, uint32_t address, uint32_t width, uint32_t height) {
+    std::vector<uint16_t> out(size_t(width) * height);
+    for (size_t i = 0; i < out.size(); i++) out[i] = image.r16(uint32_t(address + 2 * i));
+    return out;
+}
+
+class RenderToRAM : public prism_test::GpuTest {
+  protected:
+    void SetUp() override {
+        prism_test::GpuTest::SetUp();
+        if (HasFatalFailure()) return;
+        gpu = std::make_unique<FrameRenderer>(vd.renderInterface.get(), device());
+        ASSERT_TRUE(gpu->ready());
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(GBIUCode::F3DEX2);
+    }
+    void TearDown() override {
+        f.reset();
+        gpu.reset();
+        prism_test::GpuTest::TearDown();
+    }
+
+    std::unique_ptr<FrameRenderer> gpu;
+    std::unique_ptr<InterpreterFixture> f;
+};
+
+TEST_F(RenderToRAM, ListImagesReachGuestMemory) {
+    struct Case {
+        const char *name;
+        bool magicSquareDither;
+        uint32_t tolerance;
+    };
+    for (const Case c : {Case{"dither_off", false, 0}, Case{"magic_square", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(GBIUCode::F3DEX2);
+        const PixelScene scene = writePixelScene(f->image, c.magicSquareDither);
+        f->run(PixelScene::List);
+        ASSERT_EQ(f->submittedCount, 1u);
+        EXPECT_EQ(f->state->renderToRAMBatches(), 1u);
+        const std::vector<uint16_t> color = readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height);
+        const std::vector<uint16_t> depth = readImage(f->image, PixelScene::DepthImage, PixelScene::Width, PixelScene::Height);
+        contactSheet(std::string(c.name) + "_color", color, PixelScene::Width, PixelScene::Height);
+        uint32_t colorMisses = 0, depthMisses = 0;
+        for (uint32_t y = 0; y < PixelScene::Height; y++) {
+            for (uint32_t x = 0; x < PixelScene::Width; x++) {
+                const size_t i = size_t(y) * PixelScene::Width + x;
+                if (!withinLSB(color[i], scene.color[i], c.tolerance) && colorMisses++ < 8) {
+                    ADD_FAILURE() << "colour at " << x << "," << y << ": " << std::hex << color[i] << " expected " << scene.color[i];
+                }
+                if (!depthWithinLSB(depth[i], scene.depthImage[i]) && depthMisses++ < 8) {
+                    ADD_FAILURE() << "depth at " << x << "," << y << ": " << std::hex << depth[i] << " expected " << scene.depthImage[i];
+                }
+            }
+        }
+        EXPECT_EQ(colorMisses, 0u);
+        EXPECT_EQ(depthMisses, 0u);
+
+        // Bytes the CPU writes where nothing is drawn survive the next frame; the drawn parts come
+        // back. (A dithered image is dithered again when reloaded, so only the exact one is compared.)
+        if (c.tolerance != 0) continue;
+        const uint32_t poked = PixelScene::ColorImage + 2 * (PixelScene::Width * 2 + 3);
+        f->image.w16(poked, 0x1235);
+        // The CPU clears the depth image for the next frame, as a game does.
+        for (uint32_t i = 0; i < PixelScene::Width * PixelScene::Height; i++) f->image.w16(PixelScene::DepthImage + 2 * i, 0xFFFC);
+        f->run(PixelScene::List);
+        ASSERT_EQ(f->submittedCount, 2u);
+        EXPECT_EQ(f->image.r16(poked), 0x1235);
+        const std::vector<uint16_t> again = readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height);
+        uint32_t changed = 0;
+        for (size_t i = 0; i < again.size(); i++) changed += again[i] != color[i] ? 1 : 0;
+        EXPECT_EQ(changed, 1u);
+    }
+}
+
+TEST_F(RenderToRAM, BatchesFollowTheCopySwitchAndTheSharedDepthTargetOnlyGrows) {
+    struct Case {
+        bool copyWithGPU;
+        uint32_t batches;
+    };
+    for (const Case c : {Case{false, 3}, Case{true, 1}}) {
+        SCOPED_TRACE(c.copyWithGPU);
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(GBIUCode::F3DEX2);
+        f->state->emulatorConfig.framebuffer.copyWithGPU = c.copyWithGPU;
+        const std::vector<FillImage> images = {{0x200000, 160, 100, 0xF801}, {0x240000, 320, 40, 0x07C1}, {0x280000, 64, 200, 0x003F}};
+        writeFillImages(f->image, images);
+        // The first frame meets every image anew, which needs each earlier one in guest memory.
+        f->run(PixelScene::List);
+        EXPECT_EQ(f->state->renderToRAMBatches(), 3u);
+        f->run(PixelScene::List);
+        ASSERT_EQ(f->submittedCount, 2u);
+        EXPECT_EQ(f->state->renderToRAMBatches(), c.batches);
+        for (const FillImage &image : images) {
+            const std::vector<uint16_t> pixels = readImage(f->image, image.address, image.width, image.rows);
+            uint32_t wrong = 0;
+            for (uint16_t p : pixels) wrong += p != image.color ? 1 : 0;
+            EXPECT_EQ(wrong, 0u) << std::hex << image.address;
+        }
+        ASSERT_NE(f->state->fullSyncTarget, nullptr);
+        EXPECT_EQ(f->state->fullSyncTarget->width, 320u);
+        EXPECT_EQ(f->state->fullSyncTarget->height, 200u);
+        // A later frame of one small image leaves the shared depth target as large as it was.
+        writeFillImages(f->image, {{0x200000, 32, 16, 0xFFFF}});
+        f->run(PixelScene::List);
+        EXPECT_EQ(f->state->fullSyncTarget->width, 320u);
+        EXPECT_EQ(f->state->fullSyncTarget->height, 200u);
+        EXPECT_EQ(f->image.r16(0x200000), 0xFFFF);
+    }
+}
+
+} // namespace
+} // namespace Prism::test
