@@ -139,7 +139,9 @@ inline void writeFillImages(GuestImage &image, const std::vector<FillImage> &ima
 }
 
 // Writes the scene's data and list; returns the images the frame must leave in guest memory.
-inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither) {
+// `extraFills` small fills of their own colours after the first fill make a busier frame (for
+// timing; the returned images leave them out); without `fullSync` the list only ends.
+inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither, uint32_t extraFills = 0, bool fullSync = true) {
     using S = PixelScene;
     PixelScene scene;
     scene.color.resize(S::Width * S::Height);
@@ -181,6 +183,10 @@ inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither) {
     c.scissor(S::Width, S::Height);
     c.otherModes(Commands::Fill | dither, 0);
     c.fill(S::FillColor, S::FillX0, S::FillY0, S::FillX1, S::FillY1);
+    for (uint32_t k = 0; k < extraFills; k++) {
+        const uint32_t x = S::FillX0 + (k * 8) % 232, y = S::FillY0 + (k / 29 * 4) % 172;
+        c.fill(uint16_t(k * 2 + 1), x, y, x + 7, y + 3);
+    }
     // Shade only; opaque, depth compared and written.
     c.otherModes(Commands::OneCycle | dither, 0x10 | 0x20 | 0x200 | 0x2000);
     c.dl.cmd(0xFC000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
@@ -205,7 +211,11 @@ inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither) {
     c.dl.cmd(0xE4000000u | ((S::TexX + 15) << 2) << 12 | ((S::TexY + 15) << 2), (S::TexX << 2) << 12 | (S::TexY << 2));
     c.dl.cmd(0xE1000000u, 0);
     c.dl.cmd(0xE1000000u, 0x1000u << 16 | 0x400u);
-    c.fullSync();
+    if (fullSync) {
+        c.fullSync();
+    } else {
+        c.dl.cmd(0xDF000000u, 0);
+    }
 
     // What the frame leaves: the fill, the nearer quad, the farther one where the nearer is not,
     // the texture over everything.

@@ -3,9 +3,13 @@
 // where the colour and depth images must equal images computed here.
 #include <gtest/gtest.h>
 
+#include <stb_image.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +147,66 @@ TEST_F(RenderToRAM, BatchesFollowTheCopySwitchAndTheSharedDepthTargetOnlyGrows) 
         EXPECT_EQ(f->state->fullSyncTarget->height, 200u);
         EXPECT_EQ(f->image.r16(0x200000), 0xFFFF);
     }
+}
+
+// The driver unloads the Vulkan driver at exit; what that library leaks then has no module name
+// to be told apart by, so the leak check stays off for the driver (the renderer's own leaks are
+// checked in process above).
+int runDriver(const std::vector<std::string> &args, std::string &out) {
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PRISM_DL_DRIVER;
+    for (const std::string &a : args) command += " " + a;
+    command += " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The driver renders a list headless on the device present and writes the image it drew.
+TEST(DriverRendering, PngHoldsTheImageTheListDrew) {
+    const std::string dir = ::testing::TempDir() + "prism-render-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    GuestImage image(4u << 20);
+    const PixelScene scene = writePixelScene(image, false);
+    const auto save = [&](const std::string &path) {
+        const std::vector<uint8_t> bytes = image.consoleOrder();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    save(dir + "/scene.bin");
+    std::string out;
+    ASSERT_EQ(runDriver({dir + "/scene.bin", "--dl", "0x10000", "--family", "F3DEX2", "--png", dir + "/scene.png", "--rdram-out", dir + "/after.bin"}, out), 0)
+        << out;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc *png = stbi_load((dir + "/scene.png").c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(png, nullptr);
+    // The image ends with the last row drawn.
+    EXPECT_EQ(w, int(PixelScene::Width));
+    EXPECT_EQ(h, int(PixelScene::FillY1 + 1));
+    uint32_t wrong = 0;
+    for (int i = 0; i < w * h; i++) {
+        const float4 c = cpu_ref::rgba16ToFloat4(scene.color[size_t(i)]);
+        for (int k = 0; k < 4; k++) wrong += png[i * 4 + k] != cpu_ref::floatToU8(c[k]) ? 1 : 0;
+    }
+    stbi_image_free(png);
+    EXPECT_EQ(wrong, 0u);
+    std::ifstream after(dir + "/after.bin", std::ios::binary);
+    std::vector<uint8_t> memory((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(memory.size(), size_t(image.size()));
+    const uint32_t last = PixelScene::ColorImage + 2 * (PixelScene::FillY1 * PixelScene::Width + PixelScene::FillX1);
+    EXPECT_EQ(uint16_t(memory[last] << 8 | memory[last + 1]), PixelScene::FillColor);
+
+    // A list that only syncs draws nothing; a missing image is refused. Both say why.
+    Commands{{image, PixelScene::List}}.fullSync();
+    save(dir + "/empty.bin");
+    out.clear();
+    EXPECT_EQ(runDriver({dir + "/empty.bin", "--dl", "0x10000", "--family", "F3DEX2", "--png", dir + "/empty.png"}, out), 1);
+    EXPECT_NE(out.find("drew nothing"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(runDriver({dir + "/missing.bin", "--dl", "0x10000", "--png", dir + "/missing.png"}, out), 1);
+    EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
