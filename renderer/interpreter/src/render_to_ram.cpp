@@ -113,15 +113,18 @@ bool State::loadTargetFromRAM(Workload &w, uint32_t pairIndex, Framebuffer &fb, 
         }
         fb.loadedHeight = 0;
     };
+    // The image last written as the other kind (colour as depth or depth as colour) comes from
+    // that kind's target of the same address.
+    RenderTarget *other = !syncRequired && fb.isLastWriteDifferent(type)
+                              ? renderTargetManager.get(RenderTargetKey(fb.addressStart, fb.width, fb.siz, fb.lastWriteType), false)
+                              : nullptr;
     if (syncRequired) {
         // The CPU changed the image since the GPU last wrote it: start again from guest memory.
         fb.discardLastWrite();
         clear();
-    } else if (fb.isLastWriteDifferent(type) &&
-               !renderTargetManager.get(RenderTargetKey(fb.addressStart, fb.width, fb.siz, fb.lastWriteType), false)->isEmpty()) {
-        RenderTarget *src = renderTargetManager.get(RenderTargetKey(fb.addressStart, fb.width, fb.siz, fb.lastWriteType), false);
+    } else if (other != nullptr && !other->isEmpty()) {
         const FixedRect &r = fb.modifiedRect;
-        target->copyFromTarget(worker, src, nonNegative(r.left(false)), nonNegative(r.top(false)), nonNegative(r.width(false, true)),
+        target->copyFromTarget(worker, other, nonNegative(r.left(false)), nonNegative(r.top(false)), nonNegative(r.width(false, true)),
                                nonNegative(r.height(false, true)), ext.shaderLibrary);
         fb.discardLastWrite();
     } else if (fb.loadedHeight == 0) {

@@ -11,57 +11,14 @@
 
 #include "cpu_reference.h"
 #include "interpreter_fixture.h"
-#include "prism/gpu/buffer_uploader.h"
-#include "prism/gpu/raster_shader_cache.h"
-#include "prism/gpu/render_worker.h"
-#include "prism/gpu/shader_library.h"
-#include "prism/texture_cache/texture_cache.h"
+#include "prism/interpreter/standalone_renderer.h"
 
 namespace Prism::test {
 
-// Everything a State needs to render frames itself, on one device.
-struct FrameRenderer {
-    rhi::RenderInterface *renderInterface = nullptr;
-    rhi::RenderDevice *device = nullptr;
-    std::unique_ptr<RenderWorker> worker, textureWorker, copyWorker;
-    std::unique_ptr<ShaderLibrary> library;
-    std::unique_ptr<RasterShaderCache> shaderCache;
-    std::unique_ptr<BufferUploader> uploaders[3];
-    std::unique_ptr<TextureCache> textureCache;
-    bool libraryReady = false;
-
-    FrameRenderer(rhi::RenderInterface *renderInterface, rhi::RenderDevice *device) : renderInterface(renderInterface), device(device) {
-        worker = std::make_unique<RenderWorker>(device, "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
-        textureWorker = std::make_unique<RenderWorker>(device, "Texture Direct", rhi::RenderCommandListType::DIRECT);
-        copyWorker = std::make_unique<RenderWorker>(device, "Texture Copy", rhi::RenderCommandListType::COPY);
-        library = std::make_unique<ShaderLibrary>(false, false);
-        libraryReady = library->setupCommonShaders(renderInterface, device) == 0 &&
-                       library->setupMultisamplingShaders(renderInterface, device, rhi::RenderMultisampling{}) == 0;
-        shaderCache = std::make_unique<RasterShaderCache>(1, 1);
-        if (libraryReady) shaderCache->setup(device, rhi::RenderShaderFormat::SPIRV, *library, rhi::RenderMultisampling{});
-        for (auto &u : uploaders) u = std::make_unique<BufferUploader>(device);
-        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
-    }
-    ~FrameRenderer() {
-        shaderCache->waitForAll();
-        textureCache.reset();
-        shaderCache.reset();
-    }
-    bool ready() const { return libraryReady && worker->isValid() && textureWorker->isValid() && copyWorker->isValid(); }
-
-    void attach(State &state, Interpreter *interpreter) {
-        State::External ext;
-        ext.interpreter = interpreter;
-        ext.device = device;
-        ext.framebufferGraphicsWorker = worker.get();
-        ext.shaderLibrary = library.get();
-        for (int i = 0; i < 3; i++) ext.bufferUploaders[i] = uploaders[i].get();
-        ext.rasterShaderCache = shaderCache.get();
-        ext.textureCache = textureCache.get();
-        state.setup(ext);
-        state.updateMultisampling(1);
-    }
-    void attach(InterpreterFixture &f) { attach(*f.state, f.interpreter.get()); }
+// The renderer's pieces, attached to a fixture's State.
+struct FrameRenderer : StandaloneRenderer {
+    using StandaloneRenderer::StandaloneRenderer;
+    void attach(InterpreterFixture &f) { StandaloneRenderer::attach(*f.state, f.interpreter.get()); }
 };
 
 // Display-list words of the one family these frames use.

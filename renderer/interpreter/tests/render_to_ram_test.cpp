@@ -17,7 +17,9 @@
 #include "cpu_reference.h"
 #include "gpu_test_fixture.h"
 #include "interpreter_fixture.h"
+#include "pack_test_support.h"
 #include "render_to_ram_scene.h"
+#include "texture_file_builders.h"
 
 namespace Prism::test {
 namespace {
@@ -147,6 +149,60 @@ TEST_F(RenderToRAM, BatchesFollowTheCopySwitchAndTheSharedDepthTargetOnlyGrows) 
         EXPECT_EQ(f->state->fullSyncTarget->height, 200u);
         EXPECT_EQ(f->image.r16(0x200000), 0xFFFF);
     }
+}
+
+// The 16x16 pixels of the scene's texture rectangle in a colour image.
+std::vector<uint16_t> rectanglePixels(const GuestImage &image) {
+    std::vector<uint16_t> out;
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) out.push_back(image.r16(PixelScene::ColorImage + 2 * ((PixelScene::TexY + y) * PixelScene::Width + PixelScene::TexX + x)));
+    }
+    return out;
+}
+
+// A texture pack that names the rectangle's texture replaces what the rectangle draws.
+TEST_F(RenderToRAM, TexturePackReplacesTheRectanglesTexture) {
+    writePixelScene(f->image, false);
+    f->run(PixelScene::List);
+    ASSERT_EQ(f->submittedCount, 1u);
+    uint64_t hash = 0;
+    for (const DrawCallTile &tile : f->submitted->drawData.callTiles) {
+        if (tile.valid && !tile.tileCopyUsed && tile.tmemHashOrID != 0) hash = tile.tmemHashOrID;
+    }
+    ASSERT_NE(hash, 0u);
+    std::vector<uint16_t> own, replaced;
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) {
+            own.push_back(PixelScene::texel(x, y));
+            uint8_t *p = &rgba[(y * 16 + x) * 4];
+            p[0] = uint8_t(x * 16);
+            p[1] = uint8_t(255 - y * 16);
+            p[2] = uint8_t((x + y) * 8);
+            p[3] = 255;
+            replaced.push_back(uint16_t(cpu_ref::float4ToRGBA16({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f}, 0, false)));
+        }
+    }
+    EXPECT_EQ(rectanglePixels(f->image), own);
+
+    char key[17];
+    std::snprintf(key, sizeof(key), "%016llx", (unsigned long long)hash);
+    const std::string database = std::string(R"({"configuration":{"hashVersion":5,"autoPath":"prism","defaultOperation":"stall","defaultShift":"half"},)") +
+                                 R"("textures":[{"path":"rect.png","hashes":{"prism":")" + key + R"("}}]})";
+    prism_packs::TestFolder folder;
+    prism_packs::writeFolder(folder.path / "pack", {{"prism.json", prism_packs::bytesOf(database)}, {"rect.png", prism_files::png(16, 16, rgba)}});
+    // A cache that has not met the texture, so its upload meets the pack.
+    f.reset();
+    gpu = std::make_unique<FrameRenderer>(vd.renderInterface.get(), device());
+    ASSERT_TRUE(gpu->ready());
+    ASSERT_TRUE(gpu->textureCache->loadReplacementDirectory({folder.path / "pack", ""}));
+    f = std::make_unique<InterpreterFixture>();
+    gpu->attach(*f);
+    f->select(GBIUCode::F3DEX2);
+    writePixelScene(f->image, false);
+    f->run(PixelScene::List);
+    ASSERT_EQ(f->submittedCount, 1u);
+    EXPECT_EQ(rectanglePixels(f->image), replaced);
 }
 
 // The driver unloads the Vulkan driver at exit; what that library leaks then has no module name

@@ -24,14 +24,10 @@
 
 #include <stb_image_write.h>
 
-#include "prism/gpu/buffer_uploader.h"
-#include "prism/gpu/raster_shader_cache.h"
-#include "prism/gpu/render_worker.h"
-#include "prism/gpu/shader_library.h"
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
-#include "prism/texture_cache/texture_cache.h"
+#include "prism/interpreter/standalone_renderer.h"
 
 using namespace Prism;
 
@@ -150,21 +146,12 @@ void printWorkload(const Workload &w, const char *label) {
     }
 }
 
-// The device and the renderer's pieces a State needs to draw frames itself.
+// A device of the driver's own and the renderer's pieces on it.
 struct Renderer {
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     std::unique_ptr<rhi::RenderDevice> device;
-    std::unique_ptr<RenderWorker> worker, textureWorker, copyWorker;
-    std::unique_ptr<ShaderLibrary> library;
-    std::unique_ptr<RasterShaderCache> shaderCache;
-    std::unique_ptr<BufferUploader> uploaders[3];
-    std::unique_ptr<TextureCache> textureCache;
+    std::unique_ptr<StandaloneRenderer> pieces;
 
-    ~Renderer() {
-        if (shaderCache) shaderCache->waitForAll();
-        textureCache.reset();
-        shaderCache.reset();
-    }
     // False, with a message, when no device can draw.
     bool create() {
         renderInterface = rhi::CreateVulkanInterface(nullptr);
@@ -173,33 +160,12 @@ struct Renderer {
             std::fprintf(stderr, "no Vulkan device to render with\n");
             return false;
         }
-        worker = std::make_unique<RenderWorker>(device.get(), "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
-        textureWorker = std::make_unique<RenderWorker>(device.get(), "Texture Direct", rhi::RenderCommandListType::DIRECT);
-        copyWorker = std::make_unique<RenderWorker>(device.get(), "Texture Copy", rhi::RenderCommandListType::COPY);
-        library = std::make_unique<ShaderLibrary>(false, false);
-        if (!worker->isValid() || !textureWorker->isValid() || !copyWorker->isValid() ||
-            library->setupCommonShaders(renderInterface.get(), device.get()) != 0 ||
-            library->setupMultisamplingShaders(renderInterface.get(), device.get(), rhi::RenderMultisampling{}) != 0) {
+        pieces = std::make_unique<StandaloneRenderer>(renderInterface.get(), device.get());
+        if (!pieces->ready()) {
             std::fprintf(stderr, "the Vulkan device cannot run the renderer's programs\n");
             return false;
         }
-        shaderCache = std::make_unique<RasterShaderCache>(1, 1);
-        shaderCache->setup(device.get(), rhi::RenderShaderFormat::SPIRV, *library, rhi::RenderMultisampling{});
-        for (auto &u : uploaders) u = std::make_unique<BufferUploader>(device.get());
-        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
         return true;
-    }
-    void attach(State &state, Interpreter &interpreter) {
-        State::External ext;
-        ext.interpreter = &interpreter;
-        ext.device = device.get();
-        ext.framebufferGraphicsWorker = worker.get();
-        ext.shaderLibrary = library.get();
-        for (int i = 0; i < 3; i++) ext.bufferUploaders[i] = uploaders[i].get();
-        ext.rasterShaderCache = shaderCache.get();
-        ext.textureCache = textureCache.get();
-        state.setup(ext);
-        state.updateMultisampling(1);
     }
 };
 
@@ -295,7 +261,7 @@ int main(int argc, char **argv) {
     State state(rdram.data(), uint32_t(rdram.size()), &miInterrupt, nullptr);
     Interpreter interpreter;
     interpreter.setup(&state);
-    if (!pngPath.empty()) renderer.attach(state, interpreter);
+    if (!pngPath.empty()) renderer.pieces->attach(state, &interpreter);
     state.reset();
     uint32_t submitted = 0;
     const FramebufferPair *drawn = nullptr;
