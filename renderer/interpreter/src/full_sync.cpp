@@ -507,7 +507,8 @@ void State::fullSync() {
     }
     w.ditherNoiseStrength = extended.ditherNoiseStrength;
     w.texcoordWrap = extended.texcoordWrapPoint;
-    // Only the path without render-to-RAM exists so far; it is taken whatever the setting says.
+    const bool toRAM = canRenderToRAM();
+    renderToRAM.batches = 0;
     checkTextureTiles(w);
     if (w.fbPairCount > 0) {
         buildCallRecords(w);
@@ -526,7 +527,11 @@ void State::fullSync() {
                                rhi::RenderBufferFlag::STORAGE, {}, &w.drawBuffers.pairs[DrawBuffers::WorldTransforms]};
         ext.bufferUploaders[1]->submit(worker, transformUploads);
     }
-    synchronizeTextures(w);
+    if (toRAM) {
+        renderFramebuffersToRAM(w);
+    } else {
+        synchronizeTextures(w);
+    }
 
     const VI *top = viHistory.top();
     w.viRate = extended.refreshRate != 0xFFFF ? extended.refreshRate : viHistory.logicalRateFromFactors();
@@ -566,7 +571,7 @@ void State::fullSync() {
 
     queue.current().begin(submissionCounter++);
     // What the GPU left in the frame buffers used this frame; any later change comes from the CPU.
-    framebufferManager.hashTracking(rdramView());
+    if (!toRAM) framebufferManager.hashTracking(rdramView());
     checkRDRAMPending = true;
     framebufferManager.clearUsedTileCopies();
     framebufferManager.resetTracking();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "prism/gpu/raster_shader.h"
+#include "prism/gpu/render_worker.h"
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
@@ -185,6 +187,9 @@ void State::checkRDRAM() {
     framebufferManager.storeRAM(w.fbStorage, view, w.currentFramebufferPairIndex());
     framebufferManager.checkRAM(view, changedFramebuffers, true);
     if (!changedFramebuffers.empty()) {
+        // The reads record on the framebuffer worker; the execution submits and waits at its end.
+        std::optional<RenderWorkerExecution> execution;
+        if (ext.framebufferGraphicsWorker != nullptr) execution.emplace(ext.framebufferGraphicsWorker);
         framebufferManager.uploadRAM(ext.framebufferGraphicsWorker, changedFramebuffers.data(), changedFramebuffers.size(), w.fbChangePool,
                                      view, true, framebufferOperations, framebufferDiscards, ext.shaderLibrary);
     }

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "prism/common/configuration.h"
@@ -229,6 +231,8 @@ struct State {
     // Replays the pair's loads into TMEM and gives each of its tiles a texture, advancing both
     // cursors.
     void fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadCursor, uint32_t &tileCursor);
+    // Batches the last full sync rendered into guest memory (0 when it took the path without).
+    uint32_t renderToRAMBatches() const { return renderToRAM.batches; }
     void updateScreen(const VI &vi, bool early) { screenUpdates.push_back({vi, early}); }
     void spInterrupt();
     void dpInterrupt();
@@ -248,6 +252,42 @@ private:
     void buildExtraParams(Workload &w);
     void synchronizeTextures(Workload &w);
     void reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, DrawCallTile &tile);
+
+    // Render-to-RAM.
+    struct PairGeometry {
+        Framebuffer *colorFb = nullptr, *depthFb = nullptr;
+        uint32_t colorWidth = 0, depthWidth = 0;
+        uint32_t colorRowStart = 0, colorRowEnd = 0, depthRowStart = 0, depthRowEnd = 0;
+        RenderTargetKey colorKey, depthKey;
+        RenderTarget *colorTarget = nullptr, *depthTarget = nullptr;
+        uint32_t targetWidth = 0, targetHeight = 0;
+    };
+    // One full sync's progress through its pairs.
+    struct RenderToRAM {
+        uint32_t processed = 0;
+        uint32_t batchIndex = 0;
+        uint32_t tileCursor = 0;
+        uint32_t tileUploadStart = 0;
+        uint32_t batches = 0;
+        bool rspProcessed = false;
+    };
+    bool canRenderToRAM() const;
+    PairGeometry pairGeometry(const FramebufferPair &pair);
+    void renderFramebuffersToRAM(Workload &w);
+    void renderRangeToRAM(Workload &w, uint32_t end);
+    void beginRenderToRAMBatch(Workload &w);
+    void recordPairToRAM(Workload &w, uint32_t pairIndex, const PairGeometry &g);
+    // Fills the target from its frame buffer's guest bytes (or clears it); true when a change was copied.
+    bool loadTargetFromRAM(Workload &w, uint32_t pairIndex, Framebuffer &fb, RenderTarget *target, Framebuffer::Type type, uint8_t fmt,
+                           bool syncRequired);
+    void storeGuestRows(Workload &w, uint32_t pairIndex, uint32_t address, uint64_t bytes);
+    void resizeDepthToColorTargets();
+    void dropFramebuffersOfResizedTargets();
+    RenderToRAM renderToRAM;
+    std::set<RenderTarget *> resizedTargets;
+    std::vector<std::pair<RenderTarget *, RenderTarget *>> colorDepthPairs;
+    std::vector<BufferUploader *> batchUploaders;
+    std::vector<BufferUploader::Upload> tileUploads;
 };
 
 } // namespace Prism
