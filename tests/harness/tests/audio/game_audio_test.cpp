@@ -153,7 +153,9 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     // the game handed nothing over for longer than a frame and the margin its sizes keep (33.3 +
     // 4 ms), or the device pulled nothing for longer than its delay allows (43 + 7 ms), then or
     // within the time the game's sizes take to make the loss good (at most 96 frames a frame:
-    // eight times the stall, and at least a second).
+    // eight times the stall, and at least a second). A stalled game starves the device; once it
+    // runs again it makes the frames of the retraces it missed at once, which a device that kept
+    // its pace cannot take before the cap; a stalled device lets the queue fill up.
     auto stalled = [](const std::vector<int64_t>& times, int64_t now, int64_t normal_us) {
         int64_t previous = -1;
         for (int64_t t : times) {
@@ -168,6 +170,17 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     std::vector<int64_t> pull_clock;
     auto game_stalled = [&](int64_t now) { return stalled(handovers, now, 37400); };
     auto device_stalled = [&](int64_t now) { return stalled(pull_clock, now, 50000); };
+    // The same when the device's rate over the last second left the range the game's frames can
+    // follow (720 to 832 frames a retrace pair: 21,600 to 24,960 a second), as a late wake-up
+    // after every delay makes it.
+    auto device_rate = [&](int64_t now) {
+        const auto first = std::lower_bound(pull_clock.begin(), pull_clock.end(), now - 1000000);
+        const auto last = std::upper_bound(pull_clock.begin(), pull_clock.end(), now);
+        if (last - first < 2) return 22050.0;
+        return double(last - first - 1) * double(pull_frames) / (double(*(last - 1) - *first) * 1e-6);
+    };
+    auto machine_starved = [&](int64_t now) { return game_stalled(now) || device_rate(now) > 24960.0; };
+    auto machine_flooded = [&](int64_t now) { return game_stalled(now) || device_stalled(now) || device_rate(now) < 21600.0; };
     size_t short_pulls = 0, short_excused = 0, dropped = 0, drop_excused = 0, missing = 0;
     size_t smallest = SIZE_MAX, largest = 0;
     int64_t longest_gap = 0;
@@ -199,7 +212,7 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
                 if (e.b < e.a) {
                     ++short_pulls;
                     missing += e.a - e.b;
-                    if (game_stalled(e.time_us)) ++short_excused;
+                    if (machine_starved(e.time_us)) ++short_excused;
                 }
             }
             pull_clock.push_back(e.time_us);
@@ -210,7 +223,7 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
             cursor += e.a;
             if (full_seen) {
                 dropped += e.a;
-                if (device_stalled(e.time_us)) drop_excused += e.a;
+                if (machine_flooded(e.time_us)) drop_excused += e.a;
             }
             break;
         case 'M':
@@ -237,8 +250,8 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     while (lead < 4 * pull_frames && !matches(lead)) lead += pull_frames;
     ASSERT_GE(disk.size() / 2, lead + disk_at) << "the disk file holds every logged pull";
     ASSERT_EQ(handed, game.size() / 2);
-    EXPECT_EQ(short_pulls - short_excused, 0u) << short_pulls << " short pulls, " << short_excused << " after the game stalled";
-    EXPECT_EQ(dropped - drop_excused, 0u) << dropped << " frames dropped, " << drop_excused << " after the device stalled";
+    EXPECT_EQ(short_pulls - short_excused, 0u) << short_pulls << " short pulls, " << short_excused << " excused";
+    EXPECT_EQ(dropped - drop_excused, 0u) << dropped << " frames dropped, " << drop_excused << " excused";
 
     // Every frame the device took after the first full pull is the game's, in order.
     std::vector<double> left(game.size() / 2), right(game.size() / 2);
@@ -389,11 +402,15 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     for (size_t i = 1; i < pull_clock.size(); ++i) longest_pull_gap = std::max(longest_pull_gap, pull_clock[i] - pull_clock[i - 1]);
     std::snprintf(line, sizeof(line),
                   "[TEZO/Audio] game_audio: %zu pulls after the first full one: %zu short (%zu frames; %zu after the game "
-                  "stalled, longest gap between buffers %.1f ms), %zu frames dropped (%zu after the device stalled; longest "
-                  "gap between pulls %.1f ms); "
+                  "stalled or with the device too fast, longest gap between buffers %.1f ms), %zu frames dropped (%zu after a stall or with the device too slow; longest "
+                  "gap between pulls %.1f ms; device rate %.0f Hz); "
                   "%zu music frames from the game's buffers; the file led by %zu silent frames\n",
                   pulls.size(), short_pulls, missing, short_excused, double(longest_gap) / 1000.0, dropped, drop_excused,
-                  double(longest_pull_gap) / 1000.0, from_game, lead);
+                  double(longest_pull_gap) / 1000.0,
+                  pull_clock.size() > 1 ? double(pull_clock.size() - 1) * double(pull_frames) /
+                                              (double(pull_clock.back() - pull_clock.front()) * 1e-6)
+                                        : 0.0,
+                  from_game, lead);
     std::string head = line;
     std::snprintf(line, sizeof(line),
                   "[TEZO/Audio] game_audio: %zu buffers of %zu-%zu frames; fade steps within %.2f dB; effect %.2f Hz "
