@@ -180,9 +180,7 @@ std::vector<uint8_t> be16(const std::vector<uint16_t>& words) {
 std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x7A0000);
     rom.put_u32(image_offset(0x800E8CBC), 1);  // the one-shot un-blank word
-    for (const auto& words : {game::testing::math_constant_words()}) {
-        for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
-    }
+    for (const auto& [addr, value] : game::testing::math_constant_words()) rom.put_u32(image_offset(addr), value);
     harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
 
     const BankImage music = music_bank(), sounds = sound_bank();
