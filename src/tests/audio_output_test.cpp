@@ -149,10 +149,16 @@ TEST_F(AudioOutput, ObserverSeesOpensPullsAndDrops) {
             std::lock_guard lock(mutex);
             dropped_frames += frames;
         }
+        size_t size() {
+            std::lock_guard lock(mutex);
+            return events.size();
+        }
     } log;
     audio_set_observer(&log);
     open(48000, "1500");
-    wait_for_first_pull();  // the next one is 1.5 s away
+    // The first pull (the file alone can show an earlier silent buffer SDL wrote while the device
+    // was still paused); the next one is 1.5 s away.
+    while (log.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto s = stereo(800, 7, -7);
     for (int b = 0; b < 20; ++b) audio_queue_samples(s.data(), s.size());
     audio_close();
