@@ -20,6 +20,4 @@ void func_8000A2C0(uint8_t* rdram, recomp_context* ctx) {
     DrawListFlagMask(rdram) = 0xFFFFFFFFu;
 }
 
-void func_800077A0(uint8_t*, recomp_context* ctx) { record("map navigation", a0(ctx)); }
-
 }  // extern "C"
