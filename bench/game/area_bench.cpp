@@ -56,17 +56,6 @@ struct AreaGuest : game::bench::BenchGuest {
         GfxSetupPending(rdram) = -1;
         sysmain_startup(rdram, &ctx, MainThreadControl);
     }
-    // The game's coder's container of `data`.
-    Bytes coded(const Bytes& data) {
-        const uint32_t src = 0x80380000u;
-        for (size_t i = 0; i < data.size(); ++i) store<uint8_t>(rdram, src + uint32_t(i), data[i]);
-        const uint32_t block = static_cast<uint32_t>(run(Spi_CompressionTest, {src, uint32_t(data.size()), 1u}));
-        const uint32_t total = 20 + load<uint32_t>(rdram, block + 8) + load<uint32_t>(rdram, block + 12) + load<uint32_t>(rdram, block + 16);
-        Bytes out;
-        for (uint32_t i = 0; i < total; ++i) out.push_back(load<uint8_t>(rdram, block + i));
-        run(SysMem_Free, {block});
-        return out;
-    }
 };
 
 void BM_AreaEntryFourLayersCoded(benchmark::State& state) {
@@ -88,8 +77,8 @@ void BM_AreaEntryFourLayersCoded(benchmark::State& state) {
 
     // The image container sits at the start of the segment's images.
     const uint32_t container = AreaWorld::kAreaRom + 0x10000;
-    const int32_t size = g.run(Spi_GetHeader, {container});
-    const uint32_t dst = static_cast<uint32_t>(g.run(SysMem_HeapAlloc, {uint32_t(size)}));
+    const int32_t size = g.run(Spi_GetHeader, {container});  // the container's bytes
+    const uint32_t dst = static_cast<uint32_t>(g.run(SysMem_HeapAlloc, {uint32_t(image.size())}));
     constexpr int kDecodes = 20;
     const double decode_start = cpu_ns();
     for (int i = 0; i < kDecodes; ++i) g.run(Spi_DecompressAsset, {container, size, dst});
