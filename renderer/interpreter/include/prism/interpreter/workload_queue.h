@@ -44,10 +44,10 @@ struct GameFrame;
 struct PresentQueue;
 class FramebufferRenderer;
 class RasterShaderCache;
-class ProjectionProcessor;
-class TransformProcessor;
-class TileProcessor;
-class LookAtProcessor;
+struct ProjectionProcessor;
+struct TransformProcessor;
+struct TileProcessor;
+struct LookAtProcessor;
 
 struct WorkloadQueue {
     static constexpr uint32_t WorkloadCount = 4;
@@ -81,28 +81,6 @@ struct WorkloadQueue {
         uint32_t targetRate = 0;
         bool postBlendNoise = false;
         bool postBlendNoiseNegative = false;
-    };
-
-    // How many output frames the game frames become, carried from workload to workload: the
-    // target rate is added to `produced` per game frame, the game rate to `consumed` per output
-    // frame, so a remainder moves on to the next game frame.
-    struct FrameTally {
-        int64_t produced = 0;
-        int64_t consumed = 0;
-        uint32_t targetRate = 0;
-        uint32_t viRate = 0;
-        // The render thread had to wait for the present thread: the next game frame draws one
-        // frame fewer.
-        bool presenterWaited = false;
-
-        // Output frames of a game frame at viRate drawn for targetRate; `interpolate` says
-        // whether they lie between two game frames. `single` forces one real frame (a paused
-        // workload, or nothing on screen to interpolate).
-        uint32_t frameCount(uint32_t targetRate, uint32_t viRate, bool single, bool &interpolate);
-        // Weights of the next interpolated frame (previous output frame, this one); consumes it.
-        void nextWeights(float &prevFrameWeight, float &curFrameWeight);
-        // A frame not drawn (skipped, or abandoned for a newer workload).
-        void drop(uint32_t frames) { consumed += int64_t(frames) * viRate; }
     };
 
     External ext;
