@@ -142,6 +142,8 @@ struct WorkloadQueue {
     void reset();
 
     Workload &current() { return *workloads[writeCursor]; }
+    // The four slots, as game-frame matching and the processors take them.
+    std::array<Workload *, WorkloadCount> ring() const;
     // Producer (Gfx Thread): hands the filled slot over; spins while the next slot is the one the
     // render thread released last.
     void advanceToNextWorkload();
@@ -155,7 +157,7 @@ struct WorkloadQueue {
     void updateMultisampling();
 
     // Render-thread steps.
-    void threadConfigurationUpdate(uint2 viSize, WorkloadConfiguration &config);
+    void threadConfigurationUpdate(pmath::uint2 viSize, WorkloadConfiguration &config);
     void threadConfigurationValidate();
     void threadAdvanceBarrier();
     void threadAdvanceWorkloadId(uint64_t id);
