@@ -241,11 +241,11 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
             callsBefore += pairCalls;
         }
 
-        if (!w.gpuTiles.empty()) {
-            const uint32_t n = uint32_t(w.gpuTiles.size());
-            framebufferRenderer->createGPUTiles(w.callTiles.data(), n, w.gpuTiles.data(), &fbManager, ext.textureCache, w.submissionId);
+        if (!w.drawData.gpuTiles.empty()) {
+            const uint32_t n = uint32_t(w.drawData.gpuTiles.size());
+            framebufferRenderer->createGPUTiles(w.drawData.callTiles.data(), n, w.drawData.gpuTiles.data(), &fbManager, ext.textureCache, w.submissionId);
             scratch.tileUploads.resize(1);
-            scratch.tileUploads[0] = {w.gpuTiles.data(), 0, n, sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE, {}, &w.drawBuffers.pairs[DrawBuffers::GPUTiles]};
+            scratch.tileUploads[0] = {w.drawData.gpuTiles.data(), 0, n, sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE, {}, &w.drawBuffers.pairs[DrawBuffers::GPUTiles]};
             ext.uploaders[2]->submit(worker, scratch.tileUploads);
             scratch.setupUploaders.push_back(ext.uploaders[2]);
         }

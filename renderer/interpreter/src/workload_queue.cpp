@@ -6,7 +6,7 @@
 #include "prism/common/thread.h"
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/interpolation_processors.h"
-#include "prism/gpu/present_queue.h"
+#include "prism/interpreter/present_queue.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/rsp_processor.h"
 #include "prism/gpu/shader_library.h"
@@ -122,7 +122,9 @@ void WorkloadQueue::updateMultisampling() {
     if (framebufferRenderer) framebufferRenderer->updateMultisampling();
 }
 
-bool WorkloadQueue::presentWaitsGoOn() const { return running && !ext.sharedResources->stopped; }
+bool WorkloadQueue::presentWaitsGoOn() const {
+    return running && !ext.sharedResources->stopped && (ext.presentQueue == nullptr || ext.presentQueue->running());
+}
 
 void WorkloadQueue::threadConfigurationUpdate(pmath::uint2 viSize, WorkloadConfiguration &config) {
     SharedQueueResources &shared = *ext.sharedResources;

@@ -41,7 +41,7 @@ struct ShaderLibrary;
 struct TextureCache;
 struct RSPProcessor;
 struct GameFrame;
-struct PresentQueue;
+class PresentQueue;
 class FramebufferRenderer;
 class RasterShaderCache;
 struct ProjectionProcessor;
