@@ -29,13 +29,21 @@ WorkloadRing WorkloadQueue::ring() const {
 }
 
 void WorkloadQueue::setup(const External &external) {
+    prepare(external);
+    running.exchange(true);
+    renderThread = std::make_unique<std::thread>(&WorkloadQueue::renderThreadLoop, this);
+    idleThread = std::make_unique<std::thread>(&WorkloadQueue::idleThreadLoop, this);
+}
+
+void WorkloadQueue::prepare(const External &external) {
     ext = external;
     if (ext.device != nullptr) {
         rspProcessor = std::make_unique<RSPProcessor>(ext.device);
         renderFramebufferManager = std::make_unique<RenderFramebufferManager>(ext.device);
         queryPool = ext.device->createQueryPool(2);
     }
-    if (ext.worker != nullptr && ext.shaderLibrary != nullptr) {
+    // Frames are drawn only with all three.
+    if (ext.device != nullptr && ext.worker != nullptr && ext.shaderLibrary != nullptr) {
         framebufferRenderer = std::make_unique<FramebufferRenderer>(ext.worker, ext.shaderLibrary);
         projectionProcessor = std::make_unique<ProjectionProcessor>();
         transformProcessor = std::make_unique<TransformProcessor>();
@@ -46,9 +54,6 @@ void WorkloadQueue::setup(const External &external) {
         tileProcessor->setup(ext.worker);
         lookAtProcessor->setup(ext.worker);
     }
-    running.exchange(true);
-    renderThread = std::make_unique<std::thread>(&WorkloadQueue::renderThreadLoop, this);
-    idleThread = std::make_unique<std::thread>(&WorkloadQueue::idleThreadLoop, this);
 }
 
 void WorkloadQueue::stop() {

@@ -133,8 +133,11 @@ struct WorkloadQueue {
     WorkloadQueue(const WorkloadQueue &) = delete;
     WorkloadQueue &operator=(const WorkloadQueue &) = delete;
 
-    // Creates the GPU objects (when a device is handed in) and starts both threads.
+    // prepare, then starts both threads.
     void setup(const External &external);
+    // Copies the record and creates the GPU objects (those a device, worker and shader library
+    // allow); no thread starts.
+    void prepare(const External &external);
     // Ends both threads and joins them; every waiter of the queue (and of the present counters)
     // returns. The destructor calls it; calling it twice is harmless.
     void stop();
