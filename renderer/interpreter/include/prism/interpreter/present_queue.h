@@ -92,8 +92,9 @@ class PresentQueue {
     // Only the present thread touches it.
     VIHistory viHistory;
     bool presentWaitSupported = false;
-    // Swap-chain images recorded and presented so far (read by tests and tools).
+    // Swap-chain images presented, and requests handled without drawing (read by tests and tools).
     std::atomic<uint64_t> drawnCount{0};
+    std::atomic<uint64_t> droppedCount{0};
 
     PresentQueue() = default;
     // Stops the thread first.
