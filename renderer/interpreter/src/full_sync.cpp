@@ -533,11 +533,12 @@ void State::fullSync() {
         synchronizeTextures(w);
     }
 
-    const VI *top = viHistory.top();
+    const VI &top = viHistory.top().vi;
     w.viRate = extended.refreshRate != 0xFFFF ? extended.refreshRate : viHistory.logicalRateFromFactors();
-    if (top != nullptr && top->visible()) {
-        w.viSize[0] = top->fbWidth();
-        w.viSize[1] = top->fbHeight();
+    if (top.visible()) {
+        const VI::Size size = top.fbSize();
+        w.viSize[0] = size.width;
+        w.viSize[1] = size.height;
     }
     displayListTimer.end();
     displayListTimer.log();
@@ -559,8 +560,9 @@ void State::fullSync() {
             if (!earlyPresentAddresses.insert(pair.colorImage.address).second || !pair.earlyPresentCandidate()) {
                 continue;
             }
-            for (const VI &vi : viHistory.records) {
-                if (vi.fbAddress() == pair.colorImage.address && vi.fbWidth() == pair.colorImage.width && vi.fbSiz() == pair.colorImage.siz) {
+            for (const VIHistory::Entry &entry : viHistory.entries) {
+                const VI &vi = entry.vi;
+                if (vi.visible() && vi.fbAddress() == pair.colorImage.address && entry.width == pair.colorImage.width && vi.fbSiz() == pair.colorImage.siz) {
                     updateScreen(vi, true);
                     presented = true;
                     break;

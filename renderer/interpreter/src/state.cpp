@@ -7,6 +7,7 @@
 #include "prism/gpu/raster_shader.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
 
@@ -16,6 +17,7 @@ State::State(uint8_t *rdram, uint32_t rdramSize, uint32_t *miInterruptRegister, 
     : rdram(rdram), memory(rdram, rdramSize), miInterruptRegister(miInterruptRegister), checkInterrupts(checkInterrupts) {
     rsp = std::make_unique<RSP>(this);
     rdp = std::make_unique<RDP>(this);
+    ownPresentQueue = std::make_unique<PresentQueue>();
     reset();
     workload().begin(submissionCounter++);
 }
@@ -40,6 +42,8 @@ void State::reset() {
     checkRDRAMPending = true;
     submissionCounter = 0;
     lastFullSyncCursor = 0;
+    lastScreenHash = 0;
+    viCountSinceOriginChange = 0;
     lightsPending = false;
     spriteCommandId = 0;
     rsp->reset();

@@ -26,8 +26,8 @@
 #include "prism/interpreter/standins/developer_tools.h"
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/rsp_processor.h"
-#include "prism/interpreter/standins/vi_history.h"
-#include "prism/interpreter/standins/workload_queue.h"
+#include "prism/gpu/vi.h"
+#include "prism/interpreter/workload_queue.h"
 #include "prism/interpreter/texture_manager.h"
 #include "prism/interpreter/workload.h"
 
@@ -37,6 +37,8 @@ struct RSP;
 struct RDP;
 struct Interpreter;
 class RasterShaderCache;
+class PresentQueue;
+struct Present;
 struct BufferUploader;
 struct RenderWorker;
 struct ShaderLibrary;
@@ -53,6 +55,8 @@ struct State {
         WorkloadQueue *workloadQueue = nullptr;
         RasterShaderCache *rasterShaderCache = nullptr;
         TextureCache *textureCache = nullptr;
+        // Null: screen updates go to the State's own queue, which has no thread.
+        PresentQueue *presentQueue = nullptr;
     };
 
     // Settings of the extended GBI; they last one frame.
@@ -101,8 +105,10 @@ struct State {
     bool checkRDRAMPending = true;
     uint32_t lastFullSyncCursor = 0;
     VIHistory viHistory;
-    // Screen updates asked for (presented by the screen-update work once it lands).
-    std::vector<ScreenUpdate> screenUpdates;
+    VI lastScreenVI;
+    uint64_t lastScreenHash = 0;
+    uint32_t viCountSinceOriginChange = 0;
+    ProfilingTimer screenIntervalTimer{120};
     PresetDrawCallLibrary presetDrawCalls;
     PresetLightsLibrary presetLights;
     PresetMaterialLibrary presetMaterials;
@@ -233,7 +239,12 @@ struct State {
     void fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadCursor, uint32_t &tileCursor);
     // Batches the last full sync rendered into guest memory (0 when it took the path without).
     uint32_t renderToRAMBatches() const { return renderToRAM.batches; }
-    void updateScreen(const VI &vi, bool early) { screenUpdates.push_back({vi, early}); }
+    // One video-interface retrace (earlyPresent false) or the full sync's early present (true):
+    // queues a present when the shown registers or bytes changed and keeps the VI history.
+    void updateScreen(const VI &vi, bool earlyPresent);
+    // Stamps a present with the next present id, the last workload id and the debugger's view.
+    void advancePresent(Present &present, bool paused);
+    PresentQueue &presentQueue() { return ext.presentQueue != nullptr ? *ext.presentQueue : *ownPresentQueue; }
     void spInterrupt();
     void dpInterrupt();
 
@@ -242,6 +253,10 @@ struct State {
 
 private:
     WorkloadQueue ownQueue;
+    std::unique_ptr<PresentQueue> ownPresentQueue;
+    // Discards the screen update's upload produces; the shown frame buffer is never dropped.
+    std::vector<uint32_t> screenDiscards;
+    bool presentDebuggerPause(const VI &vi);
     // Scratch of the full sync, kept between frames.
     std::unordered_set<uint32_t> earlyPresentAddresses;
     std::vector<BufferUploader::Upload> transformUploads;
