@@ -16,6 +16,8 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -107,6 +109,7 @@ struct PresentWindow : ::testing::Test {
         {
             std::lock_guard lock(shared.targetsMutex);
             shared.renderTargetManager.destroyAll();
+            shared.framebufferManager.framebuffers.clear();
         }
         swapChain.reset();
         realSwapChain.reset();
@@ -239,6 +242,49 @@ TEST_F(PresentWindow, ResizePublishesTheSizeOnlyWhenItChanged) {
     EXPECT_FALSE(shared.swapChainSizeChanged) << "the same size raises nothing";
 }
 
+// A State over its own guest memory whose screen updates go to the queue.
+struct GuestScreen {
+    static constexpr uint32_t MemorySize = 4u << 20;
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(MemorySize);
+    uint32_t mi = 0;
+    State state{rdram.data(), MemorySize, &mi, nullptr};
+    PresentQueue &queue;
+
+    explicit GuestScreen(PresentQueue &queue_) : queue(queue_) {
+        State::External ext;
+        ext.presentQueue = &queue;
+        state.setup(ext);
+    }
+    // One screen update, waited for until the present thread is done with it.
+    void show(const VI &vi, bool earlyPresent) {
+        SDL_PumpEvents();
+        state.updateScreen(vi, earlyPresent);
+        queue.waitForPresentId(state.presentId);
+        queue.waitForIdle();
+    }
+};
+
+bool closeTo(std::array<uint8_t, 3> a, std::array<uint8_t, 3> b) {
+    for (int i = 0; i < 3; i++) {
+        if (std::abs(int(a[i]) - int(b[i])) > 2) return false;
+    }
+    return true;
+}
+
+// Polls the screen until the pixel has the colour (within 2/255), presenting again in between
+// for windows the X server has not mapped yet.
+bool screenShows(const std::function<void()> &presentAgain, uint32_t x, uint32_t y, std::array<uint8_t, 3> want,
+                 prism_test::Screenshot *out = nullptr) {
+    for (int attempt = 0; attempt < 50; attempt++) {
+        if (attempt > 0) presentAgain();
+        prism_test::Screenshot local;
+        prism_test::Screenshot &shot = out != nullptr ? *out : local;
+        if (!prism_test::takeScreenshot(shot) || shot.width <= x || shot.height <= y) return false;
+        if (closeTo(shot.at(x, y), want)) return true;
+    }
+    return false;
+}
+
 // Eight bars of colours RGBA5551 holds exactly, written to guest memory by the CPU.
 constexpr uint16_t BarColors[8] = {0xFFFF, 0xFFC1, 0x07FF, 0x07C1, 0xF83F, 0xF801, 0x003F, 0x0001};
 std::array<uint8_t, 3> barRGB(uint16_t c) {
@@ -246,13 +292,9 @@ std::array<uint8_t, 3> barRGB(uint16_t c) {
 }
 
 TEST_F(PresentWindow, ColourBarsFromGuestMemoryPillarboxed) {
-    const uint32_t memorySize = 4u << 20, address = 0x100000;
-    std::vector<uint8_t> rdram(memorySize);
-    uint32_t mi = 0;
-    State state(rdram.data(), memorySize, &mi, nullptr);
-    State::External ext;
-    ext.presentQueue = queue.get();
-    state.setup(ext);
+    const uint32_t address = 0x100000;
+    GuestScreen screen(*queue);
+    State &state = screen.state;
     for (uint32_t y = 0; y < 240; y++) {
         for (uint32_t x = 0; x < 320; x += 2) {
             const uint16_t c = BarColors[x / 40];
@@ -261,49 +303,29 @@ TEST_F(PresentWindow, ColourBarsFromGuestMemoryPillarboxed) {
     }
     const VI vi = ntscVI(address);
     ASSERT_EQ(vi.fbSize(), (VI::Size{320, 240}));
-    state.updateScreen(vi, false);
-    queue->waitForPresentId(state.presentId);
-    queue->waitForIdle();
+    screen.show(vi, false);
     ASSERT_EQ(queue->drawnCount.load(), 1u);
     EXPECT_EQ(queue->viHistory.top().vi, vi);
 
     // 4:3 in a 16:9 window: 480 x 360 in the middle, 80 black columns on either side.
-    const auto near = [](std::array<uint8_t, 3> a, std::array<uint8_t, 3> b) {
-        for (int i = 0; i < 3; i++) {
-            if (std::abs(int(a[i]) - int(b[i])) > 2) return false;
-        }
-        return true;
-    };
+    const auto presentAgain = [&] { screen.show(vi, true); };
     prism_test::Screenshot shot;
-    bool shown = false;
-    // A window not yet mapped by the X server loses what is drawn into it: present again (as an
-    // early present does, with unchanged registers) until the screen shows the picture.
-    for (int attempt = 0; attempt < 50 && !shown; attempt++) {
-        if (attempt > 0) {
-            SDL_PumpEvents();
-            state.updateScreen(vi, true);
-            queue->waitForPresentId(state.presentId);
-            queue->waitForIdle();
-        }
-        ASSERT_TRUE(prism_test::takeScreenshot(shot)) << "import (ImageMagick) could not read the screen";
-        ASSERT_GE(shot.width, uint32_t(WindowX + WindowW));
-        shown = near(shot.at(WindowX + 80 + 30, WindowY + 180), barRGB(BarColors[0]));
-    }
-    ASSERT_TRUE(shown) << "the window never showed the first bar";
+    ASSERT_TRUE(screenShows(presentAgain, WindowX + 80 + 30, WindowY + 180, barRGB(BarColors[0]), &shot))
+        << "the window never showed the first bar";
     for (uint32_t bar = 0; bar < 8; bar++) {
         const uint32_t x = WindowX + 80 + bar * 60 + 30;
         for (uint32_t y : {WindowY + 10u, WindowY + 180u, WindowY + 350u}) {
             const auto got = shot.at(x, y);
             const auto want = barRGB(BarColors[bar]);
-            EXPECT_TRUE(near(got, want)) << "bar " << bar << " at y " << y << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+            EXPECT_TRUE(closeTo(got, want)) << "bar " << bar << " at y " << y << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
         }
     }
     for (uint32_t x : {WindowX + 2u, WindowX + 77u, WindowX + 563u, WindowX + 637u}) {
-        EXPECT_TRUE(near(shot.at(x, WindowY + 180), {0, 0, 0})) << "pillarbox column " << x - WindowX;
+        EXPECT_TRUE(closeTo(shot.at(x, WindowY + 180), {0, 0, 0})) << "pillarbox column " << x - WindowX;
     }
     // The first bar is white and starts at the left edge of the picture.
-    EXPECT_TRUE(near(shot.at(WindowX + 81, WindowY + 180), barRGB(BarColors[0])));
-    EXPECT_TRUE(near(shot.at(WindowX + 558, WindowY + 180), barRGB(BarColors[7])));
+    EXPECT_TRUE(closeTo(shot.at(WindowX + 81, WindowY + 180), barRGB(BarColors[0])));
+    EXPECT_TRUE(closeTo(shot.at(WindowX + 558, WindowY + 180), barRGB(BarColors[7])));
 
     // Another filter with the same sampler keeps the pass's descriptor set; Nearest needs its own.
     const auto presentWith = [&](UserConfiguration::Filtering filtering) {
@@ -311,9 +333,7 @@ TEST_F(PresentWindow, ColourBarsFromGuestMemoryPillarboxed) {
             std::lock_guard lock(shared.configurationMutex);
             shared.userConfig.filtering = filtering;
         }
-        state.updateScreen(vi, true);
-        queue->waitForPresentId(state.presentId);
-        queue->waitForIdle();
+        screen.show(vi, true);
         return std::make_pair(queue->viRenderer->descriptorSet.get(), queue->viRenderer->descriptorSampler);
     };
     const auto linear = presentWith(UserConfiguration::Filtering::Linear);
@@ -322,6 +342,41 @@ TEST_F(PresentWindow, ColourBarsFromGuestMemoryPillarboxed) {
     EXPECT_EQ(pixel.first, linear.first);
     const auto nearest = presentWith(UserConfiguration::Filtering::Nearest);
     EXPECT_EQ(nearest.second, library->samplerLibrary.nearest.borderBorder.get());
+}
+
+TEST_F(PresentWindow, TrackedFrameBufferShownFromItsOwnTargetAndAnEmptyImageAsBlack) {
+    const uint32_t address = 0x100000;
+    GuestScreen screen(*queue);
+    State &state = screen.state;
+    // Guest memory holds white; the frame buffer's target, drawn by the GPU, holds red.
+    for (uint32_t i = 0; i < 320 * 240 * 2; i += 4) state.memory.writeU32(address + i, 0xFFFFFFFFu);
+    std::vector<uint8_t> red(320 * 240 * 2);
+    for (uint32_t i = 0; i < red.size(); i += 4) {
+        const uint32_t word = 0xF801F801u;
+        std::memcpy(&red[i], &word, 4);
+    }
+    FramebufferChangePool pool;
+    {
+        std::lock_guard lock(shared.targetsMutex);
+        Framebuffer &fb = shared.framebufferManager.get(address, 2, 320, 240);
+        RenderTarget *target = shared.renderTargetManager.get(RenderTargetKey(address, 320, 2, Framebuffer::Type::Color));
+        RenderWorkerExecution execution(worker.get());
+        target->resize(worker.get(), 320, 240);
+        FramebufferChange *change = fb.readChangeFromBytes(worker.get(), pool, Framebuffer::Type::Color, 0, red.data(), 0, 240, library.get());
+        ASSERT_NE(change, nullptr);
+        target->copyFromChanges(worker.get(), *change, 320, 240, 0, library.get());
+    }
+    VI vi = ntscVI(address);
+    const auto presentAgain = [&] { screen.show(vi, true); };
+    screen.show(vi, false);
+    EXPECT_TRUE(screenShows(presentAgain, WindowX + 320, WindowY + 180, {255, 0, 0}));
+
+    // Registers that describe no area (a vertical range ending before it starts) show black.
+    vi.vStart = (300u << 16) | 37u;
+    ASSERT_TRUE(vi.visible());
+    ASSERT_TRUE(vi.fbSize().isEmpty());
+    screen.show(vi, false);
+    EXPECT_TRUE(screenShows(presentAgain, WindowX + 320, WindowY + 180, {0, 0, 0}));
 }
 
 } // namespace
