@@ -1,6 +1,7 @@
 // The synthesizer through the real microcode: a test player drives the voice calls frame by
 // frame, each frame's command list runs as the runtime's task runner runs it, and the output
 // is measured: pitch and its clamp, pan, a volume ramp, a steal, and seamless boundaries.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,7 +95,8 @@ TEST_F(OneVoiceRender, PitchClampPanRampAndStealThroughTheMicrocode) {
     }
     EXPECT_EQ(stolen, 1);
     EXPECT_EQ(View<SynthVoice>(rdram, v0)[SynthVoice::physVoice], 0u);
-    ASSERT_TRUE(write_wav("game_audio_voice.wav", stereo, 22050));
+    std::filesystem::create_directories(GAME_TEST_OUTPUT_DIR);
+    ASSERT_TRUE(write_wav(std::string(GAME_TEST_OUTPUT_DIR) + "/game_audio_voice.wav", stereo, 22050));
 
     // Pitch: 440 Hz, then the clamp value, each within 0.5 %.
     const std::vector<int16_t> a = channel(stereo, 0, 2 * kFrame, 15 * kFrame);
