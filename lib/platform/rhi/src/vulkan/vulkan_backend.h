@@ -215,6 +215,8 @@ class VulkanCommandList : public RenderCommandList {
     const VulkanPipelineLayout *computeLayout = nullptr;
     std::vector<VkImageMemoryBarrier2> imageBarriers;
     std::vector<VkBufferMemoryBarrier2> bufferBarriers;
+    // Kept between clears so recording a frame allocates nothing.
+    std::vector<VkClearRect> clearRects;
 };
 
 class VulkanCommandQueue : public RenderCommandQueue {

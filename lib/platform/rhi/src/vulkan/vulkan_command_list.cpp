@@ -19,11 +19,11 @@ VkPipelineStageFlags2 toVkStages2(uint32_t stages) {
 
 // The rectangles of a clear, each cut to the target; the whole target when none are given.
 // Rectangles that end up empty are dropped.
-std::vector<VkClearRect> clearRectsWithin(uint32_t width, uint32_t height, const RenderRect *rects, uint32_t rectCount) {
-    std::vector<VkClearRect> out;
+void clearRectsWithin(uint32_t width, uint32_t height, const RenderRect *rects, uint32_t rectCount, std::vector<VkClearRect> &out) {
+    out.clear();
     if (rectCount == 0) {
         out.push_back({{{0, 0}, {width, height}}, 0, 1});
-        return out;
+        return;
     }
     const int64_t w = width, h = height;
     for (uint32_t i = 0; i < rectCount; i++) {
@@ -32,7 +32,6 @@ std::vector<VkClearRect> clearRectsWithin(uint32_t width, uint32_t height, const
         if (right <= left || bottom <= top) continue;
         out.push_back({{{int32_t(left), int32_t(top)}, {uint32_t(right - left), uint32_t(bottom - top)}}, 0, 1});
     }
-    return out;
 }
 
 } // namespace
@@ -258,7 +257,7 @@ void VulkanCommandList::clearColor(uint32_t attachmentIndex, const float color[4
     attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     attachment.colorAttachment = attachmentIndex;
     std::copy(color, color + 4, attachment.clearValue.color.float32);
-    const std::vector<VkClearRect> clearRects = clearRectsWithin(framebuffer->width, framebuffer->height, rects, rectCount);
+    clearRectsWithin(framebuffer->width, framebuffer->height, rects, rectCount, clearRects);
     if (!clearRects.empty()) vkCmdClearAttachments(commandBuffer, 1, &attachment, uint32_t(clearRects.size()), clearRects.data());
 }
 
@@ -268,7 +267,7 @@ void VulkanCommandList::clearDepthStencil(bool clearDepth, bool, float depthValu
     VkClearAttachment attachment{};
     attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
     attachment.clearValue.depthStencil = {depthValue, stencilValue};
-    const std::vector<VkClearRect> clearRects = clearRectsWithin(framebuffer->width, framebuffer->height, rects, rectCount);
+    clearRectsWithin(framebuffer->width, framebuffer->height, rects, rectCount, clearRects);
     if (!clearRects.empty()) vkCmdClearAttachments(commandBuffer, 1, &attachment, uint32_t(clearRects.size()), clearRects.data());
 }
 
