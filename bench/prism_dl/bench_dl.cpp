@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "prism/gpu/buffer_uploader.h"
@@ -374,6 +375,10 @@ void BM_FrameRenderPass(benchmark::State &bench) {
         };
         // Targets, framebuffers and scratch reach their frame size first.
         for (int i = 0; i < 4; i++) renderNewest();
+        // The frame's specialised shaders are compiled (on the cache's threads) before anything is counted.
+        while (shaderCache.queuedCount() != 0) std::this_thread::yield();
+        shaderCache.waitForAll();
+        renderNewest();
 
         double interpreting = 0.0, rendering = 0.0;
         uint64_t allocated = 0;

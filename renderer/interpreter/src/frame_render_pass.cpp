@@ -263,7 +263,7 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
             list->resetQueryPool(queryPool.get(), 0, 2);
             list->writeTimestamp(queryPool.get(), 0);
             framebufferRenderer->endFramebuffers(worker, &w.drawBuffers, &w.outputBuffers);
-            framebufferRenderer->recordSetup(worker, scratch.setupUploaders, rspProcessor.get(), &w.outputBuffers);
+            framebufferRenderer->recordSetup(worker, std::move(scratch.setupUploaders), rspProcessor.get(), &w.outputBuffers);
 
             uint32_t recorded = 0;
             for (uint32_t p = 0; p < pairCount; p++) {
@@ -350,6 +350,8 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
             framebufferRenderer->waitForUploaders();
             worker->execute();
             worker->wait();
+            // The renderer took the list by value; its storage comes back for the next workload.
+            scratch.setupUploaders = std::move(framebufferRenderer->setupUploaders);
         }
         queryPool->queryResults();
         const uint64_t *stamps = queryPool->getResults();
