@@ -6,7 +6,7 @@
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/shader_library.h"
 #include "prism/interpreter/shared_queue_resources.h"
-#include "prism/interpreter/standins/workload_queue.h"
+#include "prism/interpreter/workload_queue.h"
 
 #include <algorithm>
 #include <chrono>

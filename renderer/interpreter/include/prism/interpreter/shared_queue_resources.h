@@ -74,6 +74,18 @@ struct SharedQueueResources {
     std::condition_variable interpolationCondition;
     std::array<PresentCounter, 2> presentCounters;
     uint32_t presentCounterIndex = 0;
+    // Set when either queue stops: every wait on interpolationCondition ends, so teardown never
+    // hangs on a counter the other thread will no longer move.
+    bool stopped = false;
+
+    // Takes interpolationMutex.
+    void stop() {
+        {
+            std::lock_guard lock(interpolationMutex);
+            stopped = true;
+        }
+        interpolationCondition.notify_all();
+    }
 
     // Stores the swap chain's size, raising swapChainSizeChanged only when it differs. Takes
     // configurationMutex.

@@ -25,7 +25,7 @@
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/rsp_processor.h"
 #include "prism/gpu/vi.h"
-#include "prism/interpreter/standins/workload_queue.h"
+#include "prism/interpreter/workload_queue.h"
 #include "prism/interpreter/texture_manager.h"
 #include "prism/interpreter/workload.h"
 
