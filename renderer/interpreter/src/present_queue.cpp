@@ -32,10 +32,8 @@ void PresentQueue::stop() {
     // Each waiter tests the flag under its own mutex: take it once so none misses the notification.
     { std::lock_guard lock(cursorMutex); }
     cursorCondition.notify_all();
-    if (external.sharedResources != nullptr) {
-        { std::lock_guard lock(external.sharedResources->interpolationMutex); }
-        external.sharedResources->interpolationCondition.notify_all();
-    }
+    // Ends every wait on the interpolation progress, ours and the render thread's.
+    if (external.sharedResources != nullptr) external.sharedResources->stop();
     if (presentThread.joinable()) {
         presentThread.join();
     }
@@ -392,9 +390,9 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
             std::unique_lock lock(shared->interpolationMutex);
             shared->interpolationCondition.wait(lock, [&] {
                 const PresentCounter &c = shared->presentCounters[counterIndex];
-                return targetIndex < c.queued || c.skip || !presentThreadRunning;
+                return targetIndex < c.queued || c.skip || !presentThreadRunning || shared->stopped;
             });
-            if (!presentThreadRunning) break;
+            if (!presentThreadRunning || shared->stopped) break;
             const PresentCounter &c = shared->presentCounters[counterIndex];
             hasPresentedValue = true;
             if (targetIndex < c.queued) {

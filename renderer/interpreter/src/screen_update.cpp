@@ -5,6 +5,7 @@
 
 #include "prism/gpu/render_worker.h"
 #include "prism/interpreter/present_queue.h"
+#include "prism/interpreter/workload_queue.h"
 
 #include <xxhash.h>
 
@@ -42,6 +43,22 @@ void State::advancePresent(Present &present, bool paused) {
 
 void State::updateScreen(const VI &vi, bool earlyPresent) {
     PresentQueue &queue = presentQueue();
+    // Paused by the debugger: the last workload and present are shown again under new ids, once
+    // both queues are done with them.
+    if (debuggerInspector.paused && !earlyPresent) {
+        WorkloadQueue &workloads = workloadQueue();
+        workloads.waitForWorkloadId(workloadId);
+        queue.waitForPresentId(presentId);
+        workloads.waitForIdle();
+        queue.waitForIdle();
+        advanceWorkload(*workloads.workloads[workloads.previousWriteCursor()], true);
+        advancePresent(queue.previous(), true);
+        workloads.repeatLastWorkload();
+        queue.repeatLastPresent();
+        if (debuggerInspector.paused) {
+            return;
+        }
+    }
     Present &slot = queue.current();
     slot.fbBytes.clear();
     slot.framebufferOperations.clear();

@@ -260,5 +260,22 @@ TEST_F(ScreenUpdate, CopiesStayInsideGuestMemory) {
     }
 }
 
+TEST_F(ScreenUpdate, PausedDebuggerShowsTheLastFrameAgain) {
+    fill(BufferA, 1);
+    state.updateScreen(ntscVI(BufferA), false);
+    const uint64_t workloads = state.workloadId;
+    state.debuggerInspector.paused = true;
+    fill(BufferB, 2);
+    state.updateScreen(ntscVI(BufferB), false);
+    EXPECT_EQ(state.presentId, 2u);
+    EXPECT_EQ(state.workloadId, workloads + 1);
+    const Present &p = lastPresent();
+    EXPECT_TRUE(p.repeat);
+    EXPECT_EQ(p.presentId, 2u);
+    EXPECT_EQ(p.vi, ntscVI(BufferA)) << "the retrace's own registers are not shown";
+    EXPECT_EQ(state.viHistory.top().vi, ntscVI(BufferA));
+    EXPECT_EQ(state.lastScreenVI, ntscVI(BufferA));
+}
+
 } // namespace
 } // namespace Prism

@@ -256,7 +256,6 @@ private:
     std::unique_ptr<PresentQueue> ownPresentQueue;
     // Discards the screen update's upload produces; the shown frame buffer is never dropped.
     std::vector<uint32_t> screenDiscards;
-    bool presentDebuggerPause(const VI &vi);
     // Scratch of the full sync, kept between frames.
     std::unordered_set<uint32_t> earlyPresentAddresses;
     std::vector<BufferUploader::Upload> transformUploads;
