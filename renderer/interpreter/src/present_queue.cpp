@@ -34,6 +34,8 @@ void PresentQueue::stop() {
     cursorCondition.notify_all();
     // Ends every wait on the interpolation progress, ours and the render thread's.
     if (external.sharedResources != nullptr) external.sharedResources->stop();
+    // The thread may wait for a workload the render thread will never finish.
+    if (external.workloadQueue != nullptr) external.workloadQueue->releaseWorkloadIdWaiters();
     if (presentThread.joinable()) {
         presentThread.join();
     }

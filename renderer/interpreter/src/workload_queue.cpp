@@ -118,7 +118,14 @@ void WorkloadQueue::waitForIdle() { std::lock_guard lock(renderMutex); }
 
 void WorkloadQueue::waitForWorkloadId(uint64_t id) {
     std::unique_lock lock(workloadIdMutex);
-    workloadIdCondition.wait(lock, [&] { return processedWorkloadId >= id || !running; });
+    workloadIdCondition.wait(lock, [&] {
+        return processedWorkloadId >= id || !running || (ext.sharedResources != nullptr && ext.sharedResources->stopped);
+    });
+}
+
+void WorkloadQueue::releaseWorkloadIdWaiters() {
+    { std::lock_guard lock(workloadIdMutex); }
+    workloadIdCondition.notify_all();
 }
 
 void WorkloadQueue::updateMultisampling() {

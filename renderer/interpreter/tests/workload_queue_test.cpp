@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/workload_queue.h"
 
 namespace Prism::test {
@@ -120,6 +121,31 @@ TEST(WorkloadQueueStop, EndsEveryWait) {
     EXPECT_FALSE(f.queue.running);
     // A stopped queue takes hand-overs without a render thread.
     for (int i = 0; i < 4; i++) f.handOver();
+    f.queue.stop();
+}
+
+TEST(WorkloadQueueStop, StoppingThePresentQueueEndsItsWaitForAWorkload) {
+    // The application stops the present thread first, while the render thread still runs: a present
+    // thread waiting for a workload that will never be drawn must still end.
+    QueueFixture f;
+    f.start();
+    PresentQueue presents;
+    PresentQueue::External external;
+    external.workloadQueue = &f.queue;
+    external.sharedResources = &f.shared;
+    presents.setup(external);
+    Present &p = presents.current();
+    p.presentId = 1;
+    p.workloadId = 100;
+    presents.advanceToNextPresent();
+    // Once the thread has taken the request it goes straight to the workload wait.
+    for (;;) {
+        std::lock_guard lock(presents.cursorMutex);
+        if (presents.cursor != 0) break;
+    }
+    presents.stop();
+    EXPECT_FALSE(presents.running());
+    EXPECT_TRUE(f.queue.running);
     f.queue.stop();
 }
 

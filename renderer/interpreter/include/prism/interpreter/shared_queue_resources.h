@@ -74,9 +74,10 @@ struct SharedQueueResources {
     std::condition_variable interpolationCondition;
     std::array<PresentCounter, 2> presentCounters;
     uint32_t presentCounterIndex = 0;
-    // Set when either queue stops: every wait on interpolationCondition ends, so teardown never
-    // hangs on a counter the other thread will no longer move.
-    bool stopped = false;
+    // Set when either queue stops: every wait on interpolationCondition, and the present thread's
+    // wait for a workload id, ends, so teardown never hangs on a counter or an id the other thread
+    // will no longer move. Atomic: the workload-id wait reads it under its own mutex.
+    std::atomic<bool> stopped{false};
 
     // Takes interpolationMutex.
     void stop() {

@@ -157,6 +157,8 @@ struct WorkloadQueue {
     void waitForIdle();
     // Returns once the first frame of workload id is drawn, or the queue stops.
     void waitForWorkloadId(uint64_t id);
+    // Wakes every waitForWorkloadId so it tests the shared stop again (the present queue's stop).
+    void releaseWorkloadIdWaiters();
     void updateMultisampling();
 
     // Render-thread steps.
