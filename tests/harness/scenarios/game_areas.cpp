@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "harness_renderer.h"
+#include "virtual_pads.h"
 #include "game_frames.h"
 
 #include <SDL.h>
@@ -273,14 +274,7 @@ HARNESS_SCENARIO(game_areas) {
     s.build_rom = build_rom;
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "map pad";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        g_pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+        g_pad = harness::plug_virtual_pad("map pad");
         return g_pad != nullptr && harness::store_rom(dir, rom);
     };
     s.configure_runtime = [](recomp::Configuration& config) {
@@ -295,13 +289,7 @@ HARNESS_SCENARIO(game_areas) {
     };
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::input_close_all();
-        if (g_pad != nullptr) {
-            const SDL_JoystickID id = SDL_JoystickInstanceID(g_pad);
-            SDL_JoystickClose(g_pad);
-            g_pad = nullptr;
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
+        harness::unplug_virtual_pad(g_pad);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };
