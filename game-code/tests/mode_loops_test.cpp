@@ -19,7 +19,7 @@
 #include "game/testing/text_fixture.h"
 #include "game/text_console.h"
 #include "game/thread.h"
-#include "main_thread_fixture.h"
+#include "mode_loop_fixture.h"
 
 using namespace game;
 using game::testing::AreaWorld;
@@ -27,33 +27,14 @@ namespace standins = game::standins;
 
 namespace {
 
-// The main thread in a mode loop on the fake console: scripted messages first, then a
-// scheduler that answers each wait with a task reply while a task is in flight, else a retrace.
-class ModeLoopTest : public MainThreadTest {
+class ModeLoopTest : public ScriptedLoopTest {
 protected:
     ModeLoopTest() {
         AreaWorld w = simple_areas({{11, 24}, {11, 26}});
         w.image_set(3, 3, {.layers = 2});
         w.area(3, 3, AreaWorld::stream({.images = {{3, 3}}}));
-        install_areas(w, rom);
-        sysmain_startup(rdram, ctx, MainThreadControl);
-        os.on_block = [this](uint32_t queue) {
-            if (queue != main_queue() || ++waits > 400) return;
-            if (!script.empty()) {
-                auto step = std::move(script.front());
-                script.pop_front();
-                return step();
-            }
-            if (frame_word() != 0) return task_done();
-            post(kRetraceRecord);
-        };
+        start(w);
     }
-    uint32_t free_space() { return static_cast<uint32_t>(run(SysMem_GetFreeSpace)); }
-    uint32_t flips() { return peek<uint32_t>(FrameCounter.addr); }
-
-    game::testing::RomBuilder rom;
-    std::deque<std::function<void()>> script;
-    int waits = 0;
 };
 
 TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {

@@ -13,6 +13,7 @@
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/layers.h"
+#include "game/map_navigation.h"
 #include "game/mathutil.h"
 #include "game/model_matrices.h"
 #include "game/mtxutil.h"

@@ -110,6 +110,7 @@ void func_80017B80(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80019F4C(uint8_t*, recomp_context* ctx) { record("release capture", a0(ctx)); }
+void func_800198F8(uint8_t*, recomp_context* ctx) { record("capture frame", a0(ctx), a1(ctx)); }
 
 void func_8001635C(uint8_t*, recomp_context*) { record("resident pass"); }
 

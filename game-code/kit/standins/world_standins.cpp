@@ -24,6 +24,8 @@ void func_80032604(uint8_t* rdram, recomp_context*) {
         to[ControllerRecord::held] = absent ? uint16_t{0} : from[ControllerRecord::held].get();
         to[ControllerRecord::pressed] = absent ? uint16_t{0} : from[ControllerRecord::pressed].get();
         to[ControllerRecord::repeat] = absent ? uint16_t{0} : from[ControllerRecord::repeat].get();
+        to[ControllerRecord::stick_x] = absent ? 0.0f : from[ControllerRecord::stick_x].get();
+        to[ControllerRecord::stick_y] = absent ? 0.0f : from[ControllerRecord::stick_y].get();
     }
 }
 
@@ -33,6 +35,24 @@ void func_8002A39C(uint8_t*, recomp_context*) { record("world objects"); }
 void func_8002C2F8(uint8_t*, recomp_context*) { record("carried object"); }
 
 void func_80031AC8(uint8_t*, recomp_context* ctx) { set_v0(ctx, game::standins::answers().message_window); }
+
+// The message window as map navigation drives it.
+void func_80031728(uint8_t*, recomp_context* ctx) {
+    record("close window");
+    set_v0(ctx, 0);
+}
+void func_80031874(uint8_t*, recomp_context* ctx) {
+    record("open window");
+    set_v0(ctx, 0);
+}
+void func_80031914(uint8_t*, recomp_context* ctx) {
+    record("close window when empty");
+    set_v0(ctx, 0);
+}
+void func_80031BB0(uint8_t*, recomp_context* ctx) {
+    record("skip window wait");
+    set_v0(ctx, -1);
+}
 
 void func_80033788(uint8_t*, recomp_context*) { record("debug overlay"); }
 void func_8002F5C4(uint8_t*, recomp_context* ctx) { record("window resources", a0(ctx)); }

@@ -41,6 +41,7 @@
 #include "game/glyph_raster.h"
 #include "game/libultra_copies.h"
 #include "game/main_loop.h"
+#include "game/map_navigation.h"
 #include "game/process.h"
 #include "game/sysmain.h"
 #include "game/mathutil.h"
@@ -99,6 +100,19 @@
     X(0x8000B260, func_8000B260) \
     X(0x8000B2DC, func_8000B2DC) \
     X(0x8000B340, func_8000B340) \
+    X(0x800077A0, func_800077A0) \
+    X(0x8000849C, func_8000849C) \
+    X(0x80008FF0, func_80008FF0) \
+    X(0x80008F58, func_80008F58) \
+    X(0x80009484, func_80009484) \
+    X(0x8000975C, func_8000975C) \
+    X(0x800098F0, func_800098F0) \
+    X(0x80009C64, func_80009C64) \
+    X(0x80009D34, func_80009D34) \
+    X(0x80009E5C, func_80009E5C) \
+    X(0x80009F10, func_80009F10) \
+    X(0x80009F70, func_80009F70) \
+    X(0x80009FA4, func_80009FA4) \
     X(0x800AF060, func_800AF060) \
     X(0x800AFB28, func_800AFB28) \
     X(0x800B18C4, func_800B18C4) \

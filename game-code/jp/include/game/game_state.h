@@ -96,6 +96,10 @@ inline constexpr Global<float> ViewStartA{0x801A7264}, ViewStartB{0x801A7270}, V
 inline constexpr Global<uint16_t> LatchedPad0Held{0x801560F4}, LatchedPad0Pressed{0x801560F6},
     LatchedPad0Repeat{0x801560F8}, LatchedPad1Held{0x8015611C};
 inline constexpr Global<int32_t> LatchedPad0Absent{0x801560F0};
+inline constexpr Global<float> LatchedPad0StickX{0x80156100}, LatchedPad0StickY{0x80156104};
+
+// The message window's wait timer (retraces); 300.0 ends the shown text.
+inline constexpr Global<float> MessageWaitTimer{0x80182530};
 
 // The view-change message record other modules post to the main thread.
 inline constexpr GuestAddr ModeChangeMessage = 0x8015F7E0u;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +18,6 @@ extern "C" {
 // Character and world.
 void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
 
-// Game areas and mode loops.
-void func_800077A0(uint8_t* rdram, recomp_context* ctx);  // map navigation
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_8005D150(uint8_t* rdram, recomp_context* ctx);  // character state reset
@@ -26,6 +25,8 @@ void func_8005F01C(uint8_t* rdram, recomp_context* ctx);  // event flags reset
 void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
 void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
 void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
+// Rules and game state.
+void func_8005F064(uint8_t* rdram, recomp_context* ctx);  // is an event flag set
 // Event system.
 void func_8000BB00(uint8_t* rdram, recomp_context* ctx);  // end the current event
 void func_8000BC7C(uint8_t* rdram, recomp_context* ctx);  // end it without a follow-up
@@ -41,6 +42,10 @@ void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object fram
 void func_80031AC8(uint8_t* rdram, recomp_context* ctx);  // message window state
 void func_80033788(uint8_t* rdram, recomp_context* ctx);  // debug overlay line
 void func_8002F5C4(uint8_t* rdram, recomp_context* ctx);  // message-window resources
+void func_80031728(uint8_t* rdram, recomp_context* ctx);  // close the message window
+void func_80031874(uint8_t* rdram, recomp_context* ctx);  // open it in queue mode
+void func_80031914(uint8_t* rdram, recomp_context* ctx);  // close it when it waits empty
+void func_80031BB0(uint8_t* rdram, recomp_context* ctx);  // skip its current wait
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
@@ -72,6 +77,7 @@ void func_800161E0(uint8_t* rdram, recomp_context* ctx);  // residents persisten
 void func_80019F4C(uint8_t* rdram, recomp_context* ctx);  // release capture blocks
 void func_8001A040(uint8_t* rdram, recomp_context* ctx);  // arm the screen capture
 void func_80017B80(uint8_t* rdram, recomp_context* ctx);  // arm the frame rectangle
+void func_800198F8(uint8_t* rdram, recomp_context* ctx);  // capture the shown frame
 // Text sprites.
 void func_8001A690(uint8_t* rdram, recomp_context* ctx);  // make a record a text sprite
 void func_8001AB84(uint8_t* rdram, recomp_context* ctx);  // begin drawing into the resident one
@@ -109,6 +115,7 @@ struct Answers {
     std::map<int32_t, uint32_t> residents;  // registered resident type -> Process
     int32_t message_window = -2;            // closed
     int16_t flagged_event = -2;             // none set
+    std::set<int32_t> event_flags;          // the event flags that are set
     // Run inside the debug menu.
     std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
@@ -125,8 +132,6 @@ inline void reset() {
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
     X(0x800319B0, func_800319B0) \
-    /* Game areas and mode loops */ \
-    X(0x800077A0, func_800077A0) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
     X(0x8005D150, func_8005D150) \
@@ -134,6 +139,8 @@ inline void reset() {
     X(0x8005E19C, func_8005E19C) \
     X(0x8005D800, func_8005D800) \
     X(0x8005E474, func_8005E474) \
+    /* Rules and game state */ \
+    X(0x8005F064, func_8005F064) \
     /* Event system */ \
     X(0x8000BB00, func_8000BB00) \
     X(0x8000BC7C, func_8000BC7C) \
@@ -149,6 +156,10 @@ inline void reset() {
     X(0x80031AC8, func_80031AC8) \
     X(0x80033788, func_80033788) \
     X(0x8002F5C4, func_8002F5C4) \
+    X(0x80031728, func_80031728) \
+    X(0x80031874, func_80031874) \
+    X(0x80031914, func_80031914) \
+    X(0x80031BB0, func_80031BB0) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
@@ -180,6 +191,7 @@ inline void reset() {
     X(0x80019F4C, func_80019F4C) \
     X(0x8001A040, func_8001A040) \
     X(0x80017B80, func_80017B80) \
+    X(0x800198F8, func_800198F8) \
     /* Text sprites */ \
     X(0x8001A690, func_8001A690) \
     X(0x8001AB84, func_8001AB84) \
