@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "harness_renderer.h"
+#include "virtual_pads.h"
 #include "game_frames.h"
 
 #include <SDL.h>
@@ -23,6 +24,7 @@
 #include "game/layers.h"
 #include "game/kit/call.h"
 #include "game/main_loop.h"
+#include "game/map_navigation.h"
 #include "game/process.h"
 #include "game/scheduler_clients.h"
 #include "game/standins.h"
@@ -43,22 +45,8 @@ constexpr int32_t kCheckerPriority = 20;
 constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
 
 // Map 1: node 0 on the left leads to area (2, 1), node 1 on its right to (3, 1).
-constexpr GuestAddr kMapNodes = 0x800D9F90u;
-constexpr uint32_t kMapNodeBytes = 48;
-constexpr GuestAddr kMapTextOffsets = 0x809975C0u, kMapTextBase = 0x80997600u;
-constexpr Global<uint32_t> MapNodeTableWord{0x801AA4CC}, MapNodeTextWord{0x801AA4C0};
-constexpr Global<int16_t> MapResumeNode{0x801A7294};
-constexpr int kDirections = 8, kRight = 3, kLeft = 2;
+constexpr MapData kMap = kMapData[0];
 const char* const kNodeTexts[2] = {"WESTGATE", "EASTGATE"};  // eight bytes each
-
-// Whether map navigation is still the stand-in: then the scenario ends once the map is entered.
-constexpr bool map_navigation_is_stand_in() {
-    bool found = false;
-#define GAME_AREAS_FIND(addr, name) found = found || (addr) == 0x800077A0u;
-    GAME_STANDIN_LIST(GAME_AREAS_FIND)
-#undef GAME_AREAS_FIND
-    return found;
-}
 
 SDL_Joystick* g_pad = nullptr;
 n64os::gfx_callbacks_t g_harness_gfx{};
@@ -120,7 +108,7 @@ bool map_view_loaded(uint8_t* rdram) {
 
 // The text block of the node the marker last arrived at, or -1.
 int node_text_shown(uint8_t* rdram) {
-    const GuestAddr block = MapNodeTextWord(rdram);
+    const GuestAddr block = MapNodeText(rdram);
     if (block == 0) return -1;
     for (int n = 0; n < 2; ++n) {
         bool same = true;
@@ -158,28 +146,24 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
         switch (phase) {
             case kToMap:
                 // Area entry has made (7, 1) current and the main loop has handed it to map navigation.
-                if (CurrentAreaId.is(rdram, 7, 1) && (standins::count_calls("map navigation") > 0 || MapNodeTableWord(rdram) == kMapNodes)) {
+                if (CurrentAreaId.is(rdram, 7, 1) && MapNodeTable(rdram) == kMap.nodes) {
                     HARNESS_CHECK(EventNumber(rdram) == kOpeningEvent, "(0, 0) becomes map (7, 1) with event 500");
                     HARNESS_CHECK(map_view_loaded(rdram), "the map's view and its map points are loaded");
                     harness::note("[areas] a new game entered map (7, 1) from its set-up stream");
-                    if (map_navigation_is_stand_in()) {
-                        harness::note("[areas] map navigation is a stand-in: the marker steps wait for it");
-                        done(rdram, ctx, slot, message);
-                    }
                     next(kOnNode0);
                 }
                 if (retraces >= 3000) {
                     char text[160];
-                    std::snprintf(text, sizeof text, "[areas] after %d retraces: area (%d, %d), next (%d, %d), flags 0x%04X, map navigation %d", retraces,
+                    std::snprintf(text, sizeof text, "[areas] after %d retraces: area (%d, %d), next (%d, %d), flags 0x%04X", retraces,
                                   CurrentAreaId.a(rdram).get(), CurrentAreaId.b(rdram).get(), NextAreaId.a(rdram).get(), NextAreaId.b(rdram).get(),
-                                  GameStateFlags(rdram).get() & 0xFFFF, standins::count_calls("map navigation"));
+                                  GameStateFlags(rdram).get() & 0xFFFF);
                     harness::note(text);
                 }
                 require(retraces < 3000, "the new game reaches map (7, 1)");
                 break;
             case kOnNode0:
                 // The marker stands on node 0 (the map point of no previous area) once its text shows.
-                if (MapNodeTableWord(rdram) == kMapNodes && node_text_shown(rdram) == 0) {
+                if (MapNodeTable(rdram) == kMap.nodes && node_text_shown(rdram) == 0) {
                     g_stick_x.store(32767);
                     next(kToNode1);
                 }
@@ -211,11 +195,13 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 
 uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
 
-void put_node(harness::RomBuilder& rom, uint32_t n, int32_t first_word, const std::vector<std::pair<int, int32_t>>& neighbours) {
-    std::vector<int32_t> words = {first_word, -1, 0, -1};
-    for (int d = 0; d < kDirections; ++d) words.push_back(-1);
-    for (const auto& [d, to] : neighbours) words[4 + static_cast<size_t>(d)] = to;
-    for (size_t i = 0; i < words.size(); ++i) rom.put_u32(image_offset(kMapNodes + n * kMapNodeBytes + 4 * static_cast<uint32_t>(i)), static_cast<uint32_t>(words[i]));
+// A node without a flag, picture or event, with the given neighbours.
+void put_node(harness::RomBuilder& rom, uint32_t n, int32_t first_word, const std::vector<std::pair<MapDirection, int32_t>>& neighbours) {
+    const GuestAddr node = kMap.nodes + n * MapNode::kSize;
+    for (uint32_t off = 0; off < MapNode::kSize; off += 4) rom.put_u32(image_offset(node + off), 0xFFFFFFFFu);
+    rom.put_u32(image_offset(node + MapNode::event_flag.offset), static_cast<uint32_t>(first_word));
+    rom.put_u32(image_offset(node + MapNode::palette.offset), 0);
+    for (const auto& [d, to] : neighbours) rom.put_u32(image_offset(node + MapNode::neighbour(d).offset), static_cast<uint32_t>(to));
 }
 
 std::vector<uint8_t> build_rom() {
@@ -241,14 +227,14 @@ std::vector<uint8_t> build_rom() {
     }
     for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
-    put_node(rom, 0, -1, {{kRight, 1}});
-    put_node(rom, 1, -1, {{kLeft, 0}});
-    put_node(rom, 2, -2, {});
+    put_node(rom, 0, -1, {{kMapRight, 1}});
+    put_node(rom, 1, -1, {{kMapLeft, 0}});
+    put_node(rom, 2, kMapNodeEnd, {});
     // The nodes' texts in the event assets.
     auto event_rom = [](GuestAddr v) { return AreaWorld::kEventRom + (v - AreaWorld::kEventVirtual); };
-    for (uint32_t n = 0; n <= 2; ++n) rom.put_u32(event_rom(kMapTextOffsets + 4 * n), 8 * n);
+    for (uint32_t n = 0; n <= 2; ++n) rom.put_u32(event_rom(kMap.text_offsets + 4 * n), 8 * n);
     for (uint32_t n = 0; n < 2; ++n) {
-        rom.put(event_rom(kMapTextBase + 8 * n), std::vector<uint8_t>(kNodeTexts[n], kNodeTexts[n] + 8));
+        rom.put(event_rom(kMap.text_base + 8 * n), std::vector<uint8_t>(kNodeTexts[n], kNodeTexts[n] + 8));
     }
 
     for (uint32_t j = 0; j < 64; ++j) {
@@ -273,14 +259,7 @@ HARNESS_SCENARIO(game_areas) {
     s.build_rom = build_rom;
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "map pad";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        g_pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+        g_pad = harness::plug_virtual_pad("map pad");
         return g_pad != nullptr && harness::store_rom(dir, rom);
     };
     s.configure_runtime = [](recomp::Configuration& config) {
@@ -295,13 +274,7 @@ HARNESS_SCENARIO(game_areas) {
     };
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::input_close_all();
-        if (g_pad != nullptr) {
-            const SDL_JoystickID id = SDL_JoystickInstanceID(g_pad);
-            SDL_JoystickClose(g_pad);
-            g_pad = nullptr;
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
+        harness::unplug_virtual_pad(g_pad);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "virtual_pads.h"
 
 #include <SDL.h>
 #include <recomp/guest_memory.h>
@@ -28,32 +29,10 @@ n64os::gfx_callbacks_t g_harness_gfx{};
 std::atomic<int> g_request{0};
 std::atomic<int> g_done{0};
 
-SDL_Joystick* plug(const char* name) {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = name;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-}
-
-// Closes and detaches a pad this scenario plugged in (never any other: a real pad cannot be
-// detached).
-void unplug(SDL_Joystick*& pad) {
-    if (!pad) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
-    SDL_JoystickClose(pad);
-    pad = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-}
-
 // The main thread: the shell's pump, the scripted plug changes, then the harness's own pump.
 void pump(void* data) {
     if (g_request.load() != g_done.load()) {
-        if (g_request.load() == 1) unplug(g_pads[1]);
+        if (g_request.load() == 1) harness::unplug_virtual_pad(g_pads[1]);
         tezo::tezo_gfx_update_gfx(data);
         g_done.store(g_request.load());
     }
@@ -126,8 +105,8 @@ HARNESS_SCENARIO(shell_input) {
     s.functions = {{harness::entry_address, input_entry}};
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
-        g_pads[0] = plug("first");
-        g_pads[1] = plug("second");
+        g_pads[0] = harness::plug_virtual_pad("first");
+        g_pads[1] = harness::plug_virtual_pad("second");
         if (!g_pads[0] || !g_pads[1]) return false;
         SDL_JoystickSetVirtualButton(g_pads[0], SDL_CONTROLLER_BUTTON_A, 1);
         SDL_JoystickSetVirtualButton(g_pads[0], SDL_CONTROLLER_BUTTON_BACK, 1);
@@ -146,7 +125,7 @@ HARNESS_SCENARIO(shell_input) {
     };
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::input_close_all();
-        for (SDL_Joystick*& j : g_pads) unplug(j);
+        for (SDL_Joystick*& j : g_pads) harness::unplug_virtual_pad(j);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };

@@ -1,0 +1,33 @@
+// SDL virtual game controllers for the scenarios that drive the port shell's input.
+#ifndef HARNESS_VIRTUAL_PADS_H
+#define HARNESS_VIRTUAL_PADS_H
+
+#include <SDL.h>
+
+namespace harness {
+
+inline SDL_Joystick* plug_virtual_pad(const char* name) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = name;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+}
+
+// Closes and detaches a pad a scenario plugged in (never any other: a real pad cannot be
+// detached).
+inline void unplug_virtual_pad(SDL_Joystick*& pad) {
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
+    SDL_JoystickClose(pad);
+    pad = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+}
+
+}  // namespace harness
+
+#endif
