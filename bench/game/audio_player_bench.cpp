@@ -4,12 +4,11 @@
 // voices, each as a share of the frame's real-time length.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <cmath>
 #include <vector>
 
 #include "audio_test_kit.h"
+#include "bench_audio_load.h"
 #include "game/audio_bank.h"
 #include "game/audio_cseq.h"
 #include "game/audio_dma.h"
@@ -28,6 +27,7 @@ uint64_t bench_host_allocations();  // audio_bench.cpp
 
 using namespace game;
 using namespace game::testing;
+using game::bench::thread_seconds;
 
 namespace {
 
@@ -38,12 +38,6 @@ constexpr GuestAddr kSynth = 0x80300000, kConfig = 0x80300100, kHeap = 0x8030020
                     kReader = 0x80301300, kImage = 0x80302000;
 constexpr GuestAddr kTimedMusic = 0x80001100, kTimedSound = 0x80001140;  // timing wrappers
 constexpr double kFrameSeconds = 736.0 / 22050.0;
-
-double thread_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 double player_seconds = 0;
 
@@ -91,30 +85,7 @@ struct PlayerGuest {
         run(alHeapInit, {AudioHeapRecord, kDriverHeap, 0xB0000});
 
         // One sine instrument with a sine tremolo and a sine vibrato; a held sound for effects.
-        BankFileDesc desc;
-        desc.envelopes = {{5000, 100000, 20000, 127, 90}, {5000, -1, 20000, 127, 100}};
-        desc.key_maps = {{0, 127, 0, 127, 60, 0}};
-        const double w = 2 * M_PI / 80;
-        std::vector<int16_t> pcm(80 * 60);
-        for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(8000.0 * std::sin(w * double(i))));
-        WaveDesc wave;
-        wave.book = rsp::test::sine_codebook(w);
-        const rsp::test::AdpcmEncoded enc = rsp::test::adpcm_encode(pcm, wave.book);
-        wave.samples = enc.bytes;
-        LoopDesc loop{1280, 1280 + 2000, -1, {}};
-        for (uint32_t i = 0; i < 16; ++i) loop.state[i] = enc.decoded[1280 + i];
-        wave.loop = loop;
-        desc.waves = {wave};
-        desc.sounds = {{0, 0, 0}, {1, 0, 0}};
-        InstrumentDesc inst;
-        inst.sounds = {0};
-        inst.tremolo = {1, 200, 40, 1};
-        inst.vibrato = {0x80, 220, 96, 2};
-        InstrumentDesc effects;
-        effects.sounds = {1};
-        desc.instruments = {inst, effects};
-        desc.banks = {{{0, 1}, -1}};
-        const BankImage img = write_bank_file(desc);
+        const BankImage img = game::bench::busy_bank();
         RomBuilder rom(0x40000);
         rom.bytes(kMusicBankRom, img.file).bytes(kMusicSamplesRom, img.samples);
         rom.bytes(kSoundBankRom, img.file).bytes(kSoundSamplesRom, img.samples);
@@ -136,22 +107,8 @@ struct PlayerGuest {
         run(alSndpNew, {kSndPlayer, kSndConfig});
         store<uint32_t>(rdram, kSndPlayer + SynthPlayer::handler.offset, kTimedSound);
 
-        // 16 tracks, one a channel, looping for ever: a note every 48 ticks lasting 40, the
-        // volume and pan changing every 6 ticks; 96 ticks a quarter at 250000 microseconds.
-        std::vector<CompressedTrack> tracks(16);
-        for (uint8_t ch = 0; ch < 16; ++ch) {
-            CompressedTrack& t = tracks[ch];
-            t.tempo(0, 250000).loop_start(0);
-            const uint32_t mark = t.position();
-            for (int bar = 0; bar < 4; ++bar) {
-                t.note(0, ch, static_cast<uint8_t>(48 + ch + 2 * bar), 100, 40);
-                for (int k = 0; k < 8; ++k) {
-                    t.control(6, ch, static_cast<uint8_t>(k % 2 == 0 ? 7 : 10), static_cast<uint8_t>(60 + 8 * k));
-                }
-            }
-            t.loop_end(0, 0xFF, mark).end(0);
-        }
-        const std::vector<uint8_t> image = write_compressed_sequence(96, tracks);
+        // A note every 48 ticks lasting 40 on each of 16 channels.
+        const std::vector<uint8_t> image = game::bench::busy_sequence(40, 0);
         for (size_t i = 0; i < image.size(); ++i) store_byte(rdram, kImage + static_cast<uint32_t>(i), image[i]);
         audio::set_sequence_image_bytes(kImage, static_cast<uint32_t>(image.size()));
         run(alCSeqNew, {kReader, kImage});

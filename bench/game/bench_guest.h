@@ -3,8 +3,11 @@
 #ifndef BENCH_GAME_BENCH_GUEST_H
 #define BENCH_GAME_BENCH_GUEST_H
 
+#include <vector>
+
 #include "game/kit/call.h"
 #include "game/os_imports.h"
+#include "game/spi.h"
 #include "game/sysmem.h"
 #include "game/testing/fake_os.h"
 #include "game/testing/guest_memory.h"
@@ -26,6 +29,30 @@ struct BenchGuest {
         call(osCreateMesgQueue_recomp, rdram, &ctx, {DmaReplyQueue, 0x80187B78u, 16u});
     }
     int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
+    // The game's coder's container of `data` (coded through guest memory at 0x80380000).
+    std::vector<uint8_t> coded(const std::vector<uint8_t>& data) {
+        const uint32_t src = 0x80380000u;
+        for (size_t i = 0; i < data.size(); ++i) store<uint8_t>(rdram, src + uint32_t(i), data[i]);
+        const uint32_t block = static_cast<uint32_t>(run(Spi_CompressionTest, {src, uint32_t(data.size()), 1u}));
+        const uint32_t total = 20 + load<uint32_t>(rdram, block + 8) + load<uint32_t>(rdram, block + 12) + load<uint32_t>(rdram, block + 16);
+        std::vector<uint8_t> out;
+        for (uint32_t i = 0; i < total; ++i) out.push_back(load<uint8_t>(rdram, block + i));
+        run(SysMem_Free, {block});
+        return out;
+    }
+};
+
+// The main thread's start-up done, as SysMain leaves it before its first area.
+struct StartedGuest : BenchGuest {
+    StartedGuest() {
+        testing::write_math_constants(rdram);
+        testing::write_resource_constants(rdram);
+        run(Thread_Init);
+        run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority});
+        store<uint8_t>(rdram, MainThreadControl, 0);
+        GfxSetupPending(rdram) = -1;
+        sysmain_startup(rdram, &ctx, MainThreadControl);
+    }
 };
 
 }  // namespace game::bench

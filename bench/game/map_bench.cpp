@@ -21,7 +21,6 @@
 #include "game/standins.h"
 #include "game/sysmain.h"
 #include "game/testing/area_world.h"
-#include "game/testing/game_image.h"
 #include "game/testing/rom_builder.h"
 #include "game/thread.h"
 
@@ -39,13 +38,7 @@ double thread_ns() {
 }
 
 void BM_MapNavigationFrame(benchmark::State& state) {
-    game::bench::BenchGuest g;
-    testing::write_math_constants(g.rdram);
-    testing::write_resource_constants(g.rdram);
-    g.run(Thread_Init);
-    g.run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority});
-    store<uint8_t>(g.rdram, MainThreadControl, 0);
-    GfxSetupPending(g.rdram) = -1;
+    game::bench::StartedGuest g;
 
     testing::AreaWorld w;
     testing::AreaWorld::Set map{.layers = 3, .palettes = 2, .map_w = 8, .map_h = 8};
@@ -62,8 +55,7 @@ void BM_MapNavigationFrame(benchmark::State& state) {
     for (const auto& b : w.ram()) {
         for (size_t i = 0; i < b.bytes.size(); ++i) store_byte(g.rdram, b.addr + static_cast<uint32_t>(i), b.bytes[i]);
     }
-    sysmain_startup(g.rdram, &g.ctx, MainThreadControl);
-    // Two nodes, left and right of each other.
+    // Two nodes, each the other's left neighbour: the stick turns them on and off.
     const int32_t nodes[] = {-1, -1, 0, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, -1, -1, -1, -1, -1, -2};
     for (uint32_t i = 0; i < sizeof nodes / sizeof nodes[0]; ++i) store<int32_t>(g.rdram, kMapData[0].nodes + 4 * i, nodes[i]);
     CurrentAreaId.set(g.rdram, 7, 1);
@@ -85,7 +77,7 @@ void BM_MapNavigationFrame(benchmark::State& state) {
     double total = 0;
     uint32_t frame = 0;
     for (auto _ : state) {
-        // The stick turns every 20 frames: a move of 8 steps and an arrival, then rest.
+        // Left for 20 frames (moves of 8 steps and arrivals), then right for 20 (no neighbour: rest).
         LatchedPad0StickX(g.rdram) = (frame++ / 20) % 2 == 0 ? 60.0f : -60.0f;
         const double start = thread_ns();
         FrameStartStamp(g.rdram) = FrameCounter(g.rdram).get();

@@ -58,17 +58,6 @@ struct ResourceGuest : game::bench::BenchGuest {
         ModelAssetVirtualBase(rdram) = kModelVirtual;
         reset_model_free_lists(rdram);
     }
-    // The game's coder's container of `data`.
-    Bytes coded(const Bytes& data) {
-        const uint32_t src = 0x80380000u;
-        for (size_t i = 0; i < data.size(); ++i) store<uint8_t>(rdram, src + uint32_t(i), data[i]);
-        const uint32_t block = static_cast<uint32_t>(run(Spi_CompressionTest, {src, uint32_t(data.size()), 1u}));
-        const uint32_t total = 20 + load<uint32_t>(rdram, block + 8) + load<uint32_t>(rdram, block + 12) + load<uint32_t>(rdram, block + 16);
-        Bytes out;
-        for (uint32_t i = 0; i < total; ++i) out.push_back(load<uint8_t>(rdram, block + i));
-        run(SysMem_Free, {block});
-        return out;
-    }
 };
 
 void BM_CompileLitModel1000(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // texture loads, vertex loads and triangles), the time one such frame takes against the
 // 16.7 ms budget, and host allocations per command once the workload's arrays have grown; the
 // full sync's share of the frame (with and without the GPU uploads) and the draw-data upload on
-// the GPU against memcpy; and the light manager's rate over 40,000 and 160,000 distinct light
+// the GPU against memcpy; the frame rendering pass's CPU time per output frame against
+// interpreting the frame, with its host allocations; and the light manager's rate over 40,000 and 160,000 distinct light
 // directions.
 
 #include <benchmark/benchmark.h>
@@ -10,15 +11,21 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "prism/gpu/buffer_uploader.h"
+#include "prism/gpu/raster_shader_cache.h"
 #include "prism/gpu/render_worker.h"
+#include "prism/gpu/shader_library.h"
+#include "prism/interpreter/game_frame.h"
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/light_manager.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
 #include "prism/interpreter/state.h"
+#include "prism/interpreter/workload_queue.h"
+#include "prism/texture_cache/texture_cache.h"
 
 #include "../allocation_counter.h"
 
@@ -298,6 +305,102 @@ void BM_DrawDataUpload(benchmark::State &bench) {
     bench.counters["upload_to_memcpy_ratio"] = uploadUs / memcpyUs;
 }
 BENCHMARK(BM_DrawDataUpload)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// CPU time of the calling thread: a wait for the GPU costs nothing here.
+double threadMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// The frame rendering pass over the same frame, driven on this thread instead of the render
+// thread: its CPU time per output frame (recording and submission; thread CPU time, so the GPU
+// wait is left out) against interpreting the frame's list in the same run, and the host
+// allocations of a steady-state output frame. Argument 1 draws the frame through the specialised
+// and uber pipelines of a set-up shader cache; 0 without pipelines (recording only).
+void BM_FrameRenderPass(benchmark::State &bench) {
+    GpuExternals gpu;
+    if (!gpu.device) {
+        bench.SkipWithError("no Vulkan device");
+        return;
+    }
+    rhi::RenderDevice *device = gpu.device.get();
+    ShaderLibrary library(false, false);
+    if (library.setupCommonShaders(gpu.renderInterface.get(), device) != 0 ||
+        library.setupMultisamplingShaders(gpu.renderInterface.get(), device, rhi::RenderMultisampling{}) != 0) {
+        bench.SkipWithError("shader library set-up failed");
+        return;
+    }
+    RasterShaderCache shaderCache(1, 1);
+    if (bench.range(0) != 0) {
+        shaderCache.setup(device, rhi::RenderShaderFormat::SPIRV, library, rhi::RenderMultisampling{});
+        shaderCache.getGPUShaderUber()->waitForPipelineCreation();
+    }
+    RenderWorker workloadWorker(device, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+    std::unique_ptr<BufferUploader> queueUploaders[3];
+    for (auto &u : queueUploaders) u = std::make_unique<BufferUploader>(device);
+    TextureCache textureCache(nullptr, nullptr, 1, nullptr);
+    SharedQueueResources shared;
+    {
+        WorkloadQueue queue;
+        WorkloadQueue::External qe;
+        qe.device = device;
+        qe.worker = &workloadWorker;
+        for (int i = 0; i < 3; i++) qe.uploaders[i] = queueUploaders[i].get();
+        qe.sharedResources = &shared;
+        qe.rasterShaderCache = &shaderCache;
+        qe.textureCache = &textureCache;
+        qe.shaderLibrary = &library;
+        queue.prepare(qe);
+
+        FrameRun r(true);
+        gpu.attach(r.state);
+        State::External se = r.state.ext;
+        se.shaderLibrary = &library;
+        se.workloadQueue = &queue;
+        se.textureCache = &textureCache;
+        se.rasterShaderCache = &shaderCache;
+        r.state.setup(se);
+        r.warmUp();
+
+        WorkloadQueue::WorkloadConfiguration config;
+        GameFrame prevFrame, curFrame;
+        const WorkloadRing ring = queue.ring();
+        const auto renderNewest = [&] {
+            const uint32_t slot = queue.previousWriteCursor();
+            curFrame.set(ring, &slot, 1);
+            queue.threadRenderFrame(curFrame, prevFrame, config, DebuggerRenderer(), DebuggerCamera(), 1.0f, 0.0f, 1.0f / 30.0f, RenderTargetKey(), -1,
+                                    nullptr, 0, false, false, false, false);
+        };
+        // Targets, framebuffers and scratch reach their frame size first.
+        for (int i = 0; i < 4; i++) renderNewest();
+
+        double interpreting = 0.0, rendering = 0.0;
+        uint64_t allocated = 0;
+        for (auto _ : bench) {
+            const double t0 = threadMicroseconds();
+            r.run();
+            const double t1 = threadMicroseconds();
+            const uint32_t slot = queue.previousWriteCursor();
+            curFrame.set(ring, &slot, 1);
+            const uint64_t before = allocations.load();
+            const double t2 = threadMicroseconds();
+            queue.threadRenderFrame(curFrame, prevFrame, config, DebuggerRenderer(), DebuggerCamera(), 1.0f, 0.0f, 1.0f / 30.0f, RenderTargetKey(), -1,
+                                    nullptr, 0, false, false, false, false);
+            const double t3 = threadMicroseconds();
+            allocated += allocations.load() - before;
+            interpreting += t1 - t0;
+            rendering += t3 - t2;
+        }
+        const double frames = double(bench.iterations());
+        bench.counters["interpret_cpu_us"] = interpreting / frames;
+        bench.counters["render_pass_cpu_us"] = rendering / frames;
+        bench.counters["render_pass_ratio"] = rendering / interpreting;
+        bench.counters["allocations_per_frame"] = double(allocated) / frames;
+        bench.counters["gpu_ms"] = queue.gpuTimer.average();
+    }
+}
+BENCHMARK(BM_FrameRenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The light manager over one projection whose draws name many distinct light directions (a list
 // that rewrites its light every command): the time per direction must not grow with the count.

@@ -64,9 +64,6 @@ protected:
         };
     }
 
-    uint32_t main_queue() const { return ThreadSlots.at(0) + 0x82D0; }
-    uint32_t frame_word() { return peek<uint32_t>(ThreadSlots.at(0) + 0x82EC); }
-    void post(uint32_t record) { os.send(main_queue(), record, false); }
     // The scheduler's reply for a finished frame: its task record free again.
     void task_done() {
         for (uint32_t k = 0; k < 2; ++k) poke<uint32_t>(ThreadSlots.at(0) + 0x8000 + 88 * k + 4, 0);

@@ -49,6 +49,25 @@ protected:
         use_rom(rom);
         for (const auto& b : w.ram()) poke_bytes(b.addr, b.bytes);
     }
+    // The scheduler's side of the main thread's queue.
+    static constexpr uint32_t kRetraceRecord = 0x80153E30;
+    static constexpr uint32_t kSchedulerCommands = 0x80153E30 + 0x98;
+    uint32_t main_queue() const { return game::ThreadSlots.at(0) + 0x82D0; }
+    uint32_t frame_word() { return peek<uint32_t>(game::ThreadSlots.at(0) + 0x82EC); }
+    void post(uint32_t record) { os.send(main_queue(), record, false); }
+    // The scheduler's reply for a finished frame: its task record free again, the task taken
+    // from the scheduler's command queue.
+    void task_done() {
+        poke<int32_t>(kSchedulerCommands + 8, 0);
+        for (uint32_t k = 0; k < 2; ++k) poke<uint32_t>(game::ThreadSlots.at(0) + 0x8000 + 88 * k + 4, 0);
+        post(game::ThreadSlots.at(0) + 0x80BC);
+    }
+    // A retrace that draws: the reply of a task in flight goes first.
+    void next_frame() {
+        if (frame_word() != 0) task_done();
+        post(kRetraceRecord);
+    }
+
     // Area entries that went as far as building the area's contents.
     static int area_entries() {
         int n = 0;

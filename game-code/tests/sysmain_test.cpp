@@ -4,6 +4,7 @@
 #include "game/boot.h"
 #include "game/contpak.h"
 #include "game/frame_timing.h"
+#include "game/front_end.h"
 #include "game/game_state.h"
 #include "game/gfx_setup.h"
 #include "game/glyph_raster.h"
@@ -40,12 +41,20 @@ protected:
         rom.spi_stored(kFontRom, font);
         use_rom(rom);
     }
-    uint32_t front_end_dma_flags() {
-        for (const auto& c : standins::calls()) {
-            if (std::string_view(c.name) == "front end") return c.a1;
-        }
-        return 0xFFFFFFFF;
+    // Serves the front end's frames; once it is done, the next wait ends the run. `debug` is
+    // what the front end's debug code would have left.
+    void serve_front_end(int32_t debug) {
+        front_end_frames = 0;
+        os.on_block = [this, debug](uint32_t queue) {
+            if (queue != main_queue()) return;
+            if (frame_word() != 0) return task_done();
+            if (FrontEndDone(rdram) != 0) return;
+            poke<int32_t>(DebugStartFlag.addr, debug);
+            ++front_end_frames;
+            post(kRetraceRecord);
+        };
     }
+    int front_end_frames = 0;
 };
 
 TEST_F(SysMainTest, EntryClearsExactlyTheBssAndBootsOnItsStack) {
@@ -158,11 +167,11 @@ TEST_F(SysMainTest, ModeLoopStartsTheMainLoopWithTheOpeningOrTheDebugChoice) {
         if (r.choose) {
             standins::answers().debug_menu = [&](uint8_t* m, recomp_context*) { CurrentAreaId.set(m, r.area_a, r.area_b); };
         }
-        poke<int32_t>(DebugStartFlag.addr, r.debug);
+        serve_front_end(r.debug);
         poke<uint32_t>(ThreadSlots.at(0) + 0x82EC, 7);
         EXPECT_THROW(run(SysMain, {MainThreadControl}), WouldBlock);
         SCOPED_TRACE(r.debug);
-        EXPECT_EQ(front_end_dma_flags(), 0u);
+        EXPECT_EQ(front_end_frames, 30);  // the front end's empty frames
         EXPECT_EQ(standins::count_calls("debug menu"), r.debug);
         EXPECT_EQ(area_entries(), r.debug);
         EXPECT_TRUE(CurrentAreaId.is(rdram, r.want_a, r.want_b));

@@ -23,10 +23,12 @@ std::atomic<SDL_AudioDeviceID> g_device{0};  // written under g_audio_mtx, read 
 AudioRing g_ring;
 std::atomic<uint32_t> g_pull{0};  // frames the open device takes per callback, as granted
 std::vector<int16_t> g_scratch;  // the incoming buffer after volume scaling (game thread only)
+AudioObserver* g_observer = nullptr;  // read and written with the device locked (or none open)
 
 void SDLCALL fill_device(void*, Uint8* stream, int len) {
     const size_t want = size_t(len) / kAudioFrameBytes;
     const size_t got = g_ring.pop(reinterpret_cast<int16_t*>(stream), want);
+    if (g_observer != nullptr) g_observer->pulled(want, got);
     // An empty queue plays silence rather than stale data.
     std::memset(stream + got * kAudioFrameBytes, 0, size_t(len) - got * kAudioFrameBytes);
 }
@@ -73,6 +75,7 @@ void audio_set_frequency(uint32_t hz) {
         return;
     }
     g_pull = uint32_t(have.samples);
+    if (g_observer != nullptr) g_observer->opened(hz, g_pull);  // before the device plays
     g_device = device;
     g_freq = hz;
     SDL_PauseAudioDevice(device, 0);
@@ -94,8 +97,17 @@ void audio_queue_samples(int16_t* samples, size_t count) {
         source = g_scratch.data();
     }
     SDL_LockAudioDevice(device);
-    g_ring.push(source, frames);
+    const size_t dropped = g_ring.push(source, frames);
+    if (dropped != 0 && g_observer != nullptr) g_observer->dropped(dropped);
     SDL_UnlockAudioDevice(device);
+}
+
+void audio_set_observer(AudioObserver* observer) {
+    std::lock_guard lock(g_audio_mtx);
+    const SDL_AudioDeviceID device = g_device;
+    if (device != 0) SDL_LockAudioDevice(device);
+    g_observer = observer;
+    if (device != 0) SDL_UnlockAudioDevice(device);
 }
 
 size_t audio_get_frames_remaining() {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "guest_fixture.h"
@@ -125,6 +127,50 @@ TEST_F(AudioOutput, ReportsTheLeadAheadOfTheNewestBufferAndCapsAt150ms) {
         for (size_t b = 0; b < step.buffers; ++b) audio_queue_samples(s.data(), step.samples_each);
         EXPECT_EQ(audio_queued_frames(), step.queued);
         EXPECT_EQ(audio_get_frames_remaining(), step.lead);
+    }
+}
+
+// The observer sees the device open, its pulls (what was asked, what the queue had) and every
+// frame the cap drops, which a recording of the device's stream needs to line it up.
+TEST_F(AudioOutput, ObserverSeesOpensPullsAndDrops) {
+    struct Log final : AudioObserver {
+        std::mutex mutex;
+        std::vector<std::string> events;
+        size_t dropped_frames = 0;
+        void opened(uint32_t hz, uint32_t pull) override {
+            std::lock_guard lock(mutex);
+            events.push_back("open " + std::to_string(hz) + " " + std::to_string(pull));
+        }
+        void pulled(size_t wanted, size_t got) override {
+            std::lock_guard lock(mutex);
+            events.push_back("pull " + std::to_string(wanted) + " " + std::to_string(got));
+        }
+        void dropped(size_t frames) override {
+            std::lock_guard lock(mutex);
+            dropped_frames += frames;
+        }
+        size_t size() {
+            std::lock_guard lock(mutex);
+            return events.size();
+        }
+    } log;
+    audio_set_observer(&log);
+    open(48000, "1500");
+    // The first pull (the file alone can show an earlier silent buffer SDL wrote while the device
+    // was still paused); the next one is 1.5 s away.
+    while (log.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto s = stereo(800, 7, -7);
+    for (int b = 0; b < 20; ++b) audio_queue_samples(s.data(), s.size());
+    audio_close();
+    audio_set_observer(nullptr);
+    ASSERT_GE(log.events.size(), 2u);
+    EXPECT_EQ(log.events[0], "open 48000 2048");
+    EXPECT_EQ(log.events[1], "pull 2048 0");
+    // With the queue still (no second pull, 1.5 s later) the cap dropped all it could not hold.
+    if (log.events.size() == 2) {
+        EXPECT_EQ(log.dropped_frames, 20u * 800u - audio_window_frames(48000));
+    } else {
+        EXPECT_LE(log.dropped_frames, 20u * 800u - audio_window_frames(48000));
     }
 }
 

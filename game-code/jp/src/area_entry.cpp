@@ -50,8 +50,6 @@ constexpr int32_t kWindowOrderKey = 180;
 constexpr float kWindowDepthOffset = -10.0f;
 constexpr uint32_t kWindowCameraMask = 8;
 
-// View start values the front end sets too.
-constexpr Global<float> ViewStartA{0x801A7264}, ViewStartB{0x801A7270}, ViewStartC{0x801A727C};
 constexpr Global<int16_t> CharacterStartWord{0x801806C0};
 constexpr Global<float> CharacterStartFloat{0x80180EF0};
 

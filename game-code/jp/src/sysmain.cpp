@@ -5,6 +5,7 @@
 #include "game/contpak.h"
 #include "game/controller.h"
 #include "game/frame_timing.h"
+#include "game/front_end.h"
 #include "game/game_state.h"
 #include "game/gfx_objects.h"
 #include "game/gfx_setup.h"

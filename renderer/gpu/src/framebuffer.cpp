@@ -1,5 +1,6 @@
 #include "prism/gpu/framebuffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -71,27 +72,35 @@ void Framebuffer::copyNativeToRAM(uint8_t *rdram, uint32_t rdramSize, uint32_t w
     }
     const uint64_t rowBytes = imageRowBytes(w);
     const uint64_t address = uint64_t(addressStart) + uint64_t(rowStart) * rowBytes;
+    const uint64_t limit = rdramSize & ~3u;
+    // RDP addresses reach past guest memory: only the rows that lie wholly inside it are written.
+    const uint64_t fitting = rowBytes == 0 || address >= limit ? 0 : std::min<uint64_t>((limit - address) / rowBytes, rowEnd - rowStart);
     const uint64_t n = rowBytes * (rowEnd - rowStart);
-    if (n == 0 || address + n > (rdramSize & ~3u)) {
-        if (n != 0) {
-            std::fprintf(stderr, "[Prism] Frame buffer rows at 0x%08llX (%llu bytes) leave guest memory; not written\n",
-                         (unsigned long long)address, (unsigned long long)n);
-        }
+    if (fitting < rowEnd - rowStart && n != 0) {
+        std::fprintf(stderr, "[Prism] Frame buffer rows %u to %u at 0x%08llX leave guest memory; %llu of them written\n", rowStart, rowEnd - 1,
+                     (unsigned long long)address, (unsigned long long)fitting);
+    }
+    if (fitting == 0) {
+        // The read-back still pairs with its encoding, so later copies of this frame buffer stay in order.
+        nativeTarget.skipToRAM();
         return;
     }
+    const uint64_t bytes = rowBytes * fitting;
     nativeBytes.resize(std::max<size_t>(nativeBytes.size(), n));
-    nativeTarget.copyToRAM(rowStart, rowEnd, w, siz, nativeBytes.data());
+    if (!nativeTarget.copyToRAM(rowStart, rowEnd, w, siz, nativeBytes.data())) {
+        return;
+    }
     // Byte by byte in guest order at the partial words, whole words in between.
     uint64_t i = 0;
     const uint8_t *src = nativeBytes.data();
-    for (; i < n && ((address + i) & 3) != 0; i++) rdram[(address + i) ^ 3] = src[i];
-    for (; i + 4 <= n; i += 4) {
+    for (; i < bytes && ((address + i) & 3) != 0; i++) rdram[(address + i) ^ 3] = src[i];
+    for (; i + 4 <= bytes; i += 4) {
         uint32_t v;
         std::memcpy(&v, src + i, 4);
         v = byteSwap(v);
         std::memcpy(rdram + address + i, &v, 4);
     }
-    for (; i < n; i++) rdram[(address + i) ^ 3] = src[i];
+    for (; i < bytes; i++) rdram[(address + i) ^ 3] = src[i];
 }
 
 void Framebuffer::copyRenderTargetToNative(RenderWorker *worker, RenderTarget *target, uint32_t w, uint32_t rowStart, uint32_t rowEnd, uint8_t targetFmt,

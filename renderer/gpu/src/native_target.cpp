@@ -285,10 +285,10 @@ void NativeTarget::copyToNative(RenderWorker *worker, RenderTarget *target, uint
     list->barriers(Stage::HOST, BB::HostRead(wb.readbackBuffer.get()));
 }
 
-void NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *dst) {
+bool NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *dst) {
     const uint32_t rowBytes = getNativeSize(width, 1, siz);
     const size_t n = size_t(rowBytes) * (rowEnd > rowStart ? rowEnd - rowStart : 0);
-    if (n == 0) return;
+    if (n == 0) return false;
     if (writeBufferReadIndex < writeBufferCount) {
         WriteBuffer &wb = writeBuffers[writeBufferReadIndex++];
         const uint64_t offset = uint64_t(rowStart) * rowBytes;
@@ -297,11 +297,11 @@ void NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width,
             if (const auto *mapped = static_cast<const uint8_t *>(wb.readbackBuffer->map(0, &range))) {
                 std::memcpy(dst, mapped + offset, n);
                 wb.readbackBuffer->unmap();
-                return;
+                return true;
             }
         }
         // Nothing was encoded (an empty target): the rows keep what guest memory held.
-        return;
+        return false;
     }
     for (uint32_t r = rowStart; r < rowEnd; r++) {
         uint8_t *out = dst + size_t(rowBytes) * (r - rowStart);
@@ -312,6 +312,11 @@ void NativeTarget::copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width,
             std::memset(out, 0, rowBytes);
         }
     }
+    return true;
+}
+
+void NativeTarget::skipToRAM() {
+    if (writeBufferReadIndex < writeBufferCount) writeBufferReadIndex++;
 }
 
 void NativeTarget::fitHostImage(uint32_t width, uint32_t rowEnd, uint8_t siz) {

@@ -77,14 +77,25 @@ TEST(Framebuffers, NativeBytesReachGuestMemoryInGuestOrderOnly) {
     EXPECT_EQ(g.r8(0x2001), 0x34);
     EXPECT_EQ(g.r8(0x2002), before.r8(0x2002));
     EXPECT_EQ(g.r8(0x2003), before.r8(0x2003));
-    // Rows that would leave guest memory are not written.
+    // Rows are cut to guest memory: of three 8-byte rows at 0x3FF0 the two inside it are written,
+    // the one that would pass its end is not; an image starting past it writes nothing.
+    std::vector<uint8_t> rows(24);
+    for (uint32_t i = 0; i < rows.size(); i++) rows[i] = uint8_t(0x40 + i);
     Framebuffer late;
-    late.addressStart = 0x3FFC;
+    late.addressStart = 0x3FF0;
     late.siz = 2;
     late.width = 4;
-    late.nativeTarget.storeNative(0, 1, 4, 2, native.data());
-    late.copyNativeToRAM(g.host.data(), uint32_t(g.host.size()), 4, 0, 1);
-    EXPECT_EQ(g.r8(0x3FFC), before.r8(0x3FFC));
+    late.nativeTarget.storeNative(0, 3, 4, 2, rows.data());
+    late.copyNativeToRAM(g.host.data(), uint32_t(g.host.size()), 4, 0, 3);
+    for (uint32_t a = 0x3FE8; a < 0x4000; a++) EXPECT_EQ(g.r8(a), a >= 0x3FF0 ? rows[a - 0x3FF0] : before.r8(a)) << std::hex << a;
+    Framebuffer outside;
+    outside.addressStart = 0x00FFFFF0;
+    outside.siz = 2;
+    outside.width = 4;
+    outside.nativeTarget.storeNative(0, 1, 4, 2, rows.data());
+    const Guest written = g;
+    outside.copyNativeToRAM(g.host.data(), uint32_t(g.host.size()), 4, 0, 1);
+    EXPECT_EQ(g.host, written.host);
 }
 
 TEST(Framebuffers, GuestBytesReachTheNativeTargetWithTheirTail) {

@@ -507,7 +507,8 @@ void State::fullSync() {
     }
     w.ditherNoiseStrength = extended.ditherNoiseStrength;
     w.texcoordWrap = extended.texcoordWrapPoint;
-    // Only the path without render-to-RAM exists so far; it is taken whatever the setting says.
+    const bool toRAM = canRenderToRAM();
+    renderToRAM.batches = 0;
     checkTextureTiles(w);
     if (w.fbPairCount > 0) {
         buildCallRecords(w);
@@ -526,13 +527,18 @@ void State::fullSync() {
                                rhi::RenderBufferFlag::STORAGE, {}, &w.drawBuffers.pairs[DrawBuffers::WorldTransforms]};
         ext.bufferUploaders[1]->submit(worker, transformUploads);
     }
-    synchronizeTextures(w);
+    if (toRAM) {
+        renderFramebuffersToRAM(w);
+    } else {
+        synchronizeTextures(w);
+    }
 
-    const VI *top = viHistory.top();
+    const VI &top = viHistory.top().vi;
     w.viRate = extended.refreshRate != 0xFFFF ? extended.refreshRate : viHistory.logicalRateFromFactors();
-    if (top != nullptr && top->visible()) {
-        w.viSize[0] = top->fbWidth();
-        w.viSize[1] = top->fbHeight();
+    if (top.visible()) {
+        const VI::Size size = top.fbSize();
+        w.viSize[0] = size.width;
+        w.viSize[1] = size.height;
     }
     displayListTimer.end();
     displayListTimer.log();
@@ -554,8 +560,9 @@ void State::fullSync() {
             if (!earlyPresentAddresses.insert(pair.colorImage.address).second || !pair.earlyPresentCandidate()) {
                 continue;
             }
-            for (const VI &vi : viHistory.records) {
-                if (vi.fbAddress() == pair.colorImage.address && vi.fbWidth() == pair.colorImage.width && vi.fbSiz() == pair.colorImage.siz) {
+            for (const VIHistory::Entry &entry : viHistory.entries) {
+                const VI &vi = entry.vi;
+                if (vi.visible() && vi.fbAddress() == pair.colorImage.address && entry.width == pair.colorImage.width && vi.fbSiz() == pair.colorImage.siz) {
                     updateScreen(vi, true);
                     presented = true;
                     break;
@@ -566,7 +573,7 @@ void State::fullSync() {
 
     queue.current().begin(submissionCounter++);
     // What the GPU left in the frame buffers used this frame; any later change comes from the CPU.
-    framebufferManager.hashTracking(rdramView());
+    if (!toRAM) framebufferManager.hashTracking(rdramView());
     checkRDRAMPending = true;
     framebufferManager.clearUsedTileCopies();
     framebufferManager.resetTracking();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "prism/gpu/raster_shader.h"
+#include "prism/gpu/render_worker.h"
 #include "prism/interpreter/interpreter.h"
+#include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
 
@@ -14,6 +17,7 @@ State::State(uint8_t *rdram, uint32_t rdramSize, uint32_t *miInterruptRegister, 
     : rdram(rdram), memory(rdram, rdramSize), miInterruptRegister(miInterruptRegister), checkInterrupts(checkInterrupts) {
     rsp = std::make_unique<RSP>(this);
     rdp = std::make_unique<RDP>(this);
+    ownPresentQueue = std::make_unique<PresentQueue>();
     reset();
     workload().begin(submissionCounter++);
 }
@@ -38,6 +42,8 @@ void State::reset() {
     checkRDRAMPending = true;
     submissionCounter = 0;
     lastFullSyncCursor = 0;
+    lastScreenHash = 0;
+    viCountSinceOriginChange = 0;
     lightsPending = false;
     spriteCommandId = 0;
     rsp->reset();
@@ -185,6 +191,9 @@ void State::checkRDRAM() {
     framebufferManager.storeRAM(w.fbStorage, view, w.currentFramebufferPairIndex());
     framebufferManager.checkRAM(view, changedFramebuffers, true);
     if (!changedFramebuffers.empty()) {
+        // The reads record on the framebuffer worker; the execution submits and waits at its end.
+        std::optional<RenderWorkerExecution> execution;
+        if (ext.framebufferGraphicsWorker != nullptr) execution.emplace(ext.framebufferGraphicsWorker);
         framebufferManager.uploadRAM(ext.framebufferGraphicsWorker, changedFramebuffers.data(), changedFramebuffers.size(), w.fbChangePool,
                                      view, true, framebufferOperations, framebufferDiscards, ext.shaderLibrary);
     }

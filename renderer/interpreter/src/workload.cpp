@@ -37,6 +37,8 @@ void Workload::reset() {
     fbChangePool.reset();
     fbStorage.reset();
     transformAddressMap.clear();
+    transformIdMap.clear();
+    unidentifiedTransforms.clear();
     adjustVector(fbPairs, 1);
     fbPairs[0].reset();
     resetDrawData();

@@ -22,6 +22,11 @@ struct GuestImage {
     void w32(uint32_t a, uint32_t v) { std::memcpy(&host[a], &v, 4); }
     void w16(uint32_t a, uint16_t v) { std::memcpy(&host[a ^ 2], &v, 2); }
     void w8(uint32_t a, uint8_t v) { host[a ^ 3] = v; }
+    uint16_t r16(uint32_t a) const {
+        uint16_t v;
+        std::memcpy(&v, &host[a ^ 2], 2);
+        return v;
+    }
     uint32_t r32(uint32_t a) const {
         uint32_t v;
         std::memcpy(&v, &host[a], 4);

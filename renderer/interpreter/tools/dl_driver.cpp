@@ -1,12 +1,17 @@
 // Runs a display list (or raw RDP streams) from a guest-memory image through the interpreter
-// and prints the draw calls and state it produced.
+// and prints the draw calls and state it produced, or renders it.
 //
 //   prism-dl-driver IMAGE --dl ADDRESS [--family NAME | --ucode TEXT:DATA] [--extended-rdram]
-//   prism-dl-driver IMAGE --raw START:END [--raw START:END ...]
+//                   [--png OUT] [--rdram-out FILE]
+//   prism-dl-driver IMAGE --raw START:END [--raw START:END ...] [--png OUT] [--rdram-out FILE]
 //
 // IMAGE holds guest memory from RDRAM offset 0 in the console's byte order. Addresses are
-// RDRAM offsets (hex with 0x, or decimal).
+// RDRAM offsets (hex with 0x, or decimal). --png renders the frame on the Vulkan device present,
+// with render-to-RAM on at native scale, and writes the colour image the list drew last (at its
+// address, width and format) as an 8-bit RGBA PNG. --rdram-out writes guest memory after the
+// frame, in the console's byte order.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +20,14 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
+#include <stb_image_write.h>
+
 #include "prism/interpreter/interpreter.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
+#include "prism/interpreter/standalone_renderer.h"
 
 using namespace Prism;
 
@@ -136,9 +146,88 @@ void printWorkload(const Workload &w, const char *label) {
     }
 }
 
+// A device of the driver's own and the renderer's pieces on it.
+struct Renderer {
+    std::unique_ptr<rhi::RenderInterface> renderInterface;
+    std::unique_ptr<rhi::RenderDevice> device;
+    std::unique_ptr<StandaloneRenderer> pieces;
+
+    // False, with a message, when no device can draw.
+    bool create() {
+        renderInterface = rhi::CreateVulkanInterface(nullptr);
+        if (renderInterface) device = renderInterface->createDevice();
+        if (!device) {
+            std::fprintf(stderr, "no Vulkan device to render with\n");
+            return false;
+        }
+        pieces = std::make_unique<StandaloneRenderer>(renderInterface.get(), device.get());
+        if (!pieces->ready()) {
+            std::fprintf(stderr, "the Vulkan device cannot run the renderer's programs\n");
+            return false;
+        }
+        return true;
+    }
+};
+
+// The last drawn colour image of the frame as RGBA8 rows; false, with a message, when there is
+// none or its format has no colours.
+bool writePng(const State &state, const FramebufferPair *pair, const std::string &path) {
+    if (pair == nullptr) {
+        std::fprintf(stderr, "the display list drew nothing\n");
+        return false;
+    }
+    const FramebufferPair::ColorImage &image = pair->colorImage;
+    const uint32_t width = image.width, rows = uint32_t(std::max(pair->drawColorRect.bottom(true), 0));
+    if (image.fmt != 0 || (image.siz != 2 && image.siz != 3) || width == 0 || rows == 0) {
+        std::fprintf(stderr, "the colour image at 0x%X has format %u, size %u: only RGBA16 and RGBA32 images are written\n", image.address,
+                     image.fmt, image.siz);
+        return false;
+    }
+    const uint32_t bytesPerPixel = image.siz == 2 ? 2 : 4;
+    if (!state.memory.valid(image.address, uint64_t(width) * rows * bytesPerPixel)) {
+        std::fprintf(stderr, "the colour image at 0x%X leaves guest memory\n", image.address);
+        return false;
+    }
+    std::vector<uint8_t> rgba(size_t(width) * rows * 4);
+    for (uint32_t i = 0; i < width * rows; i++) {
+        uint8_t *out = &rgba[size_t(i) * 4];
+        if (bytesPerPixel == 2) {
+            const uint16_t p = state.memory.readU16(image.address + 2 * i);
+            const auto expand = [](uint32_t v) { return uint8_t((v << 3) | (v >> 2)); };
+            out[0] = expand((p >> 11) & 31);
+            out[1] = expand((p >> 6) & 31);
+            out[2] = expand((p >> 1) & 31);
+            out[3] = (p & 1) ? 255 : 0;
+        } else {
+            const uint32_t p = state.memory.readU32(image.address + 4 * i);
+            out[0] = uint8_t(p >> 24);
+            out[1] = uint8_t(p >> 16);
+            out[2] = uint8_t(p >> 8);
+            out[3] = uint8_t(p);
+        }
+    }
+    if (stbi_write_png(path.c_str(), int(width), int(rows), 4, rgba.data(), int(width * 4)) == 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeRDRAM(const std::vector<uint8_t> &rdram, size_t bytes, const std::string &path) {
+    std::vector<uint8_t> out(bytes);
+    for (size_t i = 0; i < bytes; i++) out[i] = rdram[i ^ 3];
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char *>(out.data()), std::streamsize(out.size()));
+    if (!file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: prism-dl-driver IMAGE (--dl ADDRESS [--family NAME | --ucode TEXT:DATA]"
-                         " [--extended-rdram] | --raw START:END ...)\n");
+                         " [--extended-rdram] | --raw START:END ...) [--png OUT] [--rdram-out FILE]\n");
     return 2;
 }
 
@@ -160,13 +249,28 @@ int main(int argc, char **argv) {
     std::vector<uint8_t> rdram((stream.size() + 7) & ~size_t(7), 0);
     recomp::guest::detail::stream_to_guest(rdram.data(), recomp::guest::base_address, stream.data(), stream.size());
 
+    std::string pngPath, rdramPath;
+    for (int i = 2; i + 1 < argc; i++) {
+        if (std::strcmp(argv[i], "--png") == 0) pngPath = argv[i + 1];
+        if (std::strcmp(argv[i], "--rdram-out") == 0) rdramPath = argv[i + 1];
+    }
+    Renderer renderer;
+    if (!pngPath.empty() && !renderer.create()) return 1;
+
     uint32_t miInterrupt = 0;
     State state(rdram.data(), uint32_t(rdram.size()), &miInterrupt, nullptr);
     Interpreter interpreter;
     interpreter.setup(&state);
+    if (!pngPath.empty()) renderer.pieces->attach(state, &interpreter);
     state.reset();
     uint32_t submitted = 0;
-    state.workloadQueue().onHandOver = [&](const Workload &w) { printWorkload(w, std::to_string(++submitted).c_str()); };
+    const FramebufferPair *drawn = nullptr;
+    state.workloadQueue().onHandOver = [&](const Workload &w) {
+        if (pngPath.empty()) printWorkload(w, std::to_string(++submitted).c_str());
+        for (uint32_t p = 0; p < w.fbPairCount; p++) {
+            if (!w.fbPairs[p].drawColorRect.isEmpty()) drawn = &w.fbPairs[p];
+        }
+    };
 
     bool haveDl = false, haveFamily = false, haveUcode = false;
     uint32_t dlAddress = 0, text = 0, data = 0;
@@ -188,6 +292,8 @@ int main(int argc, char **argv) {
             uint32_t a, b;
             if (!parsePair(argv[i + 1], a, b) || b < a || (a & 7) || (b & 7)) return usage();
             raws.emplace_back(a, b);
+            i++;
+        } else if ((arg == "--png" || arg == "--rdram-out") && hasValue) {
             i++;
         } else if (arg == "--extended-rdram") {
             state.setExtendedRDRAM(true);
@@ -219,6 +325,8 @@ int main(int argc, char **argv) {
         }
     }
     state.flush();
+    if (!rdramPath.empty() && !writeRDRAM(rdram, stream.size(), rdramPath)) return 1;
+    if (!pngPath.empty()) return writePng(state, drawn, pngPath) ? 0 : 1;
     printWorkload(state.workload(), "pending");
     std::printf("state dlCounter=%" PRIu64 " miIntr=0x%02X fullSyncs=%u extendedOp=0x%02X modelDepth=%d projDepth=%d"
                 " callDepth=%zu aborted=%d\n",

@@ -27,6 +27,7 @@
 #include "game/cameras.h"
 #include "game/dl_objects.h"
 #include "game/event_scene.h"
+#include "game/front_end.h"
 #include "game/gfx_objects.h"
 #include "game/layers.h"
 #include "game/quad_renderers.h"
@@ -94,6 +95,11 @@
     X(0x80005880, func_80005880) \
     X(0x800065BC, func_800065BC) \
     X(0x800062C0, func_800062C0) \
+    X(0x8000A2C0, func_8000A2C0) \
+    X(0x8000B194, func_8000B194) \
+    X(0x8000B260, func_8000B260) \
+    X(0x8000B2DC, func_8000B2DC) \
+    X(0x8000B340, func_8000B340) \
     X(0x800077A0, func_800077A0) \
     X(0x8000849C, func_8000849C) \
     X(0x80008FF0, func_80008FF0) \

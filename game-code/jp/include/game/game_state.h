@@ -89,6 +89,8 @@ inline void reset_transition_params(uint8_t* rdram) {
 inline constexpr Global<float> ProjectionFov{0x801825D0};
 inline constexpr Global<int32_t> ProjectionNear{0x8015B334};
 inline constexpr Global<int32_t> ProjectionFar{0x8015B33C};
+// View start values that area entry and the front end set to 1.0.
+inline constexpr Global<float> ViewStartA{0x801A7264}, ViewStartB{0x801A7270}, ViewStartC{0x801A727C};
 
 // The pads as latched once a frame.
 inline constexpr Global<uint16_t> LatchedPad0Held{0x801560F4}, LatchedPad0Pressed{0x801560F6},

@@ -18,6 +18,7 @@ struct Process {
     static constexpr Field<uint32_t> flags{0x1A0};
     static constexpr Field<int32_t> type{0x1A4};
     static constexpr Field<uint32_t> state{0x1A8};
+    static constexpr Field<float> sprite_width{0x1B0}, sprite_height{0x1B4};  // a text sprite's texture size
     static constexpr Field<float> fade_level{0x1E8};  // the fade type's
     static constexpr Field<float> fade_speed{0x1EC};
 };

@@ -568,39 +568,26 @@ void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionConte
         if (!left) a.xor_(x86::ecx, dword ? 7 : 3);
         a.shl(x86::ecx, 3);
         a.and_(x86::eax, dword ? ~7 : ~3);
-        if (dword) {
-            a.mov(x86::rdx, e.guest(x86::rax, 8));
-            a.rol(x86::rdx, 32);
-            a.mov(x86::rdi, -1);
-            if (left) {
-                a.shl(x86::rdx, x86::cl);
-                a.shl(x86::rdi, x86::cl);
-            } else {
-                a.shr(x86::rdx, x86::cl);
-                a.shr(x86::rdi, x86::cl);
-            }
-            e.load(x86::rax, out);
-            a.and_(x86::rdx, x86::rdi);
-            a.not_(x86::rdi);
-            a.and_(x86::rax, x86::rdi);
-            a.or_(x86::rax, x86::rdx);
+        // One sequence on either width: the unit, the mask of the bytes it supplies, the merge.
+        const x86::Gp unit = dword ? x86::Gp(x86::rdx) : x86::Gp(x86::edx);
+        const x86::Gp mask = dword ? x86::Gp(x86::rdi) : x86::Gp(x86::edi);
+        const x86::Gp old = dword ? x86::Gp(x86::rax) : x86::Gp(x86::eax);
+        a.mov(unit, e.guest(x86::rax, dword ? 8 : 4));
+        if (dword) a.rol(unit, 32);
+        a.mov(mask, -1);
+        if (left) {
+            a.shl(unit, x86::cl);
+            a.shl(mask, x86::cl);
         } else {
-            a.mov(x86::edx, e.guest(x86::rax, 4));
-            a.mov(x86::edi, -1);
-            if (left) {
-                a.shl(x86::edx, x86::cl);
-                a.shl(x86::edi, x86::cl);
-            } else {
-                a.shr(x86::edx, x86::cl);
-                a.shr(x86::edi, x86::cl);
-            }
-            e.load(x86::rax, out);
-            a.and_(x86::edx, x86::edi);
-            a.not_(x86::edi);
-            a.and_(x86::eax, x86::edi);
-            a.or_(x86::eax, x86::edx);
-            a.movsxd(x86::rax, x86::eax);
+            a.shr(unit, x86::cl);
+            a.shr(mask, x86::cl);
         }
+        e.load(x86::rax, out);
+        a.and_(unit, mask);
+        a.not_(mask);
+        a.and_(old, mask);
+        a.or_(old, unit);
+        if (!dword) a.movsxd(x86::rax, x86::eax);
         e.store(out, x86::rax);
         break;
     }

@@ -42,4 +42,19 @@ void audio_close();
 // Frequency of the open device, 0 when none is open.
 uint32_t audio_frequency();
 
+// Sees what the queue does, for diagnostics and tests: every device opened (its stream starts
+// anew), every device pull (frames asked for and frames the queue had) and every drop of the
+// oldest frames by the 150 ms cap. Called with the device locked or not yet playing (pulls on
+// SDL's audio thread, the rest on the game's), so the calls come in the queue's own order and
+// must return quickly.
+class AudioObserver {
+public:
+    virtual ~AudioObserver() = default;
+    virtual void opened(uint32_t hz, uint32_t pull) = 0;
+    virtual void pulled(size_t wanted, size_t got) = 0;
+    virtual void dropped(size_t frames) = 0;
+};
+// Null removes it. The observer must outlive its use (remove it, or close the device, first).
+void audio_set_observer(AudioObserver* observer);
+
 }  // namespace tezo

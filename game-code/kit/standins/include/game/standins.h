@@ -18,8 +18,6 @@ extern "C" {
 // Character and world.
 void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
 
-// Game areas and mode loops.
-void func_8000A2C0(uint8_t* rdram, recomp_context* ctx);  // front end
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_8005D150(uint8_t* rdram, recomp_context* ctx);  // character state reset
@@ -80,6 +78,14 @@ void func_80019F4C(uint8_t* rdram, recomp_context* ctx);  // release capture blo
 void func_8001A040(uint8_t* rdram, recomp_context* ctx);  // arm the screen capture
 void func_80017B80(uint8_t* rdram, recomp_context* ctx);  // arm the frame rectangle
 void func_800198F8(uint8_t* rdram, recomp_context* ctx);  // capture the shown frame
+// Text sprites.
+void func_8001A690(uint8_t* rdram, recomp_context* ctx);  // make a record a text sprite
+void func_8001AB84(uint8_t* rdram, recomp_context* ctx);  // begin drawing into the resident one
+void func_8001AC74(uint8_t* rdram, recomp_context* ctx);  // end drawing into the resident one
+void func_8001ABEC(uint8_t* rdram, recomp_context* ctx);  // begin drawing into a text sprite
+void func_8001ACDC(uint8_t* rdram, recomp_context* ctx);  // end drawing into a text sprite
+void func_8001ADBC(uint8_t* rdram, recomp_context* ctx);  // add a text sprite to a draw list
+void func_8001AE90(uint8_t* rdram, recomp_context* ctx);  // free a text sprite's blocks
 }
 
 namespace game::standins {
@@ -126,8 +132,6 @@ inline void reset() {
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
     X(0x800319B0, func_800319B0) \
-    /* Game areas and mode loops */ \
-    X(0x8000A2C0, func_8000A2C0) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
     X(0x8005D150, func_8005D150) \
@@ -187,7 +191,15 @@ inline void reset() {
     X(0x80019F4C, func_80019F4C) \
     X(0x8001A040, func_8001A040) \
     X(0x80017B80, func_80017B80) \
-    X(0x800198F8, func_800198F8)
+    X(0x800198F8, func_800198F8) \
+    /* Text sprites */ \
+    X(0x8001A690, func_8001A690) \
+    X(0x8001AB84, func_8001AB84) \
+    X(0x8001AC74, func_8001AC74) \
+    X(0x8001ABEC, func_8001ABEC) \
+    X(0x8001ACDC, func_8001ACDC) \
+    X(0x8001ADBC, func_8001ADBC) \
+    X(0x8001AE90, func_8001AE90)
 // clang-format on
 
 #endif

@@ -438,13 +438,15 @@ VulkanFramebuffer::VulkanFramebuffer(const RenderFramebufferDesc &desc) {
         colors.push_back(vt);
     }
     depth = static_cast<const VulkanTexture *>(desc.depthAttachment);
-    const VulkanTexture *first = !colors.empty() ? colors[0] : depth;
-    if (first != nullptr) {
-        width = first->desc.width;
-        height = first->desc.height;
-    }
-    for (auto *c : colors) valid = valid && c->desc.width == width && c->desc.height == height;
-    if (depth != nullptr) valid = valid && depth->desc.width == width && depth->desc.height == height;
+    // Attachments may be larger than one another: the framebuffer covers the area they share.
+    bool first = true;
+    const auto fit = [&](const VulkanTexture *t) {
+        width = first ? t->desc.width : std::min(width, t->desc.width);
+        height = first ? t->desc.height : std::min(height, t->desc.height);
+        first = false;
+    };
+    for (auto *c : colors) fit(c);
+    if (depth != nullptr) fit(depth);
 }
 
 std::unique_ptr<RenderFramebuffer> VulkanDevice::createFramebuffer(const RenderFramebufferDesc &desc) {

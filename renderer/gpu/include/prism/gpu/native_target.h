@@ -95,8 +95,11 @@ class NativeTarget {
     void copyToNative(RenderWorker *worker, RenderTarget *target, uint32_t width, uint32_t rowStart, uint32_t rowEnd, uint8_t siz, uint8_t fmt,
                       uint32_t ditherPattern, uint32_t ditherRandomSeed, const ShaderLibrary *library);
     // Rows [rowStart, rowEnd) of the next read-back (or, without one, of the host image; rows it
-    // lacks are 0) to dst, which is the first of those rows.
-    void copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *dst);
+    // lacks are 0) to dst, which is the first of those rows. False, dst untouched, when the
+    // read-back holds nothing (its target was empty).
+    bool copyToRAM(uint32_t rowStart, uint32_t rowEnd, uint32_t width, uint8_t siz, uint8_t *dst);
+    // Passes over the next read-back without reading it.
+    void skipToRAM();
     // What a GPU write leaves behind, for a target without a device.
     void storeNative(uint32_t rowStart, uint32_t rowCount, uint32_t width, uint8_t siz, const uint8_t *nativeBytes);
     // Starts a frame: the newest image becomes the only one; write buffers are counted again.

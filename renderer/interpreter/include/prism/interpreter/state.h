@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "prism/common/configuration.h"
@@ -24,8 +26,8 @@
 #include "prism/interpreter/standins/developer_tools.h"
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/rsp_processor.h"
-#include "prism/interpreter/standins/vi_history.h"
-#include "prism/interpreter/standins/workload_queue.h"
+#include "prism/gpu/vi.h"
+#include "prism/interpreter/workload_queue.h"
 #include "prism/interpreter/texture_manager.h"
 #include "prism/interpreter/workload.h"
 
@@ -35,6 +37,8 @@ struct RSP;
 struct RDP;
 struct Interpreter;
 class RasterShaderCache;
+class PresentQueue;
+struct Present;
 struct BufferUploader;
 struct RenderWorker;
 struct ShaderLibrary;
@@ -51,6 +55,8 @@ struct State {
         WorkloadQueue *workloadQueue = nullptr;
         RasterShaderCache *rasterShaderCache = nullptr;
         TextureCache *textureCache = nullptr;
+        // Null: screen updates go to the State's own queue, which has no thread.
+        PresentQueue *presentQueue = nullptr;
     };
 
     // Settings of the extended GBI; they last one frame.
@@ -99,8 +105,10 @@ struct State {
     bool checkRDRAMPending = true;
     uint32_t lastFullSyncCursor = 0;
     VIHistory viHistory;
-    // Screen updates asked for (presented by the screen-update work once it lands).
-    std::vector<ScreenUpdate> screenUpdates;
+    VI lastScreenVI;
+    uint64_t lastScreenHash = 0;
+    uint32_t viCountSinceOriginChange = 0;
+    ProfilingTimer screenIntervalTimer{120};
     PresetDrawCallLibrary presetDrawCalls;
     PresetLightsLibrary presetLights;
     PresetMaterialLibrary presetMaterials;
@@ -229,7 +237,14 @@ struct State {
     // Replays the pair's loads into TMEM and gives each of its tiles a texture, advancing both
     // cursors.
     void fullSyncFramebufferPairTiles(Workload &workload, FramebufferPair &pair, uint32_t &loadCursor, uint32_t &tileCursor);
-    void updateScreen(const VI &vi, bool early) { screenUpdates.push_back({vi, early}); }
+    // Batches the last full sync rendered into guest memory (0 when it took the path without).
+    uint32_t renderToRAMBatches() const { return renderToRAM.batches; }
+    // One video-interface retrace (earlyPresent false) or the full sync's early present (true):
+    // queues a present when the shown registers or bytes changed and keeps the VI history.
+    void updateScreen(const VI &vi, bool earlyPresent);
+    // Stamps a present with the next present id, the last workload id and the debugger's view.
+    void advancePresent(Present &present, bool paused);
+    PresentQueue &presentQueue() { return ext.presentQueue != nullptr ? *ext.presentQueue : *ownPresentQueue; }
     void spInterrupt();
     void dpInterrupt();
 
@@ -238,6 +253,10 @@ struct State {
 
 private:
     WorkloadQueue ownQueue;
+    std::unique_ptr<PresentQueue> ownPresentQueue;
+    // Discards the screen update's upload produces; the shown frame buffer is never dropped.
+    std::vector<uint32_t> screenDiscards;
+    bool presentDebuggerPause(const VI &vi);
     // Scratch of the full sync, kept between frames.
     std::unordered_set<uint32_t> earlyPresentAddresses;
     std::vector<BufferUploader::Upload> transformUploads;
@@ -248,6 +267,42 @@ private:
     void buildExtraParams(Workload &w);
     void synchronizeTextures(Workload &w);
     void reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, DrawCallTile &tile);
+
+    // Render-to-RAM.
+    struct PairGeometry {
+        Framebuffer *colorFb = nullptr, *depthFb = nullptr;
+        uint32_t colorWidth = 0, depthWidth = 0;
+        uint32_t colorRowStart = 0, colorRowEnd = 0, depthRowStart = 0, depthRowEnd = 0;
+        RenderTargetKey colorKey, depthKey;
+        RenderTarget *colorTarget = nullptr, *depthTarget = nullptr;
+        uint32_t targetWidth = 0, targetHeight = 0;
+    };
+    // One full sync's progress through its pairs.
+    struct RenderToRAM {
+        uint32_t processed = 0;
+        uint32_t batchIndex = 0;
+        uint32_t tileCursor = 0;
+        uint32_t tileUploadStart = 0;
+        uint32_t batches = 0;
+        bool rspProcessed = false;
+    };
+    bool canRenderToRAM() const;
+    PairGeometry pairGeometry(const FramebufferPair &pair);
+    void renderFramebuffersToRAM(Workload &w);
+    void renderRangeToRAM(Workload &w, uint32_t end);
+    void beginRenderToRAMBatch(Workload &w);
+    void recordPairToRAM(Workload &w, uint32_t pairIndex, const PairGeometry &g);
+    // Fills the target from its frame buffer's guest bytes (or clears it); true when a change was copied.
+    bool loadTargetFromRAM(Workload &w, uint32_t pairIndex, Framebuffer &fb, RenderTarget *target, Framebuffer::Type type, uint8_t fmt,
+                           bool syncRequired);
+    void storeGuestRows(Workload &w, uint32_t pairIndex, uint32_t address, uint64_t bytes);
+    void resizeDepthToColorTargets();
+    void dropFramebuffersOfResizedTargets();
+    RenderToRAM renderToRAM;
+    std::set<RenderTarget *> resizedTargets;
+    std::vector<std::pair<RenderTarget *, RenderTarget *>> colorDepthPairs;
+    std::vector<BufferUploader *> batchUploaders;
+    std::vector<BufferUploader::Upload> tileUploads;
 };
 
 } // namespace Prism

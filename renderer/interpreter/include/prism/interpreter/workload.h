@@ -109,6 +109,13 @@ struct DrawData {
     std::vector<TransformGroup> transformGroups;
     std::vector<uint32_t> worldTransformGroupIndices, viewProjTransformGroupIndices;
     std::vector<uint32_t> worldTransformSegmentedAddresses, worldTransformPhysicalAddresses, worldTransformVertexStarts;
+    // Written per output frame by the interpolation processors: the values at the frame's weight
+    // and at the weight of the frame before it.
+    std::vector<float4x4> interpViewTransforms, interpProjTransforms, interpViewProjTransforms;
+    std::vector<float4x4> prevViewTransforms, prevProjTransforms, prevViewProjTransforms;
+    std::vector<float4x4> interpWorldTransforms, invTWorldTransforms, prevWorldTransforms;
+    std::vector<RSPLookAt> interpLookAts;
+    std::vector<RDPTile> interpRdpTiles;
 
     uint32_t vertexCount() const { return uint32_t(worldIndices.size()); }
 };
@@ -164,6 +171,9 @@ struct Workload {
     DebuggerRenderer debuggerRenderer;
     DebuggerCamera debuggerCamera;
     TransformAddressMap transformAddressMap;
+    // Rebuilt by game-frame matching: (group id, world transform) ordered by id, equal ids in
+    // transform order, and the transforms without an identity.
+    std::vector<std::pair<uint32_t, uint32_t>> transformIdMap;
     std::vector<uint32_t> unidentifiedTransforms;
     uint64_t workloadId = 0;
     uint64_t presentId = 0;

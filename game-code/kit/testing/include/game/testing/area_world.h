@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
         std::vector<Point> points{};  // the polygon set (end record added); none when empty
         uint16_t map_w = 1, map_h = 1;
         int32_t size_units = -1;  // layer-data size override (16-bit units); -1 = its own
+        std::vector<uint8_t> image{};  // the image's bytes; empty: the palettes and 64 bytes
     };
     struct Setting {
         uint16_t layer, value, selector, extra;
@@ -57,6 +59,10 @@ public:
     // Images and polygon sets go this far into their segment (area, window).
     explicit AreaWorld(uint32_t area_extra = 0x10000, uint32_t window_extra = 0x10000)
         : area_extra_(area_extra), window_extra_(window_extra) {}
+
+    // The container an area image is written in (window images stay stored).
+    using Packer = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>;
+    Packer pack = stored;
 
     static std::vector<uint8_t> stream(const Stream& s) {
         std::vector<uint8_t> out;
@@ -111,8 +117,8 @@ public:
     // Data in the ROM (offsets).
     std::vector<Block> rom() const {
         std::vector<Block> out;
-        segment(out, area_sets_, kAreaRom, kAreaVirtual, kAreaTableBytes, area_extra_);
-        if (!window_sets_.empty()) segment(out, window_sets_, kWindowRom, kWindowVirtual, kWindowTableBytes, window_extra_);
+        segment(out, area_sets_, kAreaRom, kAreaVirtual, kAreaTableBytes, area_extra_, pack);
+        if (!window_sets_.empty()) segment(out, window_sets_, kWindowRom, kWindowVirtual, kWindowTableBytes, window_extra_, stored);
         return out;
     }
 
@@ -158,14 +164,14 @@ private:
 
     // Table, layer data after it, then images and polygon sets from `extra` into the segment.
     static void segment(std::vector<Block>& out, const std::vector<NamedSet>& sets, uint32_t rom, uint32_t virt, uint32_t table_bytes,
-                        uint32_t extra) {
+                        uint32_t extra, const Packer& pack) {
         std::vector<uint8_t> table, layers;
         for (const NamedSet& n : sets) {
             const std::vector<uint8_t> data = layer_data(n.set);
             const uint32_t offset = static_cast<uint32_t>(layers.size() / 2);
-            std::vector<uint8_t> image(n.set.palettes * 512 + 64, 0x11);
+            const std::vector<uint8_t> image = !n.set.image.empty() ? n.set.image : std::vector<uint8_t>(n.set.palettes * 512 + 64, 0x11);
             const uint32_t image_at = extra;
-            const std::vector<uint8_t> container = stored(image);
+            const std::vector<uint8_t> container = pack(image);
             out.push_back({rom + image_at, container});
             extra += (static_cast<uint32_t>(container.size()) + 15) & ~15u;
             uint32_t poly_v = 0;

@@ -38,5 +38,7 @@ struct PresetDrawCallLibrary {};
 struct PresetLightsLibrary {};
 struct PresetMaterialLibrary {};
 struct PresetSceneLibrary {};
+// A scene's lighting preset; every game frame holds the default one.
+struct PresetScene {};
 
 } // namespace Prism

@@ -25,6 +25,8 @@ struct WorkloadQueue {
         for (auto &w : workloads) w = std::make_unique<Workload>();
     }
     Workload &current() { return *workloads[writeCursor]; }
+    // Every workload is handed over at once, so any id asked for is already done.
+    void waitForWorkloadId(uint64_t) {}
     void advanceToNextWorkload() {
         if (onHandOver) onHandOver(*workloads[writeCursor]);
         writeCursor = (writeCursor + 1) % WorkloadCount;

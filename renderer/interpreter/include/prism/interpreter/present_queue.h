@@ -1,0 +1,133 @@
+// Presentation requests from the screen update (Gfx Thread) to the "Prism Present" thread, which
+// shows the image the video interface points at on the window's swap chain: the tracked frame
+// buffer's render target, or a copy of the shown bytes from guest memory. Requests sit in a ring
+// of four; one that is stale when the thread reaches it is dropped, its id still published.
+#pragma once
+
+#include "prism/common/timer.h"
+#include "prism/common/user_configuration.h"
+#include "prism/gpu/framebuffer.h"
+#include "prism/gpu/framebuffer_change.h"
+#include "prism/gpu/framebuffer_operation.h"
+#include "prism/gpu/vi.h"
+#include "prism/gpu/vi_renderer.h"
+#include "rhi/rhi.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Prism {
+
+struct ApplicationWindow;
+struct RenderWorker;
+struct SharedQueueResources;
+struct ShaderLibrary;
+struct WorkloadQueue;
+
+struct Present {
+    VI vi;
+    // Guest memory under the shown image in host word order, from the word that holds its first
+    // byte (fbAddress & ~3) to the word that holds its last; bytes past guest memory are zero.
+    std::vector<uint8_t> fbBytes;
+    std::vector<FramebufferOperation> framebufferOperations;
+    uint32_t debuggerFramebufferAddress = 0;
+    bool debuggerFramebufferSet = false;
+    // Shows the slot written last again.
+    bool repeat = false;
+    uint64_t presentId = 0;
+    uint64_t workloadId = 0;
+};
+
+class PresentQueue {
+  public:
+    static constexpr uint32_t PresentCount = 4;
+
+    struct External {
+        ApplicationWindow *appWindow = nullptr;
+        rhi::RenderDevice *device = nullptr;
+        rhi::RenderSwapChain *swapChain = nullptr;
+        RenderWorker *presentGraphicsWorker = nullptr;
+        // Null: requests are not held back for their workload.
+        WorkloadQueue *workloadQueue = nullptr;
+        SharedQueueResources *sharedResources = nullptr;
+        const ShaderLibrary *shaderLibrary = nullptr;
+        UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI(4);
+    };
+
+    External external;
+    std::array<Present, PresentCount> presents;
+    // A slot in [barrierCursor, writeCursor) belongs to the present thread.
+    uint32_t cursor = 0;
+    uint32_t writeCursor = 0;
+    uint32_t barrierCursor = 0;
+    std::mutex cursorMutex;
+    std::condition_variable cursorCondition;
+    uint64_t presentId = 0;
+    std::mutex presentIdMutex;
+    std::condition_variable presentIdCondition;
+    std::thread presentThread;
+    // Held by the present thread for each request it handles.
+    std::mutex presentMutex;
+    std::atomic<bool> presentThreadRunning{false};
+    std::recursive_mutex inspectorMutex;
+    std::mutex operationsMutex;
+    Framebuffer ramFramebuffer;
+    FramebufferChangePool ramChangePool;
+    FramebufferChangePool operationsChangePool;
+    // Developer switch: always show the guest-memory copy.
+    std::atomic<bool> presentFromRAM{false};
+    std::vector<std::unique_ptr<rhi::RenderFramebuffer>> swapChainFramebuffers;
+    std::unique_ptr<rhi::RenderCommandSemaphore> acquireSemaphore;
+    std::vector<std::unique_ptr<rhi::RenderCommandSemaphore>> releaseSemaphores;
+    std::unique_ptr<VIRenderer> viRenderer;
+    ProfilingTimer presentTimer{120};
+    TimePoint lastPresentTime{};
+    bool lastPresentTimeSet = false;
+    // Only the present thread touches it.
+    VIHistory viHistory;
+    bool presentWaitSupported = false;
+    // Swap-chain images presented, and requests handled without drawing (read by tests and tools).
+    std::atomic<uint64_t> drawnCount{0};
+    std::atomic<uint64_t> droppedCount{0};
+
+    PresentQueue() = default;
+    // Stops the thread first.
+    ~PresentQueue();
+    PresentQueue(const PresentQueue &) = delete;
+    PresentQueue &operator=(const PresentQueue &) = delete;
+
+    void setup(const External &external);
+    // Ends the thread and joins it; every waiter on a present id or on interpolation progress is
+    // released. Safe to call twice.
+    void stop();
+    void reset();
+    uint32_t previousWriteCursor() const { return writeCursor == 0 ? PresentCount - 1 : writeCursor - 1; }
+    // The slot the producer fills next.
+    Present &current() { return presents[writeCursor]; }
+    Present &previous() { return presents[previousWriteCursor()]; }
+    // Hands the slot at the write cursor over; spins while the ring is full.
+    void advanceToNextPresent();
+    void repeatLastPresent();
+    // Returns once the request in hand (if any) is finished.
+    void waitForIdle();
+    // Returns once the request with this id was handled (drawn or dropped) or the queue stopped.
+    void waitForPresentId(uint64_t id);
+    uint64_t lastPresentId();
+    bool running() const { return presentThreadRunning.load(); }
+
+  private:
+    void notifyPresentId(const Present &present);
+    void skipInterpolation();
+    void threadLoop();
+    void threadPresent(const Present &present, bool &swapChainValid);
+    void threadAdvanceBarrier();
+    void publishDisplayRefreshRate(uint32_t swapChainRate);
+};
+
+} // namespace Prism

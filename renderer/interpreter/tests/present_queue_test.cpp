@@ -1,0 +1,383 @@
+// The present queue in an SDL window (Xvfb) on lavapipe with validation on: stale requests are
+// dropped with their ids published, a repeat shows the last slot again, a minimised window draws
+// nothing, stopping releases every waiter, a resize is published, and colour bars written to
+// guest memory reach the screen pillarboxed through the guest-memory path.
+#include <gtest/gtest.h>
+
+#include "prism/gpu/render_target.h"
+#include "prism/gpu/render_worker.h"
+#include "prism/gpu/shader_library.h"
+#include "prism/interpreter/present_queue.h"
+#include "prism/interpreter/shared_queue_resources.h"
+#include "prism/interpreter/state.h"
+#include "rhi_testing/validated_device.h"
+#include "screenshot.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <cstdlib>
+#include <thread>
+
+namespace Prism {
+namespace {
+
+// Passes everything to the real swap chain; a test can make it look minimised or ask for a
+// resize of the same size.
+class TestSwapChain : public rhi::RenderSwapChain {
+  public:
+    explicit TestSwapChain(rhi::RenderSwapChain *inner) : inner(inner) {}
+    std::atomic<bool> empty{false};
+    mutable std::atomic<bool> forceResize{false};
+
+    bool present(uint32_t i, rhi::RenderCommandSemaphore **s, uint32_t n) override { return inner->present(i, s, n); }
+    void wait() override { inner->wait(); }
+    bool resize() override {
+        forceResize = false;
+        return inner->resize();
+    }
+    bool needsResize() const override { return forceResize.load() || inner->needsResize(); }
+    void setVsyncEnabled(bool v) override { inner->setVsyncEnabled(v); }
+    bool isVsyncEnabled() const override { return inner->isVsyncEnabled(); }
+    uint32_t getWidth() const override { return inner->getWidth(); }
+    uint32_t getHeight() const override { return inner->getHeight(); }
+    rhi::RenderTexture *getTexture(uint32_t i) override { return inner->getTexture(i); }
+    uint32_t getTextureCount() const override { return inner->getTextureCount(); }
+    bool acquireTexture(rhi::RenderCommandSemaphore *s, uint32_t *i) override { return inner->acquireTexture(s, i); }
+    rhi::RenderWindow getWindow() const override { return inner->getWindow(); }
+    bool isEmpty() const override { return empty.load() || inner->isEmpty(); }
+    uint32_t getRefreshRate() const override { return inner->getRefreshRate(); }
+
+  private:
+    rhi::RenderSwapChain *inner;
+};
+
+// NTSC-style registers showing a 320 x 240 RGBA16 image at `framebuffer`.
+VI ntscVI(uint32_t framebuffer) {
+    VI vi;
+    vi.status = 2;
+    vi.width = 320;
+    vi.origin = framebuffer + 640;
+    vi.hStart = (108u << 16) | 748u;
+    vi.vStart = (37u << 16) | (37u + 474u);
+    vi.xScale = 0x200;
+    vi.yScale = 0x400;
+    return vi;
+}
+
+struct PresentWindow : ::testing::Test {
+    static constexpr int WindowX = 40, WindowY = 30, WindowW = 640, WindowH = 360;
+    SDL_Window *window = nullptr;
+    rhi::testing::ValidatedDevice vd;
+    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<ShaderLibrary> library;
+    std::unique_ptr<rhi::RenderSwapChain> realSwapChain;
+    std::unique_ptr<TestSwapChain> swapChain;
+    SharedQueueResources shared;
+    std::unique_ptr<PresentQueue> queue;
+
+    void SetUp() override {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "window tests run under Xvfb (xvfb-run)";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("Prism present queue test", WindowX, WindowY, WindowW, WindowH,
+                                  SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_TRUE(vd.create(window));
+        worker = std::make_unique<RenderWorker>(vd.device.get(), "Present Graphics", rhi::RenderCommandListType::DIRECT);
+        library = std::make_unique<ShaderLibrary>(false, false);
+        ASSERT_EQ(library->setupCommonShaders(vd.renderInterface.get(), vd.device.get()), 0);
+        ASSERT_EQ(library->setupMultisamplingShaders(vd.renderInterface.get(), vd.device.get(), rhi::RenderMultisampling{}), 0);
+        realSwapChain = worker->commandQueue->createSwapChain({window}, 2, rhi::RenderFormat::B8G8R8A8_UNORM, 0);
+        ASSERT_NE(realSwapChain, nullptr);
+        swapChain = std::make_unique<TestSwapChain>(realSwapChain.get());
+        shared.userConfig.filtering = UserConfiguration::Filtering::Nearest;
+        queue = std::make_unique<PresentQueue>();
+        PresentQueue::External external;
+        external.device = vd.device.get();
+        external.swapChain = swapChain.get();
+        external.presentGraphicsWorker = worker.get();
+        external.sharedResources = &shared;
+        external.shaderLibrary = library.get();
+        queue->setup(external);
+    }
+    void TearDown() override {
+        if (queue) queue->stop();
+        if (vd.device) vd.device->waitIdle();
+        queue.reset();
+        {
+            std::lock_guard lock(shared.targetsMutex);
+            shared.renderTargetManager.destroyAll();
+            shared.framebufferManager.framebuffers.clear();
+        }
+        swapChain.reset();
+        realSwapChain.reset();
+        library.reset();
+        worker.reset();
+        vd.destroy();
+        for (auto &m : vd.takeMessages()) ADD_FAILURE() << "validation: " << m;
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // Queues a request for a blank screen with the next id; returns the id.
+    uint64_t queueBlank() {
+        Present &p = queue->current();
+        p = Present{};
+        p.presentId = ++lastId;
+        queue->advanceToNextPresent();
+        return lastId;
+    }
+    uint32_t barrier() {
+        std::lock_guard lock(queue->cursorMutex);
+        return queue->barrierCursor;
+    }
+    uint64_t lastId = 0;
+};
+
+TEST_F(PresentWindow, StaleRequestsDroppedAndTheLastRepeated) {
+    {
+        // The thread takes the first request and then waits for the present mutex we hold.
+        std::unique_lock hold(queue->presentMutex);
+        queueBlank();
+        for (;;) {
+            std::lock_guard lock(queue->cursorMutex);
+            if (queue->cursor == queue->writeCursor) break;
+        }
+        queueBlank();
+        queueBlank();
+    }
+    queue->waitForPresentId(3);
+    queue->waitForIdle();
+    EXPECT_EQ(queue->lastPresentId(), 3u);
+    EXPECT_EQ(queue->drawnCount.load(), 2u) << "the first of the two requests queued back to back is not drawn";
+    EXPECT_EQ(queue->droppedCount.load(), 1u);
+
+    const uint32_t barrierBefore = barrier();
+    Present &last = queue->previous();
+    last.repeat = true;
+    last.presentId = ++lastId;
+    queue->repeatLastPresent();
+    queue->waitForPresentId(lastId);
+    queue->waitForIdle();
+    EXPECT_EQ(queue->drawnCount.load(), 3u) << "the last slot is shown again";
+    EXPECT_EQ(barrier(), barrierBefore) << "a repeat leaves the barrier";
+}
+
+TEST_F(PresentWindow, MinimisedWindowDrawsNothingWhileIdsAndCountersAdvance) {
+    swapChain->empty = true;
+    {
+        std::lock_guard lock(shared.interpolationMutex);
+        shared.presentCounters[0] = {0, 0, 2, false};
+    }
+    for (int i = 0; i < 6; i++) queueBlank();
+    queue->waitForPresentId(lastId);
+    EXPECT_EQ(queue->lastPresentId(), lastId);
+    EXPECT_EQ(queue->drawnCount.load(), 0u);
+    std::lock_guard lock(shared.interpolationMutex);
+    EXPECT_EQ(shared.presentCounters[0].presented, 2u) << "frames nobody will show are marked presented";
+}
+
+TEST_F(PresentWindow, StoppingReleasesEveryWaiter) {
+    // A tracked frame buffer with a target of its own, shown with three interpolated frames of
+    // which none is ever rendered: the thread draws the first and waits for the second.
+    const uint32_t address = 0x100000;
+    {
+        std::lock_guard lock(shared.targetsMutex);
+        shared.framebufferManager.get(address, 2, 320, 240);
+        RenderTarget *target = shared.renderTargetManager.get(RenderTargetKey(address, 320, 2, Framebuffer::Type::Color));
+        RenderWorkerExecution execution(worker.get());
+        target->setupColor(worker.get(), 320, 240);
+        target->clearColorTarget(worker.get());
+        shared.drawnColorAddresses.insert(address);
+    }
+    {
+        std::lock_guard lock(shared.interpolationMutex);
+        shared.presentCounters[0] = {0, 0, 3, false};
+    }
+    Present &p = queue->current();
+    p.vi = ntscVI(address);
+    p.presentId = ++lastId;
+    queue->advanceToNextPresent();
+    queue->waitForPresentId(lastId);
+
+    std::atomic<bool> released{false};
+    std::thread waiter([&] {
+        queue->waitForPresentId(1000);
+        released = true;
+    });
+    queue->stop();
+    waiter.join();
+    EXPECT_TRUE(released.load());
+    EXPECT_FALSE(queue->running());
+    // Hand-overs after the stop do not wait for a thread that is gone.
+    for (int i = 0; i < 6; i++) queueBlank();
+    queue->waitForPresentId(lastId);
+}
+
+TEST_F(PresentWindow, ResizePublishesTheSizeOnlyWhenItChanged) {
+    queue->waitForPresentId(queueBlank());
+    queue->waitForIdle();
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        EXPECT_FALSE(shared.swapChainSizeChanged);
+    }
+    SDL_SetWindowSize(window, 400, 300);
+    while (!realSwapChain->needsResize()) SDL_PumpEvents();
+    queue->waitForPresentId(queueBlank());
+    queue->waitForIdle();
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        EXPECT_EQ(shared.swapChainWidth, 400u);
+        EXPECT_EQ(shared.swapChainHeight, 300u);
+        EXPECT_TRUE(shared.swapChainSizeChanged);
+        shared.swapChainSizeChanged = false;
+    }
+    swapChain->forceResize = true;
+    queue->waitForPresentId(queueBlank());
+    queue->waitForIdle();
+    EXPECT_FALSE(swapChain->forceResize.load()) << "the swap chain was rebuilt";
+    std::lock_guard lock(shared.configurationMutex);
+    EXPECT_FALSE(shared.swapChainSizeChanged) << "the same size raises nothing";
+}
+
+// A State over its own guest memory whose screen updates go to the queue.
+struct GuestScreen {
+    static constexpr uint32_t MemorySize = 4u << 20;
+    std::vector<uint8_t> rdram = std::vector<uint8_t>(MemorySize);
+    uint32_t mi = 0;
+    State state{rdram.data(), MemorySize, &mi, nullptr};
+    PresentQueue &queue;
+
+    explicit GuestScreen(PresentQueue &queue_) : queue(queue_) {
+        State::External ext;
+        ext.presentQueue = &queue;
+        state.setup(ext);
+    }
+    // One screen update, waited for until the present thread is done with it.
+    void show(const VI &vi, bool earlyPresent) {
+        SDL_PumpEvents();
+        state.updateScreen(vi, earlyPresent);
+        queue.waitForPresentId(state.presentId);
+        queue.waitForIdle();
+    }
+};
+
+bool closeTo(std::array<uint8_t, 3> a, std::array<uint8_t, 3> b) {
+    for (int i = 0; i < 3; i++) {
+        if (std::abs(int(a[i]) - int(b[i])) > 2) return false;
+    }
+    return true;
+}
+
+// Polls the screen until the pixel has the colour (within 2/255), presenting again in between
+// for windows the X server has not mapped yet.
+bool screenShows(const std::function<void()> &presentAgain, uint32_t x, uint32_t y, std::array<uint8_t, 3> want,
+                 prism_test::Screenshot *out = nullptr) {
+    for (int attempt = 0; attempt < 50; attempt++) {
+        if (attempt > 0) presentAgain();
+        prism_test::Screenshot local;
+        prism_test::Screenshot &shot = out != nullptr ? *out : local;
+        if (!prism_test::takeScreenshot(shot) || shot.width <= x || shot.height <= y) return false;
+        if (closeTo(shot.at(x, y), want)) return true;
+    }
+    return false;
+}
+
+// Eight bars of colours RGBA5551 holds exactly, written to guest memory by the CPU.
+constexpr uint16_t BarColors[8] = {0xFFFF, 0xFFC1, 0x07FF, 0x07C1, 0xF83F, 0xF801, 0x003F, 0x0001};
+std::array<uint8_t, 3> barRGB(uint16_t c) {
+    return {uint8_t((c >> 11 & 31) * 255 / 31), uint8_t((c >> 6 & 31) * 255 / 31), uint8_t((c >> 1 & 31) * 255 / 31)};
+}
+
+TEST_F(PresentWindow, ColourBarsFromGuestMemoryPillarboxed) {
+    const uint32_t address = 0x100000;
+    GuestScreen screen(*queue);
+    State &state = screen.state;
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x += 2) {
+            const uint16_t c = BarColors[x / 40];
+            state.memory.writeU32(address + (y * 320 + x) * 2, uint32_t(c) << 16 | c);
+        }
+    }
+    const VI vi = ntscVI(address);
+    ASSERT_EQ(vi.fbSize(), (VI::Size{320, 240}));
+    screen.show(vi, false);
+    ASSERT_EQ(queue->drawnCount.load(), 1u);
+    EXPECT_EQ(queue->viHistory.top().vi, vi);
+
+    // 4:3 in a 16:9 window: 480 x 360 in the middle, 80 black columns on either side.
+    const auto presentAgain = [&] { screen.show(vi, true); };
+    prism_test::Screenshot shot;
+    ASSERT_TRUE(screenShows(presentAgain, WindowX + 80 + 30, WindowY + 180, barRGB(BarColors[0]), &shot))
+        << "the window never showed the first bar";
+    for (uint32_t bar = 0; bar < 8; bar++) {
+        const uint32_t x = WindowX + 80 + bar * 60 + 30;
+        for (uint32_t y : {WindowY + 10u, WindowY + 180u, WindowY + 350u}) {
+            const auto got = shot.at(x, y);
+            const auto want = barRGB(BarColors[bar]);
+            EXPECT_TRUE(closeTo(got, want)) << "bar " << bar << " at y " << y << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+        }
+    }
+    for (uint32_t x : {WindowX + 2u, WindowX + 77u, WindowX + 563u, WindowX + 637u}) {
+        EXPECT_TRUE(closeTo(shot.at(x, WindowY + 180), {0, 0, 0})) << "pillarbox column " << x - WindowX;
+    }
+    // The first bar is white and starts at the left edge of the picture.
+    EXPECT_TRUE(closeTo(shot.at(WindowX + 81, WindowY + 180), barRGB(BarColors[0])));
+    EXPECT_TRUE(closeTo(shot.at(WindowX + 558, WindowY + 180), barRGB(BarColors[7])));
+
+    // Another filter with the same sampler keeps the pass's descriptor set; Nearest needs its own.
+    const auto presentWith = [&](UserConfiguration::Filtering filtering) {
+        {
+            std::lock_guard lock(shared.configurationMutex);
+            shared.userConfig.filtering = filtering;
+        }
+        screen.show(vi, true);
+        return std::make_pair(queue->viRenderer->descriptorSet.get(), queue->viRenderer->descriptorSampler);
+    };
+    const auto linear = presentWith(UserConfiguration::Filtering::Linear);
+    EXPECT_EQ(linear.second, library->samplerLibrary.linear.borderBorder.get());
+    const auto pixel = presentWith(UserConfiguration::Filtering::AntiAliasedPixelScaling);
+    EXPECT_EQ(pixel.first, linear.first);
+    const auto nearest = presentWith(UserConfiguration::Filtering::Nearest);
+    EXPECT_EQ(nearest.second, library->samplerLibrary.nearest.borderBorder.get());
+}
+
+TEST_F(PresentWindow, TrackedFrameBufferShownFromItsOwnTargetAndAnEmptyImageAsBlack) {
+    const uint32_t address = 0x100000;
+    GuestScreen screen(*queue);
+    State &state = screen.state;
+    // Guest memory holds white; the frame buffer's target, drawn by the GPU, holds red.
+    for (uint32_t i = 0; i < 320 * 240 * 2; i += 4) state.memory.writeU32(address + i, 0xFFFFFFFFu);
+    std::vector<uint8_t> red(320 * 240 * 2);
+    for (uint32_t i = 0; i < red.size(); i += 4) {
+        const uint32_t word = 0xF801F801u;
+        std::memcpy(&red[i], &word, 4);
+    }
+    FramebufferChangePool pool;
+    {
+        std::lock_guard lock(shared.targetsMutex);
+        Framebuffer &fb = shared.framebufferManager.get(address, 2, 320, 240);
+        RenderTarget *target = shared.renderTargetManager.get(RenderTargetKey(address, 320, 2, Framebuffer::Type::Color));
+        RenderWorkerExecution execution(worker.get());
+        target->resize(worker.get(), 320, 240);
+        FramebufferChange *change = fb.readChangeFromBytes(worker.get(), pool, Framebuffer::Type::Color, 0, red.data(), 0, 240, library.get());
+        ASSERT_NE(change, nullptr);
+        target->copyFromChanges(worker.get(), *change, 320, 240, 0, library.get());
+    }
+    VI vi = ntscVI(address);
+    const auto presentAgain = [&] { screen.show(vi, true); };
+    screen.show(vi, false);
+    EXPECT_TRUE(screenShows(presentAgain, WindowX + 320, WindowY + 180, {255, 0, 0}));
+
+    // Registers that describe no area (a vertical range ending before it starts) show black.
+    vi.vStart = (300u << 16) | 37u;
+    ASSERT_TRUE(vi.visible());
+    ASSERT_TRUE(vi.fbSize().isEmpty());
+    screen.show(vi, false);
+    EXPECT_TRUE(screenShows(presentAgain, WindowX + 320, WindowY + 180, {0, 0, 0}));
+}
+
+} // namespace
+} // namespace Prism

@@ -1,0 +1,269 @@
+// Render-to-RAM on the software device (validation on): display lists in guest memory run through
+// the interpreter and the State, rendered at native scale and written back into guest memory,
+// where the colour and depth images must equal images computed here.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cpu_reference.h"
+#include "gpu_test_fixture.h"
+#include "interpreter_fixture.h"
+#include "pack_test_support.h"
+#include "render_to_ram_scene.h"
+#include "texture_file_builders.h"
+
+namespace Prism::test {
+namespace {
+
+// Writes an RGBA16 image as a PNG beside the other renderer pictures, for a look by eye.
+void contactSheet(const std::string &name, const std::vector<uint16_t> &image, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (size_t i = 0; i < size_t(width) * height; i++) {
+        const float4 c = cpu_ref::rgba16ToFloat4(image[i]);
+        for (int k = 0; k < 3; k++) rgba[i * 4 + k] = uint8_t(cpu_ref::floatToU8(c[k]));
+        rgba[i * 4 + 3] = 255;
+    }
+    std::filesystem::create_directories(PRISM_TEST_OUTPUT_DIR);
+    const std::string path = std::string(PRISM_TEST_OUTPUT_DIR) + "/render_to_ram_" + name + ".png";
+    stbi_write_png(path.c_str(), int(width), int(height), 4, rgba.data(), int(width * 4));
+}
+
+std::vector<uint16_t> readImage(const GuestImage &image, uint32_t address, uint32_t width, uint32_t height) {
+    std::vector<uint16_t> out(size_t(width) * height);
+    for (size_t i = 0; i < out.size(); i++) out[i] = image.r16(uint32_t(address + 2 * i));
+    return out;
+}
+
+class RenderToRAM : public prism_test::GpuTest {
+  protected:
+    void SetUp() override {
+        prism_test::GpuTest::SetUp();
+        if (HasFatalFailure()) return;
+        gpu = std::make_unique<FrameRenderer>(vd.renderInterface.get(), device());
+        ASSERT_TRUE(gpu->ready());
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(GBIUCode::F3DEX2);
+    }
+    void TearDown() override {
+        f.reset();
+        gpu.reset();
+        prism_test::GpuTest::TearDown();
+    }
+
+    std::unique_ptr<FrameRenderer> gpu;
+    std::unique_ptr<InterpreterFixture> f;
+};
+
+TEST_F(RenderToRAM, ListImagesReachGuestMemory) {
+    struct Case {
+        const char *name;
+        bool magicSquareDither;
+        uint32_t tolerance;
+    };
+    for (const Case c : {Case{"dither_off", false, 0}, Case{"magic_square", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(GBIUCode::F3DEX2);
+        const PixelScene scene = writePixelScene(f->image, c.magicSquareDither);
+        f->run(PixelScene::List);
+        ASSERT_EQ(f->submittedCount, 1u);
+        EXPECT_EQ(f->state->renderToRAMBatches(), 1u);
+        const std::vector<uint16_t> color = readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height);
+        const std::vector<uint16_t> depth = readImage(f->image, PixelScene::DepthImage, PixelScene::Width, PixelScene::Height);
+        contactSheet(std::string(c.name) + "_color", color, PixelScene::Width, PixelScene::Height);
+        uint32_t colorMisses = 0, depthMisses = 0;
+        for (uint32_t y = 0; y < PixelScene::Height; y++) {
+            for (uint32_t x = 0; x < PixelScene::Width; x++) {
+                const size_t i = size_t(y) * PixelScene::Width + x;
+                if (!withinLSB(color[i], scene.color[i], c.tolerance) && colorMisses++ < 8) {
+                    ADD_FAILURE() << "colour at " << x << "," << y << ": " << std::hex << color[i] << " expected " << scene.color[i];
+                }
+                if (!depthWithinLSB(depth[i], scene.depthImage[i]) && depthMisses++ < 8) {
+                    ADD_FAILURE() << "depth at " << x << "," << y << ": " << std::hex << depth[i] << " expected " << scene.depthImage[i];
+                }
+            }
+        }
+        EXPECT_EQ(colorMisses, 0u);
+        EXPECT_EQ(depthMisses, 0u);
+
+        // Bytes the CPU writes where nothing is drawn survive the next frame; the drawn parts come
+        // back. (A dithered image is dithered again when reloaded, so only the exact one is compared.)
+        if (c.tolerance != 0) continue;
+        const uint32_t poked = PixelScene::ColorImage + 2 * (PixelScene::Width * 2 + 3);
+        f->image.w16(poked, 0x1235);
+        // The CPU clears the depth image for the next frame, as a game does.
+        for (uint32_t i = 0; i < PixelScene::Width * PixelScene::Height; i++) f->image.w16(PixelScene::DepthImage + 2 * i, 0xFFFC);
+        f->run(PixelScene::List);
+        ASSERT_EQ(f->submittedCount, 2u);
+        EXPECT_EQ(f->image.r16(poked), 0x1235);
+        const std::vector<uint16_t> again = readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height);
+        uint32_t changed = 0;
+        for (size_t i = 0; i < again.size(); i++) changed += again[i] != color[i] ? 1 : 0;
+        EXPECT_EQ(changed, 1u);
+    }
+}
+
+TEST_F(RenderToRAM, BatchesFollowTheCopySwitchAndTheSharedDepthTargetOnlyGrows) {
+    struct Case {
+        bool copyWithGPU;
+        uint32_t batches;
+    };
+    for (const Case c : {Case{false, 3}, Case{true, 1}}) {
+        SCOPED_TRACE(c.copyWithGPU);
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(GBIUCode::F3DEX2);
+        f->state->emulatorConfig.framebuffer.copyWithGPU = c.copyWithGPU;
+        const std::vector<FillImage> images = {{0x200000, 160, 100, 0xF801}, {0x240000, 320, 40, 0x07C1}, {0x280000, 64, 200, 0x003F}};
+        writeFillImages(f->image, images);
+        // The first frame meets every image anew, which needs each earlier one in guest memory.
+        f->run(PixelScene::List);
+        EXPECT_EQ(f->state->renderToRAMBatches(), 3u);
+        f->run(PixelScene::List);
+        ASSERT_EQ(f->submittedCount, 2u);
+        EXPECT_EQ(f->state->renderToRAMBatches(), c.batches);
+        for (const FillImage &image : images) {
+            const std::vector<uint16_t> pixels = readImage(f->image, image.address, image.width, image.rows);
+            uint32_t wrong = 0;
+            for (uint16_t p : pixels) wrong += p != image.color ? 1 : 0;
+            EXPECT_EQ(wrong, 0u) << std::hex << image.address;
+        }
+        ASSERT_NE(f->state->fullSyncTarget, nullptr);
+        EXPECT_EQ(f->state->fullSyncTarget->width, 320u);
+        EXPECT_EQ(f->state->fullSyncTarget->height, 200u);
+        // A later frame of one small image leaves the shared depth target as large as it was.
+        writeFillImages(f->image, {{0x200000, 32, 16, 0xFFFF}});
+        f->run(PixelScene::List);
+        EXPECT_EQ(f->state->fullSyncTarget->width, 320u);
+        EXPECT_EQ(f->state->fullSyncTarget->height, 200u);
+        EXPECT_EQ(f->image.r16(0x200000), 0xFFFF);
+    }
+}
+
+// The 16x16 pixels of the scene's texture rectangle in a colour image.
+std::vector<uint16_t> rectanglePixels(const GuestImage &image) {
+    std::vector<uint16_t> out;
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) out.push_back(image.r16(PixelScene::ColorImage + 2 * ((PixelScene::TexY + y) * PixelScene::Width + PixelScene::TexX + x)));
+    }
+    return out;
+}
+
+// A texture pack that names the rectangle's texture replaces what the rectangle draws.
+TEST_F(RenderToRAM, TexturePackReplacesTheRectanglesTexture) {
+    writePixelScene(f->image, false);
+    f->run(PixelScene::List);
+    ASSERT_EQ(f->submittedCount, 1u);
+    uint64_t hash = 0;
+    for (const DrawCallTile &tile : f->submitted->drawData.callTiles) {
+        if (tile.valid && !tile.tileCopyUsed && tile.tmemHashOrID != 0) hash = tile.tmemHashOrID;
+    }
+    ASSERT_NE(hash, 0u);
+    std::vector<uint16_t> own, replaced;
+    std::vector<uint8_t> rgba(16 * 16 * 4);
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) {
+            own.push_back(PixelScene::texel(x, y));
+            uint8_t *p = &rgba[(y * 16 + x) * 4];
+            p[0] = uint8_t(x * 16);
+            p[1] = uint8_t(255 - y * 16);
+            p[2] = uint8_t((x + y) * 8);
+            p[3] = 255;
+            replaced.push_back(uint16_t(cpu_ref::float4ToRGBA16({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f}, 0, false)));
+        }
+    }
+    EXPECT_EQ(rectanglePixels(f->image), own);
+
+    char key[17];
+    std::snprintf(key, sizeof(key), "%016llx", (unsigned long long)hash);
+    const std::string database = std::string(R"({"configuration":{"hashVersion":5,"autoPath":"prism","defaultOperation":"stall","defaultShift":"half"},)") +
+                                 R"("textures":[{"path":"rect.png","hashes":{"prism":")" + key + R"("}}]})";
+    prism_packs::TestFolder folder;
+    prism_packs::writeFolder(folder.path / "pack", {{"prism.json", prism_packs::bytesOf(database)}, {"rect.png", prism_files::png(16, 16, rgba)}});
+    // A cache that has not met the texture, so its upload meets the pack.
+    f.reset();
+    gpu = std::make_unique<FrameRenderer>(vd.renderInterface.get(), device());
+    ASSERT_TRUE(gpu->ready());
+    ASSERT_TRUE(gpu->textureCache->loadReplacementDirectory({folder.path / "pack", ""}));
+    f = std::make_unique<InterpreterFixture>();
+    gpu->attach(*f);
+    f->select(GBIUCode::F3DEX2);
+    writePixelScene(f->image, false);
+    f->run(PixelScene::List);
+    ASSERT_EQ(f->submittedCount, 1u);
+    EXPECT_EQ(rectanglePixels(f->image), replaced);
+}
+
+// The driver unloads the Vulkan driver at exit; what that library leaks then has no module name
+// to be told apart by, so the leak check stays off for the driver (the renderer's own leaks are
+// checked in process above).
+int runDriver(const std::vector<std::string> &args, std::string &out) {
+    std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PRISM_DL_DRIVER;
+    for (const std::string &a : args) command += " " + a;
+    command += " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The driver renders a list headless on the device present and writes the image it drew.
+TEST(DriverRendering, PngHoldsTheImageTheListDrew) {
+    const std::string dir = ::testing::TempDir() + "prism-render-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    GuestImage image(4u << 20);
+    const PixelScene scene = writePixelScene(image, false);
+    const auto save = [&](const std::string &path) {
+        const std::vector<uint8_t> bytes = image.consoleOrder();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    save(dir + "/scene.bin");
+    std::string out;
+    ASSERT_EQ(runDriver({dir + "/scene.bin", "--dl", "0x10000", "--family", "F3DEX2", "--png", dir + "/scene.png", "--rdram-out", dir + "/after.bin"}, out), 0)
+        << out;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc *png = stbi_load((dir + "/scene.png").c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(png, nullptr);
+    // The image ends with the last row drawn.
+    EXPECT_EQ(w, int(PixelScene::Width));
+    EXPECT_EQ(h, int(PixelScene::FillY1 + 1));
+    uint32_t wrong = 0;
+    for (int i = 0; i < w * h; i++) {
+        const float4 c = cpu_ref::rgba16ToFloat4(scene.color[size_t(i)]);
+        for (int k = 0; k < 4; k++) wrong += png[i * 4 + k] != cpu_ref::floatToU8(c[k]) ? 1 : 0;
+    }
+    stbi_image_free(png);
+    EXPECT_EQ(wrong, 0u);
+    std::ifstream after(dir + "/after.bin", std::ios::binary);
+    std::vector<uint8_t> memory((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(memory.size(), size_t(image.size()));
+    const uint32_t last = PixelScene::ColorImage + 2 * (PixelScene::FillY1 * PixelScene::Width + PixelScene::FillX1);
+    EXPECT_EQ(uint16_t(memory[last] << 8 | memory[last + 1]), PixelScene::FillColor);
+
+    // A list that only syncs draws nothing; a missing image is refused. Both say why.
+    Commands{{image, PixelScene::List}}.fullSync();
+    save(dir + "/empty.bin");
+    out.clear();
+    EXPECT_EQ(runDriver({dir + "/empty.bin", "--dl", "0x10000", "--family", "F3DEX2", "--png", dir + "/empty.png"}, out), 1);
+    EXPECT_NE(out.find("drew nothing"), std::string::npos) << out;
+    out.clear();
+    EXPECT_EQ(runDriver({dir + "/missing.bin", "--dl", "0x10000", "--png", dir + "/missing.png"}, out), 1);
+    EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace Prism::test

@@ -1,0 +1,310 @@
+// Game areas on the real runtime: SysMain's front end draws its 30 empty frames and ends; the
+// new game's first area (1, 1) lists a process of the scenario that asks for area (0, 0), which
+// area entry turns into map (7, 1) from that map's set-up stream (its view and its two map
+// points). On the map, an SDL virtual controller (through the port shell's input) moves the
+// marker from node 0 to node 1 with the stick, and A leaves through the screen-capture
+// transition into node 1's area (3, 1). A checker thread of the scenario follows the retraces.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness.h"
+#include "harness_renderer.h"
+#include "game_frames.h"
+
+#include <SDL.h>
+
+#include "game/area_views.h"
+#include "game/front_end.h"
+#include "game/game_state.h"
+#include "game/gfx_objects.h"
+#include "game/layers.h"
+#include "game/kit/call.h"
+#include "game/main_loop.h"
+#include "game/process.h"
+#include "game/scheduler_clients.h"
+#include "game/standins.h"
+#include "game/testing/area_world.h"
+#include "game/thread.h"
+#include "tezo/game_program.h"
+#include "tezo/input.h"
+
+namespace {
+
+using namespace game;
+using game::testing::AreaWorld;
+namespace standins = game::standins;
+
+constexpr int32_t kNewGameType = 40;
+constexpr uint32_t kNewGameInit = 0x800FFF00, kNewGameUpdate = 0x800FFF10, kChecker = 0x800FFF20;
+constexpr int32_t kCheckerPriority = 20;
+constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
+
+// Map 1: node 0 on the left leads to area (2, 1), node 1 on its right to (3, 1).
+constexpr GuestAddr kMapNodes = 0x800D9F90u;
+constexpr uint32_t kMapNodeBytes = 48;
+constexpr GuestAddr kMapTextOffsets = 0x809975C0u, kMapTextBase = 0x80997600u;
+constexpr Global<uint32_t> MapNodeTableWord{0x801AA4CC}, MapNodeTextWord{0x801AA4C0};
+constexpr Global<int16_t> MapResumeNode{0x801A7294};
+constexpr int kDirections = 8, kRight = 3, kLeft = 2;
+const char* const kNodeTexts[2] = {"WESTGATE", "EASTGATE"};  // eight bytes each
+
+// Whether map navigation is still the stand-in: then the scenario ends once the map is entered.
+constexpr bool map_navigation_is_stand_in() {
+    bool found = false;
+#define GAME_AREAS_FIND(addr, name) found = found || (addr) == 0x800077A0u;
+    GAME_STANDIN_LIST(GAME_AREAS_FIND)
+#undef GAME_AREAS_FIND
+    return found;
+}
+
+SDL_Joystick* g_pad = nullptr;
+n64os::gfx_callbacks_t g_harness_gfx{};
+// The controller state the checker asks for; the main thread's pump applies it.
+std::atomic<int> g_stick_x{0};
+std::atomic<bool> g_button_a{false};
+std::atomic<uint32_t> g_checker_slot{0};
+
+void pump(void* data) {
+    if (g_pad != nullptr) {
+        SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(g_stick_x.load()));
+        SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_A, g_button_a.load() ? 1 : 0);
+    }
+    tezo::tezo_gfx_update_gfx(data);
+    g_harness_gfx.update_gfx(data);
+}
+
+void start_checker(uint8_t* rdram, recomp_context* ctx) {
+    const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kChecker, 0u, kCheckerPriority});
+    HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the checker thread has a slot");
+    g_checker_slot.store(static_cast<uint32_t>(slot));
+    HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
+    call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+}
+
+// The new game's first area: its process sees what the front end left, then asks for (0, 0).
+void new_game_init(uint8_t* rdram, recomp_context* ctx) {
+    static bool seen = false;
+    if (!seen) {
+        seen = true;
+        // The front end drained its tasks before returning; nothing else has drawn yet.
+        const uint64_t lists = harness::display_lists_sent();
+        char text[120];
+        std::snprintf(text, sizeof text, "[areas] front end: %llu frames, done %d, debug start %d", static_cast<unsigned long long>(lists),
+                      FrontEndDone(rdram).get(), DebugStartFlag(rdram).get());
+        harness::note(text);
+        HARNESS_CHECK(lists == static_cast<uint64_t>(kFrontEndFrames), "the front end draws 30 frames without input");
+        HARNESS_CHECK(FrontEndDone(rdram) == 1 && DebugStartFlag(rdram) == 0, "the front end ends by itself, no debug start");
+        HARNESS_CHECK(CurrentAreaId.is(rdram, 1, 1) && EventNumber(rdram) == kOpeningEvent, "the new game starts in (1, 1) with the opening");
+        start_checker(rdram, ctx);
+    }
+    set_v0(ctx, 0);
+}
+
+void new_game_update(uint8_t* rdram, recomp_context* ctx) {
+    NextAreaId.set(rdram, kAreaRequest, 0);
+    set_v0(ctx, 0);
+}
+
+bool entered(uint8_t* rdram, int16_t a, int16_t b) {
+    return CurrentAreaId.is(rdram, a, b) && (GameStateFlags(rdram) & game_flag::kAreaEntryPending) == 0;
+}
+
+// The map's view: group 0's first object holds the map points (the polygon set).
+bool map_view_loaded(uint8_t* rdram) {
+    const View<GfxObject> first(rdram, LayerGroups(rdram, 0)[LayerGroup::first]);
+    return (first[GfxObject::flags] & gfx_flag::kLayer) != 0 && first[GfxObject::data144] != 0;
+}
+
+// The text block of the node the marker last arrived at, or -1.
+int node_text_shown(uint8_t* rdram) {
+    const GuestAddr block = MapNodeTextWord(rdram);
+    if (block == 0) return -1;
+    for (int n = 0; n < 2; ++n) {
+        bool same = true;
+        for (uint32_t i = 0; i < 8; ++i) same = same && load<uint8_t>(rdram, block + i) == static_cast<uint8_t>(kNodeTexts[n][i]);
+        if (same) return n;
+    }
+    return -1;
+}
+
+void require(bool ok, const char* text) {
+    if (ok) return;
+    harness::fail(text);
+    harness::finish();
+}
+
+void done(uint8_t* rdram, recomp_context* ctx, uint32_t slot, GuestAddr message) {
+    harness::note("[areas] checks done");
+    harness::finish();
+    for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+}
+
+void checker_thread(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = g_checker_slot.load();
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    enum { kToMap, kOnNode0, kToNode1, kLeaving } phase = kToMap;
+    int retraces = 0, phase_start = 0;
+    auto next = [&](auto p) {
+        phase = p;
+        phase_start = retraces;
+    };
+    for (;;) {
+        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        ++retraces;
+        switch (phase) {
+            case kToMap:
+                // Area entry has made (7, 1) current and the main loop has handed it to map navigation.
+                if (CurrentAreaId.is(rdram, 7, 1) && (standins::count_calls("map navigation") > 0 || MapNodeTableWord(rdram) == kMapNodes)) {
+                    HARNESS_CHECK(EventNumber(rdram) == kOpeningEvent, "(0, 0) becomes map (7, 1) with event 500");
+                    HARNESS_CHECK(map_view_loaded(rdram), "the map's view and its map points are loaded");
+                    harness::note("[areas] a new game entered map (7, 1) from its set-up stream");
+                    if (map_navigation_is_stand_in()) {
+                        harness::note("[areas] map navigation is a stand-in: the marker steps wait for it");
+                        done(rdram, ctx, slot, message);
+                    }
+                    next(kOnNode0);
+                }
+                if (retraces >= 3000) {
+                    char text[160];
+                    std::snprintf(text, sizeof text, "[areas] after %d retraces: area (%d, %d), next (%d, %d), flags 0x%04X, map navigation %d", retraces,
+                                  CurrentAreaId.a(rdram).get(), CurrentAreaId.b(rdram).get(), NextAreaId.a(rdram).get(), NextAreaId.b(rdram).get(),
+                                  GameStateFlags(rdram).get() & 0xFFFF, standins::count_calls("map navigation"));
+                    harness::note(text);
+                }
+                require(retraces < 3000, "the new game reaches map (7, 1)");
+                break;
+            case kOnNode0:
+                // The marker stands on node 0 (the map point of no previous area) once its text shows.
+                if (MapNodeTableWord(rdram) == kMapNodes && node_text_shown(rdram) == 0) {
+                    g_stick_x.store(32767);
+                    next(kToNode1);
+                }
+                require(retraces < phase_start + 600, "map navigation arrives at node 0");
+                break;
+            case kToNode1:
+                if (node_text_shown(rdram) == 1) {
+                    harness::note("[areas] the stick moved the marker from node 0 to node 1");
+                    g_stick_x.store(0);
+                    g_button_a.store(true);
+                    next(kLeaving);
+                }
+                require(retraces < phase_start + 600, "the stick moves the marker to node 1");
+                break;
+            case kLeaving:
+                if (retraces == phase_start + 10) g_button_a.store(false);
+                if (entered(rdram, 3, 1)) {
+                    HARNESS_CHECK(AreaTransitionType(rdram) == 11 && standins::count_calls("arm capture") > 0,
+                                  "the area is entered through the screen capture");
+                    HARNESS_CHECK(MapResumeNode(rdram) == 1, "the map remembers node 1");
+                    harness::note("[areas] A left through the screen capture into area (3, 1)");
+                    done(rdram, ctx, slot, message);
+                }
+                require(retraces < phase_start + 600, "A leaves for node 1's area");
+                break;
+        }
+    }
+}
+
+uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
+
+void put_node(harness::RomBuilder& rom, uint32_t n, int32_t first_word, const std::vector<std::pair<int, int32_t>>& neighbours) {
+    std::vector<int32_t> words = {first_word, -1, 0, -1};
+    for (int d = 0; d < kDirections; ++d) words.push_back(-1);
+    for (const auto& [d, to] : neighbours) words[4 + static_cast<size_t>(d)] = to;
+    for (size_t i = 0; i < words.size(); ++i) rom.put_u32(image_offset(kMapNodes + n * kMapNodeBytes + 4 * static_cast<uint32_t>(i)), static_cast<uint32_t>(words[i]));
+}
+
+std::vector<uint8_t> build_rom() {
+    harness::RomBuilder rom(harness::default_internal_name, 0x700000);
+    rom.put_u32(image_offset(0x800E8CBC), 1);
+    for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
+                              game::testing::resource_constant_words()}) {
+        for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
+    }
+    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);
+    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType) + 4), kNewGameUpdate);
+
+    AreaWorld areas;
+    areas.window_sets();
+    areas.image_set(1, 1, {});
+    areas.area(1, 1, AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kNewGameType)}}));
+    // The map: two map points (x0, y0, x1, y1, kind, area pair, entry index).
+    areas.image_set(7, 1, {.points = {{{40, 100, 60, 120, 0, 2, 1, 0}}, {{200, 100, 220, 120, 0, 3, 1, 0}}}});
+    areas.area(7, 1, AreaWorld::stream({.images = {{7, 1}}}));
+    for (int16_t a : {2, 3}) {
+        areas.image_set(a, 1, {});
+        areas.area(static_cast<uint16_t>(a), 1, AreaWorld::stream({.images = {{a, 1}}}));
+    }
+    for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
+    for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
+    put_node(rom, 0, -1, {{kRight, 1}});
+    put_node(rom, 1, -1, {{kLeft, 0}});
+    put_node(rom, 2, -2, {});
+    // The nodes' texts in the event assets.
+    auto event_rom = [](GuestAddr v) { return AreaWorld::kEventRom + (v - AreaWorld::kEventVirtual); };
+    for (uint32_t n = 0; n <= 2; ++n) rom.put_u32(event_rom(kMapTextOffsets + 4 * n), 8 * n);
+    for (uint32_t n = 0; n < 2; ++n) {
+        rom.put(event_rom(kMapTextBase + 8 * n), std::vector<uint8_t>(kNodeTexts[n], kNodeTexts[n] + 8));
+    }
+
+    for (uint32_t j = 0; j < 64; ++j) {
+        const uint32_t v = (j / 8) * 320 + j % 8;
+        rom.put(image_offset(HaltDitherTable + 2 * j), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    }
+    std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
+    for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
+    rom.put(kFontRom, font);
+    harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+    return rom.build();
+}
+
+}  // namespace
+
+HARNESS_SCENARIO(game_areas) {
+    harness::Scenario s;
+    s.functions = harness::game_functions({});
+    s.functions.push_back({kNewGameInit, new_game_init});
+    s.functions.push_back({kNewGameUpdate, new_game_update});
+    s.functions.push_back({kChecker, checker_thread});
+    s.build_rom = build_rom;
+    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.name = "map pad";
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        g_pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+        return g_pad != nullptr && harness::store_rom(dir, rom);
+    };
+    s.configure_runtime = [](recomp::Configuration& config) {
+        harness::configure_audio_runtime(config);
+        game::standins::reset();
+        g_harness_gfx = config.gfx_callbacks;
+        config.gfx_callbacks.update_gfx = pump;
+        config.input_callbacks.poll_input = tezo::input_poll;
+        config.input_callbacks.get_input = tezo::input_get;
+        config.input_callbacks.set_rumble = tezo::input_set_rumble;
+        config.input_callbacks.get_connected_device_info = tezo::input_get_connected_device_info;
+    };
+    s.after_shutdown = [](recomp::StartResult result) {
+        tezo::input_close_all();
+        if (g_pad != nullptr) {
+            const SDL_JoystickID id = SDL_JoystickInstanceID(g_pad);
+            SDL_JoystickClose(g_pad);
+            g_pad = nullptr;
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+        return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
+    };
+    s.timeout_seconds = 300;
+    return s;
+}
