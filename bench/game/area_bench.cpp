@@ -45,18 +45,7 @@ Bytes sample_image(size_t size) {
     return data;
 }
 
-// The main thread's start-up done, as SysMain leaves it before its first area.
-struct AreaGuest : game::bench::BenchGuest {
-    AreaGuest() {
-        testing::write_math_constants(rdram);
-        testing::write_resource_constants(rdram);
-        run(Thread_Init);
-        run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority});
-        store<uint8_t>(rdram, MainThreadControl, 0);
-        GfxSetupPending(rdram) = -1;
-        sysmain_startup(rdram, &ctx, MainThreadControl);
-    }
-};
+using AreaGuest = game::bench::StartedGuest;
 
 void BM_AreaEntryFourLayersCoded(benchmark::State& state) {
     AreaGuest g;

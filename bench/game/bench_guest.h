@@ -5,12 +5,17 @@
 
 #include <vector>
 
+#include "game/boot.h"
+#include "game/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/os_imports.h"
 #include "game/spi.h"
+#include "game/sysmain.h"
 #include "game/sysmem.h"
 #include "game/testing/fake_os.h"
+#include "game/testing/game_image.h"
 #include "game/testing/guest_memory.h"
+#include "game/thread.h"
 
 namespace game::bench {
 
@@ -39,6 +44,19 @@ struct BenchGuest {
         for (uint32_t i = 0; i < total; ++i) out.push_back(load<uint8_t>(rdram, block + i));
         run(SysMem_Free, {block});
         return out;
+    }
+};
+
+// The main thread's start-up done, as SysMain leaves it before its first area.
+struct StartedGuest : BenchGuest {
+    StartedGuest() {
+        testing::write_math_constants(rdram);
+        testing::write_resource_constants(rdram);
+        run(Thread_Init);
+        run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority});
+        store<uint8_t>(rdram, MainThreadControl, 0);
+        GfxSetupPending(rdram) = -1;
+        sysmain_startup(rdram, &ctx, MainThreadControl);
     }
 };
 

@@ -37,4 +37,9 @@ void tezo::fuzz::write_seeds(Seeds& seeds) {
     entry.insert(entry.end(), {2, 2, 0, 1, 1});
     for (int i = 0; i < 16; ++i) entry.insert(entry.end(), {static_cast<uint8_t>(1 + i % 2), static_cast<uint8_t>(1 + i % 3), static_cast<uint8_t>(i % 8)});
     seeds.add("four_areas", entry);
+    // Map operations (choice 8) on areas (1, 1): nodes, texts and the state come from the end.
+    Bytes map = input;
+    map.insert(map.end(), {2, 2, 0, 1, 1});
+    for (int i = 0; i < 16; ++i) map.insert(map.end(), {static_cast<uint8_t>(i % 6), 8, 1, 1, 0, 0, 0x30, 0x40, 0x20, 0x10, 1});
+    seeds.add("map_steps", map);
 }

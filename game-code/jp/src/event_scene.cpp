@@ -123,15 +123,7 @@ void EventScene::frame() {
         fn(func_8004DEA4);
         fn(func_80082958);
     }
-    draw_object_list(rdram_, ctx_);
-    render_with_carried_object(rdram_, ctx_);
-    fn(func_8001635C);
-    fn(func_800BE684);
-    render_draw_lists(rdram_, ctx_);
-    const bool queued = submit_frame_list(rdram_, ctx_);
-    t_.read_controllers();
-    fn(func_80099450);
-    fn(func_80001F54);
+    const bool queued = finish_mode_frame(rdram_, ctx_, t_);
     if (queued) t_.task_queued();
 }
 

@@ -85,6 +85,19 @@ void render_with_carried_object(uint8_t* rdram, recomp_context* ctx) {
     }
 }
 
+bool finish_mode_frame(uint8_t* rdram, recomp_context* ctx, MainThread& t) {
+    draw_object_list(rdram, ctx);
+    render_with_carried_object(rdram, ctx);
+    call(func_8001635C, rdram, ctx);
+    call(func_800BE684, rdram, ctx);
+    render_draw_lists(rdram, ctx);
+    const bool queued = submit_frame_list(rdram, ctx);
+    t.read_controllers();
+    call(func_80099450, rdram, ctx);
+    call(func_80001F54, rdram, ctx);
+    return queued;
+}
+
 void stamp_retrace_time(uint8_t* rdram, recomp_context* ctx) {
     call(osGetTime_recomp, rdram, ctx);
     RetraceTime(rdram) = (static_cast<uint64_t>(static_cast<uint32_t>(ctx->r2)) << 32) | static_cast<uint32_t>(ctx->r3);

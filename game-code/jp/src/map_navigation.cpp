@@ -561,15 +561,7 @@ void MapLoop::frame() {
     fn(func_800305A4);
     fn(func_8002A39C);
     fn(func_80082958);
-    draw_object_list(rdram_, ctx_);
-    render_with_carried_object(rdram_, ctx_);
-    fn(func_8001635C);
-    fn(func_800BE684);
-    render_draw_lists(rdram_, ctx_);
-    const bool queued = submit_frame_list(rdram_, ctx_);
-    t_.read_controllers();
-    fn(func_80099450);
-    fn(func_80001F54);
+    const bool queued = finish_mode_frame(rdram_, ctx_, t_);
     if (fn(func_800020A8, {0u}) == kAreaChanged) {
         GameStateFlags(rdram_) |= game_flag::kAreaEntryPending;
         leaving_ = true;
@@ -708,8 +700,7 @@ void func_80009D34(uint8_t* rdram, recomp_context* ctx) {
     }
 }
 
-void func_80009E5C(uint8_t* rdram, recomp_context* ctx) {
-    (void)ctx;
+void func_80009E5C(uint8_t* rdram, recomp_context*) {
     const GuestAddr copies = MapPaletteCopies(rdram);
     if (copies == 0) return;
     const uint32_t count = usable_palettes(rdram, copies, 2 * kPaletteBytes);

@@ -54,6 +54,10 @@ void draw_object(uint8_t* rdram, recomp_context* ctx, GuestAddr object);
 void render_draw_lists(uint8_t* rdram, recomp_context* ctx);
 // The draw-list render and the carried object, in the order GameStateFlags 0x0100 asks.
 void render_with_carried_object(uint8_t* rdram, recomp_context* ctx);
+// The end of a mode loop's frame: the object list, the render with the carried object, the
+// resident pass, the second preamble and render, the task, the pads, the flip and the area
+// BGM; whether the task was queued.
+bool finish_mode_frame(uint8_t* rdram, recomp_context* ctx, MainThread& t);
 // osGetTime into RetraceTime.
 void stamp_retrace_time(uint8_t* rdram, recomp_context* ctx);
 
