@@ -209,7 +209,8 @@ void FramebufferRenderer::updateRSPVertexTestZSet(RenderWorker *worker, DrawBuff
     vertexTestZSet->get()->setBuffer(vertexTestZSet->dstFaceIndices, testZ.buffer.get(), testZ.allocatedSize, 4);
 }
 
-void FramebufferRenderer::recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor, OutputBuffers *outputBuffers) {
+void FramebufferRenderer::recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor,
+                                      VertexProcessor *vertexProcessor, OutputBuffers *outputBuffers) {
     rhi::RenderCommandList *list = worker->commandList.get();
     if (!dummyColorTargetReady && dummyColorTarget) {
         list->barriers(Stage::GRAPHICS_AND_COMPUTE, rhi::RenderTextureBarrier{dummyColorTarget.get(), RL::SHADER_READ});
@@ -230,6 +231,7 @@ void FramebufferRenderer::recordSetup(RenderWorker *worker, std::vector<BufferUp
     bufferUploader->commandListCopyResources(worker);
     for (BufferUploader *u : uploaders) u->commandListAfterBarriers(worker);
     if (rspProcessor != nullptr && outputBuffers != nullptr) rspProcessor->recordCommandList(worker, shaderLibrary, outputBuffers);
+    if (vertexProcessor != nullptr && outputBuffers != nullptr) vertexProcessor->recordCommandList(worker, shaderLibrary, outputBuffers);
     bufferUploader->commandListAfterBarriers(worker);
     setupUploaders = std::move(uploaders);
     if (!tileCopyBarriers.empty()) list->barriers(Stage::GRAPHICS_AND_COMPUTE, tileCopyBarriers);

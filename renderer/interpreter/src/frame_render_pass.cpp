@@ -112,6 +112,18 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
         rspParams.prevFrameWeight = prevFrameWeight;
         rspParams.curFrameWeight = curFrameWeight;
         rspProcessor->process(rspParams);
+        // World positions, normals and velocities exist only for a frame matched to the previous one.
+        if (prevFrame.matched) {
+            w.resetWorldOutputBuffers();
+            VertexProcessor::ProcessParams worldParams;
+            worldParams.worker = worker;
+            worldParams.drawData = &w.drawData;
+            worldParams.drawBuffers = &w.drawBuffers;
+            worldParams.outputBuffers = &w.outputBuffers;
+            worldParams.curFrameWeight = curFrameWeight;
+            worldParams.prevFrameWeight = prevFrameWeight;
+            vertexProcessor->process(worldParams);
+        }
 
         scratch.resizedTargets.clear();
         scratch.colorDepthPairs.clear();
@@ -263,7 +275,8 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
             list->resetQueryPool(queryPool.get(), 0, 2);
             list->writeTimestamp(queryPool.get(), 0);
             framebufferRenderer->endFramebuffers(worker, &w.drawBuffers, &w.outputBuffers);
-            framebufferRenderer->recordSetup(worker, std::move(scratch.setupUploaders), rspProcessor.get(), &w.outputBuffers);
+            framebufferRenderer->recordSetup(worker, std::move(scratch.setupUploaders), rspProcessor.get(),
+                                             prevFrame.matched ? vertexProcessor.get() : nullptr, &w.outputBuffers);
 
             uint32_t recorded = 0;
             for (uint32_t p = 0; p < pairCount; p++) {

@@ -229,7 +229,7 @@ void State::renderRangeToRAM(Workload &w, uint32_t end) {
         renderToRAM.rspProcessed = true;
     }
     framebufferRenderer->endFramebuffers(worker, &w.drawBuffers, &w.outputBuffers);
-    framebufferRenderer->recordSetup(worker, batchUploaders, rsp, &w.outputBuffers);
+    framebufferRenderer->recordSetup(worker, batchUploaders, rsp, nullptr, &w.outputBuffers);
     for (uint32_t i = begin; i < end; i++) {
         FramebufferPair &pair = w.fbPairs[i];
         framebufferManager.recordOperations(worker, &w.fbChangePool, &w.fbStorage, ext.shaderLibrary, cache, pair.framebufferOperations,

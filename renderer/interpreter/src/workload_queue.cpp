@@ -39,6 +39,7 @@ void WorkloadQueue::prepare(const External &external) {
     ext = external;
     if (ext.device != nullptr) {
         rspProcessor = std::make_unique<RSPProcessor>(ext.device);
+        vertexProcessor = std::make_unique<VertexProcessor>(ext.device);
         renderFramebufferManager = std::make_unique<RenderFramebufferManager>(ext.device);
         queryPool = ext.device->createQueryPool(2);
     }

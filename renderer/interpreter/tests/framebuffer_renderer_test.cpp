@@ -3,6 +3,7 @@
 // sets on the software device (validation on).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -442,7 +443,7 @@ TEST_F(FramebufferRendering, DummyTargetsFollowTheSampleCount) {
         RecordingList *list = recording.get();
         std::unique_ptr<rhi::RenderCommandList> real = std::move(worker->commandList);
         worker->commandList = std::move(recording);
-        fr.recordSetup(worker.get(), {}, nullptr, nullptr);
+        fr.recordSetup(worker.get(), {}, nullptr, nullptr, nullptr);
         std::vector<std::string> calls = list->calls;
         worker->commandList = std::move(real);
         return calls;
@@ -615,6 +616,112 @@ TEST_F(FramebufferRendering, RSPProcessorDispatchShapes) {
         worker->commandList = std::move(recording);
         rsp.recordCommandList(worker.get(), library.get(), &w.outputBuffers);
         EXPECT_EQ(list->calls, c.calls) << c.vertices << " vertices, " << c.modifies << " modifications";
+        worker->commandList = std::move(real);
+    }
+}
+
+TEST_F(FramebufferRendering, VertexProcessorGivesWorldPositionsNormalsAndVelocities) {
+    VertexProcessor world(vd.device.get());
+    BufferUploader uploader(vd.device.get()), transformUploader(vd.device.get());
+    // World doubles, its inverse transpose halves, the previous world is the identity.
+    float4x4 twice = float4x4::identity(), half = float4x4::identity();
+    for (int k = 0; k < 3; k++) {
+        twice[k][k] = 2.0f;
+        half[k][k] = 0.5f;
+    }
+    DrawData &d = workload.drawData;
+    const auto run = [&](uint32_t added) {
+        addVertices(workload, added);
+        for (float3 &delta : d.positionDeltas) delta = {0.2f, -0.1f, 0.05f};
+        d.worldTransforms.assign(1, twice);
+        d.invTWorldTransforms.assign(1, half);
+        d.prevWorldTransforms.assign(1, float4x4::identity());
+        workload.uploadDrawData(worker.get(), &uploader);
+        const auto matrices = [&](std::vector<float4x4> &m, uint32_t buffer) {
+            return BufferUploader::Upload{m.data(), 0, m.size(), sizeof(float4x4), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[buffer]};
+        };
+        transformUploader.submit(worker.get(), {matrices(d.worldTransforms, DrawBuffers::WorldTransforms),
+                                                matrices(d.invTWorldTransforms, DrawBuffers::InvTWorldTransforms),
+                                                matrices(d.prevWorldTransforms, DrawBuffers::PrevWorldTransforms)});
+        workload.updateOutputBuffers(worker.get());
+        world.process({worker.get(), &d, &workload.drawBuffers, &workload.outputBuffers, 1.0f, 0.5f});
+        RenderWorkerExecution exec(worker.get());
+        for (BufferUploader *u : {&uploader, &transformUploader}) {
+            u->commandListBeforeBarriers(worker.get());
+            u->commandListCopyResources(worker.get());
+            u->commandListAfterBarriers(worker.get());
+            u->wait();
+        }
+        world.recordCommandList(worker.get(), library.get(), &workload.outputBuffers);
+    };
+    run(65);
+    EXPECT_EQ(world.worldCB.vertexStart, 0u);
+    EXPECT_EQ(world.worldCB.vertexCount, 65u);
+    EXPECT_EQ(world.worldCB.curFrameWeight, 1.0f);
+    EXPECT_EQ(world.worldCB.prevFrameWeight, 0.5f);
+    run(3);
+    EXPECT_EQ(world.worldCB.vertexStart, 65u);
+    EXPECT_EQ(world.worldCB.vertexCount, 3u);
+    EXPECT_EQ(workload.outputBuffers.buffers[OutputBuffers::WorldVelocities].computedSize, 68u * 16);
+
+    const uint32_t n = d.vertexCount();
+    const auto readBack = [&](uint32_t index) {
+        const uint64_t bytes = uint64_t(n) * 16;
+        auto readback = vd.device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
+        {
+            RenderWorkerExecution exec(worker.get());
+            rhi::RenderBuffer *source = workload.outputBuffers.buffers[index].buffer.get();
+            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(source));
+            worker->commandList->copyBufferRegion({readback.get(), 0}, {source, 0}, bytes);
+            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
+        }
+        std::vector<float> values(bytes / 4);
+        std::memcpy(values.data(), readback->map(), bytes);
+        readback->unmap();
+        return values;
+    };
+    const auto pos = readBack(OutputBuffers::WorldPositions);
+    const auto norm = readBack(OutputBuffers::WorldNormals);
+    const auto vel = readBack(OutputBuffers::WorldVelocities);
+    for (uint32_t i = 0; i < n; i++) {
+        const float3 &p = d.positions[i];
+        const float3 &v = d.positionDeltas[i];
+        // Current: the position at weight 1 through the doubling world; previous: at weight 0.5 through
+        // the identity.
+        const float cur[3] = {2.0f * p.x, 2.0f * p.y, 2.0f * p.z};
+        const float prev[3] = {p.x - 0.5f * v.x, p.y - 0.5f * v.y, p.z - 0.5f * v.z};
+        // The colour bytes read as signed normals: 0x10 + i, 0x20, 0x40.
+        const float nx = float(0x10 + i), ny = 32.0f, nz = 64.0f, len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        const float normal[3] = {nx / len, ny / len, nz / len};
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(pos[i * 4 + k], cur[k], 1e-5f) << i << " axis " << k;
+            EXPECT_NEAR(vel[i * 4 + k], cur[k] - prev[k], 1e-5f) << i << " axis " << k;
+            EXPECT_NEAR(norm[i * 4 + k], normal[k], 1e-5f) << i << " axis " << k;
+        }
+        EXPECT_FLOAT_EQ(pos[i * 4 + 3], 1.0f) << i;
+    }
+}
+
+TEST_F(FramebufferRendering, VertexProcessorDispatchShapes) {
+    VertexProcessor world(vd.device.get());
+    const std::string pipeline = "pipeline " + std::to_string(uintptr_t(library->rspWorld.pipeline.get()));
+    const std::pair<uint32_t, std::vector<std::string>> cases[] = {
+        {0, {}},
+        {64, {"barriers", pipeline, "computeLayout", "computePush", "computeSet 0", "dispatch 1", "barriers"}},
+        {65, {"barriers", pipeline, "computeLayout", "computePush", "computeSet 0", "dispatch 2", "barriers"}},
+    };
+    for (const auto &[vertices, calls] : cases) {
+        Workload w;
+        addVertices(w, vertices);
+        w.updateOutputBuffers(worker.get());
+        world.process({worker.get(), &w.drawData, &w.drawBuffers, &w.outputBuffers, 1.0f, 0.0f});
+        auto recording = std::make_unique<RecordingList>();
+        RecordingList *list = recording.get();
+        list->dispatchGroups = true;
+        std::unique_ptr<rhi::RenderCommandList> real = std::move(worker->commandList);
+        worker->commandList = std::move(recording);
+        world.recordCommandList(worker.get(), library.get(), &w.outputBuffers);
+        EXPECT_EQ(list->calls, calls) << vertices << " vertices";
         worker->commandList = std::move(real);
     }
 }

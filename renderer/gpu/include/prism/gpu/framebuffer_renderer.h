@@ -33,6 +33,7 @@ struct FramebufferManager;
 struct TextureCache;
 class RasterShaderCache;
 struct RSPProcessor;
+struct VertexProcessor;
 
 struct RasterScene {
     std::vector<uint32_t> instructionIndices;
@@ -169,7 +170,8 @@ class FramebufferRenderer {
     uint32_t getDestinationIndex();
     void updateShaderDescriptorSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *outputBuffers);
     void updateRSPVertexTestZSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *outputBuffers);
-    void recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor, OutputBuffers *outputBuffers);
+    void recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor, VertexProcessor *vertexProcessor,
+                     OutputBuffers *outputBuffers);
     void waitForUploaders();
     void advanceFrame() { frameParams.frameCount++; }
     // Drops the dummy targets; the next resetFramebuffers makes them with the new sample count.

@@ -1,7 +1,9 @@
 // The RSP stage on the GPU: transforms the workload's loaded vertices into screen positions,
-// texture coordinates and colours, then applies the vertex-modify records. `process` picks the
-// vertices added since the output counters were last reset and binds the current buffers;
-// `recordCommandList` records one dispatch per stage (none for an empty stage).
+// texture coordinates and colours, then applies the vertex-modify records. The world stage (the
+// vertex processor, run only for interpolated frames) gives world positions, normals and
+// velocities. `process` picks the vertices added since the output counters were last reset and
+// binds the current buffers; `recordCommandList` records one dispatch per stage (none for an
+// empty stage).
 //
 // It reads the workload the interpreter fills, so its source builds into the interpreter's library.
 #pragma once
@@ -31,6 +33,12 @@ struct RSPModifyDescriptorSet : rhi::RenderDescriptorSetBase {
     explicit RSPModifyDescriptorSet(rhi::RenderDevice *device);
 };
 
+struct RSPWorldDescriptorSet : rhi::RenderDescriptorSetBase {
+    // Bindings 1 to 10 in order: four formatted sources, three matrix arrays, three outputs.
+    uint32_t bindings[10] = {};
+    explicit RSPWorldDescriptorSet(rhi::RenderDevice *device);
+};
+
 struct RSPProcessor {
     struct ProcessParams {
         RenderWorker *worker = nullptr;
@@ -53,6 +61,29 @@ struct RSPProcessor {
 
     // Every buffer it binds must exist at its final size (the draw data uploaded, the output
     // buffers grown) before it runs.
+    void process(const ProcessParams &params);
+    void recordCommandList(RenderWorker *worker, const ShaderLibrary *library, const OutputBuffers *outputBuffers);
+};
+
+struct VertexProcessor {
+    struct ProcessParams {
+        RenderWorker *worker = nullptr;
+        const DrawData *drawData = nullptr;
+        const DrawBuffers *drawBuffers = nullptr;
+        OutputBuffers *outputBuffers = nullptr;
+        float curFrameWeight = 1.0f;
+        float prevFrameWeight = 0.0f;
+    };
+
+    RSPWorldCB worldCB;
+    std::unique_ptr<RSPWorldDescriptorSet> worldDescriptorSet;
+
+    explicit VertexProcessor(rhi::RenderDevice *device);
+    ~VertexProcessor();
+    VertexProcessor(const VertexProcessor &) = delete;
+    VertexProcessor &operator=(const VertexProcessor &) = delete;
+
+    // As RSPProcessor::process, over the world outputs.
     void process(const ProcessParams &params);
     void recordCommandList(RenderWorker *worker, const ShaderLibrary *library, const OutputBuffers *outputBuffers);
 };

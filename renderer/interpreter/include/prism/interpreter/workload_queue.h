@@ -40,6 +40,7 @@ struct RenderWorker;
 struct ShaderLibrary;
 struct TextureCache;
 struct RSPProcessor;
+struct VertexProcessor;
 struct GameFrame;
 class PresentQueue;
 class FramebufferRenderer;
@@ -114,6 +115,7 @@ struct WorkloadQueue {
     std::unique_ptr<TransformProcessor> transformProcessor;
     std::unique_ptr<ProjectionProcessor> projectionProcessor;
     std::unique_ptr<RSPProcessor> rspProcessor;
+    std::unique_ptr<VertexProcessor> vertexProcessor;
     // Depth target of pairs without a depth image; made on first need.
     std::unique_ptr<RenderTarget> dummyDepthTarget;
     std::unique_ptr<rhi::RenderQueryPool> queryPool;
