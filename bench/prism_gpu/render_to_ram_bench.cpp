@@ -27,6 +27,16 @@ Device &sharedDevice() {
 // Four calls of the pixel scene plus small fills.
 constexpr uint32_t SceneCalls = 4;
 
+// A State rendering on the shared device, reading F3DEX2 lists.
+struct GpuScene {
+    FrameRenderer gpu;
+    InterpreterFixture f;
+    explicit GpuScene(Device &d) : gpu(d.renderInterface.get(), d.device.get()) {
+        gpu.attach(f);
+        f.select(GBIUCode::F3DEX2);
+    }
+};
+
 // Interpreting the list is left out of the time: only the full sync is measured.
 void BM_FullSync(benchmark::State &bench) {
     const bool toRAM = bench.range(0) != 0;
@@ -35,10 +45,8 @@ void BM_FullSync(benchmark::State &bench) {
         bench.SkipWithError("no Vulkan device");
         return;
     }
-    FrameRenderer gpu(d.renderInterface.get(), d.device.get());
-    InterpreterFixture f;
-    gpu.attach(f);
-    f.select(GBIUCode::F3DEX2);
+    GpuScene scene(d);
+    InterpreterFixture &f = scene.f;
     f.state->emulatorConfig.framebuffer.renderToRAM = toRAM;
     writePixelScene(f.image, false, 240 - SceneCalls, false);
     uint32_t calls = 0;
@@ -95,10 +103,9 @@ void BM_Recording(benchmark::State &bench) {
         bench.SkipWithError("no Vulkan device");
         return;
     }
-    FrameRenderer gpu(d.renderInterface.get(), d.device.get());
-    InterpreterFixture f;
-    gpu.attach(f);
-    f.select(GBIUCode::F3DEX2);
+    GpuScene scene(d);
+    FrameRenderer &gpu = scene.gpu;
+    InterpreterFixture &f = scene.f;
     f.state->emulatorConfig.framebuffer.renderToRAM = false;
     writePixelScene(f.image, false, uint32_t(bench.range(0)) - SceneCalls);
     f.run(PixelScene::List);

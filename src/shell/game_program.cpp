@@ -4,6 +4,7 @@
 #include <xxhash.h>
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,10 @@ int run_game_program(const GameVariant& variant) {
     std::printf("Entry point: 0x%08lX\n", static_cast<unsigned long>(kEntrypointAddress));
     std::fflush(stdout);
 
+    // A display connection cut under the program makes the next write to its socket fail: with
+    // SIGPIPE ignored that reaches Xlib's error handling (which ends the program with a status)
+    // instead of killing the process by a signal from whichever thread wrote.
+    std::signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());

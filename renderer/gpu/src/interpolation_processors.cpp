@@ -44,6 +44,20 @@ void InterpolationProcessor::setup(RenderWorker *worker) {
     uploader = std::make_unique<BufferUploader>(worker->device);
 }
 
+template <typename T>
+void InterpolationProcessor::uploadMapped(const InterpolationProcessParams &params, std::vector<T> DrawData::*values, uint32_t buffer) {
+    if (params.prevFrame == nullptr) return;
+    const WorkloadRing &ring = *params.workloads;
+    uploads.clear();
+    for (uint32_t slot : params.curFrame->workloadIndices) {
+        if (mappedEntry(*params.curFrame, slot) == nullptr) continue;
+        Workload &w = *ring[slot];
+        const std::vector<T> &data = w.drawData.*values;
+        addUpload(uploads, data, data.size(), w.drawBuffers.pairs[buffer]);
+    }
+    if (!uploads.empty()) uploader->submit(params.worker, uploads);
+}
+
 void ProjectionProcessor::process(const ProcessParams &params) {
     const WorkloadRing &ring = *params.workloads;
     for (uint32_t slot : params.curFrame->workloadIndices) {
@@ -212,17 +226,7 @@ void LookAtProcessor::process(const ProcessParams &params) {
     }
 }
 
-void LookAtProcessor::upload(const ProcessParams &params) {
-    if (params.prevFrame == nullptr) return;
-    const WorkloadRing &ring = *params.workloads;
-    uploads.clear();
-    for (uint32_t slot : params.curFrame->workloadIndices) {
-        if (mappedEntry(*params.curFrame, slot) == nullptr) continue;
-        Workload &w = *ring[slot];
-        addUpload(uploads, w.drawData.interpLookAts, w.drawData.interpLookAts.size(), w.drawBuffers.pairs[DrawBuffers::LookAts]);
-    }
-    if (!uploads.empty()) uploader->submit(params.worker, uploads);
-}
+void LookAtProcessor::upload(const ProcessParams &params) { uploadMapped(params, &DrawData::interpLookAts, DrawBuffers::LookAts); }
 
 void TileProcessor::process(const ProcessParams &params) {
     if (params.prevFrame == nullptr) return;
@@ -243,16 +247,6 @@ void TileProcessor::process(const ProcessParams &params) {
     }
 }
 
-void TileProcessor::upload(const ProcessParams &params) {
-    if (params.prevFrame == nullptr) return;
-    const WorkloadRing &ring = *params.workloads;
-    uploads.clear();
-    for (uint32_t slot : params.curFrame->workloadIndices) {
-        if (mappedEntry(*params.curFrame, slot) == nullptr) continue;
-        Workload &w = *ring[slot];
-        addUpload(uploads, w.drawData.interpRdpTiles, w.drawData.interpRdpTiles.size(), w.drawBuffers.pairs[DrawBuffers::RDPTiles]);
-    }
-    if (!uploads.empty()) uploader->submit(params.worker, uploads);
-}
+void TileProcessor::upload(const ProcessParams &params) { uploadMapped(params, &DrawData::interpRdpTiles, DrawBuffers::RDPTiles); }
 
 } // namespace Prism

@@ -104,24 +104,23 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
     for (uint32_t slot : curFrame.workloadIndices) {
         Workload &w = *workloads[slot];
         w.resetRSPOutputBuffers();
+        // Both stages take the same fields (in their own order of the weights).
+        const auto fill = [&](auto &params) {
+            params.worker = worker;
+            params.drawData = &w.drawData;
+            params.drawBuffers = &w.drawBuffers;
+            params.outputBuffers = &w.outputBuffers;
+            params.prevFrameWeight = prevFrameWeight;
+            params.curFrameWeight = curFrameWeight;
+        };
         RSPProcessor::ProcessParams rspParams;
-        rspParams.worker = worker;
-        rspParams.drawData = &w.drawData;
-        rspParams.drawBuffers = &w.drawBuffers;
-        rspParams.outputBuffers = &w.outputBuffers;
-        rspParams.prevFrameWeight = prevFrameWeight;
-        rspParams.curFrameWeight = curFrameWeight;
+        fill(rspParams);
         rspProcessor->process(rspParams);
         // World positions, normals and velocities exist only for a frame matched to the previous one.
         if (prevFrame.matched) {
             w.resetWorldOutputBuffers();
             VertexProcessor::ProcessParams worldParams;
-            worldParams.worker = worker;
-            worldParams.drawData = &w.drawData;
-            worldParams.drawBuffers = &w.drawBuffers;
-            worldParams.outputBuffers = &w.outputBuffers;
-            worldParams.curFrameWeight = curFrameWeight;
-            worldParams.prevFrameWeight = prevFrameWeight;
+            fill(worldParams);
             vertexProcessor->process(worldParams);
         }
 

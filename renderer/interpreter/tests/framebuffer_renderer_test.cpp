@@ -522,6 +522,22 @@ void addVertices(Workload &w, uint32_t count) {
     w.updateDrawDataRanges();
 }
 
+// Copies the first `bytes` of one of the workload's output buffers back to the host as floats.
+std::vector<float> readOutput(rhi::testing::ValidatedDevice &vd, RenderWorker *worker, Workload &workload, uint32_t index, uint64_t bytes) {
+    auto readback = vd.device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
+    {
+        RenderWorkerExecution exec(worker);
+        rhi::RenderBuffer *source = workload.outputBuffers.buffers[index].buffer.get();
+        worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(source));
+        worker->commandList->copyBufferRegion({readback.get(), 0}, {source, 0}, bytes);
+        worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
+    }
+    std::vector<float> values(bytes / 4);
+    std::memcpy(values.data(), readback->map(), bytes);
+    readback->unmap();
+    return values;
+}
+
 TEST_F(FramebufferRendering, RSPProcessorCoversNewVerticesOnly) {
     RSPProcessor rsp(vd.device.get());
     BufferUploader uploader(vd.device.get()), transformUploader(vd.device.get());
@@ -557,23 +573,9 @@ TEST_F(FramebufferRendering, RSPProcessorCoversNewVerticesOnly) {
     // Screen positions, texture coordinates and colours of every vertex: identity transforms
     // put ndc (x, y, z) at (x, -y, z) x scale + translate.
     const uint32_t n = workload.drawData.vertexCount();
-    const auto readBack = [&](uint32_t index, uint64_t bytes) {
-        auto readback = vd.device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
-        {
-            RenderWorkerExecution exec(worker.get());
-            rhi::RenderBuffer *source = workload.outputBuffers.buffers[index].buffer.get();
-            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(source));
-            worker->commandList->copyBufferRegion({readback.get(), 0}, {source, 0}, bytes);
-            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
-        }
-        std::vector<float> values(bytes / 4);
-        std::memcpy(values.data(), readback->map(), bytes);
-        readback->unmap();
-        return values;
-    };
-    const auto pos = readBack(OutputBuffers::ScreenPositions, n * 16);
-    const auto tc = readBack(OutputBuffers::Texcoords, n * 8);
-    const auto col = readBack(OutputBuffers::Colors, n * 16);
+    const auto pos = readOutput(vd, worker.get(), workload, OutputBuffers::ScreenPositions, n * 16);
+    const auto tc = readOutput(vd, worker.get(), workload, OutputBuffers::Texcoords, n * 8);
+    const auto col = readOutput(vd, worker.get(), workload, OutputBuffers::Colors, n * 16);
     for (uint32_t i = 0; i < n; i++) {
         const float3 &p = workload.drawData.positions[i];
         EXPECT_NEAR(pos[i * 4 + 0], p.x * 160.0f + 160.0f, 1e-3f) << i;
@@ -585,6 +587,19 @@ TEST_F(FramebufferRendering, RSPProcessorCoversNewVerticesOnly) {
         const uint32_t c = workload.drawData.colors[i];
         for (int k = 0; k < 4; k++) EXPECT_NEAR(col[i * 4 + k], float((c >> (8 * k)) & 0xFF) / 255.0f, 1e-6f) << i << " channel " << k;
     }
+}
+
+// The calls `record` makes on the worker's command list (dispatches with their group counts).
+template <typename F> std::vector<std::string> recordedCalls(RenderWorker &worker, F record) {
+    auto recording = std::make_unique<RecordingList>();
+    RecordingList *list = recording.get();
+    list->dispatchGroups = true;
+    std::unique_ptr<rhi::RenderCommandList> real = std::move(worker.commandList);
+    worker.commandList = std::move(recording);
+    record();
+    std::vector<std::string> calls = list->calls;
+    worker.commandList = std::move(real);
+    return calls;
 }
 
 TEST_F(FramebufferRendering, RSPProcessorDispatchShapes) {
@@ -609,14 +624,8 @@ TEST_F(FramebufferRendering, RSPProcessorDispatchShapes) {
         w.updateOutputBuffers(worker.get());
         if (c.modifies != 0) rsp.process({worker.get(), &w.drawData, &w.drawBuffers, &w.outputBuffers, 0.0f, 1.0f});
         rsp.process({worker.get(), &w.drawData, &w.drawBuffers, &w.outputBuffers, 0.0f, 1.0f});
-        auto recording = std::make_unique<RecordingList>();
-        RecordingList *list = recording.get();
-        list->dispatchGroups = true;
-        std::unique_ptr<rhi::RenderCommandList> real = std::move(worker->commandList);
-        worker->commandList = std::move(recording);
-        rsp.recordCommandList(worker.get(), library.get(), &w.outputBuffers);
-        EXPECT_EQ(list->calls, c.calls) << c.vertices << " vertices, " << c.modifies << " modifications";
-        worker->commandList = std::move(real);
+        EXPECT_EQ(recordedCalls(*worker, [&] { rsp.recordCommandList(worker.get(), library.get(), &w.outputBuffers); }), c.calls)
+            << c.vertices << " vertices, " << c.modifies << " modifications";
     }
 }
 
@@ -665,24 +674,9 @@ TEST_F(FramebufferRendering, VertexProcessorGivesWorldPositionsNormalsAndVelocit
     EXPECT_EQ(workload.outputBuffers.buffers[OutputBuffers::WorldVelocities].computedSize, 68u * 16);
 
     const uint32_t n = d.vertexCount();
-    const auto readBack = [&](uint32_t index) {
-        const uint64_t bytes = uint64_t(n) * 16;
-        auto readback = vd.device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
-        {
-            RenderWorkerExecution exec(worker.get());
-            rhi::RenderBuffer *source = workload.outputBuffers.buffers[index].buffer.get();
-            worker->commandList->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderBufferBarrier::Read(source));
-            worker->commandList->copyBufferRegion({readback.get(), 0}, {source, 0}, bytes);
-            worker->commandList->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
-        }
-        std::vector<float> values(bytes / 4);
-        std::memcpy(values.data(), readback->map(), bytes);
-        readback->unmap();
-        return values;
-    };
-    const auto pos = readBack(OutputBuffers::WorldPositions);
-    const auto norm = readBack(OutputBuffers::WorldNormals);
-    const auto vel = readBack(OutputBuffers::WorldVelocities);
+    const auto pos = readOutput(vd, worker.get(), workload, OutputBuffers::WorldPositions, n * 16);
+    const auto norm = readOutput(vd, worker.get(), workload, OutputBuffers::WorldNormals, n * 16);
+    const auto vel = readOutput(vd, worker.get(), workload, OutputBuffers::WorldVelocities, n * 16);
     for (uint32_t i = 0; i < n; i++) {
         const float3 &p = d.positions[i];
         const float3 &v = d.positionDeltas[i];
@@ -715,14 +709,8 @@ TEST_F(FramebufferRendering, VertexProcessorDispatchShapes) {
         addVertices(w, vertices);
         w.updateOutputBuffers(worker.get());
         world.process({worker.get(), &w.drawData, &w.drawBuffers, &w.outputBuffers, 1.0f, 0.0f});
-        auto recording = std::make_unique<RecordingList>();
-        RecordingList *list = recording.get();
-        list->dispatchGroups = true;
-        std::unique_ptr<rhi::RenderCommandList> real = std::move(worker->commandList);
-        worker->commandList = std::move(recording);
-        world.recordCommandList(worker.get(), library.get(), &w.outputBuffers);
-        EXPECT_EQ(list->calls, calls) << vertices << " vertices";
-        worker->commandList = std::move(real);
+        EXPECT_EQ(recordedCalls(*worker, [&] { world.recordCommandList(worker.get(), library.get(), &w.outputBuffers); }), calls)
+            << vertices << " vertices";
     }
 }
 

@@ -19,6 +19,7 @@
 namespace Prism {
 
 struct Workload;
+struct DrawData;
 struct GameFrame;
 struct GameScene;
 
@@ -45,6 +46,10 @@ struct InterpolationProcessor {
     InterpolationProcessor &operator=(const InterpolationProcessor &) = delete;
 
     void setup(RenderWorker *worker);
+
+  protected:
+    // Uploads one interpolated list of every mapped workload into its draw buffer.
+    template <typename T> void uploadMapped(const InterpolationProcessParams &params, std::vector<T> DrawData::*values, uint32_t buffer);
 };
 
 struct ProjectionProcessor : InterpolationProcessor {
