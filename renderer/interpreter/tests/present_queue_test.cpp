@@ -220,8 +220,10 @@ TEST_F(PresentWindow, ResizePublishesTheSizeOnlyWhenItChanged) {
     queue->waitForPresentId(queueBlank());
     queue->waitForIdle();
     {
+        // Whether the first present already rebuilt the swap chain (and published the window's
+        // first size) depends on when the window system configured the new window.
         std::lock_guard lock(shared.configurationMutex);
-        EXPECT_FALSE(shared.swapChainSizeChanged);
+        shared.swapChainSizeChanged = false;
     }
     SDL_SetWindowSize(window, 400, 300);
     while (!realSwapChain->needsResize()) SDL_PumpEvents();
