@@ -37,6 +37,21 @@ struct GpuScene {
     }
 };
 
+// Times the full sync of each iteration's list (interpreting it is left out); returns the
+// allocations counted during the full syncs.
+uint64_t timeFullSyncs(benchmark::State &bench, InterpreterFixture &f) {
+    uint64_t allocated = 0;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        f.run(PixelScene::List);
+        bench.ResumeTiming();
+        const uint64_t before = allocations.load();
+        f.state->fullSync();
+        allocated += allocations.load() - before;
+    }
+    return allocated;
+}
+
 // Interpreting the list is left out of the time: only the full sync is measured.
 void BM_FullSync(benchmark::State &bench) {
     const bool toRAM = bench.range(0) != 0;
@@ -56,15 +71,7 @@ void BM_FullSync(benchmark::State &bench) {
         f.state->fullSync();
     };
     for (int i = 0; i < 8; i++) frame();
-    uint64_t allocated = 0;
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        f.run(PixelScene::List);
-        bench.ResumeTiming();
-        const uint64_t before = allocations.load();
-        f.state->fullSync();
-        allocated += allocations.load() - before;
-    }
+    const uint64_t allocated = timeFullSyncs(bench, f);
     bench.counters["calls"] = double(calls);
     bench.counters["batches"] = double(f.state->renderToRAMBatches());
     bench.counters["allocations_per_frame"] = double(allocated) / double(bench.iterations());
@@ -82,15 +89,7 @@ void BM_FullSyncCPU(benchmark::State &bench) {
         f.run(PixelScene::List);
         f.state->fullSync();
     }
-    uint64_t allocated = 0;
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        f.run(PixelScene::List);
-        bench.ResumeTiming();
-        const uint64_t before = allocations.load();
-        f.state->fullSync();
-        allocated += allocations.load() - before;
-    }
+    const uint64_t allocated = timeFullSyncs(bench, f);
     bench.counters["calls"] = double(calls);
     bench.counters["allocations_per_frame"] = double(allocated) / double(bench.iterations());
 }

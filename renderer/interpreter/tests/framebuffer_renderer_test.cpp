@@ -522,6 +522,16 @@ void addVertices(Workload &w, uint32_t count) {
     w.updateDrawDataRanges();
 }
 
+// Records the uploaders' copies on the worker's open command list and waits for each.
+void recordUploads(RenderWorker *worker, std::initializer_list<BufferUploader *> uploaders) {
+    for (BufferUploader *u : uploaders) {
+        u->commandListBeforeBarriers(worker);
+        u->commandListCopyResources(worker);
+        u->commandListAfterBarriers(worker);
+        u->wait();
+    }
+}
+
 // Copies the first `bytes` of one of the workload's output buffers back to the host as floats.
 std::vector<float> readOutput(rhi::testing::ValidatedDevice &vd, RenderWorker *worker, Workload &workload, uint32_t index, uint64_t bytes) {
     auto readback = vd.device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(bytes));
@@ -553,12 +563,7 @@ TEST_F(FramebufferRendering, RSPProcessorCoversNewVerticesOnly) {
         workload.updateOutputBuffers(worker.get());
         rsp.process({worker.get(), &workload.drawData, &workload.drawBuffers, &workload.outputBuffers, 0.0f, 1.0f});
         RenderWorkerExecution exec(worker.get());
-        for (BufferUploader *u : {&uploader, &transformUploader}) {
-            u->commandListBeforeBarriers(worker.get());
-            u->commandListCopyResources(worker.get());
-            u->commandListAfterBarriers(worker.get());
-            u->wait();
-        }
+        recordUploads(worker.get(), {&uploader, &transformUploader});
         rsp.recordCommandList(worker.get(), library.get(), &workload.outputBuffers);
     };
     run(65);
@@ -655,12 +660,7 @@ TEST_F(FramebufferRendering, VertexProcessorGivesWorldPositionsNormalsAndVelocit
         workload.updateOutputBuffers(worker.get());
         world.process({worker.get(), &d, &workload.drawBuffers, &workload.outputBuffers, 1.0f, 0.5f});
         RenderWorkerExecution exec(worker.get());
-        for (BufferUploader *u : {&uploader, &transformUploader}) {
-            u->commandListBeforeBarriers(worker.get());
-            u->commandListCopyResources(worker.get());
-            u->commandListAfterBarriers(worker.get());
-            u->wait();
-        }
+        recordUploads(worker.get(), {&uploader, &transformUploader});
         world.recordCommandList(worker.get(), library.get(), &workload.outputBuffers);
     };
     run(65);

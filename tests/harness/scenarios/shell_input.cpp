@@ -118,10 +118,7 @@ HARNESS_SCENARIO(shell_input) {
     s.configure_runtime = [](recomp::Configuration& config) {
         g_harness_gfx = config.gfx_callbacks;
         config.gfx_callbacks.update_gfx = pump;
-        config.input_callbacks.poll_input = tezo::input_poll;
-        config.input_callbacks.get_input = tezo::input_get;
-        config.input_callbacks.set_rumble = tezo::input_set_rumble;
-        config.input_callbacks.get_connected_device_info = tezo::input_get_connected_device_info;
+        harness::use_shell_input(config);
     };
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::input_close_all();

@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include "recomp/runtime.h"
+#include "tezo/input.h"
+
 namespace harness {
 
 inline SDL_Joystick* plug_virtual_pad(const char* name) {
@@ -26,6 +29,14 @@ inline void unplug_virtual_pad(SDL_Joystick*& pad) {
     pad = nullptr;
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+}
+
+// The runtime reads the controllers through the port shell's input, as the programs do.
+inline void use_shell_input(recomp::Configuration& config) {
+    config.input_callbacks.poll_input = tezo::input_poll;
+    config.input_callbacks.get_input = tezo::input_get;
+    config.input_callbacks.set_rumble = tezo::input_set_rumble;
+    config.input_callbacks.get_connected_device_info = tezo::input_get_connected_device_info;
 }
 
 }  // namespace harness
