@@ -27,12 +27,13 @@ function(tezo_translated_code target)
   endif()
 endfunction()
 
-# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s])
-# One GoogleTest executable; each test case becomes a CTest test carrying the label.
+# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL])
+# One GoogleTest executable; each test case becomes a CTest test carrying the label. SERIAL: its
+# tests run alone (screenshots of the shared display must not catch another test's window).
 # The environment every test shares (sanitizer options, no message boxes, audio driver)
 # is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -53,7 +54,8 @@ function(tezo_add_gtest)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS "${T_LABEL}"
-      TIMEOUT ${T_TIMEOUT})
+      TIMEOUT ${T_TIMEOUT}
+      RUN_SERIAL ${T_SERIAL})
 endfunction()
 
 # tezo_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program (release preset).
