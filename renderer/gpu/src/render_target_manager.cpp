@@ -13,7 +13,7 @@ RenderTarget *RenderTargetManager::get(const RenderTargetKey &key, bool ignoreOv
     const uint64_t h = key.hash();
     if (!ignoreOverrides) {
         auto it = overrideMap.find(h);
-        if (it != overrideMap.end()) return it->second;
+        if (it != overrideMap.end() && it->second != nullptr) return it->second;
     }
     std::unique_ptr<RenderTarget> &target = targetMap[h];
     if (!target) {

@@ -37,7 +37,12 @@ class RenderTargetManager {
     // Never null: a missing target is made empty (callers size it with resize).
     RenderTarget *get(const RenderTargetKey &key, bool ignoreOverrides = false);
     void setOverride(const RenderTargetKey &key, RenderTarget *target) { overrideMap[key.hash()] = target; }
-    void removeOverride(const RenderTargetKey &key) { overrideMap.erase(key.hash()); }
+    // The entry stays, emptied: the render thread sets and removes one override for every stored
+    // frame, and keeping the node spares an allocation each time.
+    void removeOverride(const RenderTargetKey &key) {
+        auto it = overrideMap.find(key.hash());
+        if (it != overrideMap.end()) it->second = nullptr;
+    }
     // Overrides stay.
     void destroyAll() { targetMap.clear(); }
     // Settings of targets made from now on; callers changing the sample count call destroyAll.
