@@ -3,8 +3,9 @@
 // 16.7 ms budget, and host allocations per command once the workload's arrays have grown; the
 // full sync's share of the frame (with and without the GPU uploads) and the draw-data upload on
 // the GPU against memcpy; the frame rendering pass's CPU time per output frame against
-// interpreting the frame, with its host allocations; and the light manager's rate over 40,000 and 160,000 distinct light
-// directions.
+// interpreting the frame, with its host allocations; an interpolated output frame against a real
+// one, and matching the frame against the pass; and the light manager's rate over 40,000 and
+// 160,000 distinct light directions.
 
 #include <benchmark/benchmark.h>
 
@@ -314,98 +315,203 @@ double threadMicroseconds() {
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-// The frame rendering pass over the same frame, driven on this thread instead of the render
-// thread: its CPU time per output frame (recording and submission; thread CPU time, so the GPU
-// wait is left out) against interpreting the frame's list in the same run, and the host
-// allocations of a steady-state output frame. Argument 1 draws the frame through the specialised
-// and uber pipelines of a set-up shader cache; 0 without pipelines (recording only).
-void BM_FrameRenderPass(benchmark::State &bench) {
+// The workload queue prepared without its threads, the frame above interpreted by a State that
+// hands its workloads to it, and the frame rendering pass driven on the calling thread instead of
+// the render thread. `pipelines` sets up the shader cache (specialised and uber pipelines, draws
+// executed); without it the pass records without pipelines.
+struct PassRun {
     GpuExternals gpu;
-    if (!gpu.device) {
-        bench.SkipWithError("no Vulkan device");
-        return;
-    }
-    rhi::RenderDevice *device = gpu.device.get();
-    ShaderLibrary library(false, false);
-    if (library.setupCommonShaders(gpu.renderInterface.get(), device) != 0 ||
-        library.setupMultisamplingShaders(gpu.renderInterface.get(), device, rhi::RenderMultisampling{}) != 0) {
-        bench.SkipWithError("shader library set-up failed");
-        return;
-    }
-    RasterShaderCache shaderCache(1, 1);
-    if (bench.range(0) != 0) {
-        shaderCache.setup(device, rhi::RenderShaderFormat::SPIRV, library, rhi::RenderMultisampling{});
-        shaderCache.getGPUShaderUber()->waitForPipelineCreation();
-    }
-    RenderWorker workloadWorker(device, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+    std::unique_ptr<ShaderLibrary> library;
+    std::unique_ptr<RasterShaderCache> shaderCache;
+    std::unique_ptr<RenderWorker> workloadWorker;
     std::unique_ptr<BufferUploader> queueUploaders[3];
-    for (auto &u : queueUploaders) u = std::make_unique<BufferUploader>(device);
-    TextureCache textureCache(nullptr, nullptr, 1, nullptr);
+    std::unique_ptr<TextureCache> textureCache;
     SharedQueueResources shared;
-    {
-        WorkloadQueue queue;
+    std::unique_ptr<WorkloadQueue> queue;
+    std::unique_ptr<FrameRun> r;
+    WorkloadRing ring{};
+    WorkloadQueue::WorkloadConfiguration config;
+    const char *error = nullptr;
+
+    explicit PassRun(bool pipelines) {
+        if (!gpu.device) {
+            error = "no Vulkan device";
+            return;
+        }
+        rhi::RenderDevice *device = gpu.device.get();
+        library = std::make_unique<ShaderLibrary>(false, false);
+        if (library->setupCommonShaders(gpu.renderInterface.get(), device) != 0 ||
+            library->setupMultisamplingShaders(gpu.renderInterface.get(), device, rhi::RenderMultisampling{}) != 0) {
+            error = "shader library set-up failed";
+            return;
+        }
+        shaderCache = std::make_unique<RasterShaderCache>(1, 1);
+        if (pipelines) {
+            shaderCache->setup(device, rhi::RenderShaderFormat::SPIRV, *library, rhi::RenderMultisampling{});
+            shaderCache->getGPUShaderUber()->waitForPipelineCreation();
+        }
+        workloadWorker = std::make_unique<RenderWorker>(device, "Workload Graphics", rhi::RenderCommandListType::DIRECT);
+        for (auto &u : queueUploaders) u = std::make_unique<BufferUploader>(device);
+        textureCache = std::make_unique<TextureCache>(nullptr, nullptr, 1, nullptr);
+        queue = std::make_unique<WorkloadQueue>();
         WorkloadQueue::External qe;
         qe.device = device;
-        qe.worker = &workloadWorker;
+        qe.worker = workloadWorker.get();
         for (int i = 0; i < 3; i++) qe.uploaders[i] = queueUploaders[i].get();
         qe.sharedResources = &shared;
-        qe.rasterShaderCache = &shaderCache;
-        qe.textureCache = &textureCache;
-        qe.shaderLibrary = &library;
-        queue.prepare(qe);
+        qe.rasterShaderCache = shaderCache.get();
+        qe.textureCache = textureCache.get();
+        qe.shaderLibrary = library.get();
+        queue->prepare(qe);
+        ring = queue->ring();
 
-        FrameRun r(true);
-        gpu.attach(r.state);
-        State::External se = r.state.ext;
-        se.shaderLibrary = &library;
-        se.workloadQueue = &queue;
-        se.textureCache = &textureCache;
-        se.rasterShaderCache = &shaderCache;
-        r.state.setup(se);
-        r.warmUp();
-
-        WorkloadQueue::WorkloadConfiguration config;
-        GameFrame prevFrame, curFrame;
-        const WorkloadRing ring = queue.ring();
-        const auto renderNewest = [&] {
-            const uint32_t slot = queue.previousWriteCursor();
-            curFrame.set(ring, &slot, 1);
-            queue.threadRenderFrame(curFrame, prevFrame, config, DebuggerRenderer(), DebuggerCamera(), 1.0f, 0.0f, 1.0f / 30.0f, RenderTargetKey(), -1,
-                                    nullptr, 0, false, false, false, false);
-        };
-        // Targets, framebuffers and scratch reach their frame size first.
-        for (int i = 0; i < 4; i++) renderNewest();
-        // The frame's specialised shaders are compiled (on the cache's threads) before anything is counted.
-        while (shaderCache.queuedCount() != 0) std::this_thread::yield();
-        shaderCache.waitForAll();
-        renderNewest();
-
-        double interpreting = 0.0, rendering = 0.0;
-        uint64_t allocated = 0;
-        for (auto _ : bench) {
-            const double t0 = threadMicroseconds();
-            r.run();
-            const double t1 = threadMicroseconds();
-            const uint32_t slot = queue.previousWriteCursor();
-            curFrame.set(ring, &slot, 1);
-            const uint64_t before = allocations.load();
-            const double t2 = threadMicroseconds();
-            queue.threadRenderFrame(curFrame, prevFrame, config, DebuggerRenderer(), DebuggerCamera(), 1.0f, 0.0f, 1.0f / 30.0f, RenderTargetKey(), -1,
-                                    nullptr, 0, false, false, false, false);
-            const double t3 = threadMicroseconds();
-            allocated += allocations.load() - before;
-            interpreting += t1 - t0;
-            rendering += t3 - t2;
-        }
-        const double frames = double(bench.iterations());
-        bench.counters["interpret_cpu_us"] = interpreting / frames;
-        bench.counters["render_pass_cpu_us"] = rendering / frames;
-        bench.counters["render_pass_ratio"] = rendering / interpreting;
-        bench.counters["allocations_per_frame"] = double(allocated) / frames;
-        bench.counters["gpu_ms"] = queue.gpuTimer.average();
+        r = std::make_unique<FrameRun>(true);
+        gpu.attach(r->state);
+        State::External se = r->state.ext;
+        se.shaderLibrary = library.get();
+        se.workloadQueue = queue.get();
+        se.textureCache = textureCache.get();
+        se.rasterShaderCache = shaderCache.get();
+        r->state.setup(se);
+        r->warmUp();
     }
+    // The newest workload becomes `frame`.
+    void setNewest(GameFrame &frame) {
+        const uint32_t slot = queue->previousWriteCursor();
+        frame.set(ring, &slot, 1);
+    }
+    // One output frame of `cur`: at weight 1 into the frame buffers' own targets unless told
+    // otherwise, as the render thread draws every frame of a workload.
+    void render(GameFrame &cur, const GameFrame &prev, float curWeight = 1.0f, float prevWeight = 0.0f, RenderTargetKey overrideKey = {},
+                int overridePair = -1, RenderTarget *overrideTarget = nullptr, uint32_t targetNumber = 0, bool matchUploads = false,
+                bool tiles = false, bool lookAts = false) {
+        queue->threadRenderFrame(cur, prev, config, DebuggerRenderer(), DebuggerCamera(), curWeight, prevWeight, 1.0f / 30.0f, overrideKey,
+                                 overridePair, overrideTarget, targetNumber, matchUploads, false, tiles, lookAts);
+    }
+    // Targets, framebuffers and scratch reach their frame size, and the frame's specialised
+    // shaders are compiled (on the cache's threads), before anything is counted.
+    void settle(GameFrame &cur, const GameFrame &prev) {
+        for (int i = 0; i < 4; i++) {
+            setNewest(cur);
+            render(cur, prev);
+        }
+        while (shaderCache->queuedCount() != 0) std::this_thread::yield();
+        shaderCache->waitForAll();
+        render(cur, prev);
+    }
+};
+
+// The frame rendering pass over the same frame: its CPU time per output frame (recording and
+// submission; thread CPU time, so the GPU wait is left out) against interpreting the frame's list
+// in the same run, and the host allocations of a steady-state output frame. Argument 1 draws
+// through a set-up shader cache; 0 records without pipelines.
+void BM_FrameRenderPass(benchmark::State &bench) {
+    PassRun run(bench.range(0) != 0);
+    if (run.error != nullptr) {
+        bench.SkipWithError(run.error);
+        return;
+    }
+    GameFrame prevFrame, curFrame;
+    run.settle(curFrame, prevFrame);
+    double interpreting = 0.0, rendering = 0.0;
+    uint64_t allocated = 0;
+    for (auto _ : bench) {
+        const double t0 = threadMicroseconds();
+        run.r->run();
+        const double t1 = threadMicroseconds();
+        run.setNewest(curFrame);
+        const uint64_t before = allocations.load();
+        const double t2 = threadMicroseconds();
+        run.render(curFrame, prevFrame);
+        const double t3 = threadMicroseconds();
+        allocated += allocations.load() - before;
+        interpreting += t1 - t0;
+        rendering += t3 - t2;
+    }
+    const double frames = double(bench.iterations());
+    bench.counters["interpret_cpu_us"] = interpreting / frames;
+    bench.counters["render_pass_cpu_us"] = rendering / frames;
+    bench.counters["render_pass_ratio"] = rendering / interpreting;
+    bench.counters["allocations_per_frame"] = double(allocated) / frames;
+    bench.counters["gpu_ms"] = run.queue->gpuTimer.average();
 }
 BENCHMARK(BM_FrameRenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// An interpolated output frame against a real one, as the render thread draws a game frame of 30
+// at a display rate of 60. Every game frame moves all 64 objects; per game frame the same
+// workload is drawn once as a real frame (not matched, weight 1: the pass without interpolation),
+// then matched against the previous game frame (timed on its own), then drawn as the in-between
+// frame (weights 0 and 0.5, into the frame buffer's own target) and as the last frame (weight 1,
+// into a stored interpolation target). CPU time of this thread per frame; host allocations of
+// the two interpolated frames and the matching.
+void BM_InterpolatedFrameRenderPass(benchmark::State &bench) {
+    PassRun run(bench.range(0) != 0);
+    if (run.error != nullptr) {
+        bench.SkipWithError(run.error);
+        return;
+    }
+    GameFrame frames[2];
+    uint32_t cur = 0;
+    run.settle(frames[cur], frames[cur ^ 1]);
+    // The frame buffer all pairs of the frame draw into (the list's colour image).
+    const RenderTargetKey shownKey(0x00700000, 320, 2, Framebuffer::Type::Color);
+    rhi::RenderMultisampling single;
+    single.sampleCount = 1;
+    RenderTarget stored(shownKey.address, Framebuffer::Type::Color, single, run.shared.renderTargetManager.usesHDR);
+    uint32_t step = 0;
+    const auto nextGameFrame = [&] {
+        // Every object moves by one unit along x, back and forth.
+        step++;
+        for (uint32_t m = 0; m < 64; m++) {
+            const int16_t x = int16_t(int16_t(m) - 32 + int16_t(step & 1));
+            run.r->frame.w32(Matrices + 64 * m + 24, (uint32_t(uint16_t(x)) << 16) | uint16_t(int16_t(-5)));
+        }
+        run.r->run();
+        cur ^= 1;
+        run.setNewest(frames[cur]);
+    };
+    const auto interpolatedPair = [&](bool matchUploads, bool tiles, bool lookAts) {
+        const Workload &w = *run.ring[run.queue->previousWriteCursor()];
+        const int pair = int(w.fbPairCount) - 1;
+        run.render(frames[cur], frames[cur ^ 1], 0.5f, 0.0f, shownKey, pair, nullptr, 0, matchUploads, tiles, lookAts);
+        run.render(frames[cur], frames[cur ^ 1], 1.0f, 0.5f, shownKey, pair, &stored, 1, false, tiles, lookAts);
+    };
+    // Matching, its processors and the stored target settle too.
+    for (int i = 0; i < 4; i++) {
+        nextGameFrame();
+        bool uploads = false, tiles = false, lookAts = false;
+        frames[cur].match(run.workloadWorker.get(), run.ring, frames[cur ^ 1], run.queueUploaders[1].get(), uploads, tiles, lookAts);
+        interpolatedPair(uploads, tiles, lookAts);
+    }
+    double real = 0.0, matching = 0.0, interpolated = 0.0;
+    uint64_t allocated = 0, matchedFrames = 0;
+    for (auto _ : bench) {
+        nextGameFrame();
+        const double t0 = threadMicroseconds();
+        run.render(frames[cur], frames[cur ^ 1]);
+        const double t1 = threadMicroseconds();
+        const uint64_t before = allocations.load();
+        bool uploads = false, tiles = false, lookAts = false;
+        frames[cur].match(run.workloadWorker.get(), run.ring, frames[cur ^ 1], run.queueUploaders[1].get(), uploads, tiles, lookAts);
+        const double t2 = threadMicroseconds();
+        interpolatedPair(uploads, tiles, lookAts);
+        const double t3 = threadMicroseconds();
+        allocated += allocations.load() - before;
+        matchedFrames += frames[cur].matched ? 1 : 0;
+        real += t1 - t0;
+        matching += t2 - t1;
+        interpolated += t3 - t2;
+    }
+    const double n = double(bench.iterations());
+    bench.counters["real_frame_cpu_us"] = real / n;
+    bench.counters["interpolated_frame_cpu_us"] = interpolated / (2.0 * n);
+    bench.counters["interpolated_to_real"] = interpolated / (2.0 * real);
+    bench.counters["match_cpu_us"] = matching / n;
+    bench.counters["match_to_real"] = matching / real;
+    bench.counters["matched_share"] = double(matchedFrames) / n;
+    bench.counters["allocations_per_game_frame"] = double(allocated) / n;
+}
+BENCHMARK(BM_InterpolatedFrameRenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The light manager over one projection whose draws name many distinct light directions (a list
 // that rewrites its light every command): the time per direction must not grow with the count.
