@@ -104,7 +104,8 @@ class PresentQueue {
 
     void setup(const External &external);
     // Ends the thread and joins it; every waiter on a present id or on interpolation progress is
-    // released. Safe to call twice.
+    // released. Safe to call twice: only the call that ends the thread reaches the shared resources
+    // and the workload queue, so a later one may come after those are gone.
     void stop();
     void reset();
     uint32_t previousWriteCursor() const { return writeCursor == 0 ? PresentCount - 1 : writeCursor - 1; }
