@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -92,7 +93,8 @@ struct Application : ApplicationWindow::Listener {
     EnhancementConfiguration enhancementConfig;
     ApplicationConfiguration appConfig;
     UserConfiguration::GraphicsAPI activeGraphicsAPI = UserConfiguration::GraphicsAPI::Automatic;
-    bool inspectorOpened = false;
+    // Raised by the event filter's thread, cleared by the developer tools.
+    std::atomic<bool> inspectorOpened{false};
     UserPaths userPaths;
     std::unique_ptr<Interpreter> interpreter;
     std::unique_ptr<State> state;
@@ -115,6 +117,9 @@ struct Application : ApplicationWindow::Listener {
     uint32_t threadsAvailable = 1;
     ProfilingTimer dlApiProfiler{120};
     ProfilingTimer screenApiProfiler{120};
+    // Read when setup creates the render interface: the port (or a test) turns the validation
+    // layer on here and decides where its messages go.
+    rhi::RenderInterfaceOptions interfaceOptions;
 
     // No GPU or window work; touches no file unless the configuration names a data path.
     Application(const Core &core, const ApplicationConfiguration &appConfig);
