@@ -157,7 +157,9 @@ TEST_F(DeveloperShortcuts, FilterChainedWhileDeveloperModeIsOnAndRestoredAtTeard
         EXPECT_EQ(app->textureCache->textureMap.replacementsEnabled.load(), k.replacementsEnabled);
         std::lock_guard lock(app->presentQueue->inspectorMutex);
         ASSERT_EQ(app->presentQueue->inspector != nullptr, k.inspector);
-        if (k.inspector) EXPECT_EQ(app->presentQueue->inspector->iniPath, dir.path / "prism-imgui.ini");
+        if (k.inspector) {
+            EXPECT_EQ(app->presentQueue->inspector->iniPath, dir.path / "prism-imgui.ini");
+        }
     }
     EXPECT_TRUE(app->inspectorOpened) << "raised when the inspector opened";
 
