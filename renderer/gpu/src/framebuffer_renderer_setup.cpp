@@ -6,6 +6,7 @@
 #include "prism/interpreter/workload.h"
 #include "prism/texture_cache/texture_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -26,6 +27,10 @@ FramebufferRenderer::FramebufferRenderer(RenderWorker *worker, const ShaderLibra
     frameParams.ditherNoiseStrength = 1.0f;
     bufferUploader = std::make_unique<BufferUploader>(device);
     commonSet = std::make_unique<FramebufferRendererDescriptorCommonSet>(library->samplerLibrary, device->getCapabilities().raytracing, device);
+    const size_t placeholderSize =
+        std::max({sizeof(FrameParams), sizeof(RenderIndices), sizeof(RDPParams), sizeof(RDPTile), sizeof(GPUTile), sizeof(RenderParams)});
+    placeholderBuffer = device->createBuffer(
+        rhi::RenderBufferDesc::DefaultBuffer(placeholderSize, rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::CONSTANT));
 }
 
 FramebufferRenderer::~FramebufferRenderer() {
@@ -35,6 +40,7 @@ FramebufferRenderer::~FramebufferRenderer() {
     tmemSet.reset();
     textureSet.reset();
     commonSet.reset();
+    placeholderBuffer.reset();
     dummyTMEMTextureView.reset();
     dummyTMEMTexture.reset();
     dummySampledTexture.reset();
@@ -165,8 +171,9 @@ void FramebufferRenderer::updateShaderDescriptorSet(RenderWorker *worker, DrawBu
     }
     const uint32_t capacity = textureSet->capacity;
     rhi::RenderDescriptorSet *common = commonSet->get();
-    // Buffers made by no upload yet stay unbound; no draw of such a frame reads them.
-    const auto bind = [common](uint32_t index, const rhi::RenderBuffer *buffer, uint64_t size, uint32_t stride) {
+    // A buffer no upload has made yet: no draw of the frame reads it, but the binding must be valid.
+    const auto bind = [&](uint32_t index, const rhi::RenderBuffer *buffer, uint64_t size, uint32_t stride) {
+        if (buffer == nullptr) buffer = placeholderBuffer.get();
         if (buffer != nullptr) common->setBuffer(index, buffer, size, stride);
     };
     bind(commonSet->frParams, frameParamsBuffer.defaultBuffer.get(), sizeof(FrameParams), 0);

@@ -259,6 +259,7 @@ void WorkloadQueue::renderThreadLoop() {
     double drawTimeSum = 0.0;
     uint64_t drawCount = 0;
     const WorkloadRing workloadRing = ring();
+    const auto now = [&] { return budgetClock ? budgetClock() : stopwatch.elapsedMicroseconds(); };
     for (;;) {
         uint32_t slot = 0;
         {
@@ -357,7 +358,7 @@ void WorkloadQueue::renderThreadLoop() {
         }
 
         const int64_t usPerFrame = viRate != 0 ? 1000000 / int64_t(viRate) : 0;
-        const int64_t start = stopwatch.elapsedMicroseconds();
+        const int64_t start = now();
         const int64_t budget = usPerFrame - start;
         const int64_t share = budget / int64_t(count);
         int64_t slotEnd = 0;
@@ -365,7 +366,7 @@ void WorkloadQueue::renderThreadLoop() {
         bool skipped = false, abandoned = false;
         for (uint32_t i = 1; i <= count && running; i++) {
             if (i > 1 && usPerFrame != 0) {
-                const int64_t t = stopwatch.elapsedMicroseconds() - start;
+                const int64_t t = now() - start;
                 const double average = drawCount != 0 ? drawTimeSum / double(drawCount) : 0.0;
                 if (t > slotEnd || average + double(t) > double(budget)) {
                     tally.skipFrame();
@@ -398,12 +399,12 @@ void WorkloadQueue::renderThreadLoop() {
                 targetNumber = k + 1;
                 k++;
             }
-            const int64_t drawStart = stopwatch.elapsedMicroseconds();
+            const int64_t drawStart = now();
             if (framebufferRenderer) {
                 threadRenderFrame(curFrame, prevFrame, config, w.debuggerRenderer, w.debuggerCamera, curWeight, prevWeight, tally.rateFactor(interpolate),
                                   overrideKey, overridePairIndex, target, targetNumber, matchUploads, false, tilesMoved, lookAtsMatched);
             }
-            const int64_t drawTime = stopwatch.elapsedMicroseconds() - drawStart;
+            const int64_t drawTime = now() - drawStart;
             if (i == 1) threadAdvanceWorkloadId(w.workloadId);
             if (target != nullptr) {
                 bool newerWaits = false;

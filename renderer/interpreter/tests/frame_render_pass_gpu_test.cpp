@@ -1,22 +1,15 @@
-// A frame interpreted on the Gfx Thread, handed to the workload queue and drawn by its render
-// thread on lavapipe: the frame buffer's own render target is read back.
+// A frame interpreted on the Gfx Thread, handed to the workload queue, drawn by its render thread
+// and shown in a window by the present thread from the frame buffer's own render target, on
+// lavapipe with validation on.
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "gpu_test_fixture.h"
 #include "gpu_upload.h"
-#include "interpreter_fixture.h"
-#include "prism/gpu/buffer_uploader.h"
-#include "prism/gpu/raster_shader_cache.h"
-#include "prism/gpu/render_worker.h"
-#include "prism/gpu/shader_library.h"
-#include "prism/interpreter/workload_queue.h"
+#include "present_window.h"
 
 namespace Prism::test {
 namespace {
-
-using FrameRenderPassGpu = prism_test::GpuTest;
 
 constexpr uint32_t ColorImage = 0x100000;
 constexpr uint32_t Width = 320, Height = 240;
@@ -35,71 +28,50 @@ void writeFrame(GuestImage &image) {
     dl.cmd(0xDF000000, 0);
 }
 
-TEST_F(FrameRenderPassGpu, AScriptedFrameLandsInItsFrameBuffersTarget) {
-    RenderWorker framebufferWorker(device(), "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
-    RenderWorker workloadWorker(device(), "Workload Graphics", rhi::RenderCommandListType::DIRECT);
-    RenderWorker readWorker(device(), "Read Back", rhi::RenderCommandListType::DIRECT);
-    ShaderLibrary library(false, false);
-    ASSERT_EQ(library.setupCommonShaders(vd.renderInterface.get(), device()), 0);
-    ASSERT_EQ(library.setupMultisamplingShaders(vd.renderInterface.get(), device(), rhi::RenderMultisampling{}), 0);
-    std::array<std::unique_ptr<BufferUploader>, 5> uploaders;
-    for (auto &u : uploaders) u = std::make_unique<BufferUploader>(device());
-    TextureCache textureCache(nullptr, nullptr, 1, nullptr);
-    RasterShaderCache shaderCache(1, 1);
-    SharedQueueResources shared;
+struct FrameRenderPassWindow : ::testing::Test, FrameWindowRig {
+    void SetUp() override {
+        open(0, 0, Width, Height, [](SharedQueueResources &shared, WorkloadQueue &) {
+            shared.userConfig.resolution = UserConfiguration::Resolution::Original;
+            shared.userConfig.aspectRatio = UserConfiguration::AspectRatio::Original;
+        });
+    }
+    void TearDown() override { close(); }
+};
 
+TEST_F(FrameRenderPassWindow, AScriptedFrameIsShownFromItsFrameBuffersTarget) {
+    ShownImages shown(*this);
+    // Guest memory under the frame buffer holds green: the guest-memory path would show that.
+    for (uint32_t i = 0; i < Width * Height * 2; i += 4) gfx->image.w32(ColorImage + i, 0x07C107C1u);
+    writeFrame(gfx->image);
+    gfx->run(SceneLayout::MainList);
+    retrace(ColorImage);
+
+    const std::array<uint8_t, 3> red{255, 0, 0}, blue{0, 0, 255};
+    const struct {
+        uint32_t x, y;
+        std::array<uint8_t, 3> colour;
+    } probes[] = {{4, 4, red}, {300, 230, red}, {41, 21, blue}, {118, 58, blue}, {130, 40, red}, {80, 61, red}};
     {
-        WorkloadQueue queue;
-        WorkloadQueue::External qe;
-        qe.device = device();
-        qe.worker = &workloadWorker;
-        for (int i = 0; i < 3; i++) qe.uploaders[i] = uploaders[2 + i].get();
-        qe.sharedResources = &shared;
-        qe.rasterShaderCache = &shaderCache;
-        qe.textureCache = &textureCache;
-        qe.shaderLibrary = &library;
-        queue.setup(qe);
-
-        InterpreterFixture f;
-        State::External se;
-        se.interpreter = f.interpreter.get();
-        se.device = device();
-        se.framebufferGraphicsWorker = &framebufferWorker;
-        se.shaderLibrary = &library;
-        se.bufferUploaders[0] = uploaders[0].get();
-        se.bufferUploaders[1] = uploaders[1].get();
-        se.workloadQueue = &queue;
-        se.rasterShaderCache = &shaderCache;
-        se.textureCache = &textureCache;
-        f.state->setup(se);
-        f.select(GBIUCode::F3DEX2);
-        writeFrame(f.image);
-        f.run(SceneLayout::MainList);
-        queue.waitForWorkloadId(f.state->workloadId);
-        queue.waitForIdle();
-
+        // The render thread's own result, in the shared render-target manager.
         std::lock_guard lock(shared.renderTargetMutex);
         RenderTarget *target = shared.renderTargetManager.get(RenderTargetKey(ColorImage, Width, 2, Framebuffer::Type::Color));
         ASSERT_FALSE(target->isEmpty());
         ASSERT_GE(target->width, Width);
         ASSERT_GE(target->height, Height);
-        const std::vector<uint8_t> pixels = prism_test::readTexture(device(), &readWorker, target->texture.get(), Width, Height, 4);
-        const auto at = [&](uint32_t x, uint32_t y) {
-            const uint8_t *p = &pixels[(size_t(y) * Width + x) * 4];
-            return std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]};
-        };
-        const std::array<uint8_t, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255};
-        EXPECT_EQ(at(4, 4), red);
-        EXPECT_EQ(at(300, 230), red);
-        EXPECT_EQ(at(41, 21), blue);
-        EXPECT_EQ(at(118, 58), blue);
-        EXPECT_EQ(at(130, 40), red);
-        // The frame buffer remembers who wrote it last.
+        const std::vector<uint8_t> pixels = prism_test::readTexture(vd.device.get(), readWorker.get(), target->texture.get(), Width, Height, 4);
+        for (const auto &p : probes) {
+            const uint8_t *texel = &pixels[(size_t(p.y) * Width + p.x) * 4];
+            EXPECT_EQ((std::array<uint8_t, 3>{texel[0], texel[1], texel[2]}), p.colour) << "target at " << p.x << "," << p.y;
+        }
         const Framebuffer *fb = shared.framebufferManager.find(ColorImage);
         ASSERT_NE(fb, nullptr);
         EXPECT_EQ(fb->lastWriteType, Framebuffer::Type::Color);
         EXPECT_EQ(shared.drawnColorAddresses.count(ColorImage), 1u);
     }
+    // What reached the window: one image, the target's pixels where the VI places them.
+    const std::vector<ShownImage> images = shown.take();
+    ASSERT_EQ(images.size(), 1u);
+    for (const auto &p : probes) EXPECT_EQ(images[0].at(p.x, p.y), p.colour) << "shown at " << p.x << "," << p.y;
 }
 
 } // namespace

@@ -4,16 +4,8 @@
 // guest memory reach the screen pillarboxed through the guest-memory path.
 #include <gtest/gtest.h>
 
-#include "prism/gpu/render_target.h"
-#include "prism/gpu/render_worker.h"
-#include "prism/gpu/shader_library.h"
-#include "prism/interpreter/present_queue.h"
-#include "prism/interpreter/shared_queue_resources.h"
-#include "prism/interpreter/state.h"
-#include "rhi_testing/validated_device.h"
+#include "present_window.h"
 #include "screenshot.h"
-
-#include <SDL2/SDL.h>
 
 #include <atomic>
 #include <cstring>
@@ -24,102 +16,17 @@
 namespace Prism {
 namespace {
 
-// Passes everything to the real swap chain; a test can make it look minimised or ask for a
-// resize of the same size.
-class TestSwapChain : public rhi::RenderSwapChain {
-  public:
-    explicit TestSwapChain(rhi::RenderSwapChain *inner) : inner(inner) {}
-    std::atomic<bool> empty{false};
-    mutable std::atomic<bool> forceResize{false};
+using test::ntscVI;
 
-    bool present(uint32_t i, rhi::RenderCommandSemaphore **s, uint32_t n) override { return inner->present(i, s, n); }
-    void wait() override { inner->wait(); }
-    bool resize() override {
-        forceResize = false;
-        return inner->resize();
-    }
-    bool needsResize() const override { return forceResize.load() || inner->needsResize(); }
-    void setVsyncEnabled(bool v) override { inner->setVsyncEnabled(v); }
-    bool isVsyncEnabled() const override { return inner->isVsyncEnabled(); }
-    uint32_t getWidth() const override { return inner->getWidth(); }
-    uint32_t getHeight() const override { return inner->getHeight(); }
-    rhi::RenderTexture *getTexture(uint32_t i) override { return inner->getTexture(i); }
-    uint32_t getTextureCount() const override { return inner->getTextureCount(); }
-    bool acquireTexture(rhi::RenderCommandSemaphore *s, uint32_t *i) override { return inner->acquireTexture(s, i); }
-    rhi::RenderWindow getWindow() const override { return inner->getWindow(); }
-    bool isEmpty() const override { return empty.load() || inner->isEmpty(); }
-    uint32_t getRefreshRate() const override { return inner->getRefreshRate(); }
-
-  private:
-    rhi::RenderSwapChain *inner;
-};
-
-// NTSC-style registers showing a 320 x 240 RGBA16 image at `framebuffer`.
-VI ntscVI(uint32_t framebuffer) {
-    VI vi;
-    vi.status = 2;
-    vi.width = 320;
-    vi.origin = framebuffer + 640;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = (37u << 16) | (37u + 474u);
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
-
-struct PresentWindow : ::testing::Test {
+struct PresentWindow : ::testing::Test, test::PresentWindowRig {
     static constexpr int WindowX = 40, WindowY = 30, WindowW = 640, WindowH = 360;
-    SDL_Window *window = nullptr;
-    rhi::testing::ValidatedDevice vd;
-    std::unique_ptr<RenderWorker> worker;
-    std::unique_ptr<ShaderLibrary> library;
-    std::unique_ptr<rhi::RenderSwapChain> realSwapChain;
-    std::unique_ptr<TestSwapChain> swapChain;
-    SharedQueueResources shared;
-    std::unique_ptr<PresentQueue> queue;
 
     void SetUp() override {
-        ASSERT_NE(getenv("DISPLAY"), nullptr) << "window tests run under Xvfb (xvfb-run)";
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window = SDL_CreateWindow("Prism present queue test", WindowX, WindowY, WindowW, WindowH,
-                                  SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(vd.create(window));
-        worker = std::make_unique<RenderWorker>(vd.device.get(), "Present Graphics", rhi::RenderCommandListType::DIRECT);
-        library = std::make_unique<ShaderLibrary>(false, false);
-        ASSERT_EQ(library->setupCommonShaders(vd.renderInterface.get(), vd.device.get()), 0);
-        ASSERT_EQ(library->setupMultisamplingShaders(vd.renderInterface.get(), vd.device.get(), rhi::RenderMultisampling{}), 0);
-        realSwapChain = worker->commandQueue->createSwapChain({window}, 2, rhi::RenderFormat::B8G8R8A8_UNORM, 0);
-        ASSERT_NE(realSwapChain, nullptr);
-        swapChain = std::make_unique<TestSwapChain>(realSwapChain.get());
-        shared.userConfig.filtering = UserConfiguration::Filtering::Nearest;
-        queue = std::make_unique<PresentQueue>();
-        PresentQueue::External external;
-        external.device = vd.device.get();
-        external.swapChain = swapChain.get();
-        external.presentGraphicsWorker = worker.get();
-        external.sharedResources = &shared;
-        external.shaderLibrary = library.get();
-        queue->setup(external);
+        open(WindowX, WindowY, WindowW, WindowH);
+        if (HasFatalFailure()) return;
+        startPresentQueue();
     }
-    void TearDown() override {
-        if (queue) queue->stop();
-        if (vd.device) vd.device->waitIdle();
-        queue.reset();
-        {
-            std::lock_guard lock(shared.targetsMutex);
-            shared.renderTargetManager.destroyAll();
-            shared.framebufferManager.framebuffers.clear();
-        }
-        swapChain.reset();
-        realSwapChain.reset();
-        library.reset();
-        worker.reset();
-        vd.destroy();
-        for (auto &m : vd.takeMessages()) ADD_FAILURE() << "validation: " << m;
-        if (window != nullptr) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
+    void TearDown() override { close(); }
 
     // Queues a request for a blank screen with the next id; returns the id.
     uint64_t queueBlank() {

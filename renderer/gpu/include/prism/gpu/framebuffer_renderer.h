@@ -133,6 +133,10 @@ class FramebufferRenderer {
     rhi::RenderIndexBufferView testZIndexView;
     BufferPair renderIndicesBuffer;
     BufferPair frameParamsBuffer;
+    // What a binding of the common set names until an upload has made its buffer: the shaders
+    // use every binding, so none may be left unwritten (a frame without texture tiles has no tile
+    // buffer).
+    std::unique_ptr<rhi::RenderBuffer> placeholderBuffer;
     const rhi::RenderPipelineLayout *rasterPipelineLayout = nullptr;
     const rhi::RenderPipeline *postBlendDitherNoiseAddPipeline = nullptr;
     const rhi::RenderPipeline *postBlendDitherNoiseSubPipeline = nullptr;

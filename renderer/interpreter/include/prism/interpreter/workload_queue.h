@@ -129,6 +129,9 @@ struct WorkloadQueue {
     uint32_t curGameFrameIndex = 0;
     // Sees every workload handed over, before the cursor moves on (tools and tests).
     std::function<void(const Workload &)> onHandOver;
+    // Microseconds for the render thread's frame budget; empty reads the steady clock. Set before
+    // setup. A test that must see every frame of a workload holds it still: nothing is late then.
+    std::function<int64_t()> budgetClock;
 
     WorkloadQueue();
     ~WorkloadQueue();
