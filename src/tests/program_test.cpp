@@ -140,16 +140,23 @@ private:
     fs::path out_, err_;
 };
 
-// The window id xdotool finds for a title among the windows of one process, or 0: other tests'
-// programs on the same display open windows of the same title.
+// The window id xdotool finds for a title among the windows of one process, or 0 when none shows
+// within the limit: other tests' programs on the same display open windows of the same title, and
+// a search can come back empty while windows come and go on the display, so it is repeated.
 unsigned long find_window(const std::string& title, pid_t pid) {
-    FILE* pipe = ::popen(("xdotool search --all --pid " + std::to_string(pid) + " --name '" + title + "' 2>/dev/null").c_str(),
-                         "r");
-    if (!pipe) return 0;
-    unsigned long id = 0;
-    if (std::fscanf(pipe, "%lu", &id) != 1) id = 0;
-    ::pclose(pipe);
-    return id;
+    const std::string command =
+        "xdotool search --all --pid " + std::to_string(pid) + " --name '" + title + "' 2>/dev/null";
+    const auto limit = steady_clock::now() + seconds(60);
+    do {
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            unsigned long id = 0;
+            const bool found = std::fscanf(pipe, "%lu", &id) == 1;
+            ::pclose(pipe);
+            if (found && id != 0) return id;
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    } while (steady_clock::now() < limit);
+    return 0;
 }
 
 class Program : public ::testing::Test {

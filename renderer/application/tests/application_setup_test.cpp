@@ -1,0 +1,333 @@
+// Set-up and teardown on lavapipe under Xvfb with the validation layer on: the graphics API
+// choice and its failures, the device report, the threads set-up starts and teardown ends, the
+// swap chain's image count, multisampling lowered to what the device has, and a repeated set-up
+// that keeps the device.
+#include <gtest/gtest.h>
+
+#include "prism/application/application.h"
+#include "prism/gpu/render_target.h"
+#include "prism/gpu/shader_library.h"
+#include "prism/interpreter/present_queue.h"
+#include "prism/interpreter/shared_queue_resources.h"
+#include "prism/interpreter/workload_queue.h"
+#include "forwarding_device.h"
+
+#include <SDL2/SDL.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Prism {
+namespace {
+
+// The names of this process's threads, with their counts.
+std::map<std::string, int> threadNames() {
+    std::map<std::string, int> names;
+    DIR *dir = opendir("/proc/self/task");
+    if (dir == nullptr) return names;
+    while (dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name)) names[name]++;
+    }
+    closedir(dir);
+    return names;
+}
+
+int prismThreadCount() {
+    int count = 0;
+    for (const auto &[name, n] : threadNames()) {
+        if (name.rfind("Prism", 0) == 0) count += n;
+    }
+    return count;
+}
+
+// A joined thread leaves /proc/self/task a moment after its join returns: wait until the count
+// settles at `expected` (a generous bound only ends a hung run).
+int prismThreadCountSettled(int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int count = prismThreadCount();
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        count = prismThreadCount();
+    }
+    return count;
+}
+
+// Waits until every named count is reached: a thread carries its name only once it has run.
+bool threadsReach(const std::map<std::string, int> &expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const std::map<std::string, int> names = threadNames();
+        bool all = true;
+        for (const auto &[name, n] : expected) all = all && names.count(name) != 0 && names.at(name) == n;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() > deadline) {
+            for (const auto &[name, n] : expected) ADD_FAILURE() << name << ": " << (names.count(name) ? names.at(name) : 0) << " of " << n;
+            return false;
+        }
+        std::this_thread::yield();
+    }
+}
+
+// The present thread is left out: a thread the driver starts from it for the swap chain inherits
+// its name.
+std::map<std::string, int> expectedThreads(uint32_t threadsAvailable) {
+    const Application::PoolSizes pools = Application::poolSizes(threadsAvailable);
+    return {{"Prism Workload", 1}, {"Prism Idle", 1}, {"Prism Texture", 1},
+            {"Prism Shader", int(pools.shaderCompilers)}, {"Prism Stream", int(pools.replacementStreams)}};
+}
+
+// Forwards to the real queue and records what set-up asks of the swap chain.
+class RecordingQueue : public rhi::RenderCommandQueue {
+  public:
+    RecordingQueue(std::unique_ptr<rhi::RenderCommandQueue> inner, uint32_t *textureCount, uint32_t *latency)
+        : inner(std::move(inner)), textureCount(textureCount), latency(latency) {}
+    std::unique_ptr<rhi::RenderCommandList> createCommandList(rhi::RenderCommandListType t) override { return inner->createCommandList(t); }
+    std::unique_ptr<rhi::RenderSwapChain> createSwapChain(rhi::RenderWindow w, uint32_t count, rhi::RenderFormat f, uint32_t l) override {
+        *textureCount = count;
+        *latency = l;
+        return inner->createSwapChain(w, count, f, l);
+    }
+    rhi::RenderCommandStatus executeCommandLists(const rhi::RenderCommandList **lists, uint32_t n, rhi::RenderCommandSemaphore **w, uint32_t wn,
+                                                 rhi::RenderCommandSemaphore **s, uint32_t sn, rhi::RenderCommandFence *f) override {
+        return inner->executeCommandLists(lists, n, w, wn, s, sn, f);
+    }
+    rhi::RenderCommandStatus waitForCommandFence(rhi::RenderCommandFence *f) override { return inner->waitForCommandFence(f); }
+
+  private:
+    std::unique_ptr<rhi::RenderCommandQueue> inner;
+    uint32_t *textureCount, *latency;
+};
+
+// The real device, with the sample counts a test chooses and the swap-chain requests recorded.
+class RecordingDevice : public prism_test::ForwardingDevice {
+  public:
+    using ForwardingDevice::ForwardingDevice;
+    uint32_t sampleCounts = 0;
+    int sampleQueries = 0;
+    uint32_t swapChainTextures = 0, swapChainLatency = 0;
+    std::unique_ptr<rhi::RenderCommandQueue> createCommandQueue(rhi::RenderCommandListType t) override {
+        return std::make_unique<RecordingQueue>(inner->createCommandQueue(t), &swapChainTextures, &swapChainLatency);
+    }
+    uint32_t getSampleCountsSupported(rhi::RenderFormat, rhi::RenderFormat) const override {
+        const_cast<RecordingDevice *>(this)->sampleQueries++;
+        return sampleCounts;
+    }
+};
+
+class ForwardingInterface : public rhi::RenderInterface {
+  public:
+    explicit ForwardingInterface(rhi::RenderInterface *inner) : inner(inner) {}
+    std::unique_ptr<rhi::RenderDevice> createDevice(const std::string &name) override { return inner->createDevice(name); }
+    const rhi::RenderInterfaceCapabilities &getCapabilities() const override { return inner->getCapabilities(); }
+
+  private:
+    rhi::RenderInterface *inner;
+};
+
+uint8_t guestMemory[1 << 20];
+uint32_t miIntr = 0;
+uint32_t viRegs[14] = {};
+
+struct ApplicationSetup : ::testing::Test {
+    SDL_Window *window = nullptr;
+    std::unique_ptr<Application> app;
+    std::mutex messagesMutex;
+    std::vector<std::string> messages;
+    std::unique_ptr<rhi::RenderInterface> realInterface;
+    std::unique_ptr<rhi::RenderDevice> realDevice;
+    RecordingDevice *recorder = nullptr;
+
+    rhi::RenderInterfaceOptions validationOptions() {
+        rhi::RenderInterfaceOptions options;
+        options.validation = true;
+        options.messageCallback = [this](const char *message) {
+            std::lock_guard lock(messagesMutex);
+            messages.emplace_back(message);
+        };
+        return options;
+    }
+
+    // An application on a device the test made: set-up reuses a device it finds.
+    Application &makeRecorded(uint32_t sampleCounts) {
+        Application &a = make(window);
+        realInterface = rhi::CreateVulkanInterface(window, validationOptions());
+        EXPECT_NE(realInterface, nullptr);
+        realDevice = realInterface->createDevice();
+        EXPECT_NE(realDevice, nullptr);
+        auto device = std::make_unique<RecordingDevice>(realDevice.get());
+        device->sampleCounts = sampleCounts;
+        recorder = device.get();
+        a.device = std::move(device);
+        a.renderInterface = std::make_unique<ForwardingInterface>(realInterface.get());
+        return a;
+    }
+
+    void SetUp() override {
+        ASSERT_NE(getenv("DISPLAY"), nullptr) << "window tests run under Xvfb (xvfb-run)";
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("Prism application test", 40, 30, 320, 240, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        app.reset();
+        realDevice.reset();
+        realInterface.reset();
+        EXPECT_EQ(prismThreadCountSettled(0), 0) << "a renderer thread outlived its application";
+        std::lock_guard lock(messagesMutex);
+        for (const std::string &m : messages) ADD_FAILURE() << "validation: " << m;
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    Application &make(SDL_Window *hostWindow) {
+        Application::Core core;
+        core.window = hostWindow;
+        core.rdram = guestMemory;
+        core.rdramSize = sizeof(guestMemory);
+        core.miInterruptRegister = &miIntr;
+        for (uint32_t i = 0; i < 14; i++) core.viRegisters[i] = &viRegs[i];
+        ApplicationConfiguration config;
+        config.appId = "tezo-recomp";
+        config.detectDataPath = false;
+        config.useConfigurationFile = false;
+        app = std::make_unique<Application>(core, config);
+        app->interfaceOptions = validationOptions();
+        return *app;
+    }
+};
+
+TEST_F(ApplicationSetup, AutomaticChoosesVulkanAndStartsEveryThread) {
+    Application &a = make(window);
+    a.threadsAvailable = 8;
+    ::testing::internal::CaptureStdout();
+    const int result = a.setup(0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(a.activeGraphicsAPI, UserConfiguration::GraphicsAPI::Vulkan);
+    const std::string name = a.device->getDescription().name;
+    EXPECT_NE(out.find("Device Name: " + name + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Device Vendor: 0x"), std::string::npos) << out;
+    EXPECT_NE(out.find("Driver Version: 0x"), std::string::npos) << out;
+
+    EXPECT_TRUE(threadsReach(expectedThreads(8)));
+    const std::map<std::string, int> names = threadNames();
+    EXPECT_NE(names.count("Prism Present"), 0u);
+    ASSERT_NE(names.count("Prism Buffer"), 0u);
+    EXPECT_GE(names.at("Prism Buffer"), int(Application::BufferUploaderCount));
+    EXPECT_TRUE(a.presentQueue->running());
+}
+
+TEST_F(ApplicationSetup, UnavailableGraphicsAPIsFailWithTheirMessages) {
+    struct Case {
+        int32_t api;
+        const char *message;
+    };
+    for (const Case &c : {Case{0, "D3D12 is not supported on this platform. Please select a different Graphics API.\n"},
+                          Case{2, "Metal is not supported on this platform. Please select a different Graphics API.\n"},
+                          Case{7, "Unknown Graphics API specified in configuration.\n"}}) {
+        Application &a = make(window);
+        a.userConfig.graphicsAPI = UserConfiguration::GraphicsAPI(c.api);
+        ::testing::internal::CaptureStderr();
+        const int result = a.setup(0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 2) << c.api;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(a.device, nullptr);
+        app.reset();
+    }
+}
+
+TEST_F(ApplicationSetup, DisplayBufferingSetsTheSwapChainImageCount) {
+    for (int32_t buffering : {0, 1}) {
+        Application &a = makeRecorded(1);
+        a.userConfig.displayBuffering = buffering;
+        ASSERT_EQ(a.setup(0), 0);
+        EXPECT_EQ(recorder->swapChainTextures, buffering == 1 ? 3u : 2u) << buffering;
+        EXPECT_EQ(recorder->swapChainLatency, a.device->getCapabilities().presentWait ? 2u : 0u);
+        EXPECT_GE(a.swapChain->getTextureCount(), recorder->swapChainTextures);
+        app.reset();
+        realDevice.reset();
+        realInterface.reset();
+    }
+}
+
+TEST_F(ApplicationSetup, MultisamplingTheDeviceLacksIsLoweredAndPublished) {
+    struct Case {
+        uint32_t sampleCounts;
+        UserConfiguration::Antialiasing expected;
+    };
+    for (const Case &c : {Case{1 | 2 | 4, UserConfiguration::Antialiasing::None}, Case{1 | 2 | 4 | 8, UserConfiguration::Antialiasing::MSAA8X}}) {
+        Application &a = makeRecorded(c.sampleCounts);
+        a.userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA8X;
+        ASSERT_EQ(a.setup(0), 0);
+        EXPECT_EQ(recorder->sampleQueries, 1) << "one query serves both formats";
+        EXPECT_EQ(a.userConfig.antialiasing, c.expected);
+        {
+            std::lock_guard lock(a.sharedQueueResources->configurationMutex);
+            EXPECT_EQ(a.sharedQueueResources->userConfig.antialiasing, c.expected);
+        }
+        app.reset();
+        realDevice.reset();
+        realInterface.reset();
+    }
+}
+
+TEST_F(ApplicationSetup, LavapipeWithoutEightSamplesRunsWithout) {
+    Application &a = make(window);
+    a.userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA8X;
+    ASSERT_EQ(a.setup(0), 0);
+    const bool hdr = a.shaderLibrary->usesHDR;
+    const uint32_t counts = a.device->getSampleCountsSupported(RenderTarget::colorBufferFormat(hdr), RenderTarget::depthBufferFormat());
+    const auto expected = (counts & 8) != 0 ? UserConfiguration::Antialiasing::MSAA8X : UserConfiguration::Antialiasing::None;
+    EXPECT_EQ(a.userConfig.antialiasing, expected);
+    std::lock_guard lock(a.sharedQueueResources->configurationMutex);
+    EXPECT_EQ(a.sharedQueueResources->userConfig.antialiasing, expected);
+}
+
+TEST_F(ApplicationSetup, RepeatedSetupKeepsTheDeviceAndReplacesTheRest) {
+    Application &a = make(window);
+    ASSERT_EQ(a.setup(0), 0);
+    const rhi::RenderDevice *device = a.device.get();
+    const rhi::RenderInterface *renderInterface = a.renderInterface.get();
+    ASSERT_TRUE(threadsReach(expectedThreads(a.threadsAvailable)));
+    ASSERT_EQ(a.setup(0), 0);
+    EXPECT_EQ(a.device.get(), device);
+    EXPECT_EQ(a.renderInterface.get(), renderInterface);
+    EXPECT_TRUE(threadsReach(expectedThreads(a.threadsAvailable))) << "the old components' threads ended";
+    EXPECT_TRUE(a.presentQueue->running());
+}
+
+TEST_F(ApplicationSetup, WithoutAHostWindowSetupOpensItsOwn) {
+    Application &a = make(nullptr);
+    ASSERT_EQ(a.setup(0), 0);
+    ASSERT_NE(a.applicationWindow->renderWindow, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(a.applicationWindow->renderWindow), "Prism");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(a.applicationWindow->renderWindow, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+}
+
+TEST_F(ApplicationSetup, TeardownEndsEveryRendererThread) {
+    Application &a = make(window);
+    ASSERT_EQ(a.setup(0), 0);
+    ASSERT_GT(prismThreadCount(), 0);
+    a.end();
+    EXPECT_EQ(prismThreadCountSettled(0), 0);
+    EXPECT_EQ(a.device, nullptr);
+    EXPECT_EQ(a.workloadQueue, nullptr);
+    EXPECT_EQ(a.presentQueue, nullptr);
+}
+
+} // namespace
+} // namespace Prism
