@@ -32,13 +32,11 @@ void PresentQueue::stop() {
     // Each waiter tests the flag under its own mutex: take it once so none misses the notification.
     { std::lock_guard lock(cursorMutex); }
     cursorCondition.notify_all();
-    // Only a stop that ends the thread reaches the other objects: a later one (the destructor's)
-    // may come after the application has freed the workload queue.
+    // Ends every wait on the interpolation progress, ours and the render thread's.
+    if (external.sharedResources != nullptr) external.sharedResources->stop();
+    // The thread may wait for a workload the render thread will never finish.
+    if (external.workloadQueue != nullptr) external.workloadQueue->releaseWorkloadIdWaiters();
     if (presentThread.joinable()) {
-        // Ends every wait on the interpolation progress, ours and the render thread's.
-        if (external.sharedResources != nullptr) external.sharedResources->stop();
-        // The thread may wait for a workload the render thread will never finish.
-        if (external.workloadQueue != nullptr) external.workloadQueue->releaseWorkloadIdWaiters();
         presentThread.join();
     }
     // Only the thread used them: a later stop (the destructor's) must not reach a workload queue

@@ -107,8 +107,7 @@ class PresentQueue {
 
     void setup(const External &external);
     // Ends the thread and joins it; every waiter on a present id or on interpolation progress is
-    // released. Safe to call twice: only the call that ends the thread reaches the shared resources
-    // and the workload queue, so a later one may come after those are gone.
+    // released. Safe to call twice.
     void stop();
     void reset();
     uint32_t previousWriteCursor() const { return writeCursor == 0 ? PresentCount - 1 : writeCursor - 1; }
