@@ -114,6 +114,9 @@ struct State {
     PresetMaterialLibrary presetMaterials;
     PresetSceneLibrary presetScenes;
     DebuggerInspector debuggerInspector;
+    // Raised by the developer tools; the application saves the configuration once the render
+    // thread has validated it, then clears this.
+    bool saveConfigurationRequested = false;
     ProfilingTimer displayListTimer{120};
     ProfilingTimer frameTimer{120};
     uint64_t workloadId = 0;
