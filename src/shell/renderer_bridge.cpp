@@ -23,6 +23,17 @@ uint8_t g_dummy_imem[4096];
 
 void tezo_check_interrupts() {}
 
+// TEZO_VULKAN_VALIDATION (tests, CI): the Khronos validation layer on, every message it reports
+// printed; a clean run prints none.
+bool validation_requested() {
+    const char* v = std::getenv("TEZO_VULKAN_VALIDATION");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void report_validation(const char* message) {
+    std::fprintf(stderr, "[TEZO/Prism] Vulkan validation error: %s\n", message);
+}
+
 // Runs on the renderer's present thread.
 void count_present(uint64_t drawn, uint32_t width, uint32_t height) {
     g_frames_presented.fetch_add(1);
@@ -86,6 +97,11 @@ PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, b
 
     app_ = std::make_unique<Prism::Application>(core, config);
     app_->userConfig.graphicsAPI = api_from_environment(app_->userConfig.graphicsAPI);
+    if (validation_requested()) {
+        app_->interfaceOptions.validation = true;
+        app_->interfaceOptions.messageCallback = report_validation;
+        std::fprintf(stderr, "[TEZO/Prism] Vulkan validation layer enabled\n");
+    }
     raw_setup_result_ = app_->setup(0);
     if (raw_setup_result_ != 0) {
         std::fprintf(stderr, "[TEZO/Prism] Application setup FAILED (result=%d, api=%d)\n", int(raw_setup_result_),
