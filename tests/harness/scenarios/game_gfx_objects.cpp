@@ -4,6 +4,10 @@
 // objects placed and added (an object list drawn as a chain, quads, pieces, a display-list
 // object, prepared lists), both render passes, and the frame's task. Every task is accepted,
 // every list stays inside its 32 KiB and every vertex inside the frame's scratch block.
+//
+// shell_game_gfx_objects draws the same frames on the port shell's window through the renderer:
+// the last frame's picture, read back from guest memory and from the window, is saved as a PNG
+// and checked at pixels chosen from the scene.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -23,18 +27,24 @@
 #include "game/render_pass.h"
 #include "game/scene_lighting.h"
 #include "game/scheduler_clients.h"
+#include "game/screen_state.h"
 #include "game/section_table.h"
 #include "game/sysmain.h"
 #include "game_frames.h"
 #include "game/sysmem.h"
 #include "game/testing/game_image.h"
 #include "game/thread.h"
+#include "window_capture.h"
 
 namespace {
 
 using namespace game;
 
 constexpr int kFrames = 300;
+// Frames of the run on the window (each one rendered), and the background lines' colour there.
+constexpr int kShellFrames = 60;
+constexpr uint16_t kBackgroundLines = 9u << 11 | 9u << 6 | 9u << 1 | 1u;
+bool g_on_window = false;
 constexpr uint32_t kSysMainAddress = 0x80000450;
 // ROM of the layer set: its stream, its image asset; the virtual base the header names.
 constexpr uint32_t kStreamRom = 0x100000, kImageRom = 0x110000, kVirtualBase = 0x80400000;
@@ -136,6 +146,32 @@ size_t count_triangles(uint8_t* rdram, uint32_t start, uint32_t end) {
     return n;
 }
 
+uint16_t frame_pixel(uint8_t* rdram, uint32_t frame_buffer, uint32_t x, uint32_t y) {
+    return load<uint16_t>(rdram, frame_buffer + 2 * (320 * y + x));
+}
+
+// The last frame as guest memory holds it and as the window shows it, saved as PNGs; the
+// background lines show where no object lies.
+void check_last_frame(uint8_t* rdram, uint32_t frame_buffer) {
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (uint32_t y = 0; y < 240; ++y) {
+        for (uint32_t x = 0; x < 320; ++x) {
+            const auto c = harness::rgba5551_rgb(frame_pixel(rdram, frame_buffer, x, y));
+            for (int k = 0; k < 3; ++k) rgb[3 * (320 * y + x) + k] = c[k];
+        }
+    }
+    const std::filesystem::path out = harness::output_dir();
+    if (!out.empty()) harness::save_png(out / "game_gfx_objects_frame.png", 320, 240, rgb);
+    for (const auto& [x, y] : {std::pair{4u, 4u}, {315u, 4u}, {4u, 234u}, {315u, 234u}}) {
+        HARNESS_CHECK(frame_pixel(rdram, frame_buffer, x, y) == kBackgroundLines, "the background lines show in the corners");
+    }
+    harness::WindowImage shot;
+    const unsigned long window = harness::x11_window_of(harness::shell_window());
+    HARNESS_CHECK(window != 0 && harness::capture_window(window, shot), "the window was read back");
+    if (!out.empty() && shot.width != 0) harness::save_png(out / "game_gfx_objects_window.png", shot.width, shot.height, shot.rgb);
+    harness::note("[game] last frame read back");
+}
+
 void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = game::sysmain_startup(rdram, ctx, a0(ctx));
     call(func_80098820, rdram, ctx);
@@ -156,7 +192,10 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
     Checks c;
-    for (int f = 0; f < kFrames; ++f) {
+    const int frames = g_on_window ? kShellFrames : kFrames;
+    if (g_on_window) call(func_800ABB58, rdram, ctx, {0u, 240u, kBackgroundLines});
+    uint32_t last_frame_buffer = 0;
+    for (int f = 0; f < frames; ++f) {
         harness::begin_frame(rdram, ctx, slot, message);
         const float phase = static_cast<float>(f % 60);
         place_and_add(rdram, ctx, GfxObjectListHead(rdram), 40.0f + phase);
@@ -172,6 +211,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
         place_and_add(rdram, ctx, scene.quad, 30.0f);
         call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr});
         call(Main_GfxFullSync, rdram, ctx);
+        last_frame_buffer = DrawFrameBuffer(rdram);
 
         const uint32_t start = MainDisplayListStart(rdram), end = MainDisplayListCursor(rdram);
         const uint32_t buffer = display_list_buffer_of(start);
@@ -192,14 +232,19 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     // 64 x 64 quad's second pass (4): drawn by camera 3 only.
     HARNESS_CHECK(c.triangles == 4 * 2 + 4 + 6 + 4, "each frame draws the scene's triangles");
     HARNESS_CHECK(c.triangle_failures == 0, "every frame draws the same triangles");
-    HARNESS_CHECK(c.posted == kFrames, "every frame's task was accepted");
+    HARNESS_CHECK(c.posted == frames, "every frame's task was accepted");
     HARNESS_CHECK(c.list_failures == 0, "every list ends inside its 32 KiB buffer");
     HARNESS_CHECK(c.scratch_failures == 0, "every vertex lies inside the frame's scratch block");
     char text[160];
-    std::snprintf(text, sizeof(text), "[game] gfx frames %d, longest list %u bytes, %zu triangles a frame", kFrames,
+    std::snprintf(text, sizeof(text), "[game] gfx frames %d, longest list %u bytes, %zu triangles a frame", frames,
                   c.longest, c.triangles);
     harness::note(text);
     harness::note("[game] graphics objects checks done");
+    if (g_on_window) {
+        // The last frame's task is done once the next retrace finds nothing in flight.
+        harness::wait_for_retrace(rdram, ctx, slot, message);
+        check_last_frame(rdram, last_frame_buffer);
+    }
     harness::finish();
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
 }
@@ -234,5 +279,17 @@ HARNESS_SCENARIO(game_gfx_objects) {
     };
     s.configure_runtime = harness::configure_audio_runtime;
     s.timeout_seconds = 60;
+    return s;
+}
+
+HARNESS_SCENARIO(shell_game_gfx_objects) {
+    harness::Scenario s = harness_scenario_game_gfx_objects();
+    g_on_window = true;
+    s.prepare = harness::open_shell_window;
+    s.configure_runtime = [](recomp::Configuration& config) {
+        harness::use_shell_callbacks(config);
+        harness::configure_audio_runtime(config);
+    };
+    s.after_shutdown = harness::close_shell_window;
     return s;
 }

@@ -88,6 +88,11 @@ inline bool save_png(const std::filesystem::path& path, uint32_t width, uint32_t
                           static_cast<int>(width * 3)) != 0;
 }
 
+inline std::array<uint8_t, 3> rgba5551_rgb(uint16_t c) {
+    return {static_cast<uint8_t>(((c >> 11) & 31) * 255 / 31), static_cast<uint8_t>(((c >> 6) & 31) * 255 / 31),
+            static_cast<uint8_t>(((c >> 1) & 31) * 255 / 31)};
+}
+
 inline bool within(const std::array<uint8_t, 3>& got, const std::array<double, 3>& want, double tolerance) {
     for (int i = 0; i < 3; ++i) {
         const double d = got[i] - want[i] * 255.0;

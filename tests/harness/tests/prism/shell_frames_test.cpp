@@ -26,3 +26,12 @@ TEST(ShellFrames, ScriptedFrameReachesGuestMemoryAndTheWindow) {
     EXPECT_TRUE(r.contains("[frame] window checked")) << r.output;
     EXPECT_FALSE(r.contains("validation error")) << r.output;
 }
+
+TEST(ShellFrames, GameGraphicsObjectsFrameReadBack) {
+    harness::TempDir dir;
+    const harness::RunResult r = run_on_window("shell_game_gfx_objects", dir);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    EXPECT_TRUE(r.contains("[game] graphics objects checks done")) << r.output;
+    EXPECT_TRUE(r.contains("[game] last frame read back")) << r.output;
+    EXPECT_FALSE(r.contains("validation error")) << r.output;
+}
