@@ -104,7 +104,8 @@ void FramebufferRenderer::updateTextureCache(TextureCache *textureCache) {
     freeTextureIndices.assign(map.freeSlots.begin(), map.freeSlots.end());
     nextTextureIndex = uint32_t(textures.size());
     textureMapVersion = map.globalVersion;
-    replacementsEnabled = map.replacementsEnabled;
+    // Read once here: a flip between frames takes effect for whole frames.
+    replacementsEnabled = map.replacementsEnabled.load(std::memory_order_relaxed);
     dynamicTextureViews.clear();
     tileCopyBarriers.clear();
 }

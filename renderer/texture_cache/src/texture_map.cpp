@@ -90,7 +90,7 @@ bool TextureMap::use(uint64_t hash, uint64_t frame, uint32_t &slot, float2 &scal
     replaced = false;
     if (!touch(hash, frame, slot)) return false;
     const Texture *replacement = replacements[slot];
-    if (replacementsEnabled && replacement != nullptr) {
+    if (replacementsEnabled.load(std::memory_order_relaxed) && replacement != nullptr) {
         replaced = true;
         scale = textureScales[slot];
         sizes = replacementSizes[slot];

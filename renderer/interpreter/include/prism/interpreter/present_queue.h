@@ -11,6 +11,7 @@
 #include "prism/gpu/framebuffer_operation.h"
 #include "prism/gpu/vi.h"
 #include "prism/gpu/vi_renderer.h"
+#include "prism/interpreter/standins/developer_tools.h"
 #include "rhi/rhi.h"
 
 #include <array>
@@ -80,7 +81,9 @@ class PresentQueue {
     // Held by the present thread for each request it handles.
     std::mutex presentMutex;
     std::atomic<bool> presentThreadRunning{false};
+    // The developer interface F1 opens in developer mode; guarded by inspectorMutex.
     std::recursive_mutex inspectorMutex;
+    std::unique_ptr<Inspector> inspector;
     std::mutex operationsMutex;
     Framebuffer ramFramebuffer;
     FramebufferChangePool ramChangePool;

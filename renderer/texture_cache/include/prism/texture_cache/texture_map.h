@@ -2,13 +2,16 @@
 // slot's replacement and an access list from which textures unused for a while are evicted.
 // The frame renderer copies slotVersions, textures, replacements, freeSlots, the slot count,
 // globalVersion and replacementsEnabled directly. No lock of its own: the texture cache's
-// cacheMutex guards every call.
+// cacheMutex guards every call. replacementsEnabled alone is flipped without that lock (the
+// developer shortcut, from the thread that delivers input events); readers take it once per
+// call or per frame.
 #pragma once
 
 #include "prism/common/math_types.h"
 #include "prism/texture_cache/replacement_map.h"
 #include "prism/texture_cache/texture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <unordered_map>
@@ -38,7 +41,7 @@ struct TextureMap {
     std::vector<AccessList::iterator> accessPositions;
     std::vector<Texture *> pendingDeletions;
     ReplacementMap replacementMap;
-    bool replacementsEnabled = true;
+    std::atomic<bool> replacementsEnabled{true};
 
     TextureMap() = default;
     ~TextureMap();

@@ -1,12 +1,24 @@
 #pragma once
 
-// Stand-in for the renderer's developer tools: the least the frame state needs of them. The
-// preset libraries stay empty (no material is ever found), the debugger records keep their
-// defaults and no inspector opens. The presets and developer-interface work replaces this file.
+// Stand-in for the renderer's developer tools: the least the frame state and the application
+// need of them. The preset libraries stay empty (no material is ever found), the debugger records
+// keep their defaults, and the inspector that F1 opens in developer mode draws nothing and wants
+// no event. The presets and developer-interface work replaces this file.
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 
 #include "prism/common/math_types.h"
+#include "prism/common/user_configuration.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace rhi {
+class RenderDevice;
+class RenderSwapChain;
+} // namespace rhi
 
 namespace Prism {
 
@@ -40,5 +52,25 @@ struct PresetMaterialLibrary {};
 struct PresetSceneLibrary {};
 // A scene's lighting preset; every game frame holds the default one.
 struct PresetScene {};
+
+// The native file-dialog layer: set up by the application, shut down last at its teardown.
+struct FileDialog {
+    static inline std::atomic<bool> ready{false};
+    // True while a file dialog is open; the application then passes no event to the inspector.
+    static inline std::atomic<bool> isOpen{false};
+
+    static void initialize() { ready.store(true); }
+    static void finish() { ready.store(false); }
+};
+
+// The developer interface on the application's window: nothing is drawn and every event is left
+// to the program.
+struct Inspector {
+    std::filesystem::path iniPath;
+
+    Inspector(rhi::RenderDevice *, const rhi::RenderSwapChain *, UserConfiguration::GraphicsAPI, SDL_Window *) {}
+    void setIniPath(const std::filesystem::path &path) { iniPath = path; }
+    bool handleSdlEvent(SDL_Event *) { return false; }
+};
 
 } // namespace Prism
