@@ -38,6 +38,7 @@ uint32_t Application::threadsAvailableFor(uint32_t hardwareConcurrency) { return
 
 Application::Application(const Core &core_, const ApplicationConfiguration &appConfig_) {
     Timer::initialize();
+    FileDialog::initialize();
     core = core_;
     appConfig = appConfig_;
     threadsAvailable = threadsAvailableFor(std::thread::hardware_concurrency());

@@ -225,6 +225,7 @@ void Application::end() {
     releaseComponents();
     device.reset();
     renderInterface.reset();
+    FileDialog::finish();
 }
 
 void Application::updateMultisampling() {

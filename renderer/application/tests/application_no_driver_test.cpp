@@ -18,7 +18,7 @@ TEST(ApplicationWithoutDriver, SetupFailsWithTheTablesMessage) {
     ::unsetenv("VK_ADD_DRIVER_FILES");
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "window tests run under Xvfb (xvfb-run)";
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window *window = SDL_CreateWindow("Prism no driver", 0, 0, 64, 64, SDL_WINDOW_VULKAN | SDL_WINDOW_HIDDEN);
+    SDL_Window *window = SDL_CreateWindow("Prism no driver", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
         Application::Core core;

@@ -10,6 +10,7 @@
 #include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/shared_queue_resources.h"
 #include "prism/interpreter/workload_queue.h"
+#include "forwarding_device.h"
 
 #include <SDL2/SDL.h>
 
@@ -61,6 +62,78 @@ int prismThreadCountSettled(int expected) {
     return count;
 }
 
+// Waits until every named count is reached: a thread carries its name only once it has run.
+bool threadsReach(const std::map<std::string, int> &expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const std::map<std::string, int> names = threadNames();
+        bool all = true;
+        for (const auto &[name, n] : expected) all = all && names.count(name) != 0 && names.at(name) == n;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() > deadline) {
+            for (const auto &[name, n] : expected) ADD_FAILURE() << name << ": " << (names.count(name) ? names.at(name) : 0) << " of " << n;
+            return false;
+        }
+        std::this_thread::yield();
+    }
+}
+
+// The present thread is left out: a thread the driver starts from it for the swap chain inherits
+// its name.
+std::map<std::string, int> expectedThreads(uint32_t threadsAvailable) {
+    const Application::PoolSizes pools = Application::poolSizes(threadsAvailable);
+    return {{"Prism Workload", 1}, {"Prism Idle", 1}, {"Prism Texture", 1},
+            {"Prism Shader", int(pools.shaderCompilers)}, {"Prism Stream", int(pools.replacementStreams)}};
+}
+
+// Forwards to the real queue and records what set-up asks of the swap chain.
+class RecordingQueue : public rhi::RenderCommandQueue {
+  public:
+    RecordingQueue(std::unique_ptr<rhi::RenderCommandQueue> inner, uint32_t *textureCount, uint32_t *latency)
+        : inner(std::move(inner)), textureCount(textureCount), latency(latency) {}
+    std::unique_ptr<rhi::RenderCommandList> createCommandList(rhi::RenderCommandListType t) override { return inner->createCommandList(t); }
+    std::unique_ptr<rhi::RenderSwapChain> createSwapChain(rhi::RenderWindow w, uint32_t count, rhi::RenderFormat f, uint32_t l) override {
+        *textureCount = count;
+        *latency = l;
+        return inner->createSwapChain(w, count, f, l);
+    }
+    rhi::RenderCommandStatus executeCommandLists(const rhi::RenderCommandList **lists, uint32_t n, rhi::RenderCommandSemaphore **w, uint32_t wn,
+                                                 rhi::RenderCommandSemaphore **s, uint32_t sn, rhi::RenderCommandFence *f) override {
+        return inner->executeCommandLists(lists, n, w, wn, s, sn, f);
+    }
+    rhi::RenderCommandStatus waitForCommandFence(rhi::RenderCommandFence *f) override { return inner->waitForCommandFence(f); }
+
+  private:
+    std::unique_ptr<rhi::RenderCommandQueue> inner;
+    uint32_t *textureCount, *latency;
+};
+
+// The real device, with the sample counts a test chooses and the swap-chain requests recorded.
+class RecordingDevice : public prism_test::ForwardingDevice {
+  public:
+    using ForwardingDevice::ForwardingDevice;
+    uint32_t sampleCounts = 0;
+    int sampleQueries = 0;
+    uint32_t swapChainTextures = 0, swapChainLatency = 0;
+    std::unique_ptr<rhi::RenderCommandQueue> createCommandQueue(rhi::RenderCommandListType t) override {
+        return std::make_unique<RecordingQueue>(inner->createCommandQueue(t), &swapChainTextures, &swapChainLatency);
+    }
+    uint32_t getSampleCountsSupported(rhi::RenderFormat, rhi::RenderFormat) const override {
+        const_cast<RecordingDevice *>(this)->sampleQueries++;
+        return sampleCounts;
+    }
+};
+
+class ForwardingInterface : public rhi::RenderInterface {
+  public:
+    explicit ForwardingInterface(rhi::RenderInterface *inner) : inner(inner) {}
+    std::unique_ptr<rhi::RenderDevice> createDevice(const std::string &name) override { return inner->createDevice(name); }
+    const rhi::RenderInterfaceCapabilities &getCapabilities() const override { return inner->getCapabilities(); }
+
+  private:
+    rhi::RenderInterface *inner;
+};
+
 uint8_t guestMemory[1 << 20];
 uint32_t miIntr = 0;
 uint32_t viRegs[14] = {};
@@ -70,6 +143,34 @@ struct ApplicationSetup : ::testing::Test {
     std::unique_ptr<Application> app;
     std::mutex messagesMutex;
     std::vector<std::string> messages;
+    std::unique_ptr<rhi::RenderInterface> realInterface;
+    std::unique_ptr<rhi::RenderDevice> realDevice;
+    RecordingDevice *recorder = nullptr;
+
+    rhi::RenderInterfaceOptions validationOptions() {
+        rhi::RenderInterfaceOptions options;
+        options.validation = true;
+        options.messageCallback = [this](const char *message) {
+            std::lock_guard lock(messagesMutex);
+            messages.emplace_back(message);
+        };
+        return options;
+    }
+
+    // An application on a device the test made: set-up reuses a device it finds.
+    Application &makeRecorded(uint32_t sampleCounts) {
+        Application &a = make(window);
+        realInterface = rhi::CreateVulkanInterface(window, validationOptions());
+        EXPECT_NE(realInterface, nullptr);
+        realDevice = realInterface->createDevice();
+        EXPECT_NE(realDevice, nullptr);
+        auto device = std::make_unique<RecordingDevice>(realDevice.get());
+        device->sampleCounts = sampleCounts;
+        recorder = device.get();
+        a.device = std::move(device);
+        a.renderInterface = std::make_unique<ForwardingInterface>(realInterface.get());
+        return a;
+    }
 
     void SetUp() override {
         ASSERT_NE(getenv("DISPLAY"), nullptr) << "window tests run under Xvfb (xvfb-run)";
@@ -79,6 +180,8 @@ struct ApplicationSetup : ::testing::Test {
     }
     void TearDown() override {
         app.reset();
+        realDevice.reset();
+        realInterface.reset();
         EXPECT_EQ(prismThreadCountSettled(0), 0) << "a renderer thread outlived its application";
         std::lock_guard lock(messagesMutex);
         for (const std::string &m : messages) ADD_FAILURE() << "validation: " << m;
@@ -98,11 +201,7 @@ struct ApplicationSetup : ::testing::Test {
         config.detectDataPath = false;
         config.useConfigurationFile = false;
         app = std::make_unique<Application>(core, config);
-        app->interfaceOptions.validation = true;
-        app->interfaceOptions.messageCallback = [this](const char *message) {
-            std::lock_guard lock(messagesMutex);
-            messages.emplace_back(message);
-        };
+        app->interfaceOptions = validationOptions();
         return *app;
     }
 };
@@ -120,16 +219,11 @@ TEST_F(ApplicationSetup, AutomaticChoosesVulkanAndStartsEveryThread) {
     EXPECT_NE(out.find("Device Vendor: 0x"), std::string::npos) << out;
     EXPECT_NE(out.find("Driver Version: 0x"), std::string::npos) << out;
 
-    const Application::PoolSizes pools = Application::poolSizes(8);
+    EXPECT_TRUE(threadsReach(expectedThreads(8)));
     const std::map<std::string, int> names = threadNames();
-    const auto count = [&](const char *n) { return names.count(n) != 0 ? names.at(n) : 0; };
-    EXPECT_EQ(count("Prism Workload"), 1);
-    EXPECT_EQ(count("Prism Idle"), 1);
-    EXPECT_EQ(count("Prism Present"), 1);
-    EXPECT_EQ(count("Prism Texture"), 1);
-    EXPECT_EQ(count("Prism Shader"), int(pools.shaderCompilers));
-    EXPECT_EQ(count("Prism Stream"), int(pools.replacementStreams));
-    EXPECT_EQ(count("Prism Buffer"), int(Application::BufferUploaderCount));
+    EXPECT_NE(names.count("Prism Present"), 0u);
+    ASSERT_NE(names.count("Prism Buffer"), 0u);
+    EXPECT_GE(names.at("Prism Buffer"), int(Application::BufferUploaderCount));
     EXPECT_TRUE(a.presentQueue->running());
 }
 
@@ -155,19 +249,43 @@ TEST_F(ApplicationSetup, UnavailableGraphicsAPIsFailWithTheirMessages) {
 
 TEST_F(ApplicationSetup, DisplayBufferingSetsTheSwapChainImageCount) {
     for (int32_t buffering : {0, 1}) {
-        Application &a = make(window);
+        Application &a = makeRecorded(1);
         a.userConfig.displayBuffering = buffering;
         ASSERT_EQ(a.setup(0), 0);
-        EXPECT_EQ(a.swapChain->getTextureCount(), Application::swapChainTextureCount(buffering)) << buffering;
+        EXPECT_EQ(recorder->swapChainTextures, buffering == 1 ? 3u : 2u) << buffering;
+        EXPECT_EQ(recorder->swapChainLatency, a.device->getCapabilities().presentWait ? 2u : 0u);
+        EXPECT_GE(a.swapChain->getTextureCount(), recorder->swapChainTextures);
         app.reset();
+        realDevice.reset();
+        realInterface.reset();
     }
 }
 
-TEST_F(ApplicationSetup, UnsupportedMultisamplingIsLoweredAndPublished) {
+TEST_F(ApplicationSetup, MultisamplingTheDeviceLacksIsLoweredAndPublished) {
+    struct Case {
+        uint32_t sampleCounts;
+        UserConfiguration::Antialiasing expected;
+    };
+    for (const Case &c : {Case{1 | 2 | 4, UserConfiguration::Antialiasing::None}, Case{1 | 2 | 4 | 8, UserConfiguration::Antialiasing::MSAA8X}}) {
+        Application &a = makeRecorded(c.sampleCounts);
+        a.userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA8X;
+        ASSERT_EQ(a.setup(0), 0);
+        EXPECT_EQ(recorder->sampleQueries, 1) << "one query serves both formats";
+        EXPECT_EQ(a.userConfig.antialiasing, c.expected);
+        {
+            std::lock_guard lock(a.sharedQueueResources->configurationMutex);
+            EXPECT_EQ(a.sharedQueueResources->userConfig.antialiasing, c.expected);
+        }
+        app.reset();
+        realDevice.reset();
+        realInterface.reset();
+    }
+}
+
+TEST_F(ApplicationSetup, LavapipeWithoutEightSamplesRunsWithout) {
     Application &a = make(window);
     a.userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA8X;
     ASSERT_EQ(a.setup(0), 0);
-    // Set-up asks the device once, for the formats of its own targets.
     const bool hdr = a.shaderLibrary->usesHDR;
     const uint32_t counts = a.device->getSampleCountsSupported(RenderTarget::colorBufferFormat(hdr), RenderTarget::depthBufferFormat());
     const auto expected = (counts & 8) != 0 ? UserConfiguration::Antialiasing::MSAA8X : UserConfiguration::Antialiasing::None;
@@ -181,11 +299,11 @@ TEST_F(ApplicationSetup, RepeatedSetupKeepsTheDeviceAndReplacesTheRest) {
     ASSERT_EQ(a.setup(0), 0);
     const rhi::RenderDevice *device = a.device.get();
     const rhi::RenderInterface *renderInterface = a.renderInterface.get();
-    const int threads = prismThreadCount();
+    ASSERT_TRUE(threadsReach(expectedThreads(a.threadsAvailable)));
     ASSERT_EQ(a.setup(0), 0);
     EXPECT_EQ(a.device.get(), device);
     EXPECT_EQ(a.renderInterface.get(), renderInterface);
-    EXPECT_EQ(prismThreadCountSettled(threads), threads) << "the old components' threads ended";
+    EXPECT_TRUE(threadsReach(expectedThreads(a.threadsAvailable))) << "the old components' threads ended";
     EXPECT_TRUE(a.presentQueue->running());
 }
 
