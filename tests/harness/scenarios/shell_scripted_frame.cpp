@@ -14,6 +14,7 @@
 
 #include <n64os/events.h>
 #include <n64os/messages.h>
+#include <n64os/threads.h>
 #include <recomp/guest_memory.h>
 #include <recomp/library_replacements.h>
 
@@ -22,6 +23,9 @@ namespace {
 namespace g = recomp::guest;
 namespace sf = scripted_frame;
 
+constexpr uint32_t kIdleFunction = harness::entry_address + 0x100, kFrameFunction = harness::entry_address + 0x200;
+constexpr uint32_t kIdleThread = 0x80170000u, kFrameThread = 0x80170200u;
+constexpr uint32_t kIdleStackTop = 0x80174000u, kFrameStackTop = 0x80178000u;
 constexpr uint32_t kDpQueue = 0x80180000u;
 constexpr uint32_t kDpMessages = kDpQueue + 0x20;
 constexpr uint32_t kViMode = 0x80180100u;
@@ -98,11 +102,13 @@ bool window_shows_frame(const harness::WindowImage& shot) {
     return true;
 }
 
-void scripted_entry(uint8_t* rdram, recomp_context* ctx) {
+void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     n64os::osCreateMesgQueue(rdram, static_cast<int32_t>(kDpQueue), static_cast<int32_t>(kDpMessages), 4);
     n64os::osSetEventMesg(rdram, n64os::OS_EVENT_DP, static_cast<int32_t>(kDpQueue), 0x4450);
     write_video_mode(rdram);
     n64os::osViSetMode(rdram, static_cast<int32_t>(kViMode));
+    // As many games do: the picture as the frame buffer holds it, without the gamma curve.
+    n64os::osViSetSpecialFeatures(0x02);
     n64os::osViSwapBuffer(rdram, static_cast<int32_t>(sf::kColorImage));
 
     sf::ScriptedFrame_Build(rdram, ctx);
@@ -134,11 +140,35 @@ void scripted_entry(uint8_t* rdram, recomp_context* ctx) {
     harness::finish();
 }
 
+void start_thread(uint8_t* rdram, uint32_t record, int32_t id, uint32_t entry, uint32_t stack_top, int32_t priority) {
+    recomp_context c;
+    recomp_context_init(&c);
+    c.r29 = static_cast<gpr>(static_cast<int32_t>(stack_top - 0x40));
+    g::store_u32(rdram, stack_top - 0x40 + 16, stack_top);
+    g::store_u32(rdram, stack_top - 0x40 + 20, static_cast<uint32_t>(priority));
+    c.r4 = static_cast<gpr>(static_cast<int32_t>(record));
+    c.r5 = id;
+    c.r6 = static_cast<gpr>(static_cast<int32_t>(entry));
+    c.r7 = 0;
+    osCreateThread_recomp(rdram, &c);
+    n64os::osStartThread(rdram, static_cast<int32_t>(record));
+}
+
+// As the game starts: an idle thread starts the thread that draws, then idles at the lowest
+// priority (waiting for a message needs a game thread, and some thread must be left to run).
+void idle_thread(uint8_t* rdram, recomp_context*) {
+    start_thread(rdram, kFrameThread, 2, kFrameFunction, kFrameStackTop, 10);
+    n64os::osSetThreadPri(rdram, 0, 0);
+    n64os::pause_self(rdram);
+}
+
+void scripted_entry(uint8_t* rdram, recomp_context*) { start_thread(rdram, kIdleThread, 1, kIdleFunction, kIdleStackTop, 10); }
+
 }  // namespace
 
 HARNESS_SCENARIO(shell_scripted_frame) {
     harness::Scenario s;
-    s.functions = {{harness::entry_address, scripted_entry}};
+    s.functions = {{harness::entry_address, scripted_entry}, {kIdleFunction, idle_thread}, {kFrameFunction, frame_thread}};
     s.prepare = harness::open_shell_window;
     s.configure_runtime = harness::use_shell_callbacks;
     s.after_shutdown = harness::close_shell_window;
