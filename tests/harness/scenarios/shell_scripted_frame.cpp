@@ -8,52 +8,17 @@
 #include <cstdio>
 #include <thread>
 
+#include "frame_sender.h"
 #include "harness.h"
 #include "scripted_frame.h"
 #include "window_capture.h"
 
-#include <n64os/events.h>
-#include <n64os/messages.h>
-#include <n64os/threads.h>
 #include <recomp/guest_memory.h>
-#include <recomp/library_replacements.h>
 
 namespace {
 
 namespace g = recomp::guest;
 namespace sf = scripted_frame;
-
-constexpr uint32_t kIdleFunction = harness::entry_address + 0x100, kFrameFunction = harness::entry_address + 0x200;
-constexpr uint32_t kIdleThread = 0x80170000u, kFrameThread = 0x80170200u;
-constexpr uint32_t kIdleStackTop = 0x80174000u, kFrameStackTop = 0x80178000u;
-constexpr uint32_t kDpQueue = 0x80180000u;
-constexpr uint32_t kDpMessages = kDpQueue + 0x20;
-constexpr uint32_t kViMode = 0x80180100u;
-constexpr uint32_t kTask = 0x80180200u;
-// Unidentified microcode: the interpreter reads the list in the game's encoding.
-constexpr uint32_t kUcode = 0x80190000u, kUcodeData = 0x80191000u;
-
-// NTSC, 320 pixels wide, 16-bit pixels: the common registers and field 0.
-void write_video_mode(uint8_t* rdram) {
-    const uint32_t words[20] = {2,          0x311E, 320,        0x03E52239, 0x20D,      0xC15,    0x0C150C15,
-                                0x006C02EC, 0x200,  0,          0x280,      0x400,      0x002501FF, 0x000E0204,
-                                2,          0x280,  0x400,      0x002501FF, 0x000E0204, 2};
-    for (uint32_t i = 0; i < 20; ++i) g::store_u32(rdram, kViMode + 4 * i, words[i]);
-}
-
-void call_with(recomp_func_t* f, uint8_t* rdram, recomp_context* ctx, uint32_t a0) {
-    ctx->r4 = static_cast<gpr>(static_cast<int32_t>(a0));
-    f(rdram, ctx);
-}
-
-// Sends the scripted frame as a graphics task and waits for its DP event.
-void send_frame(uint8_t* rdram, recomp_context* ctx, uint32_t end) {
-    const uint32_t task[16] = {1, 0, 0, 0, kUcode, 0x1000, kUcodeData, 0x800, 0, 0, 0, 0, sf::kList, end - sf::kList, 0, 0};
-    for (uint32_t i = 0; i < 16; ++i) g::store_u32(rdram, kTask + 4 * i, task[i]);
-    call_with(osSpTaskLoad_recomp, rdram, ctx, kTask);
-    call_with(osSpTaskStartGo_recomp, rdram, ctx, kTask);
-    n64os::osRecvMesg(rdram, static_cast<int32_t>(kDpQueue), 0, n64os::OS_MESG_BLOCK);
-}
 
 int channel5(double v) { return static_cast<int>(std::lround(v * 31.0)); }
 
@@ -103,16 +68,8 @@ bool window_shows_frame(const harness::WindowImage& shot) {
 }
 
 void frame_thread(uint8_t* rdram, recomp_context* ctx) {
-    n64os::osCreateMesgQueue(rdram, static_cast<int32_t>(kDpQueue), static_cast<int32_t>(kDpMessages), 4);
-    n64os::osSetEventMesg(rdram, n64os::OS_EVENT_DP, static_cast<int32_t>(kDpQueue), 0x4450);
-    write_video_mode(rdram);
-    n64os::osViSetMode(rdram, static_cast<int32_t>(kViMode));
-    // As many games do: the picture as the frame buffer holds it, without the gamma curve.
-    n64os::osViSetSpecialFeatures(0x02);
-    n64os::osViSwapBuffer(rdram, static_cast<int32_t>(sf::kColorImage));
-
-    sf::ScriptedFrame_Build(rdram, ctx);
-    send_frame(rdram, ctx, static_cast<uint32_t>(ctx->r2));
+    harness::frames::show_scripted_frame(rdram);
+    harness::frames::send_scripted_frame(rdram, ctx);
     check_guest_image(rdram);
     harness::note("[frame] guest memory checked");
 
@@ -140,35 +97,13 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     harness::finish();
 }
 
-void start_thread(uint8_t* rdram, uint32_t record, int32_t id, uint32_t entry, uint32_t stack_top, int32_t priority) {
-    recomp_context c;
-    recomp_context_init(&c);
-    c.r29 = static_cast<gpr>(static_cast<int32_t>(stack_top - 0x40));
-    g::store_u32(rdram, stack_top - 0x40 + 16, stack_top);
-    g::store_u32(rdram, stack_top - 0x40 + 20, static_cast<uint32_t>(priority));
-    c.r4 = static_cast<gpr>(static_cast<int32_t>(record));
-    c.r5 = id;
-    c.r6 = static_cast<gpr>(static_cast<int32_t>(entry));
-    c.r7 = 0;
-    osCreateThread_recomp(rdram, &c);
-    n64os::osStartThread(rdram, static_cast<int32_t>(record));
-}
-
-// As the game starts: an idle thread starts the thread that draws, then idles at the lowest
-// priority (waiting for a message needs a game thread, and some thread must be left to run).
-void idle_thread(uint8_t* rdram, recomp_context*) {
-    start_thread(rdram, kFrameThread, 2, kFrameFunction, kFrameStackTop, 10);
-    n64os::osSetThreadPri(rdram, 0, 0);
-    n64os::pause_self(rdram);
-}
-
-void scripted_entry(uint8_t* rdram, recomp_context*) { start_thread(rdram, kIdleThread, 1, kIdleFunction, kIdleStackTop, 10); }
-
 }  // namespace
 
 HARNESS_SCENARIO(shell_scripted_frame) {
     harness::Scenario s;
-    s.functions = {{harness::entry_address, scripted_entry}, {kIdleFunction, idle_thread}, {kFrameFunction, frame_thread}};
+    s.functions = {{harness::entry_address, harness::frames::entry},
+                   {harness::frames::kIdleFunction, harness::frames::idle_thread},
+                   {harness::frames::kFrameFunction, frame_thread}};
     s.prepare = harness::open_shell_window;
     s.configure_runtime = harness::use_shell_callbacks;
     s.after_shutdown = harness::close_shell_window;

@@ -18,6 +18,8 @@ TEST(ShellWindow, PresentsFramesOnTheGameWindow) {
     EXPECT_TRUE(r.contains("[window] first frame presented")) << r.output;
     EXPECT_TRUE(r.contains("[window] run ended")) << r.output;
     EXPECT_FALSE(r.contains("Vulkan validation error")) << r.output;
-    const size_t at = r.output.find("[window] first frame presented");
-    if (at != std::string::npos) std::printf("%s\n", r.output.substr(at, r.output.find('\n', at) - at).c_str());
+    for (const char* figure : {"[window] first frame presented", "[window] run ended"}) {
+        const size_t at = r.output.find(figure);
+        if (at != std::string::npos) std::printf("%s\n", r.output.substr(at, r.output.find('\n', at) - at).c_str());
+    }
 }
