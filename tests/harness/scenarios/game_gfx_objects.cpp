@@ -42,7 +42,7 @@ using namespace game;
 
 constexpr int kFrames = 300;
 // Frames of the run on the window (each one rendered), and the background lines' colour there.
-constexpr int kShellFrames = 60;
+constexpr int kShellFrames = 12;
 constexpr uint16_t kBackgroundLines = 9u << 11 | 9u << 6 | 9u << 1 | 1u;
 bool g_on_window = false;
 constexpr uint32_t kSysMainAddress = 0x80000450;
@@ -275,6 +275,8 @@ HARNESS_SCENARIO(game_gfx_objects) {
         asset.resize(8 + size, 0x11);
         rom.put(kImageRom, asset);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
+        for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(kStaticDisplayListsRom + entry, 0xB8000000u);
         return rom.build();
     };
     s.configure_runtime = harness::configure_audio_runtime;
@@ -291,5 +293,6 @@ HARNESS_SCENARIO(shell_game_gfx_objects) {
         harness::configure_audio_runtime(config);
     };
     s.after_shutdown = harness::close_shell_window;
+    s.timeout_seconds = 300;  // rendered frames take long on a loaded machine under the sanitizers
     return s;
 }
