@@ -9,6 +9,7 @@
 
 #include "harness.h"
 #include "scripted_frame.h"
+#include "window_capture.h"
 
 #include <n64os/events.h>
 #include <n64os/messages.h>
@@ -62,10 +63,7 @@ inline void show_scripted_frame(uint8_t* rdram) {
     n64os::osCreateMesgQueue(rdram, static_cast<int32_t>(kViQueue), static_cast<int32_t>(kViMessages), 4);
     n64os::osSetEventMesg(rdram, n64os::OS_EVENT_DP, static_cast<int32_t>(kDpQueue), 0x4450);
     n64os::osViSetEvent(rdram, static_cast<int32_t>(kViQueue), 0x5649, 1);
-    const uint32_t mode[20] = {2,          0x311E, 320,        0x03E52239, 0x20D,      0xC15,    0x0C150C15,
-                               0x006C02EC, 0x200,  0,          0x280,      0x400,      0x002501FF, 0x000E0204,
-                               2,          0x280,  0x400,      0x002501FF, 0x000E0204, 2};
-    for (uint32_t i = 0; i < 20; ++i) g::store_u32(rdram, kViMode + 4 * i, mode[i]);
+    for (uint32_t i = 0; i < 20; ++i) g::store_u32(rdram, kViMode + 4 * i, kNtsc320Mode[i]);
     n64os::osViSetMode(rdram, static_cast<int32_t>(kViMode));
     n64os::osViSetSpecialFeatures(0x02);
     n64os::osViSwapBuffer(rdram, static_cast<int32_t>(scripted_frame::kColorImage));

@@ -9,6 +9,8 @@
 // the last frame's picture, read back from guest memory and from the window, is saved as a PNG
 // and checked at pixels chosen from the scene.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -146,6 +148,18 @@ size_t count_triangles(uint8_t* rdram, uint32_t start, uint32_t end) {
     return n;
 }
 
+// The video interface as the game's boot leaves it once its first frames are drawn: the mode
+// record of its table (the harness image holds no table), the
+// picture no longer blacked out, without the gamma curve so the window shows the frame buffer's
+// colours.
+void show_frames(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t record = alloc(rdram, ctx, sizeof harness::kNtsc320Mode);
+    for (uint32_t i = 0; i < 20; ++i) store<uint32_t>(rdram, record + 4 * i, harness::kNtsc320Mode[i]);
+    call(osViSetMode_recomp, rdram, ctx, {record});
+    call(osViBlack_recomp, rdram, ctx, {0u});
+    call(osViSetSpecialFeatures_recomp, rdram, ctx, {0x02u});
+}
+
 uint16_t frame_pixel(uint8_t* rdram, uint32_t frame_buffer, uint32_t x, uint32_t y) {
     return load<uint16_t>(rdram, frame_buffer + 2 * (320 * y + x));
 }
@@ -165,9 +179,25 @@ void check_last_frame(uint8_t* rdram, uint32_t frame_buffer) {
     for (const auto& [x, y] : {std::pair{4u, 4u}, {315u, 4u}, {4u, 234u}, {315u, 234u}}) {
         HARNESS_CHECK(frame_pixel(rdram, frame_buffer, x, y) == kBackgroundLines, "the background lines show in the corners");
     }
+    // The window at the same corners (the picture fills the 640 x 480 window at twice the size),
+    // once a retrace has presented the frame.
+    const auto background = harness::rgba5551_rgb(kBackgroundLines);
+    const std::array<double, 3> want = {background[0] / 255.0, background[1] / 255.0, background[2] / 255.0};
+    const std::pair<uint32_t, uint32_t> corners[] = {{9, 9}, {631, 9}, {9, 469}, {631, 469}};
+    const auto shows_background = [&](const harness::WindowImage& image) {
+        if (image.width < 640 || image.height < 480) return false;
+        for (const auto& [x, y] : corners)
+            if (!harness::within(image.at(x, y), want, 2.0)) return false;
+        return true;
+    };
     harness::WindowImage shot;
     const unsigned long window = harness::x11_window_of(harness::shell_window());
-    HARNESS_CHECK(window != 0 && harness::capture_window(window, shot), "the window was read back");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a failing run waits it out
+    while (window != 0 && std::chrono::steady_clock::now() < limit) {
+        if (harness::capture_window(window, shot) && shows_background(shot)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    HARNESS_CHECK(shows_background(shot), "the window shows the background lines in the corners");
     if (!out.empty() && shot.width != 0) harness::save_png(out / "game_gfx_objects_window.png", shot.width, shot.height, shot.rgb);
     harness::note("[game] last frame read back");
 }
@@ -193,7 +223,10 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     Checks c;
     const int frames = g_on_window ? kShellFrames : kFrames;
-    if (g_on_window) call(func_800ABB58, rdram, ctx, {0u, 240u, kBackgroundLines});
+    if (g_on_window) {
+        call(func_800ABB58, rdram, ctx, {0u, 240u, kBackgroundLines});
+        show_frames(rdram, ctx);
+    }
     uint32_t last_frame_buffer = 0;
     for (int f = 0; f < frames; ++f) {
         harness::begin_frame(rdram, ctx, slot, message);

@@ -23,6 +23,12 @@
 
 namespace harness {
 
+// A video mode record for the scenarios that show frames: NTSC, 320 pixels wide, 16-bit pixels
+// (the common registers, then both fields).
+inline constexpr uint32_t kNtsc320Mode[20] = {2,          0x311E, 320,    0x03E52239, 0x20D,      0xC15,      0x0C150C15,
+                                              0x006C02EC, 0x200,  0,      0x280,      0x400,      0x002501FF, 0x000E0204,
+                                              2,          0x280,  0x400,  0x002501FF, 0x000E0204, 2};
+
 struct WindowImage {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgb;
