@@ -87,6 +87,16 @@ inline void send_scripted_frame(uint8_t* rdram, recomp_context* ctx) {
     n64os::osRecvMesg(rdram, static_cast<int32_t>(kDpQueue), 0, n64os::OS_MESG_BLOCK);
 }
 
+// A scenario on the port shell's window whose frame thread is `frame_thread`.
+inline Scenario scenario_on_window(recomp_func_t* frame_thread) {
+    Scenario s;
+    s.functions = {{entry_address, entry}, {kIdleFunction, idle_thread}, {kFrameFunction, frame_thread}};
+    s.prepare = open_shell_window;
+    s.configure_runtime = use_shell_callbacks;
+    s.after_shutdown = close_shell_window;
+    return s;
+}
+
 }  // namespace harness::frames
 
 #endif

@@ -100,12 +100,5 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
 }  // namespace
 
 HARNESS_SCENARIO(shell_scripted_frame) {
-    harness::Scenario s;
-    s.functions = {{harness::entry_address, harness::frames::entry},
-                   {harness::frames::kIdleFunction, harness::frames::idle_thread},
-                   {harness::frames::kFrameFunction, frame_thread}};
-    s.prepare = harness::open_shell_window;
-    s.configure_runtime = harness::use_shell_callbacks;
-    s.after_shutdown = harness::close_shell_window;
-    return s;
+    return harness::frames::scenario_on_window(frame_thread);
 }

@@ -75,12 +75,7 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
 }  // namespace
 
 HARNESS_SCENARIO(shell_window) {
-    harness::Scenario s;
-    s.functions = {{harness::entry_address, harness::frames::entry},
-                   {harness::frames::kIdleFunction, harness::frames::idle_thread},
-                   {harness::frames::kFrameFunction, frame_thread}};
-    s.prepare = harness::open_shell_window;
-    s.configure_runtime = harness::use_shell_callbacks;
+    harness::Scenario s = harness::frames::scenario_on_window(frame_thread);
     s.timeout_seconds = 300;  // frames take long on a loaded machine under the sanitizers
     s.after_shutdown = [](recomp::StartResult result) {
         const auto requested = clock_type::time_point(clock_type::duration(g_close_requested_ns.load()));
