@@ -44,26 +44,27 @@ OSTask write_frame(uint8_t* rdram) {
     return task;
 }
 
+// One game window for the whole run (each repetition makes its renderer on it).
+SDL_Window* game_window() {
+    static SDL_Window* window = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? tezo::create_game_window() : nullptr;
+    return window;
+}
+
 void BM_GraphicsTaskOnTheRenderer(benchmark::State& state) {
     GuestMemory memory;
     const OSTask task = write_frame(memory.rdram);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (game_window() == nullptr) {
         state.SkipWithError("no display");
         return;
     }
-    SDL_Window* window = tezo::create_game_window();
-    {
-        auto context = tezo::create_prism_render_context(memory.rdram, window, false);
-        if (!context->valid()) {
-            state.SkipWithError("the renderer did not set up");
-        } else {
-            for (int i = 0; i < 4; ++i) context->send_dl(&task);
-            for (auto _ : state) context->send_dl(&task);
-        }
-        context->shutdown();
+    auto context = tezo::create_prism_render_context(memory.rdram, game_window(), false);
+    if (!context->valid()) {
+        state.SkipWithError("the renderer did not set up");
+        return;
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    for (int i = 0; i < 4; ++i) context->send_dl(&task);
+    for (auto _ : state) context->send_dl(&task);
+    context->shutdown();
 }
 BENCHMARK(BM_GraphicsTaskOnTheRenderer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
