@@ -62,7 +62,7 @@ void BM_FullSync(benchmark::State &bench) {
     }
     GpuScene scene(d);
     InterpreterFixture &f = scene.f;
-    f.state->emulatorConfig.framebuffer.renderToRAM = toRAM;
+    f.state->emulatorConfig->framebuffer.renderToRAM = toRAM;
     writePixelScene(f.image, false, 240 - SceneCalls, false);
     uint32_t calls = 0;
     f.state->workloadQueue().onHandOver = [&](const Workload &w) { calls = w.gameCallCount; };
@@ -105,7 +105,7 @@ void BM_Recording(benchmark::State &bench) {
     GpuScene scene(d);
     FrameRenderer &gpu = scene.gpu;
     InterpreterFixture &f = scene.f;
-    f.state->emulatorConfig.framebuffer.renderToRAM = false;
+    f.state->emulatorConfig->framebuffer.renderToRAM = false;
     writePixelScene(f.image, false, uint32_t(bench.range(0)) - SceneCalls);
     f.run(PixelScene::List);
     if (f.submitted == nullptr) {

@@ -188,6 +188,9 @@ int Application::setup(uint32_t threadId) {
     stateExternal.presentQueue = presentQueue.get();
     stateExternal.rasterShaderCache = rasterShaderCache.get();
     stateExternal.textureCache = textureCache.get();
+    stateExternal.emulatorConfig = &emulatorConfig;
+    stateExternal.enhancementConfig = &enhancementConfig;
+    stateExternal.userConfig = &userConfig;
     state->setup(stateExternal);
     state->updateMultisampling(userConfig.msaaSampleCount());
     state->rdp->setGBI(interpreter->currentGBI);

@@ -329,5 +329,27 @@ TEST_F(ApplicationSetup, TeardownEndsEveryRendererThread) {
     EXPECT_EQ(a.presentQueue, nullptr);
 }
 
+// The present thread holds a request for a workload that never comes: teardown must end it
+// before the workload queue it waits on is freed.
+TEST_F(ApplicationSetup, TeardownWhileThePresentThreadWaitsForAWorkload) {
+    Application &a = make(window);
+    ASSERT_EQ(a.setup(0), 0);
+    PresentQueue &queue = *a.presentQueue;
+    Present &present = queue.current();
+    present = Present{};
+    present.presentId = 1;
+    present.workloadId = 1000;
+    queue.advanceToNextPresent();
+    const auto taken = [&] {
+        std::lock_guard lock(queue.cursorMutex);
+        return queue.cursor == queue.writeCursor;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!taken() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(taken()) << "the present thread never took the request";
+    a.end();
+    EXPECT_EQ(prismThreadCountSettled(0), 0);
+}
+
 } // namespace
 } // namespace Prism

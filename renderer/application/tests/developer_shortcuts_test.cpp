@@ -1,7 +1,8 @@
 // Developer mode on a set-up application in an SDL window (Xvfb, lavapipe): the event filter is
 // installed at the first retrace after developer mode is turned on and chains to the filter that
 // was there before; F1 opens and closes the inspector, F3 flips showing the guest-memory image, F4
-// flips texture replacements; the earlier filter is back once the application is gone.
+// flips texture replacements, with keys arriving on an input thread while the Gfx Thread retraces;
+// the earlier filter is back once the application is gone.
 #include <gtest/gtest.h>
 
 #include "kill_trial.h"
@@ -13,8 +14,10 @@
 #include <SDL2/SDL.h>
 
 #include <fstream>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Prism {
@@ -23,12 +26,16 @@ namespace {
 // The filter the program had installed before the renderer's: it answers as told and records
 // the key events it was asked about.
 struct EarlierFilter {
-    int answer = 1;
+    std::atomic<int> answer{1};
+    std::mutex mutex;
     std::vector<std::pair<uint32_t, SDL_Scancode>> keys;
 
     static int call(void *userData, SDL_Event *event) {
         auto *self = static_cast<EarlierFilter *>(userData);
-        if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) self->keys.emplace_back(event->type, event->key.keysym.scancode);
+        if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
+            std::lock_guard lock(self->mutex);
+            self->keys.emplace_back(event->type, event->key.keysym.scancode);
+        }
         return self->answer;
     }
 };
@@ -89,10 +96,14 @@ struct DeveloperShortcuts : ::testing::Test {
         event.key.windowID = SDL_GetWindowID(window);
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = key;
-        earlier.keys.clear();
+        {
+            std::lock_guard lock(earlier.mutex);
+            earlier.keys.clear();
+        }
         return SDL_PushEvent(&event);
     }
-    bool earlierSaw(uint32_t type, SDL_Scancode key) const {
+    bool earlierSaw(uint32_t type, SDL_Scancode key) {
+        std::lock_guard lock(earlier.mutex);
         return earlier.keys.size() == 1 && earlier.keys[0] == std::make_pair(type, key);
     }
     bool ourFilterInstalled() {
@@ -148,17 +159,26 @@ TEST_F(DeveloperShortcuts, FilterChainedWhileDeveloperModeIsOnAndRestoredAtTeard
         {"F3 again", SDL_KEYDOWN, SDL_SCANCODE_F3, 1, true, false, false, false},
         {"F4 again", SDL_KEYDOWN, SDL_SCANCODE_F4, 1, true, false, true, false},
     };
-    for (const Key &k : keys) {
-        SCOPED_TRACE(k.name);
-        earlier.answer = k.earlierAnswer;
-        EXPECT_EQ(push(k.type, k.key), k.consumed ? 0 : k.earlierAnswer);
-        EXPECT_EQ(earlierSaw(k.type, k.key), !k.consumed);
-        EXPECT_EQ(app->presentQueue->presentFromRAM.load(), k.presentFromRAM);
-        EXPECT_EQ(app->textureCache->textureMap.replacementsEnabled.load(), k.replacementsEnabled);
-        std::lock_guard lock(app->presentQueue->inspectorMutex);
-        ASSERT_EQ(app->presentQueue->inspector != nullptr, k.inspector);
-        if (k.inspector) EXPECT_EQ(app->presentQueue->inspector->iniPath, dir.path / "prism-imgui.ini");
-    }
+    // Keys arrive on an input thread while the Gfx Thread keeps retracing.
+    std::atomic<bool> done{false};
+    std::thread input([&] {
+        for (const Key &k : keys) {
+            SCOPED_TRACE(k.name);
+            earlier.answer = k.earlierAnswer;
+            EXPECT_EQ(push(k.type, k.key), k.consumed ? 0 : k.earlierAnswer);
+            EXPECT_EQ(earlierSaw(k.type, k.key), !k.consumed);
+            EXPECT_EQ(app->presentQueue->presentFromRAM.load(), k.presentFromRAM);
+            EXPECT_EQ(app->textureCache->textureMap.replacementsEnabled.load(), k.replacementsEnabled);
+            std::lock_guard lock(app->presentQueue->inspectorMutex);
+            EXPECT_EQ(app->presentQueue->inspector != nullptr, k.inspector);
+            if (k.inspector && app->presentQueue->inspector != nullptr) {
+                EXPECT_EQ(app->presentQueue->inspector->iniPath, dir.path / "prism-imgui.ini");
+            }
+        }
+        done = true;
+    });
+    while (!done.load()) app->updateScreen();
+    input.join();
     EXPECT_TRUE(app->inspectorOpened) << "raised when the inspector opened";
 
     app.reset();

@@ -121,7 +121,7 @@ uint32_t State::descriptionFlags(const Projection &projection, const DrawCall &c
     if (!viewport || (c.geometryMode & c.shadingSmoothMask) != 0) flags |= RenderFlag::SmoothShade;
 
     const uint32_t filter = (c.extendedFlags >> 1) & 3;
-    if (filter == 2 || (filter == 1 && ((H & 0x3000) == 0x2000 || !threePointFiltering)) || (filter != 1 && filter != 2 && !threePointFiltering)) {
+    if (filter == 2 || (filter == 1 && ((H & 0x3000) == 0x2000 || !userConfig->threePointFiltering)) || (filter != 1 && filter != 2 && !userConfig->threePointFiltering)) {
         flags |= RenderFlag::LinearFiltering;
     }
     bool unsupported = false;
@@ -132,12 +132,12 @@ uint32_t State::descriptionFlags(const Projection &projection, const DrawCall &c
     if (texture0) flags |= RenderFlag::UsesTexture0;
     if (texture1) flags |= RenderFlag::UsesTexture1;
 
-    if (projection.type != Projection::Type::Rectangle || upscale2D == 2 || (c.extendedFlags & 1) != 0 ||
-        (upscale2D == 1 && !c.identityRectScale())) {
+    if (projection.type != Projection::Type::Rectangle || userConfig->upscale2D == UserConfiguration::Upscale2D::All || (c.extendedFlags & 1) != 0 ||
+        (userConfig->upscale2D == UserConfiguration::Upscale2D::ScaledOnly && !c.identityRectScale())) {
         flags |= RenderFlag::Upscale2D;
     }
     const bool textureLOD = (H >> 16) & 1;
-    if (textureLOD && (enhancementConfig.textures.scaleLOD || (c.extendedFlags & 8) != 0)) flags |= RenderFlag::UpscaleLOD;
+    if (textureLOD && (enhancementConfig->textures.scaleLOD || (c.extendedFlags & 8) != 0)) flags |= RenderFlag::UpscaleLOD;
     if (ext.shaderLibrary != nullptr && ext.shaderLibrary->usesHDR) flags |= RenderFlag::UsesHDR;
     flags |= renderFlagSampleCount << RenderFlag::SampleCountShift;
 
@@ -235,7 +235,7 @@ void State::checkTextureTiles(Workload &w) {
             continue;
         }
         const LoadTile &t = tile.tile;
-        if (developerMode) {
+        if (userConfig->developerMode) {
             if (((t.cms & 2) || t.masks == 0) && t.lrs < t.uls) {
                 warn(j, "Texture tile #%u: The tile uses horizontal clamp, but the left coordinate is a higher value than the right "
                         "coordinate. Only one column of pixels can be used.");
@@ -270,7 +270,7 @@ void State::checkTextureTiles(Workload &w) {
             const uint32_t limit = rgba32 ? 0x800 : (tile.tlut == 0 ? 0x1000 : 0x800);
             tile.exceedsTMEM = limit < tileBytes(t, tile.sampleWidth, tile.sampleHeight);
         }
-        if (tile.exceedsTMEM && developerMode) {
+        if (tile.exceedsTMEM && userConfig->developerMode) {
             warn(j, "Texture tile #%u: The tile can sample more bytes than what TMEM can hold due to using a big mask or big clamp "
                     "coordinates. Unable to provide a fast path for texture sampling.");
         }
@@ -305,7 +305,7 @@ void State::buildCallRecords(Workload &w) {
                 desc.flags = descriptionFlags(projection, c, dd);
                 bool unsupported = false;
                 blenderApproximation(c.otherModeL, c.otherModeH, unsupported);
-                if (unsupported && developerMode) {
+                if (unsupported && userConfig->developerMode) {
                     CommandWarning warning = CommandWarning::format(
                         "Unable to provide a fast rendering path for blender with non-standard behavior. The render mode might not be "
                         "intentional.");
@@ -369,7 +369,7 @@ void State::reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, Dra
         if (d > 1 && (d & (d - 1)) == 0) {
             offset.x = uint32_t((tile.tile.uls >> 2) % d);
             mask.x = uint32_t(-d);
-            if (enhancementConfig.framebuffer.reinterpretFixULS && (tile.tile.uls >> 2) <= (1u << (srcSiz - dstSiz))) {
+            if (enhancementConfig->framebuffer.reinterpretFixULS && (tile.tile.uls >> 2) <= (1u << (srcSiz - dstSiz))) {
                 ulScaleS = false;
             }
         }
@@ -552,7 +552,7 @@ void State::fullSync() {
     displayListTimer.reset();
     displayListTimer.start();
 
-    if (enhancementConfig.presentation.mode == PresentationMode::PresentEarly && w.fbPairCount > 0) {
+    if (enhancementConfig->presentation.mode == PresentationMode::PresentEarly && w.fbPairCount > 0) {
         earlyPresentAddresses.clear();
         bool presented = false;
         for (uint32_t p = w.fbPairCount; p-- > 0 && !presented;) {

@@ -224,7 +224,7 @@ void GBI_S2DEX::bgCopy(State *state, DisplayList **cursor) {
     const int32_t x0 = B.frameX, x1 = int32_t(B.frameX) + B.frameW - 4;
     // Starts from 0: the replacement check leaves it untouched when it names no texture.
     uint64_t hash = 0;
-    if (state->enhancementConfig.s2dex.framebufferFastPath) {
+    if (state->enhancementConfig->s2dex.framebufferFastPath) {
         const bool replaced = rdp.loadTileReplacementCheck(7, 0, 0, lrs, lrt, siz, B.imageFmt, B.imageLoad, B.imagePal, hash);
         if (replaced || rdp.loadTileCopyCheck(7, 0, 0, lrs, lrt)) {
             state->startSpriteCommand(hash);
@@ -363,7 +363,7 @@ void GBI_S2DEX::bg1Cyc(State *state, DisplayList **cursor) {
     const uint32_t objBit3 = (rsp.objRenderMode >> 3) & 1;
     int32_t extra;
     if ((rdp.otherMode.H & 0x3000) == 0x2000 || objBit3 == 0) extra = int32_t(objBit3);
-    else extra = state->enhancementConfig.s2dex.fixBilerpMismatch ? 0 : 1;
+    else extra = state->enhancementConfig->s2dex.fixBilerpMismatch ? 0 : 1;
     const int64_t visWi = (visW * scaleW) >> 7;
 
     // Image position of the visible corner, wrapped into the image.
@@ -426,7 +426,7 @@ void GBI_S2DEX::bg1Cyc(State *state, DisplayList **cursor) {
     rdp.setTile(7, 0, lsiz, line, 0, 0, 0, 0, 0, 0, 0, 0);
     rdp.setTile(0, B.imageFmt, B.imageSiz, line, 0, uint8_t(B.imagePal & 0xFF), 1, 1, 15, 15, 0, 0);
 
-    if (state->enhancementConfig.s2dex.framebufferFastPath) {
+    if (state->enhancementConfig->s2dex.framebufferFastPath) {
         rdp.setTextureImage(0, lsiz, uint16_t(stride >> 1), src);
         const uint16_t uls = uint16_t(sOffset), ult = uint16_t(tFrac), lrs = uint16_t(sOffset + B.imageW), lrt = uint16_t(tFrac + B.imageH);
         rdp.setTileSize(0, uls, ult, lrs, lrt);

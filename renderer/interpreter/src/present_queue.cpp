@@ -45,6 +45,10 @@ void PresentQueue::stop() {
     if (presentThread.joinable()) {
         presentThread.join();
     }
+    // Only the thread used them: a later stop (the destructor's) must not reach a workload queue
+    // or shared resources released after this stop.
+    external.workloadQueue = nullptr;
+    external.sharedResources = nullptr;
     { std::lock_guard lock(presentIdMutex); }
     presentIdCondition.notify_all();
 }

@@ -45,7 +45,7 @@ void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s
     int64_t x1 = int64_t(lrx) + a.rightOffset;
     int64_t y1 = int64_t(lry) + a.bottomOffset;
     const FixedRect &sc = scissor();
-    if (!sc.isNull() && state->enhancementConfig.rect.fixLRWithScissor) {
+    if (!sc.isNull() && state->enhancementConfig->rect.fixLRWithScissor) {
         if (x0 < sc.lrx && std::abs(int64_t(sc.lrx) - x1) <= 4) x1 = sc.lrx;
         if (std::abs(int64_t(sc.lry) - y1) <= 4 && y0 < sc.lry) y1 = sc.lry;
     }

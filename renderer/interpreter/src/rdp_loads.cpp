@@ -145,7 +145,7 @@ void RDP::warnLoad(const char *fmt, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void RDP::warnPixelSizeMismatch(const char *command, uint8_t tile) {
-    if (state->developerMode && texture.siz != tiles[tile].siz) {
+    if (state->userConfig->developerMode && texture.siz != tiles[tile].siz) {
         char fmt[192];
         std::snprintf(fmt, sizeof(fmt),
                       "Load Operation #%%u: RDP::%s called with texture image siz %%u and tile descriptor #%%u with siz %%u. Pixel size mismatch might not work correctly.",
@@ -184,11 +184,11 @@ void RDP::loadTLUT(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint1
     if (lrs < uls || (lrt >> 2) < (ult >> 2)) {
         return;
     }
-    if (state->developerMode && texture.siz != 2) {
+    if (state->userConfig->developerMode && texture.siz != 2) {
         warnLoad("Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading TLUTs that don't use 16-bit formats might not work correctly.",
                  texture.siz, 0, 0);
     }
-    if (state->developerMode && L.siz != 0) {
+    if (state->userConfig->developerMode && L.siz != 0) {
         warnLoad("Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. Loading TLUTs that don't use 4-bit formats as their tile size might not work correctly.",
                  tile, L.siz, 0);
     }
@@ -386,7 +386,7 @@ void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32
                                   uint32_t lineWidth, uint32_t lineCount, bool upperHalfToo, bool makeTileCopy) {
     FramebufferManager &manager = state->framebufferManager;
     Framebuffer *fb = manager.findMostRecentContaining(addressStart, addressEnd);
-    if (fb == nullptr || !state->emulatorConfig.framebuffer.copyWithGPU) {
+    if (fb == nullptr || !state->emulatorConfig->framebuffer.copyWithGPU) {
         return;
     }
     const uint32_t words = std::min<uint32_t>(tmemWords, 512);
@@ -420,7 +420,7 @@ void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32
 }
 
 bool RDP::loadTileCopyCheck(uint8_t tile, uint16_t uls, uint16_t ult, uint16_t lrs, uint16_t lrt) {
-    if (lrs < uls || (lrt >> 2) < (ult >> 2) || !state->emulatorConfig.framebuffer.copyWithGPU) {
+    if (lrs < uls || (lrt >> 2) < (ult >> 2) || !state->emulatorConfig->framebuffer.copyWithGPU) {
         return false;
     }
     LoadTile L = tiles[tile & 7];

@@ -27,7 +27,7 @@ uint32_t nonNegative(int32_t v) { return uint32_t(std::max(v, 0)); }
 } // namespace
 
 bool State::canRenderToRAM() const {
-    const bool wanted = extended.renderToRAM == 0xFF ? emulatorConfig.framebuffer.renderToRAM : extended.renderToRAM != 0;
+    const bool wanted = extended.renderToRAM == 0xFF ? emulatorConfig->framebuffer.renderToRAM : extended.renderToRAM != 0;
     return wanted && ext.framebufferGraphicsWorker != nullptr && ext.shaderLibrary != nullptr && ext.rasterShaderCache != nullptr &&
            ext.textureCache != nullptr && ext.bufferUploaders[0] != nullptr && ext.bufferUploaders[1] != nullptr &&
            ext.bufferUploaders[2] != nullptr && framebufferRenderer != nullptr && rspProcessor != nullptr && renderFramebufferManager != nullptr;
@@ -203,8 +203,8 @@ void State::renderRangeToRAM(Workload &w, uint32_t end) {
         params.rasterShaderCache = ext.rasterShaderCache;
         params.resolutionScale = NativeScale;
         params.workloadId = w.submissionId;
-        params.postBlendNoise = emulatorConfig.dither.postBlendNoise;
-        params.postBlendNoiseNegative = emulatorConfig.dither.postBlendNoiseNegative;
+        params.postBlendNoise = emulatorConfig->dither.postBlendNoise;
+        params.postBlendNoiseNegative = emulatorConfig->dither.postBlendNoiseNegative;
         framebufferRenderer->addFramebuffer(params);
     }
     cache->waitForGPUUploads();
@@ -315,7 +315,7 @@ void State::renderFramebuffersToRAM(Workload &w) {
     beginRenderToRAMBatch(w);
     for (uint32_t i = 0; i < w.fbPairCount; i++) {
         FramebufferPair &pair = w.fbPairs[i];
-        if (!emulatorConfig.framebuffer.copyWithGPU) pair.syncRequired = i != 0;
+        if (!emulatorConfig->framebuffer.copyWithGPU) pair.syncRequired = i != 0;
         // An empty batch (nothing rendered since the last one) is not submitted.
         if (pair.syncRequired && i > renderToRAM.processed) {
             renderRangeToRAM(w, i);

@@ -167,7 +167,7 @@ void RSP::modifyVertex(uint16_t slot, uint16_t where, uint32_t value) {
 }
 
 void RSP::branchZ(uint32_t address, uint16_t slot, uint32_t zValue, DisplayList **cursor) {
-    bool taken = state->enhancementConfig.f3dex.forceBranch || forceBranchFlag;
+    bool taken = state->enhancementConfig->f3dex.forceBranch || forceBranchFlag;
     if (!taken) {
         // The slot field is 11 bits wide but the cache holds 256 vertices.
         const DrawData &dd = state->workload().drawData;
@@ -183,7 +183,7 @@ void RSP::branchZ(uint32_t address, uint16_t slot, uint32_t zValue, DisplayList 
 }
 
 void RSP::branchW(uint32_t address, uint16_t slot, uint32_t wValue, DisplayList **cursor) {
-    bool taken = state->enhancementConfig.f3dex.forceBranch || forceBranchFlag;
+    bool taken = state->enhancementConfig->f3dex.forceBranch || forceBranchFlag;
     if (!taken) {
         const DrawData &dd = state->workload().drawData;
         if (slot >= MaxVertices || vertexIndices[slot] >= dd.transformedPositions.size()) {

@@ -62,7 +62,7 @@ void State::updateScreen(const VI &vi, bool earlyPresent) {
     Present &slot = queue.current();
     slot.fbBytes.clear();
     slot.framebufferOperations.clear();
-    const bool skipPresent = !queue.presentFromRAM.load() && enhancementConfig.presentation.mode == PresentationMode::PresentEarly;
+    const bool skipPresent = !queue.presentFromRAM.load() && enhancementConfig->presentation.mode == PresentationMode::PresentEarly;
     const uint32_t address = vi.fbAddress();
     const VI::Size size = vi.fbSize();
     const uint8_t siz = vi.fbSiz();

@@ -26,6 +26,9 @@ State::~State() = default;
 
 void State::setup(const External &external) {
     ext = external;
+    if (ext.emulatorConfig != nullptr) emulatorConfig = ext.emulatorConfig;
+    if (ext.enhancementConfig != nullptr) enhancementConfig = ext.enhancementConfig;
+    if (ext.userConfig != nullptr) userConfig = ext.userConfig;
     if (ext.device != nullptr) rspProcessor = std::make_unique<RSPProcessor>(ext.device);
     // Only a State with a device renders frames itself.
     if (ext.framebufferGraphicsWorker != nullptr && ext.shaderLibrary != nullptr) {

@@ -220,7 +220,7 @@ void State::loadTiles() {
         const FramebufferManager::CheckResult check =
             framebufferManager.checkRegionsTMEM(tmemStart, tmemEnd, callTile.lineWidth, t.siz, t.fmt, t.uls, tlut != 0, t.palette);
         callTile.syncRequired = check.pending;
-        if (check.tileCopyId != 0 && emulatorConfig.framebuffer.copyWithGPU) {
+        if (check.tileCopyId != 0 && emulatorConfig->framebuffer.copyWithGPU) {
             callTile.tileCopyUsed = true;
             callTile.tmemHashOrID = check.tileCopyId;
             callTile.tileCopyWidth = uint16_t(std::min<uint32_t>(check.width, 0xFFFF));

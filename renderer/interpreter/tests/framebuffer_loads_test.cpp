@@ -120,7 +120,7 @@ TEST(FramebufferLoads, PaletteLoadsAndSwitchedOffCopiesRecordPlainRegions) {
     EXPECT_TRUE(manager.checkRegionsTMEM(0, 16, 16, 0, 2, 0, true, 0).pending);
 
     DrawnScene off;
-    off.state->emulatorConfig.framebuffer.copyWithGPU = false;
+    off.state->emulatorConfig->framebuffer.copyWithGPU = false;
     off.loadRows(ColorAddress, 100, 64, 8);
     EXPECT_TRUE(off.state->framebufferManager.regionsTMEM.empty());
     EXPECT_TRUE(off.state->framebufferOperations.empty());

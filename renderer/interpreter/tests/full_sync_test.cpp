@@ -87,7 +87,7 @@ TEST(FullSync, DescriptionFlags) {
          RenderFlag::Rect | RenderFlag::NoN | RenderFlag::Culling | RenderFlag::SmoothShade,
          RenderFlag::Rect | RenderFlag::NoN | RenderFlag::SmoothShade},
         {"three-point filtering on", [](SyncScene &s) { s.rect(); }, RenderFlag::LinearFiltering, 0},
-        {"three-point filtering off", [](SyncScene &s) { s.state->threePointFiltering = false; s.rect(); }, RenderFlag::LinearFiltering,
+        {"three-point filtering off", [](SyncScene &s) { s.state->userConfig->threePointFiltering = false; s.rect(); }, RenderFlag::LinearFiltering,
          RenderFlag::LinearFiltering},
         {"forced true bilerp", [](SyncScene &s) { s.rdp().forceTrueBilerp(2); s.rect(); }, RenderFlag::LinearFiltering,
          RenderFlag::LinearFiltering},
@@ -103,14 +103,14 @@ TEST(FullSync, DescriptionFlags) {
          RenderFlag::UsesTexture0 | RenderFlag::UsesTexture1, RenderFlag::UsesTexture1},
         {"copy reads texture 0", [](SyncScene &s) { s.rdp().setOtherMode(Copy, 0); s.rdp().setCombine(0); s.rect(4096); },
          RenderFlag::UsesTexture0 | RenderFlag::UsesTexture1, RenderFlag::UsesTexture0},
-        {"upscale none", [](SyncScene &s) { s.state->upscale2D = 0; s.rect(); }, RenderFlag::Upscale2D, 0},
-        {"upscale all", [](SyncScene &s) { s.state->upscale2D = 2; s.rect(); }, RenderFlag::Upscale2D, RenderFlag::Upscale2D},
-        {"scaled only, one texel a pixel", [](SyncScene &s) { s.state->upscale2D = 1; s.rect(1024); }, RenderFlag::Upscale2D, 0},
-        {"scaled only, scaled", [](SyncScene &s) { s.state->upscale2D = 1; s.rect(2048); }, RenderFlag::Upscale2D, RenderFlag::Upscale2D},
-        {"forced upscale", [](SyncScene &s) { s.state->upscale2D = 0; s.rdp().forceUpscale2D(true); s.rect(); }, RenderFlag::Upscale2D,
+        {"upscale none", [](SyncScene &s) { s.state->userConfig->upscale2D = UserConfiguration::Upscale2D::Original; s.rect(); }, RenderFlag::Upscale2D, 0},
+        {"upscale all", [](SyncScene &s) { s.state->userConfig->upscale2D = UserConfiguration::Upscale2D::All; s.rect(); }, RenderFlag::Upscale2D, RenderFlag::Upscale2D},
+        {"scaled only, one texel a pixel", [](SyncScene &s) { s.state->userConfig->upscale2D = UserConfiguration::Upscale2D::ScaledOnly; s.rect(1024); }, RenderFlag::Upscale2D, 0},
+        {"scaled only, scaled", [](SyncScene &s) { s.state->userConfig->upscale2D = UserConfiguration::Upscale2D::ScaledOnly; s.rect(2048); }, RenderFlag::Upscale2D, RenderFlag::Upscale2D},
+        {"forced upscale", [](SyncScene &s) { s.state->userConfig->upscale2D = UserConfiguration::Upscale2D::Original; s.rdp().forceUpscale2D(true); s.rect(); }, RenderFlag::Upscale2D,
          RenderFlag::Upscale2D},
         {"LOD without scaling", [](SyncScene &s) { s.rdp().setOtherMode(TextureLOD, 0); s.rect(); }, RenderFlag::UpscaleLOD, 0},
-        {"LOD with scaling set", [](SyncScene &s) { s.state->enhancementConfig.textures.scaleLOD = true; s.rdp().setOtherMode(TextureLOD, 0); s.rect(); },
+        {"LOD with scaling set", [](SyncScene &s) { s.state->enhancementConfig->textures.scaleLOD = true; s.rdp().setOtherMode(TextureLOD, 0); s.rect(); },
          RenderFlag::UpscaleLOD, RenderFlag::UpscaleLOD},
         {"LOD with forced scaling", [](SyncScene &s) { s.rdp().forceScaleLOD(true); s.rdp().setOtherMode(TextureLOD, 0); s.rect(); },
          RenderFlag::UpscaleLOD, RenderFlag::UpscaleLOD},
@@ -173,7 +173,7 @@ TEST(FullSync, TextureTileChecksAndWarnings) {
         // Clamped S with its right edge left of its left edge: one warning, in developer mode only.
         for (bool developer : {false, true}) {
             SyncScene s;
-            s.state->developerMode = developer;
+            s.state->userConfig->developerMode = developer;
             s.rdp().setTile(0, 0, 2, 8, 0, 0, 0, 2, 0, 0, 0, 0);
             s.rdp().setTileSize(0, 40, 0, 20, 15 * 4);
             s.rect();
@@ -191,7 +191,7 @@ TEST(FullSync, TextureTileChecksAndWarnings) {
         // Wrapped with 8192-texel masks: the sample size shrinks to the coordinates used (16 x 16)
         // and the tile fits TMEM again.
         SyncScene s;
-        s.state->developerMode = true;
+        s.state->userConfig->developerMode = true;
         s.rdp().setTile(0, 0, 2, 8, 0, 0, 0, 0, 13, 13, 0, 0);
         s.rdp().setTileSize(0, 0, 0, 31 * 4, 15 * 4);
         s.rdp().drawTexRect(0, 0, 64, 64, 0, 0, 0, 1024, 1024, false);
@@ -206,7 +206,7 @@ TEST(FullSync, TextureTileChecksAndWarnings) {
         // Coordinates left of the tile's origin sample at least one texel (not 65,531 of them),
         // and 80 rows keep the tile beyond TMEM: the TMEM warning.
         SyncScene s;
-        s.state->developerMode = true;
+        s.state->userConfig->developerMode = true;
         s.rdp().setTile(0, 0, 2, 8, 0, 0, 0, 2, 13, 0, 0, 0);
         s.rdp().setTileSize(0, 40, 0, 100, 15 * 4);
         s.rdp().drawTexRect(0, 0, 16, 320, 0, 0, 0, 1024, 1024, false);

@@ -164,7 +164,7 @@ TEST(RDPTest, RectangleRules) {
     ASSERT_EQ(calls(), 2u);
     EXPECT_EQ(callsOf(f.workload().currentFramebufferPair())[0].call().rect, FixedRect(0, 0, 1280, 960));
     EXPECT_EQ(callsOf(f.workload().currentFramebufferPair())[1].call().rect, FixedRect(0, 0, 1272, 952));
-    f.state->enhancementConfig.rect.fixLRWithScissor = false;
+    f.state->enhancementConfig->rect.fixLRWithScissor = false;
     rdp.fillRect(0, 0, 1277, 957);
     f.state->flush();
     EXPECT_EQ(callsOf(f.workload().currentFramebufferPair())[2].call().rect, FixedRect(0, 0, 1277, 957));

@@ -124,7 +124,7 @@ TEST_F(RenderToRAM, BatchesFollowTheCopySwitchAndTheSharedDepthTargetOnlyGrows) 
         f = std::make_unique<InterpreterFixture>();
         gpu->attach(*f);
         f->select(GBIUCode::F3DEX2);
-        f->state->emulatorConfig.framebuffer.copyWithGPU = c.copyWithGPU;
+        f->state->emulatorConfig->framebuffer.copyWithGPU = c.copyWithGPU;
         const std::vector<FillImage> images = {{0x200000, 160, 100, 0xF801}, {0x240000, 320, 40, 0x07C1}, {0x280000, 64, 200, 0x003F}};
         writeFillImages(f->image, images);
         // The first frame meets every image anew, which needs each earlier one in guest memory.

@@ -200,7 +200,7 @@ TEST(RSPTest, TrianglesEditsAndBranches) {
     cursor = f.state->commandAt(0x1000);
     rsp.branchZ(0x4000, 1, 0x00010000, &cursor);
     EXPECT_EQ(cursor, f.state->commandAt(0x1000));
-    f.state->enhancementConfig.f3dex.forceBranch = true;
+    f.state->enhancementConfig->f3dex.forceBranch = true;
     rsp.branchW(0x4000, 1, 0, &cursor);
     EXPECT_EQ(cursor, &f.state->jumpPad);
 

@@ -71,7 +71,7 @@ struct S2DEXScene : InterpreterFixture {
     explicit S2DEXScene(GBIUCode family = GBIUCode::S2DEX2) {
         select(family);
         state->ext.textureCache = &cache;
-        state->enhancementConfig.s2dex.framebufferFastPath = false;
+        state->enhancementConfig->s2dex.framebufferFastPath = false;
         for (uint32_t a = Image; a < Image + 0x10000; a++) image.host[a] = uint8_t(a * 13 + 7);
     }
     void runCommand(uint32_t w0, uint32_t w1, uint32_t end = 0xDF000000) {
@@ -189,7 +189,7 @@ TEST(S2DEXBackgrounds, CopyBackgroundInStrips) {
 
 TEST(S2DEXBackgrounds, CopyBackgroundFastPathWithAReplacement) {
     S2DEXScene s;
-    s.state->enhancementConfig.s2dex.framebufferFastPath = true;
+    s.state->enhancementConfig->s2dex.framebufferFastPath = true;
     Background b;
     b.imagePal = 0x0003;
     b.write(s.image, Record);
@@ -207,7 +207,7 @@ TEST(S2DEXBackgrounds, CopyBackgroundFastPathWithAReplacement) {
 
     // Without a replacement or a frame buffer under it, the strips are drawn as a sprite.
     S2DEXScene plain;
-    plain.state->enhancementConfig.s2dex.framebufferFastPath = true;
+    plain.state->enhancementConfig->s2dex.framebufferFastPath = true;
     b.scaleH = 16 * 4;
     b.write(plain.image, Record);
     plain.runCommand(0x0A000000, Record);
@@ -216,7 +216,7 @@ TEST(S2DEXBackgrounds, CopyBackgroundFastPathWithAReplacement) {
 
     // A frame buffer under the image takes the single load as well.
     S2DEXScene drawn;
-    drawn.state->enhancementConfig.s2dex.framebufferFastPath = true;
+    drawn.state->enhancementConfig->s2dex.framebufferFastPath = true;
     drawn.state->framebufferManager.get(Image, 2, 64, 32).lastWriteTimestamp = 1;
     // Made by hand, not by a frame: no guest-memory check of it before the list.
     drawn.state->checkRDRAMPending = false;
@@ -237,7 +237,7 @@ TEST(S2DEXBackgrounds, BadCopyBackgroundsDrawNothing) {
     for (bool fastPath : {false, true}) {
         for (const Background *b : {&zeroStrips, &bigTexels, &tinyImage}) {
             S2DEXScene s;
-            s.state->enhancementConfig.s2dex.framebufferFastPath = fastPath;
+            s.state->enhancementConfig->s2dex.framebufferFastPath = fastPath;
             b->write(s.image, Record);
             // A replacement check that names no texture leaves the sprite id 0: no sprite starts.
             s.state->spriteCallCount = 99;
@@ -291,7 +291,7 @@ TEST(S2DEXBackgrounds, ScaledBackgroundBands) {
 
 TEST(S2DEXBackgrounds, ScaledBackgroundFastPathAndClipping) {
     S2DEXScene s;
-    s.state->enhancementConfig.s2dex.framebufferFastPath = true;
+    s.state->enhancementConfig->s2dex.framebufferFastPath = true;
     Background b;
     b.write(s.image, Record);
     // 32 rows of 128 bytes and one of 17 words: the bytes the single load would read.
@@ -304,7 +304,7 @@ TEST(S2DEXBackgrounds, ScaledBackgroundFastPathAndClipping) {
 
     // Entirely right of the scissor: nothing, not even a sprite.
     S2DEXScene clipped;
-    clipped.state->enhancementConfig.s2dex.framebufferFastPath = true;
+    clipped.state->enhancementConfig->s2dex.framebufferFastPath = true;
     clipped.rdp().setScissor(0, 0, 0, 320 * 4, 240 * 4);
     b.frameX = 400 * 4;
     b.write(clipped.image, Record);
@@ -322,7 +322,7 @@ TEST(S2DEXBackgrounds, ScaledBackgroundFastPathAndClipping) {
     bilerp.runCommand(0x09000000, Record);
     EXPECT_EQ(bilerp.loads().front().lrt, 119);
     S2DEXScene unfixed;
-    unfixed.state->enhancementConfig.s2dex.fixBilerpMismatch = false;
+    unfixed.state->enhancementConfig->s2dex.fixBilerpMismatch = false;
     unfixed.rsp().setObjRenderMode(0x08);
     c.write(unfixed.image, Record);
     unfixed.runCommand(0x09000000, Record);

@@ -226,7 +226,7 @@ TEST_F(ScreenUpdate, BlankAndUnreadableImagesQueueOnlyOnRegisterChanges) {
 }
 
 TEST_F(ScreenUpdate, PresentEarlyModeOnlyKeepsTheHistory) {
-    state.enhancementConfig.presentation.mode = PresentationMode::PresentEarly;
+    state.enhancementConfig->presentation.mode = PresentationMode::PresentEarly;
     for (uint32_t i = 0; i < 8; i++) state.updateScreen(ntscVI((i / 2) % 2 ? BufferB : BufferA), false);
     EXPECT_EQ(state.presentId, 0u);
     EXPECT_EQ(state.viHistory.logicalRateFromFactors(), 30u);

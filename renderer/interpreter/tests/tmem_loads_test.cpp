@@ -108,7 +108,7 @@ TEST(TmemLoads, CommandsAreRecordedAndReplayedAtFullSync) {
     EXPECT_EQ(rdp.tmemLoadOperations[256].type, LoadOperation::Type::TLUT);
 
     // In developer mode a pixel-size mismatch is reported with the load's number; the load proceeds.
-    f.state->developerMode = true;
+    f.state->userConfig->developerMode = true;
     rdp.setTile(7, 0, 1, 8, 0, 0, 0, 0, 0, 0, 0, 0);
     rdp.loadTile(7, 0, 0, 31 * 4, 15 * 4);
     ASSERT_EQ(f.workload().commandWarnings.size(), 1u);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "prism/common/configuration.h"
+#include "prism/common/user_configuration.h"
 #include "prism/common/timer.h"
 #include "prism/gpu/framebuffer_manager.h"
 #include "prism/gpu/framebuffer_operation.h"
@@ -57,6 +58,10 @@ struct State {
         TextureCache *textureCache = nullptr;
         // Null: screen updates go to the State's own queue, which has no thread.
         PresentQueue *presentQueue = nullptr;
+        // The application's configurations; null keeps the State's standalone defaults.
+        EmulatorConfiguration *emulatorConfig = nullptr;
+        EnhancementConfiguration *enhancementConfig = nullptr;
+        UserConfiguration *userConfig = nullptr;
     };
 
     // Settings of the extended GBI; they last one frame.
@@ -128,13 +133,17 @@ struct State {
     External ext;
     Extended extended;
 
-    // Configuration the models read (owned here until the application hands in its own).
-    EmulatorConfiguration emulatorConfig;
-    EnhancementConfiguration enhancementConfig;
-    bool developerMode = false;
-    bool threePointFiltering = true;
-    // User setting for drawing 2D upscaled: 0 none, 1 scaled only, 2 all.
-    uint32_t upscale2D = 2;
+    // The configurations the models read: the application's own records, handed in by setup. A
+    // State without an application (tools, tests) reads the defaults in `standaloneConfig`.
+    struct StandaloneConfiguration {
+        EmulatorConfiguration emulator;
+        EnhancementConfiguration enhancement;
+        UserConfiguration user;
+    };
+    StandaloneConfiguration standaloneConfig;
+    EmulatorConfiguration *emulatorConfig = &standaloneConfig.emulator;
+    EnhancementConfiguration *enhancementConfig = &standaloneConfig.enhancement;
+    UserConfiguration *userConfig = &standaloneConfig.user;
     // Texture-dump directory (empty: no dump).
     std::filesystem::path textureDumpDirectory;
 
