@@ -1,6 +1,6 @@
 // One scripted frame for the whole-system tests and the frame benchmark: translated-style
 // functions write a display list into guest memory (a depth clear, a fill rectangle, two
-// Gouraud-shaded two-cycle triangles where the nearer hides part of the farther through the depth
+// Gouraud-shaded two-cycle triangles where the nearer hides some of the farther through the depth
 // test, and a texture rectangle from a tile load) together with its data, and the picture that
 // frame must leave is computed here, so a test can check guest memory or a screenshot.
 #ifndef TEZO_SCRIPTED_FRAME_H
@@ -55,7 +55,7 @@ struct SceneColor {
 };
 SceneColor scene_color(double x, double y);
 
-// Pixels to check, each well inside one drawn part (no edge within two pixels).
+// Pixels to check, each well inside one drawn area (no edge within two pixels).
 struct Probe {
     const char* what;
     uint32_t x, y;
