@@ -1,7 +1,9 @@
 // Start-up to the first presented frame: a game program (this executable started with --child,
-// a one-function image on the real shell, runtime and Vulkan stand-in) is spawned on the run's
-// display; the time runs from the spawn to its "first frame presented" line. The window is then
-// closed as a window manager would, and the program must exit 0.
+// a one-function image on the real shell, runtime and renderer) is spawned on the run's display;
+// the time runs from the spawn to its "first frame presented" line. The window is then closed as
+// a window manager would, and the program must exit 0. Against it, in the same run, the same
+// program with TEZO_GRAPHICS_API=d3d12, timed to its "Application setup FAILED" line (it presents
+// no frame and exits with a failed start).
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -80,7 +82,9 @@ bool close_window(const char* title) {
     return w != 0;
 }
 
-void BM_StartupToFirstFrame(benchmark::State& state) {
+// Spawns the program `state.iterations()` times and times each run to the first stderr line
+// holding `line`; `api` (when set) is the TEZO_GRAPHICS_API of the runs.
+void time_to_line(benchmark::State& state, const char* line, const char* api, bool presents) {
     const fs::path dir = fs::temp_directory_path() / ("tezo-bench-startup-" + std::to_string(::getpid()));
     fs::create_directories(dir / "config");
     std::vector<uint8_t> rom(0x102000, 0);
@@ -94,6 +98,10 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     ::setenv("TEZO_CONFIG_DIR", (dir / "config").c_str(), 1);
     ::setenv("TEZO_NO_MESSAGE_BOX", "1", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (api)
+        ::setenv("TEZO_GRAPHICS_API", api, 1);
+    else
+        ::unsetenv("TEZO_GRAPHICS_API");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const fs::path err = dir / "stderr.txt";
 
@@ -111,18 +119,18 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             break;
         }
         posix_spawn_file_actions_destroy(&actions);
-        bool presented = false;
+        bool seen = false;
         while (clock_type::now() - start < std::chrono::seconds(30)) {
             std::ifstream in(err);
             std::string text{std::istreambuf_iterator<char>(in), {}};
-            if (text.find("first frame presented") != std::string::npos) {
-                presented = true;
+            if (text.find(line) != std::string::npos) {
+                seen = true;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
-        close_window("Falvane - Recompiled");
+        if (presents) close_window("Falvane - Recompiled");
         int status = 0;
         for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -130,19 +138,27 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }
-        if (!presented || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the program did not present a frame and exit cleanly");
+        const bool clean = WIFEXITED(status) && (WEXITSTATUS(status) == 0) == presents;
+        if (!seen || !clean) {
+            state.SkipWithError("the program did not print its line and exit as expected");
             break;
         }
         state.SetIterationTime(seconds);
     }
+    ::unsetenv("TEZO_GRAPHICS_API");
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+void BM_StartupToFirstFrame(benchmark::State& state) { time_to_line(state, "first frame presented", nullptr, true); }
+void BM_StartupToRefusedGraphicsApi(benchmark::State& state) {
+    time_to_line(state, "Application setup FAILED", "d3d12", false);
 }
 
 }  // namespace
 
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToRefusedGraphicsApi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return run_child();

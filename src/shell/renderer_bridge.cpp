@@ -4,40 +4,60 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "prism/application/application.h"
+#include "prism/interpreter/present_queue.h"
+#include "prism/interpreter/state.h"
 #include "rsp/audio_microcode.h"
-#include "tezo/vulkan_stand_in.h"
 
 namespace tezo {
 
 namespace {
 
-std::atomic<RendererApplicationFactory> g_factory{nullptr};
+using GraphicsAPI = Prism::UserConfiguration::GraphicsAPI;
+
 std::atomic<bool> g_requested_integer{true};
 std::atomic<bool> g_renderer_ready{false};
+std::atomic<uint64_t> g_frames_presented{0};
 
 uint8_t g_dummy_imem[4096];
 
 void tezo_check_interrupts() {}
 
-RendererGraphicsApi api_from_environment(RendererGraphicsApi fallback) {
+// TEZO_VULKAN_VALIDATION (tests, CI): the Khronos validation layer on, every message it reports
+// printed; a clean run prints none.
+bool validation_requested() {
+    const char* v = std::getenv("TEZO_VULKAN_VALIDATION");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void report_validation(const char* message) {
+    std::fprintf(stderr, "[TEZO/Prism] Vulkan validation error: %s\n", message);
+}
+
+// Runs on the renderer's present thread.
+void count_present(uint64_t drawn, uint32_t width, uint32_t height) {
+    g_frames_presented.fetch_add(1);
+    if (drawn == 1) std::fprintf(stderr, "[TEZO/Prism] first frame presented (%ux%u)\n", width, height);
+}
+
+GraphicsAPI api_from_environment(GraphicsAPI fallback) {
     const char* v = std::getenv("TEZO_GRAPHICS_API");
     if (!v) return fallback;
-    if (!std::strcmp(v, "d3d12") || !std::strcmp(v, "D3D12")) return RendererGraphicsApi::D3D12;
-    if (!std::strcmp(v, "vulkan") || !std::strcmp(v, "Vulkan")) return RendererGraphicsApi::Vulkan;
-    if (!std::strcmp(v, "metal") || !std::strcmp(v, "Metal")) return RendererGraphicsApi::Metal;
+    if (!std::strcmp(v, "d3d12") || !std::strcmp(v, "D3D12")) return GraphicsAPI::D3D12;
+    if (!std::strcmp(v, "vulkan") || !std::strcmp(v, "Vulkan")) return GraphicsAPI::Vulkan;
+    if (!std::strcmp(v, "metal") || !std::strcmp(v, "Metal")) return GraphicsAPI::Metal;
     return fallback;
 }
 
-void write_scaling(RendererUserConfiguration& config, bool integer) {
-    config.resolution = integer ? RendererResolution::WindowIntegerScale : RendererResolution::Original;
-    config.aspectRatio = integer ? RendererAspectRatio::Original : RendererAspectRatio::Expand;
+void write_scaling(Prism::UserConfiguration& config, bool integer) {
+    using Prism::UserConfiguration;
+    config.resolution = integer ? UserConfiguration::Resolution::WindowIntegerScale : UserConfiguration::Resolution::Original;
+    config.aspectRatio = integer ? UserConfiguration::AspectRatio::Original : UserConfiguration::AspectRatio::Expand;
 }
 
 }  // namespace
 
 uint8_t* renderer_dmem() { return dmem; }
-
-void set_renderer_application_factory(RendererApplicationFactory factory) { g_factory = factory; }
 
 bool toggle_renderer_scaling() {
     if (!g_renderer_ready) return g_requested_integer;
@@ -48,43 +68,47 @@ bool toggle_renderer_scaling() {
 
 void set_renderer_scaling(bool integer) { g_requested_integer = integer; }
 bool renderer_scaling_requested() { return g_requested_integer; }
+uint64_t renderer_frames_presented() { return g_frames_presented.load(); }
 
-PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool,
-                                           RendererApplicationFactory factory)
-    : rdram_(rdram), window_(window) {
+PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool) : rdram_(rdram), window_(window) {
     std::fprintf(stderr, "[TEZO/Prism] Creating Prism Application (rdram=%p, window=%p)\n", static_cast<void*>(rdram),
                  static_cast<void*>(window));
-    RendererCore core;
-    core.window = window;
-    core.aux_block = aux_;
+    Prism::SetPresentObserver(count_present);
+    Prism::Application::Core core;
+    core.window = window_;
+    core.auxiliaryBlock = aux_;
     core.rdram = rdram;
     core.dmem = dmem;
     core.imem = g_dummy_imem;
-    core.mi_intr_reg = &regs_[0];
-    for (int i = 0; i < 8; ++i) core.dp_regs[i] = &regs_[1 + i];
+    core.miInterruptRegister = &regs_[0];
+    for (int i = 0; i < 8; ++i) core.dpRegisters[i] = &regs_[1 + i];
     if (uint32_t* vi = n64os::renderer::get_vi_regs()) {
-        for (int i = 0; i < 14; ++i) core.vi_regs[i] = vi + i;
+        for (int i = 0; i < 14; ++i) core.viRegisters[i] = vi + i;
     } else {
         std::fprintf(stderr, "[TEZO/Prism] WARNING: get_vi_regs() returned null — VI won't work\n");
     }
-    core.check_interrupts = tezo_check_interrupts;
+    core.checkInterrupts = tezo_check_interrupts;
 
-    RendererAppConfiguration config;
-    config.app_id = "tezo-recomp";
-    config.app_data_path.clear();
-    config.detect_data_path = false;
-    config.use_configuration_file = false;
+    Prism::ApplicationConfiguration config;
+    config.appId = "tezo-recomp";
+    config.appDataPath.clear();
+    config.detectDataPath = false;
+    config.useConfigurationFile = false;
 
-    app_ = (factory ? factory : create_vulkan_stand_in)(core, config);
-    RendererUserConfiguration& user = app_->userConfig();
-    user.graphicsAPI = api_from_environment(user.graphicsAPI);
+    app_ = std::make_unique<Prism::Application>(core, config);
+    app_->userConfig.graphicsAPI = api_from_environment(app_->userConfig.graphicsAPI);
+    if (validation_requested()) {
+        app_->interfaceOptions.validation = true;
+        app_->interfaceOptions.messageCallback = report_validation;
+        std::fprintf(stderr, "[TEZO/Prism] Vulkan validation layer enabled\n");
+    }
     raw_setup_result_ = app_->setup(0);
     if (raw_setup_result_ != 0) {
         std::fprintf(stderr, "[TEZO/Prism] Application setup FAILED (result=%d, api=%d)\n", int(raw_setup_result_),
-                     int(app_->activeGraphicsAPI()));
+                     int(app_->activeGraphicsAPI));
         return;
     }
-    app_->setExtendedRDRAM(true);
+    app_->state->setExtendedRDRAM(true);
     valid_ = true;
     ready_ = true;
     apply_scaling_request(false);
@@ -101,21 +125,21 @@ PrismRendererContext::~PrismRendererContext() {
 
 bool PrismRendererContext::valid() { return valid_; }
 
-// Only a set-up that answered 0 is a success; an unknown failure code is reported as "failed to
-// initialise" rather than as success.
-int32_t PrismRendererContext::get_setup_result() const {
-    if (raw_setup_result_ == 0) return n64os::renderer::SetupSuccess;
-    if (raw_setup_result_ >= 1 && raw_setup_result_ <= 4) return raw_setup_result_;
+int32_t setup_result_for(int32_t renderer_result) {
+    if (renderer_result == 0) return n64os::renderer::SetupSuccess;
+    if (renderer_result >= 1 && renderer_result <= 4) return renderer_result;
     return n64os::renderer::SetupApiFailed;
 }
+
+int32_t PrismRendererContext::get_setup_result() const { return setup_result_for(raw_setup_result_); }
 
 n64os::renderer::GraphicsApi PrismRendererContext::get_chosen_api() const {
     using n64os::renderer::GraphicsApi;
     if (!app_) return GraphicsApi::Auto;
-    switch (app_->activeGraphicsAPI()) {
-        case RendererGraphicsApi::D3D12: return GraphicsApi::D3D12;
-        case RendererGraphicsApi::Vulkan: return GraphicsApi::Vulkan;
-        case RendererGraphicsApi::Metal: return GraphicsApi::Metal;
+    switch (app_->activeGraphicsAPI) {
+        case GraphicsAPI::D3D12: return GraphicsApi::D3D12;
+        case GraphicsAPI::Vulkan: return GraphicsApi::Vulkan;
+        case GraphicsAPI::Metal: return GraphicsApi::Metal;
         default: return GraphicsApi::Auto;
     }
 }
@@ -131,7 +155,7 @@ void PrismRendererContext::apply_scaling_request(bool announce) {
     const bool integer = g_requested_integer;
     if (!ready_ || !app_ || integer == integer_scaling_) return;
     integer_scaling_ = integer;
-    write_scaling(app_->userConfig(), integer);
+    write_scaling(app_->userConfig, integer);
     if (announce)
         std::fprintf(stderr, integer ? "[TEZO/Prism] Scaling: INTEGER (4:3, black borders if needed)\n"
                                      : "[TEZO/Prism] Scaling: STRETCH (fill window, may distort)\n");
@@ -151,7 +175,7 @@ void PrismRendererContext::send_dl(const OSTask* task) {
     if (n <= 3)
         std::fprintf(stderr, "[TEZO/Prism] send_dl #%lu: type=%u start=0x%08X end=0x%08X size=%u\n",
                      static_cast<unsigned long>(n), task->type, start, end, size);
-    app_->loadUCodeGBI(task->ucode, task->ucode_data, true);
+    app_->interpreter->loadUCodeGBI(task->ucode, task->ucode_data, true);
     app_->processDisplayLists(rdram_, start, end, true);
 }
 
@@ -171,15 +195,15 @@ void PrismRendererContext::shutdown() {
 }
 
 uint32_t PrismRendererContext::get_display_framerate() const {
-    const uint32_t rate = app_ ? app_->getRefreshRate() : 0;
-    return rate != 0 ? rate : 60;
+    const int rate = app_ && app_->applicationWindow ? app_->applicationWindow->getRefreshRate() : 0;
+    return rate > 0 ? uint32_t(rate) : 60;
 }
 
 float PrismRendererContext::get_resolution_scale() const { return 1.0f; }
 
 std::unique_ptr<n64os::renderer::RendererContext> create_prism_render_context(uint8_t* rdram, SDL_Window* window,
                                                                               bool developer_mode) {
-    return std::make_unique<PrismRendererContext>(rdram, window, developer_mode, g_factory.load());
+    return std::make_unique<PrismRendererContext>(rdram, window, developer_mode);
 }
 
 }  // namespace tezo

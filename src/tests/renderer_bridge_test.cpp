@@ -1,79 +1,29 @@
-// The renderer bridge against a recording application, and against the Vulkan stand-in on a
-// real window (Xvfb, lavapipe, validation layer on).
+// The renderer bridge on the renderer's own application, on the game window (Xvfb, lavapipe,
+// validation layer on).
 #include "tezo/renderer_bridge.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
+#include "guest_fixture.h"
+#include "prism/application/application.h"
 #include "tezo/game_program.h"
-#include "tezo/vulkan_stand_in.h"
 
 using namespace tezo;
 using n64os::renderer::GraphicsApi;
+using Prism::UserConfiguration;
 
 namespace {
 
-struct Recorder {
-    int32_t setup_result = 0;
-    RendererGraphicsApi api = RendererGraphicsApi::Vulkan;
-    int screens = 0, lists = 0, config_updates = 0;
-    bool extended = false;
-    uint32_t ucode = 0, start = 0, end = 0;
-    RendererUserConfiguration seen_at_setup;
-    RendererCore core;
-};
-Recorder* g_rec = nullptr;
-
-class RecordingApp final : public RendererApplication {
-public:
-    int32_t setup(uint32_t) override {
-        g_rec->seen_at_setup = config_;
-        return g_rec->setup_result;
-    }
-    RendererUserConfiguration& userConfig() override { return config_; }
-    RendererGraphicsApi activeGraphicsAPI() const override { return g_rec->api; }
-    void loadUCodeGBI(uint32_t ucode, uint32_t, bool) override { g_rec->ucode = ucode; }
-    void processDisplayLists(uint8_t*, uint32_t start, uint32_t end, bool) override {
-        ++g_rec->lists;
-        g_rec->start = start, g_rec->end = end;
-    }
-    void updateScreen() override { ++g_rec->screens; }
-    void updateUserConfig(bool) override { ++g_rec->config_updates; }
-    void setExtendedRDRAM(bool on) override { g_rec->extended = on; }
-    uint32_t getRefreshRate() const override { return 0; }
-
-    RendererUserConfiguration config_;
-};
-
-std::unique_ptr<RendererApplication> make_recorder(const RendererCore& core, const RendererAppConfiguration& config) {
-    g_rec->core = core;
-    EXPECT_EQ(config.app_id, "tezo-recomp");
-    EXPECT_FALSE(config.use_configuration_file);
-    return std::make_unique<RecordingApp>();
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
-
-class Bridge : public ::testing::Test {
-protected:
-    void SetUp() override {
-        g_rec = &rec;
-        set_renderer_application_factory(make_recorder);
-        set_renderer_scaling(true);
-        ::unsetenv("TEZO_GRAPHICS_API");
-    }
-    void TearDown() override {
-        set_renderer_application_factory(nullptr);
-        set_renderer_scaling(true);
-        ::unsetenv("TEZO_GRAPHICS_API");
-        g_rec = nullptr;
-    }
-    std::unique_ptr<n64os::renderer::RendererContext> create() { return create_prism_render_context(rdram, nullptr, false); }
-
-    Recorder rec;
-    uint8_t rdram[16] = {};
-};
 
 // Keeps the Vulkan driver and layers mapped after the instance goes, so leak reports inside them
 // name their library (and the system suppressions apply) instead of an unknown module.
@@ -82,156 +32,172 @@ void keep_vulkan_libraries_loaded() {
         dlopen(lib, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// One game window and guest memory for the whole program: every context is made on them.
+class Bridge : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("TEZO_VULKAN_VALIDATION", "1", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = create_game_window();
+        ASSERT_NE(window, nullptr);
+        memory = new test::GuestMemory;
+    }
+    static void TearDownTestSuite() {
+        delete memory;
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ::unsetenv("TEZO_VULKAN_VALIDATION");
+    }
+    void SetUp() override {
+        set_renderer_scaling(true);
+        ::unsetenv("TEZO_GRAPHICS_API");
+    }
+    void TearDown() override {
+        set_renderer_scaling(true);
+        ::unsetenv("TEZO_GRAPHICS_API");
+    }
+    std::unique_ptr<n64os::renderer::RendererContext> create() {
+        auto ctx = create_prism_render_context(memory->rdram, window, false);
+        keep_vulkan_libraries_loaded();
+        return ctx;
+    }
+    static PrismRendererContext& bridge(const std::unique_ptr<n64os::renderer::RendererContext>& ctx) {
+        return static_cast<PrismRendererContext&>(*ctx);
+    }
+
+    static SDL_Window* window;
+    static test::GuestMemory* memory;
+};
+SDL_Window* Bridge::window = nullptr;
+test::GuestMemory* Bridge::memory = nullptr;
+
 }  // namespace
 
-// Only a set-up that answered 0 makes a valid renderer; an unknown failure code is a failure.
-TEST_F(Bridge, SetupResults) {
+TEST(BridgeSetupResult, OnlyZeroIsSuccessAndUnknownCodesCountAsInitialisationFailures) {
     struct Case {
-        int32_t raw;
-        bool valid;
-        int32_t reported;
-    } cases[] = {{0, true, 0}, {2, false, 2}, {3, false, 3}, {4, false, 4}, {1, false, 1}, {7, false, 3}, {-1, false, 3}};
-    for (const Case& c : cases) {
-        rec.setup_result = c.raw;
-        auto ctx = create();
-        EXPECT_EQ(ctx->valid(), c.valid) << c.raw;
-        EXPECT_EQ(ctx->get_setup_result(), c.reported) << c.raw;
-        EXPECT_EQ(rec.extended, c.valid) << c.raw;
-        rec.extended = false;
-    }
+        int32_t raw, reported;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 3}, {7, 3}, {-1, 3}};
+    for (const Case& c : cases) EXPECT_EQ(setup_result_for(c.raw), c.reported) << c.raw;
 }
 
-TEST_F(Bridge, ChosenApiAndEnvironment) {
-    struct ApiCase {
-        RendererGraphicsApi app;
-        GraphicsApi runtime;
-    } apis[] = {{RendererGraphicsApi::D3D12, GraphicsApi::D3D12},
-                {RendererGraphicsApi::Vulkan, GraphicsApi::Vulkan},
-                {RendererGraphicsApi::Metal, GraphicsApi::Metal},
-                {RendererGraphicsApi::Automatic, GraphicsApi::Auto}};
-    for (const ApiCase& c : apis) {
-        rec.api = c.app;
-        EXPECT_EQ(create()->get_chosen_api(), c.runtime);
-    }
-    struct EnvCase {
+// Another graphics API fails before any device is made; the runtime names the API it tried.
+TEST_F(Bridge, RefusedGraphicsApiLeavesTheContextInvalid) {
+    ::setenv("TEZO_GRAPHICS_API", "d3d12", 1);
+    testing::internal::CaptureStderr();
+    auto ctx = create();
+    OSTask task{};
+    task.data_ptr = 0x80001000u;
+    ctx->send_dl(&task);
+    ctx->update_screen();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ctx->valid());
+    EXPECT_EQ(ctx->get_setup_result(), n64os::renderer::SetupApiNotSupported);
+    EXPECT_EQ(ctx->get_chosen_api(), GraphicsApi::D3D12);
+    EXPECT_NE(err.find("[TEZO/Prism] Application setup FAILED (result=2, api=0)"), std::string::npos) << err;
+    EXPECT_NE(err.find("send_dl #1: SKIPPED (not initialized)"), std::string::npos) << err;
+    EXPECT_EQ(bridge(ctx).display_lists(), 1u);
+    EXPECT_EQ(bridge(ctx).screens(), 1u);
+    EXPECT_EQ(ctx->get_display_framerate(), 60u);
+}
+
+// The environment's API word, as the application receives it before its set-up.
+TEST_F(Bridge, GraphicsApiFromTheEnvironment) {
+    struct Case {
         const char* value;
-        RendererGraphicsApi expected;
-    } envs[] = {{"vulkan", RendererGraphicsApi::Vulkan}, {"Vulkan", RendererGraphicsApi::Vulkan},
-                {"VULKAN", RendererGraphicsApi::Automatic}, {"Auto", RendererGraphicsApi::Automatic},
-                {"d3d12", RendererGraphicsApi::D3D12},   {"Metal", RendererGraphicsApi::Metal}};
-    for (const EnvCase& c : envs) {
+        UserConfiguration::GraphicsAPI configured;
+    } cases[] = {{"vulkan", UserConfiguration::GraphicsAPI::Vulkan},
+                 {"VULKAN", UserConfiguration::GraphicsAPI::Automatic},
+                 {"Auto", UserConfiguration::GraphicsAPI::Automatic}};
+    for (const Case& c : cases) {
         ::setenv("TEZO_GRAPHICS_API", c.value, 1);
-        create();
-        EXPECT_EQ(rec.seen_at_setup.graphicsAPI, c.expected) << c.value;
+        auto ctx = create();
+        ASSERT_TRUE(ctx->valid()) << c.value;
+        EXPECT_EQ(bridge(ctx).application()->userConfig.graphicsAPI, c.configured) << c.value;
+        EXPECT_EQ(ctx->get_chosen_api(), GraphicsApi::Vulkan) << c.value;
+        EXPECT_EQ(ctx->get_setup_result(), n64os::renderer::SetupSuccess);
     }
 }
 
-TEST_F(Bridge, DisplayListsAndScreens) {
-    rec.setup_result = 3;
-    auto failed = create();
+// Tasks reach the application (the first three logged), screen updates too (logged at 1, 2, 3
+// and every 60th); after shutdown both only count.
+TEST_F(Bridge, TasksAndScreenUpdatesOnTheApplication) {
+    // A list that only syncs and ends, read in the game's encoding.
+    recomp::guest::store_u32(memory->rdram, 0x80001000u, 0xE9000000u);
+    recomp::guest::store_u32(memory->rdram, 0x80001004u, 0u);
+    recomp::guest::store_u32(memory->rdram, 0x80001008u, 0xB8000000u);
+    recomp::guest::store_u32(memory->rdram, 0x8000100Cu, 0u);
     OSTask task{};
     task.type = 1;
-    task.ucode = 0x80123000;
-    task.data_ptr = 0x80189B08;
-    task.data_size = 0x100;
-    failed->send_dl(&task);
-    failed->update_screen();
-    EXPECT_EQ(rec.lists, 0);
-    EXPECT_EQ(rec.screens, 0);
+    task.ucode = 0x80002000u;
+    task.ucode_data = 0x80003000u;
+    task.data_ptr = 0x80001000u;
+    task.data_size = 16;
 
-    rec.setup_result = 0;
+    testing::internal::CaptureStderr();
     auto ctx = create();
-    ctx->send_dl(&task);
-    EXPECT_EQ(rec.lists, 1);
-    EXPECT_EQ(rec.ucode, 0x80123000u);
-    EXPECT_EQ(rec.start, 0x189B08u);
-    EXPECT_EQ(rec.end, 0x189C08u);
-    ctx->update_screen();
-    EXPECT_EQ(rec.screens, 1);
-    EXPECT_EQ(rec.core.rdram, rdram);
-    EXPECT_NE(rec.core.vi_regs[0], nullptr);
-    EXPECT_EQ(rec.core.vi_regs[13], rec.core.vi_regs[0] + 13);
-    EXPECT_EQ(ctx->get_display_framerate(), 60u);
+    ASSERT_TRUE(ctx->valid());
+    auto* app = bridge(ctx).application();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->appConfig.appId, "tezo-recomp");
+    EXPECT_FALSE(app->appConfig.useConfigurationFile);
+    EXPECT_EQ(app->core.rdram, memory->rdram);
+    EXPECT_EQ(app->core.viRegisters[13], app->core.viRegisters[0] + 13);
+    const uint64_t lists_before = app->state->displayListCount;
+    for (int i = 0; i < 4; ++i) ctx->send_dl(&task);
+    EXPECT_EQ(app->state->displayListCount - lists_before, 4u);
+    for (int i = 0; i < 120; ++i) ctx->update_screen();
+    EXPECT_GT(ctx->get_display_framerate(), 0u);
     ctx->shutdown();
+    EXPECT_EQ(bridge(ctx).application(), nullptr);
+    ctx->send_dl(&task);
     ctx->update_screen();
-    EXPECT_EQ(rec.screens, 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("send_dl #1: type=1 start=0x00001000 end=0x00001010 size=16"), std::string::npos) << err;
+    EXPECT_NE(err.find("send_dl #3:"), std::string::npos);
+    EXPECT_EQ(err.find("send_dl #4:"), std::string::npos);
+    EXPECT_EQ(err.find("send_dl #5:"), std::string::npos);  // after shutdown: counted only
+    for (const char* logged : {"update_screen #1\n", "update_screen #2\n", "update_screen #3\n", "update_screen #60\n",
+                               "update_screen #120\n"})
+        EXPECT_EQ(count_of(err, logged), 1u) << logged;
+    EXPECT_EQ(count_of(err, "update_screen #"), 5u);
+    EXPECT_NE(err.find("[TEZO/Prism] shutdown"), std::string::npos);
+    EXPECT_EQ(bridge(ctx).display_lists(), 5u);
+    EXPECT_EQ(bridge(ctx).screens(), 121u);
+    EXPECT_EQ(err.find("Vulkan validation error"), std::string::npos) << err;
 }
 
 // F9 only records a request; the context applies it on its own (Gfx) thread at the next update.
+// TEZO_INTEGER_SCALING=0 gives stretch from the first frame.
 TEST_F(Bridge, ScalingIsAppliedOnTheGfxThread) {
     EXPECT_TRUE(toggle_renderer_scaling());  // no renderer yet: nothing changes
     EXPECT_TRUE(renderer_scaling_requested());
 
-    set_renderer_scaling(false);  // TEZO_INTEGER_SCALING=0 before the renderer exists
+    set_renderer_scaling(false);
     auto ctx = create();
-    auto* bridge = static_cast<PrismRendererContext*>(ctx.get());
-    EXPECT_FALSE(bridge->integer_scaling());
-    EXPECT_EQ(rec.config_updates, 1);
+    ASSERT_TRUE(ctx->valid());
+    auto& config = bridge(ctx).application()->userConfig;
+    EXPECT_FALSE(bridge(ctx).integer_scaling());
+    EXPECT_EQ(config.resolution, UserConfiguration::Resolution::Original);
+    EXPECT_EQ(config.aspectRatio, UserConfiguration::AspectRatio::Expand);
 
     testing::internal::CaptureStderr();
     EXPECT_TRUE(toggle_renderer_scaling());
-    EXPECT_FALSE(bridge->integer_scaling());  // not applied from the main thread
+    EXPECT_FALSE(bridge(ctx).integer_scaling());  // not applied from the main thread
     std::thread gfx([&] { ctx->update_screen(); });
     gfx.join();
-    EXPECT_TRUE(bridge->integer_scaling());
-    EXPECT_EQ(rec.config_updates, 2);
+    EXPECT_TRUE(bridge(ctx).integer_scaling());
+    EXPECT_EQ(config.resolution, UserConfiguration::Resolution::WindowIntegerScale);
+    EXPECT_EQ(config.aspectRatio, UserConfiguration::AspectRatio::Original);
     EXPECT_FALSE(toggle_renderer_scaling());
     ctx->update_screen();
+    EXPECT_EQ(config.resolution, UserConfiguration::Resolution::Original);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Scaling: INTEGER"), std::string::npos);
-    EXPECT_NE(err.find("Scaling: STRETCH"), std::string::npos);
+    EXPECT_NE(err.find("Scaling: INTEGER (4:3, black borders if needed)"), std::string::npos);
+    EXPECT_NE(err.find("Scaling: STRETCH (fill window, may distort)"), std::string::npos);
 
-    // After the renderer is gone, F9 touches nothing (it used to reach the freed context).
+    // After the renderer is gone, F9 touches nothing.
     ctx->shutdown();
     ctx.reset();
     EXPECT_FALSE(toggle_renderer_scaling());
     EXPECT_FALSE(toggle_renderer_scaling());
-}
-
-// The stand-in on a real window: clear and present, resize, shut down, with no validation error.
-TEST(VulkanStandIn, PresentsOnTheWindowWithoutValidationErrors) {
-    ::setenv("TEZO_VULKAN_VALIDATION", "1", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = create_game_window();
-    ASSERT_NE(window, nullptr);
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
-    EXPECT_STREQ(SDL_GetWindowTitle(window), "Falvane - Recompiled");
-    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE);
-    SDL_GetWindowMinimumSize(window, &w, &h);
-    EXPECT_EQ(w, 320);
-    EXPECT_EQ(h, 240);
-
-    testing::internal::CaptureStderr();
-    {
-        uint8_t rdram[16] = {};
-        auto ctx = create_prism_render_context(rdram, window, false);
-        keep_vulkan_libraries_loaded();
-        ASSERT_TRUE(ctx->valid());
-        EXPECT_EQ(ctx->get_chosen_api(), GraphicsApi::Vulkan);
-        for (int i = 0; i < 5; ++i) ctx->update_screen();
-        SDL_SetWindowSize(window, 800, 500);
-        SDL_PumpEvents();
-        for (int i = 0; i < 5; ++i) ctx->update_screen();
-        ctx->shutdown();
-    }
-    const std::string err = testing::internal::GetCapturedStderr();
-    std::fputs(err.c_str(), stderr);
-    EXPECT_NE(err.find("first frame presented"), std::string::npos);
-    EXPECT_EQ(err.find("Vulkan validation error"), std::string::npos);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    ::unsetenv("TEZO_VULKAN_VALIDATION");
-}
-
-TEST(VulkanStandIn, RefusesAnotherGraphicsApi) {
-    ::setenv("TEZO_GRAPHICS_API", "d3d12", 1);
-    uint8_t rdram[16] = {};
-    auto ctx = create_prism_render_context(rdram, nullptr, false);
-    EXPECT_FALSE(ctx->valid());
-    EXPECT_EQ(ctx->get_setup_result(), n64os::renderer::SetupApiNotSupported);
-    EXPECT_EQ(ctx->get_chosen_api(), GraphicsApi::D3D12);  // named in the runtime's message
-    ::unsetenv("TEZO_GRAPHICS_API");
 }

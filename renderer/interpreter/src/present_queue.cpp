@@ -17,6 +17,12 @@ namespace Prism {
 using Layout = rhi::RenderTextureLayout;
 namespace Stage = rhi::RenderBarrierStage;
 
+namespace {
+std::atomic<PresentObserver> presentObserver{nullptr};
+} // namespace
+
+void SetPresentObserver(PresentObserver observer) { presentObserver.store(observer); }
+
 PresentQueue::~PresentQueue() { stop(); }
 
 void PresentQueue::setup(const External &external_) {
@@ -488,7 +494,8 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
             lastPresentTimeSet = true;
             rhi::RenderCommandSemaphore *release = releaseSemaphores[imageIndex].get();
             swapChainValid = swapChain->present(imageIndex, &release, 1);
-            drawnCount++;
+            const uint64_t drawn = ++drawnCount;
+            if (PresentObserver observer = presentObserver.load()) observer(drawn, swapChain->getWidth(), swapChain->getHeight());
             presentTimer.logAndRestart();
         }
         if (lastPass) break;

@@ -72,6 +72,9 @@ void State::updateMultisampling(uint32_t sampleCount) {
     if (renderFramebufferManager) renderFramebufferManager->destroyAll();
     renderTargetManager.destroyAll();
     renderTargetManager.setMultisampling(pattern);
+    // The targets the State renders to guest memory with take the format the library's pipelines
+    // were built for.
+    renderTargetManager.setUsesHDR(ext.shaderLibrary != nullptr && ext.shaderLibrary->usesHDR);
     fullSyncTarget.reset();
     if (framebufferRenderer) framebufferRenderer->updateMultisampling();
     updateRenderFlagSampleCount(pattern.sampleCount);

@@ -4,7 +4,13 @@
 // objects placed and added (an object list drawn as a chain, quads, pieces, a display-list
 // object, prepared lists), both render passes, and the frame's task. Every task is accepted,
 // every list stays inside its 32 KiB and every vertex inside the frame's scratch block.
+//
+// shell_game_gfx_objects draws the same frames on the port shell's window through the renderer:
+// the last frame's picture, read back from guest memory and from the window, is saved as a PNG
+// and checked at pixels chosen from the scene.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -23,18 +29,24 @@
 #include "game/render_pass.h"
 #include "game/scene_lighting.h"
 #include "game/scheduler_clients.h"
+#include "game/screen_state.h"
 #include "game/section_table.h"
 #include "game/sysmain.h"
 #include "game_frames.h"
 #include "game/sysmem.h"
 #include "game/testing/game_image.h"
 #include "game/thread.h"
+#include "window_capture.h"
 
 namespace {
 
 using namespace game;
 
 constexpr int kFrames = 300;
+// Frames of the run on the window (each one rendered), and the background lines' colour there.
+constexpr int kShellFrames = 12;
+constexpr uint16_t kBackgroundLines = 9u << 11 | 9u << 6 | 9u << 1 | 1u;
+bool g_on_window = false;
 constexpr uint32_t kSysMainAddress = 0x80000450;
 // ROM of the layer set: its stream, its image asset; the virtual base the header names.
 constexpr uint32_t kStreamRom = 0x100000, kImageRom = 0x110000, kVirtualBase = 0x80400000;
@@ -136,6 +148,60 @@ size_t count_triangles(uint8_t* rdram, uint32_t start, uint32_t end) {
     return n;
 }
 
+// The video interface as the game's boot leaves it once its first frames are drawn: the mode
+// record of its table (the harness image holds no table), the
+// picture no longer blacked out, without the gamma curve so the window shows the frame buffer's
+// colours.
+void show_frames(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t record = alloc(rdram, ctx, sizeof harness::kNtsc320Mode);
+    for (uint32_t i = 0; i < 20; ++i) store<uint32_t>(rdram, record + 4 * i, harness::kNtsc320Mode[i]);
+    call(osViSetMode_recomp, rdram, ctx, {record});
+    call(osViBlack_recomp, rdram, ctx, {0u});
+    call(osViSetSpecialFeatures_recomp, rdram, ctx, {0x02u});
+}
+
+uint16_t frame_pixel(uint8_t* rdram, uint32_t frame_buffer, uint32_t x, uint32_t y) {
+    return load<uint16_t>(rdram, frame_buffer + 2 * (320 * y + x));
+}
+
+// The last frame as guest memory holds it and as the window shows it, saved as PNGs; the
+// background lines show where no object lies.
+void check_last_frame(uint8_t* rdram, uint32_t frame_buffer) {
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (uint32_t y = 0; y < 240; ++y) {
+        for (uint32_t x = 0; x < 320; ++x) {
+            const auto c = harness::rgba5551_rgb(frame_pixel(rdram, frame_buffer, x, y));
+            for (int k = 0; k < 3; ++k) rgb[3 * (320 * y + x) + k] = c[k];
+        }
+    }
+    const std::filesystem::path out = harness::output_dir();
+    if (!out.empty()) harness::save_png(out / "game_gfx_objects_frame.png", 320, 240, rgb);
+    for (const auto& [x, y] : {std::pair{4u, 4u}, {315u, 4u}, {4u, 234u}, {315u, 234u}}) {
+        HARNESS_CHECK(frame_pixel(rdram, frame_buffer, x, y) == kBackgroundLines, "the background lines show in the corners");
+    }
+    // The window at the same corners (the picture fills the 640 x 480 window at twice the size),
+    // once a retrace has presented the frame.
+    const auto background = harness::rgba5551_rgb(kBackgroundLines);
+    const std::array<double, 3> want = {background[0] / 255.0, background[1] / 255.0, background[2] / 255.0};
+    const std::pair<uint32_t, uint32_t> corners[] = {{9, 9}, {631, 9}, {9, 469}, {631, 469}};
+    const auto shows_background = [&](const harness::WindowImage& image) {
+        if (image.width < 640 || image.height < 480) return false;
+        for (const auto& [x, y] : corners)
+            if (!harness::within(image.at(x, y), want, 2.0)) return false;
+        return true;
+    };
+    harness::WindowImage shot;
+    const unsigned long window = harness::x11_window_of(harness::shell_window());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a failing run waits it out
+    while (window != 0 && std::chrono::steady_clock::now() < limit) {
+        if (harness::capture_window(window, shot) && shows_background(shot)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    HARNESS_CHECK(shows_background(shot), "the window shows the background lines in the corners");
+    if (!out.empty() && shot.width != 0) harness::save_png(out / "game_gfx_objects_window.png", shot.width, shot.height, shot.rgb);
+    harness::note("[game] last frame read back");
+}
+
 void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = game::sysmain_startup(rdram, ctx, a0(ctx));
     call(func_80098820, rdram, ctx);
@@ -156,7 +222,13 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
     Checks c;
-    for (int f = 0; f < kFrames; ++f) {
+    const int frames = g_on_window ? kShellFrames : kFrames;
+    if (g_on_window) {
+        call(func_800ABB58, rdram, ctx, {0u, 240u, kBackgroundLines});
+        show_frames(rdram, ctx);
+    }
+    uint32_t last_frame_buffer = 0;
+    for (int f = 0; f < frames; ++f) {
         harness::begin_frame(rdram, ctx, slot, message);
         const float phase = static_cast<float>(f % 60);
         place_and_add(rdram, ctx, GfxObjectListHead(rdram), 40.0f + phase);
@@ -172,6 +244,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
         place_and_add(rdram, ctx, scene.quad, 30.0f);
         call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr});
         call(Main_GfxFullSync, rdram, ctx);
+        last_frame_buffer = DrawFrameBuffer(rdram);
 
         const uint32_t start = MainDisplayListStart(rdram), end = MainDisplayListCursor(rdram);
         const uint32_t buffer = display_list_buffer_of(start);
@@ -192,14 +265,19 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     // 64 x 64 quad's second pass (4): drawn by camera 3 only.
     HARNESS_CHECK(c.triangles == 4 * 2 + 4 + 6 + 4, "each frame draws the scene's triangles");
     HARNESS_CHECK(c.triangle_failures == 0, "every frame draws the same triangles");
-    HARNESS_CHECK(c.posted == kFrames, "every frame's task was accepted");
+    HARNESS_CHECK(c.posted == frames, "every frame's task was accepted");
     HARNESS_CHECK(c.list_failures == 0, "every list ends inside its 32 KiB buffer");
     HARNESS_CHECK(c.scratch_failures == 0, "every vertex lies inside the frame's scratch block");
     char text[160];
-    std::snprintf(text, sizeof(text), "[game] gfx frames %d, longest list %u bytes, %zu triangles a frame", kFrames,
+    std::snprintf(text, sizeof(text), "[game] gfx frames %d, longest list %u bytes, %zu triangles a frame", frames,
                   c.longest, c.triangles);
     harness::note(text);
     harness::note("[game] graphics objects checks done");
+    if (g_on_window) {
+        // The last frame's task is done once the next retrace finds nothing in flight.
+        harness::wait_for_retrace(rdram, ctx, slot, message);
+        check_last_frame(rdram, last_frame_buffer);
+    }
     harness::finish();
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
 }
@@ -230,9 +308,24 @@ HARNESS_SCENARIO(game_gfx_objects) {
         asset.resize(8 + size, 0x11);
         rom.put(kImageRom, asset);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
+        for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(kStaticDisplayListsRom + entry, 0xB8000000u);
         return rom.build();
     };
     s.configure_runtime = harness::configure_audio_runtime;
     s.timeout_seconds = 60;
+    return s;
+}
+
+HARNESS_SCENARIO(shell_game_gfx_objects) {
+    harness::Scenario s = harness_scenario_game_gfx_objects();
+    g_on_window = true;
+    s.prepare = harness::open_shell_window;
+    s.configure_runtime = [](recomp::Configuration& config) {
+        harness::use_shell_callbacks(config);
+        harness::configure_audio_runtime(config);
+    };
+    s.after_shutdown = harness::close_shell_window;
+    s.timeout_seconds = 300;  // rendered frames take long on a loaded machine under the sanitizers
     return s;
 }

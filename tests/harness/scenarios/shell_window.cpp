@@ -1,64 +1,88 @@
-// The harness on the port shell's real callbacks: SDL window, Vulkan renderer (the stand-in that
-// clears and presents), audio and input. The entry waits for presented frames and reports the
-// time from process start to the first one; the harness then closes as the window would.
+// The harness on the port shell's real callbacks: SDL window, the renderer, audio and input. A
+// game thread sends the scripted frame at every retrace; the scenario waits for the renderer's
+// first presented frame (reporting the time from process start), lets 180 retraces pass while
+// the renderer keeps presenting, then closes the window the way a window manager does; the run
+// must then end with status 0, and the time from the request to the end is reported (a figure,
+// not a check: it depends on the machine's load).
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "frame_sender.h"
 #include "harness.h"
+#include "window_capture.h"
+#include "x11_close.h"
 
-#include <SDL.h>
+#include <n64os/events.h>
 
-#include "tezo/game_program.h"
-#include "tezo/vulkan_stand_in.h"
+#include "tezo/renderer_bridge.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
 const clock_type::time_point g_process_start = clock_type::now();
+std::atomic<int64_t> g_close_requested_ns{0};
 
-SDL_Window* g_window = nullptr;
-n64os::gfx_callbacks_t g_harness_gfx{};
+constexpr uint64_t kRetraces = 180;
+constexpr uint64_t kPresentsAtLeast = 10;
 
-void pump(void* data) {
-    tezo::tezo_gfx_update_gfx(data);
-    g_harness_gfx.update_gfx(data);
+template <typename Condition>
+bool wait_until(Condition condition) {
+    const auto limit = clock_type::now() + std::chrono::seconds(100);  // only a failing run waits it out
+    while (!condition()) {
+        if (clock_type::now() >= limit) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
-void window_entry(uint8_t*, recomp_context*) {
-    const auto limit = clock_type::now() + std::chrono::seconds(100);  // only a failing run waits it out
-    while (tezo::stand_in_frames_presented() == 0 && clock_type::now() < limit)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const auto first = clock_type::now();
-    HARNESS_CHECK(tezo::stand_in_frames_presented() > 0, "a frame was presented");
-    harness::note("[window] first frame presented " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(first - g_process_start).count()) +
+int64_t ms_between(clock_type::time_point a, clock_type::time_point b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a).count();
+}
+
+void frame_thread(uint8_t* rdram, recomp_context* ctx) {
+    harness::frames::show_scripted_frame(rdram);
+    harness::frames::send_scripted_frame(rdram, ctx);
+    HARNESS_CHECK(wait_until([] { return tezo::renderer_frames_presented() > 0; }), "a frame was presented");
+    harness::note("[window] first frame presented " + std::to_string(ms_between(g_process_start, clock_type::now())) +
                   " ms after start");
-    while (tezo::stand_in_frames_presented() < 10 && clock_type::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    HARNESS_CHECK(tezo::stand_in_frames_presented() >= 10, "frames keep coming with the retraces");
-    harness::finish();
+
+    const uint64_t first_retrace = n64os::get_total_vis(), first_present = tezo::renderer_frames_presented();
+    const auto done = [&] {
+        return n64os::get_total_vis() - first_retrace >= kRetraces &&
+               tezo::renderer_frames_presented() - first_present >= kPresentsAtLeast;
+    };
+    const auto limit = clock_type::now() + std::chrono::seconds(100);  // only a failing run waits it out
+    while (!done() && clock_type::now() < limit) {
+        harness::frames::wait_for_retrace(rdram);
+        harness::frames::send_scripted_frame(rdram, ctx);
+    }
+    HARNESS_CHECK(done(), "the renderer keeps presenting through 180 retraces");
+    char text[120];
+    std::snprintf(text, sizeof text, "[window] %llu presents over %llu retraces",
+                  static_cast<unsigned long long>(tezo::renderer_frames_presented() - first_present),
+                  static_cast<unsigned long long>(n64os::get_total_vis() - first_retrace));
+    harness::note(text);
+
+    const unsigned long window = harness::x11_window_of(harness::shell_window());
+    HARNESS_CHECK(window != 0, "the game window has an X window");
+    g_close_requested_ns = clock_type::now().time_since_epoch().count();
+    HARNESS_CHECK(tezo::test::request_close(window), "the close request was sent");
+    for (;;) harness::frames::wait_for_retrace(rdram);
 }
 
 }  // namespace
 
 HARNESS_SCENARIO(shell_window) {
-    harness::Scenario s;
-    s.functions = {{harness::entry_address, window_entry}};
-    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
-        g_window = tezo::create_game_window();
-        return g_window != nullptr && harness::store_rom(dir, rom);
-    };
-    s.configure_runtime = [](recomp::Configuration& config) {
-        g_harness_gfx = config.gfx_callbacks;
-        tezo::fill_shell_callbacks(config, g_window);
-        config.gfx_callbacks.update_gfx = pump;
-    };
+    harness::Scenario s = harness::frames::scenario_on_window(frame_thread);
+    s.timeout_seconds = 300;  // frames take long on a loaded machine under the sanitizers
     s.after_shutdown = [](recomp::StartResult result) {
-        if (g_window) SDL_DestroyWindow(g_window);
-        SDL_Quit();
-        return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
+        const auto requested = clock_type::time_point(clock_type::duration(g_close_requested_ns.load()));
+        const int64_t ms = ms_between(requested, clock_type::now());
+        harness::note("[window] run ended " + std::to_string(ms) + " ms after the close request");
+        HARNESS_CHECK(g_close_requested_ns.load() != 0, "the run ended after the close request");
+        return harness::close_shell_window(result);
     };
     return s;
 }

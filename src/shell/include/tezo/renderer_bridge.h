@@ -1,6 +1,6 @@
 // The port's renderer context: the OS emulation's Gfx Thread creates it, hands it every graphics
-// task and screen update, and destroys it at shutdown. It drives a renderer application (the
-// Vulkan stand-in by default).
+// task and screen update, and destroys it at shutdown. It owns the renderer's application, which
+// it builds over the runtime's guest memory, window and register cells.
 //
 // The scaling switch (F9, TEZO_INTEGER_SCALING) is requested from the main thread and applied by
 // the context on the Gfx Thread at its next task or screen update, so the main thread never
@@ -12,14 +12,16 @@
 #include <memory>
 
 #include "n64os/renderer.h"
-#include "tezo/renderer_application.h"
+
+namespace Prism {
+struct Application;
+}
 
 namespace tezo {
 
 class PrismRendererContext final : public n64os::renderer::RendererContext {
 public:
-    PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool developer_mode,
-                         RendererApplicationFactory factory);
+    PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool developer_mode);
     ~PrismRendererContext() override;
 
     bool valid() override;
@@ -37,15 +39,17 @@ public:
     bool integer_scaling() const { return integer_scaling_; }
     uint64_t display_lists() const { return display_lists_; }
     uint64_t screens() const { return screens_; }
+    // The renderer's application while it exists (Gfx Thread only).
+    Prism::Application* application() const { return app_.get(); }
 
 private:
     void apply_scaling_request(bool announce);
 
     uint8_t* rdram_;
-    [[maybe_unused]] SDL_Window* window_;  // kept for the renderer that will present to it
+    SDL_Window* window_;
     uint32_t regs_[9] = {};  // MI interrupt, then the eight DP registers
     uint8_t aux_[64] = {};
-    std::unique_ptr<RendererApplication> app_;
+    std::unique_ptr<Prism::Application> app_;
     int32_t raw_setup_result_ = -1;
     bool valid_ = false;
     bool ready_ = false;
@@ -54,12 +58,13 @@ private:
     std::atomic<uint64_t> screens_{0};
 };
 
+// The runtime's set-up result for the renderer's: its codes 1..4 as they are, 0 for success and
+// any other code as "failed to initialise".
+int32_t setup_result_for(int32_t renderer_result);
+
 // The renderer callback of the runtime's configuration.
 std::unique_ptr<n64os::renderer::RendererContext> create_prism_render_context(uint8_t* rdram, SDL_Window* window,
                                                                               bool developer_mode);
-
-// Which application the next context drives (tests put a fake in; null restores the stand-in).
-void set_renderer_application_factory(RendererApplicationFactory factory);
 
 // F9: flips the requested mode and returns it; while no renderer is ready nothing changes and
 // the current mode is returned.
@@ -68,6 +73,9 @@ bool toggle_renderer_scaling();
 void set_renderer_scaling(bool integer);
 // The requested mode.
 bool renderer_scaling_requested();
+
+// Swap-chain images the renderer has shown since the process started.
+uint64_t renderer_frames_presented();
 
 // RSP memories handed to the renderer.
 uint8_t* renderer_dmem();

@@ -1,5 +1,6 @@
-// The shell_window scenario: the harness opens the game window on Vulkan (lavapipe under the
-// run's Xvfb display, validation layer on) and presents frames until it closes.
+// The shell_window scenario: the harness opens the game window on the renderer (lavapipe under
+// the run's Xvfb display, validation layer on), presents through 180 retraces, and ends with
+// status 0 within a second of the window's close request.
 #include <gtest/gtest.h>
 
 #include "harness_driver.h"
@@ -15,7 +16,10 @@ TEST(ShellWindow, PresentsFramesOnTheGameWindow) {
     ASSERT_EQ(r.exit_status, 0) << r.output;
     EXPECT_TRUE(r.contains("[TEZO/Prism] Vulkan validation layer enabled")) << r.output;
     EXPECT_TRUE(r.contains("[window] first frame presented")) << r.output;
+    EXPECT_TRUE(r.contains("[window] run ended")) << r.output;
     EXPECT_FALSE(r.contains("Vulkan validation error")) << r.output;
-    const size_t at = r.output.find("[window] first frame presented");
-    if (at != std::string::npos) std::printf("%s\n", r.output.substr(at, r.output.find('\n', at) - at).c_str());
+    for (const char* figure : {"[window] first frame presented", "[window] run ended"}) {
+        const size_t at = r.output.find(figure);
+        if (at != std::string::npos) std::printf("%s\n", r.output.substr(at, r.output.find('\n', at) - at).c_str());
+    }
 }

@@ -31,6 +31,11 @@ struct SharedQueueResources;
 struct ShaderLibrary;
 struct WorkloadQueue;
 
+// Told by a present thread after each swap-chain image it shows: the queue's count so far and
+// the swap chain's size. One process-wide observer, like the render hooks; none by default.
+using PresentObserver = void (*)(uint64_t drawnCount, uint32_t width, uint32_t height);
+void SetPresentObserver(PresentObserver observer);
+
 struct Present {
     VI vi;
     // Guest memory under the shown image in host word order, from the word that holds its first

@@ -1,0 +1,34 @@
+// Frames drawn through the port shell and the renderer under the run's Xvfb display (lavapipe,
+// validation layer on): what reaches guest memory and what the window shows.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "harness_driver.h"
+
+namespace {
+
+// Runs the scenario and checks it passed with its notes printed and the validation layer silent.
+void expect_clean_run(const char* scenario, std::initializer_list<const char*> notes) {
+    harness::TempDir dir;
+    harness::RunOptions options;
+    // The Vulkan driver is unloaded at exit, so its leaks carry no library name to suppress.
+    options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"},
+                   {"HARNESS_OUTPUT_DIR", HARNESS_TEST_OUTPUT_DIR}};
+    const harness::RunResult r = harness::run_scenario(scenario, dir.path(), options);
+    ASSERT_EQ(r.exit_status, 0) << r.output;
+    for (const char* note : notes) EXPECT_TRUE(r.contains(note)) << note << "\n" << r.output;
+    EXPECT_FALSE(r.contains("validation error")) << r.output;
+}
+
+}  // namespace
+
+TEST(ShellFrames, ScriptedFrameReachesGuestMemoryAndTheWindow) {
+    expect_clean_run("shell_scripted_frame", {"[frame] guest memory checked", "[frame] window checked"});
+}
+
+TEST(ShellFrames, GameGraphicsObjectsFrameReadBack) {
+    expect_clean_run("shell_game_gfx_objects", {"[game] graphics objects checks done", "[game] last frame read back"});
+}
