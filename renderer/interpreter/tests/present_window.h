@@ -151,7 +151,7 @@ struct ShownImage {
 // the draw hook. One at a time (the hook is a plain function).
 class ShownImages {
   public:
-    ShownImages(PresentWindowRig &rig) : rig(rig) {
+    explicit ShownImages(PresentWindowRig &rig) : rig(rig) {
         active = this;
         SetRenderHooks(nullptr, &record, nullptr);
     }
