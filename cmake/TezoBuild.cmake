@@ -37,8 +37,10 @@ function(tezo_add_gtest)
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
+  # The limit only ends a test that hangs: on a machine kept busy the GPU tests on the software
+  # device take several times their usual minute, and a slow test is not a failing one.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 600)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   tezo_component(${T_NAME})

@@ -3,8 +3,10 @@
 #include "dds/dds.h"
 
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 namespace Prism {
@@ -172,6 +174,127 @@ bool layoutDDS(const uint8_t *bytes, size_t size, const TextureFileLimits &limit
     return true;
 }
 
+namespace {
+
+uint32_t readBig32(const uint8_t *p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
+
+// The filtered image data a PNG of this header holds: a filter byte and the packed texels of every
+// row, per interlace pass; 0 for a header no decoder accepts.
+uint64_t pngImageDataSize(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colorType, uint8_t interlace) {
+    uint32_t channels = 0;
+    switch (colorType) {
+    case 0: channels = 1; break; // grey
+    case 2: channels = 3; break; // RGB
+    case 3: channels = 1; break; // palette index
+    case 4: channels = 2; break; // grey and alpha
+    case 6: channels = 4; break; // RGBA
+    default: return 0;
+    }
+    if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) return 0;
+    const uint64_t bitsPerPixel = uint64_t(channels) * bitDepth;
+    const auto rows = [&](uint64_t w, uint64_t h) { return w == 0 || h == 0 ? 0 : h * (1 + (w * bitsPerPixel + 7) / 8); };
+    if (interlace == 0) return rows(width, height);
+    if (interlace != 1) return 0;
+    // Adam7: each pass takes every dx-th column from x0 and every dy-th row from y0.
+    static constexpr uint32_t X0[7] = {0, 4, 0, 2, 0, 1, 0}, Y0[7] = {0, 0, 4, 0, 2, 0, 1}, DX[7] = {8, 8, 4, 4, 2, 2, 1}, DY[7] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; pass++) {
+        const uint64_t w = width > X0[pass] ? (uint64_t(width) - X0[pass] + DX[pass] - 1) / DX[pass] : 0;
+        const uint64_t h = height > Y0[pass] ? (uint64_t(height) - Y0[pass] + DY[pass] - 1) / DY[pass] : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
+// The PNG decoder sizes its buffers from what a file declares (a chunk's length, the inflated
+// data) before it finds the file does not hold it, so a few bytes could make it allocate a
+// gigabyte. A file reaches it only when every chunk lies inside the file and its image data is one
+// complete compressed stream that inflates to no more than its header's image needs.
+bool checkPNGImageData(const uint8_t *bytes, size_t size, std::string &reason) {
+    static constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 + 12 + 13 || !std::equal(Signature, Signature + 8, bytes)) {
+        reason = "not a readable PNG";
+        return false;
+    }
+    uint64_t expected = 0;
+    bool headerSeen = false, ended = false, streamEnded = false;
+    uint64_t produced = 0;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        reason = "PNG data does not decode (no inflater)";
+        return false;
+    }
+    std::array<uint8_t, 16384> scratch;
+    size_t offset = 8;
+    bool ok = true;
+    while (ok && !ended) {
+        if (size - offset < 12) {
+            reason = "PNG chunk cut short";
+            ok = false;
+            break;
+        }
+        const uint32_t length = readBig32(bytes + offset);
+        const uint8_t *type = bytes + offset + 4;
+        const uint8_t *data = bytes + offset + 8;
+        if (length > size - offset - 12) {
+            reason = "PNG chunk cut short";
+            ok = false;
+            break;
+        }
+        const std::string name(reinterpret_cast<const char *>(type), 4);
+        if (!headerSeen) {
+            if (name != "IHDR" || length != 13) {
+                reason = "PNG does not start with its header";
+                ok = false;
+                break;
+            }
+            headerSeen = true;
+            expected = pngImageDataSize(readBig32(data), readBig32(data + 4), data[8], data[9], data[12]);
+            if (expected == 0) {
+                reason = "PNG header names no image";
+                ok = false;
+                break;
+            }
+        } else if (name == "IDAT") {
+            if (streamEnded) {
+                if (length != 0) {
+                    reason = "PNG image data continues after its end";
+                    ok = false;
+                }
+            } else {
+                stream.next_in = const_cast<Bytef *>(data);
+                stream.avail_in = length;
+                while (ok && stream.avail_in > 0 && !streamEnded) {
+                    stream.next_out = scratch.data();
+                    stream.avail_out = uInt(scratch.size());
+                    const int result = inflate(&stream, Z_NO_FLUSH);
+                    produced += scratch.size() - stream.avail_out;
+                    if (produced > expected) {
+                        reason = "PNG image data larger than its header's image";
+                        ok = false;
+                    } else if (result == Z_STREAM_END) {
+                        streamEnded = true;
+                    } else if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_in == 0)) {
+                        reason = "PNG data does not decode (damaged image data)";
+                        ok = false;
+                    }
+                }
+            }
+        } else if (name == "IEND") {
+            ended = true;
+        }
+        offset += 12 + size_t(length);
+    }
+    inflateEnd(&stream);
+    if (ok && !streamEnded) {
+        reason = "PNG image data cut short";
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
 bool decodePNG(const uint8_t *bytes, size_t size, const TextureFileLimits &limits, std::vector<uint8_t> &pixels, uint32_t &width, uint32_t &height,
                std::string &reason) {
     int w = 0, h = 0, channels = 0;
@@ -181,6 +304,7 @@ bool decodePNG(const uint8_t *bytes, size_t size, const TextureFileLimits &limit
     }
     TextureFileLayout layout;
     if (!layoutRGBA32(uint32_t(std::max(w, 0)), uint32_t(std::max(h, 0)), limits, layout, reason)) return false;
+    if (!checkPNGImageData(bytes, size, reason)) return false;
     stbi_uc *decoded = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
     if (decoded == nullptr) {
         reason = std::string("PNG data does not decode (") + stbi_failure_reason() + ")";

@@ -1,7 +1,16 @@
 // Image files built with stb, loaded into textures on the software device (validation on): the
 // staging layout, and every level read back against the file's bytes; refusals print one
 // warning and make no GPU object.
+#include <zlib.h>
+
+#include <atomic>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocation hooks (its runtime has them; GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *));
+#define PRISM_ALLOCATION_HOOKS 1
+#endif
 
 #include "forwarding_device.h"
 #include "program_harness.h"
@@ -159,6 +168,122 @@ TEST_F(TextureFiles, LowMipCacheEntriesBecomeTexturesAndTheLaterOfTwoWins) {
     EXPECT_TRUE(TextureCache::setLowMipCache(device(), worker->commandList.get(), nullptr, 0, staging, none, unchanged, reason));
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(unchanged, 5u);
+}
+
+// A PNG assembled from its chunks, with their checksums: the header, one image-data chunk holding
+// `imageData` (compressed here unless `compressed` is given) and the end.
+std::vector<uint8_t> pngFromChunks(uint32_t w, uint32_t h, uint8_t bitDepth, uint8_t colorType, uint8_t interlace, const std::vector<uint8_t> &imageData,
+                                   const std::vector<uint8_t> *compressed = nullptr) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto chunk = [&](const char *type, const std::vector<uint8_t> &data) {
+        const uint32_t n = uint32_t(data.size());
+        for (int i = 3; i >= 0; i--) out.push_back(uint8_t(n >> (8 * i)));
+        const size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        const uint32_t crc = uint32_t(crc32(0, out.data() + start, uInt(out.size() - start)));
+        for (int i = 3; i >= 0; i--) out.push_back(uint8_t(crc >> (8 * i)));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t v : {w, h})
+        for (int i = 3; i >= 0; i--) header.push_back(uint8_t(v >> (8 * i)));
+    header.insert(header.end(), {bitDepth, colorType, 0, 0, interlace});
+    chunk("IHDR", header);
+    std::vector<uint8_t> packed;
+    if (compressed) {
+        packed = *compressed;
+    } else {
+        uLongf size = compressBound(uLong(imageData.size()));
+        packed.resize(size);
+        compress(packed.data(), &size, imageData.data(), uLong(imageData.size()));
+        packed.resize(size);
+    }
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return out;
+}
+
+// The largest single allocation since the last reset (the sanitizer's allocation hook sees the C
+// allocations of the decoder too).
+std::atomic<size_t> largestAllocation{0};
+void resetLargestAllocation() {
+#ifdef PRISM_ALLOCATION_HOOKS
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void *, size_t size) {
+            size_t seen = largestAllocation.load(std::memory_order_relaxed);
+            while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+            }
+        },
+        [](const volatile void *) {});
+    (void)installed;
+#endif
+    largestAllocation = 0;
+}
+
+// What reaches the PNG decoder: only chunks inside the file, and image data that is one complete
+// compressed stream no larger than its header's image. The decoder sizes its buffer from a chunk's
+// declared length: the fuzzed file below, 77 bytes, made it allocate a gigabyte.
+TEST(PngGate, ImageDataIsCompleteAndNoLargerThanItsImage) {
+    const std::vector<uint8_t> fuzzed = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06,
+        0x00, 0x00, 0x00, 0x9d, 0x74, 0x66, 0x1a, 0x40, 0x00, 0x00, 0x16, 0x49, 0x44, 0x41, 0x54, 0x78, 0x5e, 0x63, 0x64, 0x30, 0xcd, 0x9a, 0xaf, 0x0a, 0x05, 0x8c,
+        0xd1, 0x13, 0x8e, 0xfe, 0x82, 0x71, 0x00, 0x50, 0xc9, 0x06, 0x3b, 0xdd, 0x65, 0x59, 0xd0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x89};
+
+    // 5 x 3 RGBA at 8 bits, interlaced: seven passes of filter byte + texels per row.
+    struct Pass {
+        uint32_t x0, y0, dx, dy;
+    };
+    const Pass passes[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const auto pixels = prism_files::rgbaImage(5, 3);
+    std::vector<uint8_t> interlaced;
+    for (const Pass &p : passes) {
+        for (uint32_t y = p.y0; y < 3; y += p.dy) {
+            if (p.x0 >= 5) break;
+            interlaced.push_back(0);
+            for (uint32_t x = p.x0; x < 5; x += p.dx) interlaced.insert(interlaced.end(), &pixels[(y * 5 + x) * 4], &pixels[(y * 5 + x) * 4 + 4]);
+        }
+    }
+    // 9 x 2 grey at 1 bit: two bytes of texels a row.
+    const std::vector<uint8_t> bits = {0, 0xA5, 0x80, 0, 0x5A, 0x00};
+    std::vector<uint8_t> oneRowLess(interlaced.begin(), interlaced.end() - 21);
+    std::vector<uint8_t> oneByteMore = bits;
+    oneByteMore.push_back(0);
+    // A stream without its final block: a stored block that is not the last.
+    const std::vector<uint8_t> unfinished = {0x78, 0x01, 0x00, 0x06, 0x00, 0xF9, 0xFF, 0, 0xA5, 0x80, 0, 0x5A, 0x00};
+
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> file;
+        bool accepted;
+    } cases[] = {
+        {"interlaced RGBA", pngFromChunks(5, 3, 8, 6, 1, interlaced), true},
+        {"one-bit grey", pngFromChunks(9, 2, 1, 0, 0, bits), true},
+        {"the fuzzed file", fuzzed, false},
+        {"image data a row short (the decoder's refusal)", pngFromChunks(5, 3, 8, 6, 1, oneRowLess), false},
+        {"image data a byte too long", pngFromChunks(9, 2, 1, 0, 0, oneByteMore), false},
+        {"stream without its end", pngFromChunks(9, 2, 1, 0, 0, {}, &unfinished), false},
+        {"unknown colour type", pngFromChunks(9, 2, 8, 5, 0, bits), false},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> decoded;
+        uint32_t w = 0, h = 0;
+        std::string reason;
+        resetLargestAllocation();
+        const bool accepted = decodePNG(c.file.data(), c.file.size(), TextureFileLimits{}, decoded, w, h, reason);
+        EXPECT_EQ(accepted, c.accepted) << c.name << ": " << reason;
+#ifdef PRISM_ALLOCATION_HOOKS
+        EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << c.name;
+#endif
+        if (!accepted) {
+            EXPECT_FALSE(reason.empty()) << c.name;
+        }
+    }
+    std::vector<uint8_t> decoded;
+    uint32_t w = 0, h = 0;
+    std::string reason;
+    const auto file = pngFromChunks(5, 3, 8, 6, 1, interlaced);
+    ASSERT_TRUE(decodePNG(file.data(), file.size(), TextureFileLimits{}, decoded, w, h, reason)) << reason;
+    EXPECT_EQ(decoded, pixels);
 }
 
 TEST_F(TextureFiles, RefusedFilesWarnOnceAndMakeNoGpuObject) {
