@@ -107,7 +107,10 @@ Scene build_scene(uint8_t* rdram, recomp_context* ctx) {
 }
 
 // Places an object as the game's logic does and adds it; v0 of the add.
+// The game adds the view distance to every depth and its projection looks down negative z: on
+// the window the scene is placed on the far side of the eye, at the same distances, so it shows.
 int32_t place_and_add(uint8_t* rdram, recomp_context* ctx, uint32_t o, float z) {
+    if (g_on_window) z = -z - 2.0f * ViewOffsetZ(rdram);
     store<float>(rdram, o + GfxObject::pos(2).offset, z);
     call(MtxUtil_PushIdentity, rdram, ctx);
     call(func_8009A14C, rdram, ctx, {o});
@@ -164,9 +167,29 @@ uint16_t frame_pixel(uint8_t* rdram, uint32_t frame_buffer, uint32_t x, uint32_t
     return load<uint16_t>(rdram, frame_buffer + 2 * (320 * y + x));
 }
 
-// The last frame as guest memory holds it and as the window shows it, saved as PNGs; the
-// background lines show where no object lies.
-void check_last_frame(uint8_t* rdram, uint32_t frame_buffer) {
+// Pixels of the last frame chosen from its scene: the corners show the background lines; the
+// middle of the 64 x 64 quad shows its texels, not the background; the middle of the piece quad
+// shows its texels, all index 0, i.e. the palette's first colour.
+struct ScenePixel {
+    uint32_t x, y;
+};
+constexpr ScenePixel kCorners[] = {{4, 4}, {315, 4}, {4, 234}, {315, 234}};
+constexpr ScenePixel kQuadMiddle{109, 120};
+constexpr ScenePixel kPiecesMiddle{170, 123};
+
+bool within_one_step(uint16_t got, uint16_t want) {
+    for (uint32_t shift : {11u, 6u, 1u}) {
+        const int d = static_cast<int>((got >> shift) & 31u) - static_cast<int>((want >> shift) & 31u);
+        if (d > 1 || d < -1) return false;
+    }
+    return true;
+}
+
+// The last frame as guest memory holds it and as the window shows it, saved as PNGs and checked
+// at the scene's pixels. The window shows the picture at twice the size, filtered: where the
+// scene is of one colour (corners, the piece quad) it must show guest memory's colour within
+// 2/255; over the quad's varied texels, anything but the background.
+void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene) {
     std::vector<uint8_t> rgb(320 * 240 * 3);
     for (uint32_t y = 0; y < 240; ++y) {
         for (uint32_t x = 0; x < 320; ++x) {
@@ -176,30 +199,37 @@ void check_last_frame(uint8_t* rdram, uint32_t frame_buffer) {
     }
     const std::filesystem::path out = harness::output_dir();
     if (!out.empty()) harness::save_png(out / "game_gfx_objects_frame.png", 320, 240, rgb);
-    for (const auto& [x, y] : {std::pair{4u, 4u}, {315u, 4u}, {4u, 234u}, {315u, 234u}}) {
-        HARNESS_CHECK(frame_pixel(rdram, frame_buffer, x, y) == kBackgroundLines, "the background lines show in the corners");
-    }
-    // The window at the same corners (the picture fills the 640 x 480 window at twice the size),
-    // once a retrace has presented the frame.
-    const auto background = harness::rgba5551_rgb(kBackgroundLines);
-    const std::array<double, 3> want = {background[0] / 255.0, background[1] / 255.0, background[2] / 255.0};
-    const std::pair<uint32_t, uint32_t> corners[] = {{9, 9}, {631, 9}, {9, 469}, {631, 469}};
-    const auto shows_background = [&](const harness::WindowImage& image) {
+    const auto pixel = [&](const ScenePixel& p) { return frame_pixel(rdram, frame_buffer, p.x, p.y); };
+    for (const ScenePixel& p : kCorners) HARNESS_CHECK(pixel(p) == kBackgroundLines, "the background lines show in the corners");
+    HARNESS_CHECK(!within_one_step(pixel(kQuadMiddle), kBackgroundLines), "the 64 x 64 quad shows over the background");
+    const uint16_t first_colour = load<uint16_t>(rdram, scene.palette);
+    HARNESS_CHECK(within_one_step(pixel(kPiecesMiddle), first_colour), "the piece quad shows the palette's first colour");
+
+    std::vector<ScenePixel> uniform(std::begin(kCorners), std::end(kCorners));
+    uniform.push_back(kPiecesMiddle);
+    const auto colour = [](uint16_t c5551) {
+        const auto c = harness::rgba5551_rgb(c5551);
+        return std::array<double, 3>{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+    };
+    const auto shows_frame = [&](const harness::WindowImage& image) {
         if (image.width < 640 || image.height < 480) return false;
-        for (const auto& [x, y] : corners)
-            if (!harness::within(image.at(x, y), want, 2.0)) return false;
-        return true;
+        for (const ScenePixel& p : uniform)
+            if (!harness::within(image.at(2 * p.x + 1, 2 * p.y + 1), colour(pixel(p)), 2.0)) return false;
+        return !harness::within(image.at(2 * kQuadMiddle.x + 1, 2 * kQuadMiddle.y + 1), colour(kBackgroundLines), 2.0);
     };
     harness::WindowImage shot;
     const unsigned long window = harness::x11_window_of(harness::shell_window());
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a failing run waits it out
     while (window != 0 && std::chrono::steady_clock::now() < limit) {
-        if (harness::capture_window(window, shot) && shows_background(shot)) break;
+        if (harness::capture_window(window, shot) && shows_frame(shot)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    HARNESS_CHECK(shows_background(shot), "the window shows the background lines in the corners");
+    HARNESS_CHECK(shows_frame(shot), "the window shows the frame's colours at the scene's pixels");
     if (!out.empty() && shot.width != 0) harness::save_png(out / "game_gfx_objects_window.png", shot.width, shot.height, shot.rgb);
-    harness::note("[game] last frame read back");
+    char text[160];
+    std::snprintf(text, sizeof text, "[game] last frame read back (quad 0x%04X, pieces 0x%04X)", pixel(kQuadMiddle),
+                  pixel(kPiecesMiddle));
+    harness::note(text);
 }
 
 void scenario_main(uint8_t* rdram, recomp_context* ctx) {
@@ -276,7 +306,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     if (g_on_window) {
         // The last frame's task is done once the next retrace finds nothing in flight.
         harness::wait_for_retrace(rdram, ctx, slot, message);
-        check_last_frame(rdram, last_frame_buffer);
+        check_last_frame(rdram, last_frame_buffer, scene);
     }
     harness::finish();
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
@@ -298,8 +328,11 @@ HARNESS_SCENARIO(game_gfx_objects) {
     s.build_rom = [] {
         harness::RomBuilder rom;
         rom.put_u32(harness::code_rom_offset + (0x800E8CBC - harness::entry_address), 1);
-        for (const auto& [addr, value] : game::testing::graphics_constant_words()) {
-            rom.put_u32(harness::code_rom_offset + (addr - harness::entry_address), value);
+        // The game's constants the frame reads: the graphics objects', the maths module's (sine,
+        // tangent) and the matrices' (the projection's field of view among them).
+        for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
+                                  game::testing::resource_constant_words()}) {
+            for (const auto& [addr, value] : words) rom.put_u32(harness::code_rom_offset + (addr - harness::entry_address), value);
         }
         // Two layers: 2 x 1 and 3 x 1 strips; one palette and one block unit of image.
         put_u16s(rom, kStreamRom, {2, 1, 0, 2, 1, 0, 1, 2, 3, 1, 3, 4, 5, 0, 0, 0});
