@@ -212,85 +212,53 @@ uint64_t pngImageDataSize(uint32_t width, uint32_t height, uint8_t bitDepth, uin
 // complete compressed stream that inflates to no more than its header's image needs.
 bool checkPNGImageData(const uint8_t *bytes, size_t size, std::string &reason) {
     static constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size < 8 + 12 + 13 || !std::equal(Signature, Signature + 8, bytes)) {
-        reason = "not a readable PNG";
+    const auto refuse = [&](const char *why) {
+        reason = why;
         return false;
-    }
-    uint64_t expected = 0;
-    bool headerSeen = false, ended = false, streamEnded = false;
-    uint64_t produced = 0;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) {
-        reason = "PNG data does not decode (no inflater)";
-        return false;
-    }
+    };
+    if (size < 8 + 12 + 13 || !std::equal(Signature, Signature + 8, bytes)) return refuse("not a readable PNG");
+    struct Inflater {
+        z_stream stream{};
+        bool ready = inflateInit(&stream) == Z_OK;
+        ~Inflater() {
+            if (ready) inflateEnd(&stream);
+        }
+    } inflater;
+    if (!inflater.ready) return refuse("PNG data does not decode (no inflater)");
+    z_stream &stream = inflater.stream;
     std::array<uint8_t, 16384> scratch;
-    size_t offset = 8;
-    bool ok = true;
-    while (ok && !ended) {
-        if (size - offset < 12) {
-            reason = "PNG chunk cut short";
-            ok = false;
-            break;
-        }
+    uint64_t expected = 0, produced = 0;
+    bool streamEnded = false;
+    for (size_t offset = 8;;) {
+        if (size - offset < 12) return refuse("PNG chunk cut short");
         const uint32_t length = readBig32(bytes + offset);
-        const uint8_t *type = bytes + offset + 4;
+        if (length > size - offset - 12) return refuse("PNG chunk cut short");
+        const std::string name(reinterpret_cast<const char *>(bytes + offset + 4), 4);
         const uint8_t *data = bytes + offset + 8;
-        if (length > size - offset - 12) {
-            reason = "PNG chunk cut short";
-            ok = false;
-            break;
-        }
-        const std::string name(reinterpret_cast<const char *>(type), 4);
-        if (!headerSeen) {
-            if (name != "IHDR" || length != 13) {
-                reason = "PNG does not start with its header";
-                ok = false;
-                break;
-            }
-            headerSeen = true;
-            expected = pngImageDataSize(readBig32(data), readBig32(data + 4), data[8], data[9], data[12]);
-            if (expected == 0) {
-                reason = "PNG header names no image";
-                ok = false;
-                break;
-            }
-        } else if (name == "IDAT") {
-            if (streamEnded) {
-                if (length != 0) {
-                    reason = "PNG image data continues after its end";
-                    ok = false;
-                }
-            } else {
-                stream.next_in = const_cast<Bytef *>(data);
-                stream.avail_in = length;
-                while (ok && stream.avail_in > 0 && !streamEnded) {
-                    stream.next_out = scratch.data();
-                    stream.avail_out = uInt(scratch.size());
-                    const int result = inflate(&stream, Z_NO_FLUSH);
-                    produced += scratch.size() - stream.avail_out;
-                    if (produced > expected) {
-                        reason = "PNG image data larger than its header's image";
-                        ok = false;
-                    } else if (result == Z_STREAM_END) {
-                        streamEnded = true;
-                    } else if (result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_in == 0)) {
-                        reason = "PNG data does not decode (damaged image data)";
-                        ok = false;
-                    }
-                }
-            }
-        } else if (name == "IEND") {
-            ended = true;
-        }
         offset += 12 + size_t(length);
+        if (expected == 0) {
+            if (name != "IHDR" || length != 13) return refuse("PNG does not start with its header");
+            expected = pngImageDataSize(readBig32(data), readBig32(data + 4), data[8], data[9], data[12]);
+            if (expected == 0) return refuse("PNG header names no image");
+        } else if (name == "IEND") {
+            return streamEnded || refuse("PNG image data cut short");
+        } else if (name == "IDAT" && streamEnded) {
+            if (length != 0) return refuse("PNG image data continues after its end");
+        } else if (name == "IDAT") {
+            stream.next_in = const_cast<Bytef *>(data);
+            stream.avail_in = length;
+            while (stream.avail_in > 0 && !streamEnded) {
+                stream.next_out = scratch.data();
+                stream.avail_out = uInt(scratch.size());
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                produced += scratch.size() - stream.avail_out;
+                if (produced > expected) return refuse("PNG image data larger than its header's image");
+                streamEnded = result == Z_STREAM_END;
+                if (!streamEnded && result != Z_OK && !(result == Z_BUF_ERROR && stream.avail_in == 0))
+                    return refuse("PNG data does not decode (damaged image data)");
+            }
+        }
     }
-    inflateEnd(&stream);
-    if (ok && !streamEnded) {
-        reason = "PNG image data cut short";
-        ok = false;
-    }
-    return ok;
 }
 
 } // namespace
