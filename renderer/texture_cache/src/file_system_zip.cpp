@@ -17,7 +17,7 @@ namespace Prism {
 namespace {
 
 constexpr uint32_t KindStored = 0, KindDeflate = 1, KindZstd = 2;
-constexpr uint64_t MaxDeflateRatio = 1032;
+constexpr uint64_t MaxDeflateRatio = 1032, MaxZstdRatio = 32768;
 
 // Sizes are held below MaxPackFileSize, so one call of the zlib interface takes them whole. The
 // stream must end exactly at the member's size: a short stream would leave bytes unwritten.
@@ -168,20 +168,43 @@ FileSystemIterator FileSystemZip::end() const { return FileSystemIterator{endImp
 bool FileSystemZip::load(const std::string &name, uint8_t *destination, uint64_t size) const {
     const auto found = entries.find(name);
     if (found == entries.end() || size < found->second.uncompressedSize) return false;
-    if (!loadMember(found->second, destination)) {
-        fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack %s, file %s: the member's sizes, data or checksum do not hold; it is refused.\n",
-                zipPath.c_str(), name.c_str());
-        return false;
+    return loadMember(found->second, destination) || refuse(name);
+}
+
+bool FileSystemZip::load(const std::string &name, std::vector<uint8_t> &bytes) const {
+    const auto found = entries.find(name);
+    if (found == entries.end() || found->second.uncompressedSize == 0) return false;
+    // A member claiming 50 MiB over 7 compressed bytes must not cost 50 MiB before it is refused.
+    if (!sizesHold(found->second)) return refuse(name);
+    bytes.resize(found->second.uncompressedSize);
+    return load(name, bytes.data(), bytes.size());
+}
+
+bool FileSystemZip::refuse(const std::string &name) const {
+    fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack %s, file %s: the member's sizes, data or checksum do not hold; it is refused.\n",
+            zipPath.c_str(), name.c_str());
+    return false;
+}
+
+bool FileSystemZip::sizesHold(const FileSystemZipInfo &info) const {
+    // Sizes come from the zip: the compressed bytes lie inside the file, no deflate stream expands
+    // more than 1032 times and no zstd frame more than 32768 times (a 4-byte block of one repeated
+    // byte stands for at most 128 KiB), so neither sizes a buffer beyond what the file can hold.
+    if (info.uncompressedSize > MaxPackFileSize || info.compressedSize > mappedFile.size()) return false;
+    switch (info.compression) {
+    case KindStored:
+        return info.compressedSize == info.uncompressedSize;
+    case KindDeflate:
+        return info.uncompressedSize / MaxDeflateRatio <= info.compressedSize;
+    case KindZstd:
+        return info.uncompressedSize / MaxZstdRatio <= info.compressedSize;
+    default:
+        return true;
     }
-    return true;
 }
 
 bool FileSystemZip::loadMember(const FileSystemZipInfo &info, uint8_t *destination) const {
-    // Sizes come from the zip: the compressed bytes lie inside the file, and no deflate stream
-    // expands more than 1032 times, so neither sizes a buffer beyond what the file can hold.
-    if (info.uncompressedSize > MaxPackFileSize || info.compressedSize > mappedFile.size()) return false;
-    if (info.compression == KindStored && info.compressedSize != info.uncompressedSize) return false;
-    if (info.compression == KindDeflate && info.uncompressedSize / MaxDeflateRatio > info.compressedSize) return false;
+    if (!sizesHold(info)) return false;
     std::vector<uint8_t> raw;
     {
         std::lock_guard lock(archiveMutex);

@@ -3,16 +3,10 @@
 // warning and make no GPU object.
 #include <zlib.h>
 
-#include <atomic>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's allocation hooks (its runtime has them; GCC ships no header for them).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *));
-#define PRISM_ALLOCATION_HOOKS 1
-#endif
-
 #include "forwarding_device.h"
+#include "tezo_test/allocation_watch.h"
 #include "program_harness.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "texture_file_builders.h"
@@ -203,23 +197,6 @@ std::vector<uint8_t> pngFromChunks(uint32_t w, uint32_t h, uint8_t bitDepth, uin
     return out;
 }
 
-// The largest single allocation since the last reset (the sanitizer's allocation hook sees the C
-// allocations of the decoder too).
-std::atomic<size_t> largestAllocation{0};
-void resetLargestAllocation() {
-#ifdef PRISM_ALLOCATION_HOOKS
-    static const int installed = __sanitizer_install_malloc_and_free_hooks(
-        [](const volatile void *, size_t size) {
-            size_t seen = largestAllocation.load(std::memory_order_relaxed);
-            while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-            }
-        },
-        [](const volatile void *) {});
-    (void)installed;
-#endif
-    largestAllocation = 0;
-}
-
 // What reaches the PNG decoder: only chunks inside the file, and image data that is one complete
 // compressed stream no larger than its header's image. The decoder sizes its buffer from a chunk's
 // declared length: the fuzzed file below, 77 bytes, made it allocate a gigabyte.
@@ -268,12 +245,10 @@ TEST(PngGate, ImageDataIsCompleteAndNoLargerThanItsImage) {
         std::vector<uint8_t> decoded;
         uint32_t w = 0, h = 0;
         std::string reason;
-        resetLargestAllocation();
+        tezo_test::reset_largest_allocation();
         const bool accepted = decodePNG(c.file.data(), c.file.size(), TextureFileLimits{}, decoded, w, h, reason);
         EXPECT_EQ(accepted, c.accepted) << c.name << ": " << reason;
-#ifdef PRISM_ALLOCATION_HOOKS
-        EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << c.name;
-#endif
+        EXPECT_LT(tezo_test::largest_allocation.load(), size_t(1) << 20) << c.name;
         if (!accepted) {
             EXPECT_FALSE(reason.empty()) << c.name;
         }

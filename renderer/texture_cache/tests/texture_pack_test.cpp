@@ -10,6 +10,7 @@
 #include "prism/texture_cache/file_system_zip.h"
 #include "prism/texture_cache/replacement_paths.h"
 #include "prism/texture_cache/texture_cache.h"
+#include "tezo_test/allocation_watch.h"
 
 namespace Prism {
 namespace {
@@ -143,6 +144,7 @@ TEST(ZipPack, MembersWhoseSizesOrBytesLieAreRefusedWithAWarning) {
     };
     add("huge uncompressed size", prism_zip::Deflate, [](Member &m) { m.uncompressedSize = 0xF0000000; });
     add("expanding beyond what deflate can", prism_zip::Deflate, [&](Member &m) { m.uncompressedSize = int64_t(deflated.size()) * 1100; });
+    add("expanding beyond what zstd can", prism_zip::Zstd, [&](Member &m) { m.uncompressedSize = int64_t(otherFrame.size() + 1) * 40000; });
     add("stored sizes unequal", prism_zip::Stored, [](Member &m) { m.uncompressedSize = 4000; });
     add("stored checksum wrong", prism_zip::Stored, [](Member &m) { m.crc = 1234; });
     add("deflate checksum wrong", prism_zip::Deflate, [](Member &m) { m.crc = 1234; });
@@ -158,8 +160,14 @@ TEST(ZipPack, MembersWhoseSizesOrBytesLieAreRefusedWithAWarning) {
         EXPECT_TRUE(zip->exists("m.png"));
         std::vector<uint8_t> loaded;
         testing::internal::CaptureStderr();
+        tezo_test::reset_largest_allocation();
         EXPECT_FALSE(zip->load("m.png", loaded));
+        const size_t largest = tezo_test::largest_allocation;
         const std::string warning = testing::internal::GetCapturedStderr();
+        // Refused before a buffer of the claimed size is made.
+        if (c.m.uncompressedSize > int64_t(data.size())) {
+            EXPECT_LT(largest, uint64_t(c.m.uncompressedSize));
+        }
         if (c.m.uncompressedSize < 0 || uint64_t(c.m.uncompressedSize) <= MaxPackFileSize) {
             EXPECT_NE(warning.find("lie.rtz, file m.png"), std::string::npos) << warning;
         }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <system_error>
@@ -68,27 +69,25 @@ std::vector<uint8_t> ZipModFileHandle::read_file(const std::string& name, bool& 
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive_->zip, name.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return {};
-    // The declared size sizes the buffer: a member claiming more than any mod file needs is
-    // refused before anything is allocated.
     if (stat.size > max_mod_file_size) return {};
     zip_file_t* file = zip_fopen(archive_->zip, name.c_str(), 0);
     if (file == nullptr) return {};
-    std::vector<uint8_t> data(static_cast<size_t>(stat.size));
-    size_t done = 0;
+    // The declared size only caps the read: the buffer grows with the bytes that arrive, so a
+    // member claiming 64 MiB over a few stored bytes costs those bytes, not 64 MiB. Reading on
+    // to the end lets libzip check the CRC and shows a member longer than declared.
+    constexpr uint64_t chunk = 64 * 1024;
+    std::vector<uint8_t> data;
     bool ok = true;
-    while (done < data.size()) {
-        const zip_int64_t n = zip_fread(file, data.data() + done, data.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
+    while (ok) {
+        const size_t done = data.size();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, stat.size + 1 - done));
+        data.resize(done + want);
+        const zip_int64_t n = zip_fread(file, data.data() + done, want);
+        data.resize(done + static_cast<size_t>(std::max<zip_int64_t>(n, 0)));
+        if (n == 0) break;
+        ok = n > 0 && data.size() <= stat.size;
     }
-    // Reading on to the end lets libzip check the CRC and catches a member longer than declared.
-    if (ok) {
-        uint8_t extra;
-        ok = zip_fread(file, &extra, 1) == 0;
-    }
+    ok = ok && data.size() == stat.size;
     zip_fclose(file);
     if (!ok) return {};
     exists = true;

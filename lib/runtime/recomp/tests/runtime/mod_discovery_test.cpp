@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tezo_test/allocation_watch.h"
+
 #include <algorithm>
 #include <map>
 
@@ -120,6 +122,29 @@ TEST(ModDiscovery, ScansAFolderOfGoodBrokenHostileAndForeignMods) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(second.at("loose").first, E::MissingManifest);
     EXPECT_EQ(c.num_opened_mods(), 1u);
+}
+
+// A member is read whole or not at all, and the size its headers claim sizes no buffer: the
+// fuzzed container behind this claimed 64 MiB over three stored bytes and cost a 64 MiB buffer.
+TEST(ModDiscovery, ZipMembersAreReadWholeAndClaimedSizesAllocateNothing) {
+    const std::string png(3000, 'P');
+    const auto zip = tezo_test::make_zip({{"mod.json", "{}", {}},
+                                          {"claims_more.png", "PNG", 0x04000803u},
+                                          {"claims_less.png", png, 2000u},
+                                          {"beyond_the_cap.png", "PNG", 0xFFFFFFF0u}});
+    ModOpenError error{};
+    const recomp::mods::ZipModFileHandle handle(std::span<const uint8_t>(zip), error);
+    ASSERT_EQ(error, ModOpenError::Good);
+    bool exists = false;
+    EXPECT_EQ(handle.read_file("mod.json", exists), (std::vector<uint8_t>{'{', '}'}));
+    EXPECT_TRUE(exists);
+    for (const char* name : {"claims_more.png", "claims_less.png", "beyond_the_cap.png", "absent.png"}) {
+        SCOPED_TRACE(name);
+        tezo_test::reset_largest_allocation();
+        EXPECT_TRUE(handle.read_file(name, exists).empty());
+        EXPECT_FALSE(exists);
+        EXPECT_LT(tezo_test::largest_allocation.load(), size_t{1} << 20);
+    }
 }
 
 TEST(ModDiscovery, AMissingFolderOpensNothingAndEmbeddedModsYieldToFolderMods) {

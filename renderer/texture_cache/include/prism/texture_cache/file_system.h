@@ -50,7 +50,7 @@ struct FileSystem {
 
     // The whole file into bytes (resized to its size); false for empty, unreadable or files
     // above MaxPackFileSize, which leave bytes untouched.
-    bool load(const std::string &name, std::vector<uint8_t> &bytes) const;
+    virtual bool load(const std::string &name, std::vector<uint8_t> &bytes) const;
 };
 
 struct FileSystemDirectoryIterator : FileSystemIteratorImplementation {

@@ -73,12 +73,15 @@ struct FileSystemZip : FileSystem {
     // Writes exactly the member's uncompressed size; false for a smaller destination, a member
     // whose sizes or checksum do not hold, or data the zip does not hold whole.
     bool load(const std::string &name, uint8_t *destination, uint64_t size) const override;
+    // Checks the member's sizes before sizing the buffer from them.
+    bool load(const std::string &name, std::vector<uint8_t> &bytes) const override;
     uint64_t getSize(const std::string &name) const override;
     bool exists(const std::string &name) const override;
     std::string makeCanonical(const std::string &name) const override;
-    using FileSystem::load;
 
   private:
+    bool sizesHold(const FileSystemZipInfo &info) const;
+    bool refuse(const std::string &name) const;
     bool loadMember(const FileSystemZipInfo &info, uint8_t *destination) const;
 };
 
