@@ -139,8 +139,10 @@ bool MenuWindow::open()
     }
     sdl_up = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The accelerated renderers draw through OpenGL: a window made without the flag would be
+    // destroyed and made again by SDL_CreateRenderer, a second X window of the same name.
     window = SDL_CreateWindow("TEZO Launcher", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 600,
-                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL);
     if (window == nullptr) {
         return fail_setup("SDL_CreateWindow failed: ");
     }
