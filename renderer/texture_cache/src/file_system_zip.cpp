@@ -177,7 +177,7 @@ bool FileSystemZip::load(const std::string &name, std::vector<uint8_t> &bytes) c
     // A member claiming 50 MiB over 7 compressed bytes must not cost 50 MiB before it is refused.
     if (!sizesHold(found->second)) return refuse(name);
     bytes.resize(found->second.uncompressedSize);
-    return load(name, bytes.data(), bytes.size());
+    return loadMember(found->second, bytes.data()) || refuse(name);
 }
 
 bool FileSystemZip::refuse(const std::string &name) const {

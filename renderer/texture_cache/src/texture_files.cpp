@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 namespace Prism {
@@ -233,7 +234,7 @@ bool checkPNGImageData(const uint8_t *bytes, size_t size, std::string &reason) {
         if (size - offset < 12) return refuse("PNG chunk cut short");
         const uint32_t length = readBig32(bytes + offset);
         if (length > size - offset - 12) return refuse("PNG chunk cut short");
-        const std::string name(reinterpret_cast<const char *>(bytes + offset + 4), 4);
+        const std::string_view name(reinterpret_cast<const char *>(bytes + offset + 4), 4);
         const uint8_t *data = bytes + offset + 8;
         offset += 12 + size_t(length);
         if (expected == 0) {
