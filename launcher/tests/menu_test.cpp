@@ -2,15 +2,12 @@
 // by what it leaves behind (the saved settings, the stand-in game's record) and by screenshots.
 #include "synthetic_roms.h"
 #include "test_process.h"
+#include "tezo_test/x_server.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <iostream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -20,55 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 600;
-
-// An X server of the test's own, so no other window test can take the keyboard focus. It never
-// resets: by default the server resets when its last client leaves, and a client connecting
-// during the reset (the launcher just after an xdotool call) is refused.
-class XServer {
-public:
-    XServer()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            ::dup2(fds[1], 3);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(fds[0]);
-        if (number.empty()) {
-            throw std::runtime_error("Xvfb did not start");
-        }
-        display_ = ":" + number;
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    ~XServer()
-    {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 class LauncherMenu : public ::testing::Test {
 protected:
@@ -218,7 +166,7 @@ protected:
     }
 
     TempDir dir_;
-    XServer x_;
+    tezo_test::XServer x_;
     std::unique_ptr<BackgroundProcess> launcher_;
     std::string window_;
 };

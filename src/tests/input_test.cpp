@@ -1,6 +1,7 @@
 // Input through SDL virtual game controllers. SDL is pumped on this (main) thread only, as the
 // program's event pump does; the runtime's callbacks read the snapshot from any thread.
 #include "tezo/input.h"
+#include "tezo_test/x_server.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -243,9 +245,26 @@ TEST_F(Input, GameThreadsReadTheMainThreadSnapshot) {
     EXPECT_EQ(seen.buttons, kButtonA);
 }
 
-// Keys pressed on the game window (sent by xdotool to the window itself, under the test run's
-// display) reach controller 0 through SDL's keyboard state and merge with the P1 controller.
+// Keys pressed on the game window (sent by xdotool to the window itself) reach controller 0
+// through SDL's keyboard state and merge with the P1 controller. SDL takes keys and controller
+// presses only while one of its windows has the keyboard focus, so the window is alone on an X
+// server of the test's own: on the run's shared display another test's window mapped over it
+// takes the focus, and SDL then clears the keys and drops the press.
 TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
+    tezo_test::XServer x;
+    const char* shared = std::getenv("DISPLAY");
+    const std::string shared_display = shared ? shared : "";
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    struct Restore {
+        std::string display;
+        bool had;
+        ~Restore() {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);  // before the server goes
+            if (had) ::setenv("DISPLAY", display.c_str(), 1);
+            else ::unsetenv("DISPLAY");
+        }
+    } restore{shared_display, shared != nullptr};
+
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     const std::string title = "input keys " + std::to_string(::getpid());
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, 0);
@@ -263,6 +282,12 @@ TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
         if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(id.empty()) << "xdotool cannot find the window";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    while (SDL_GetKeyboardFocus() != window && std::chrono::steady_clock::now() < limit) {
+        SDL_PumpEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(SDL_GetKeyboardFocus(), window) << "the window never had the keyboard focus";
     SDL_Joystick* pad = plug("pad");
     SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1);
 
@@ -284,7 +309,5 @@ TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
     send("keyup", "x");
     EXPECT_EQ(pump_until(kButtonL), kButtonL);
     EXPECT_EQ(read(1).buttons, 0);  // the keyboard serves controller 0 only
-
     SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
