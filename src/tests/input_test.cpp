@@ -5,11 +5,11 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-
-#include <unistd.h>
+// After gtest: the X11 headers it pulls in define macros (Bool, None, Status) that gtest's
+// own names would collide with.
+#include <SDL_syswm.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -248,8 +248,8 @@ TEST_F(Input, GameThreadsReadTheMainThreadSnapshot) {
 // Keys pressed on the game window (sent by xdotool to the window itself) reach controller 0
 // through SDL's keyboard state and merge with the P1 controller. SDL takes keys and controller
 // presses only while one of its windows has the keyboard focus, so the window is alone on an X
-// server of the test's own: on the run's shared display another test's window mapped over it
-// takes the focus, and SDL then clears the keys and drops the press.
+// server of the test's own: on the run's shared display any SDL window shown after it takes the
+// focus, and SDL then clears the keys and drops the press.
 TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
     tezo_test::XServer x;
     const char* shared = std::getenv("DISPLAY");
@@ -266,22 +266,16 @@ TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
     } restore{shared_display, shared != nullptr};
 
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    const std::string title = "input keys " + std::to_string(::getpid());
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, 0);
+    SDL_Window* window = SDL_CreateWindow("input keys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    // Limits only end a failing test: a loaded machine may take long to map the window.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    const std::string id = std::to_string(info.info.x11.window);
+    // SDL has waited for the window to be mapped, so it can take the focus at once. Limits only
+    // end a failing test: a loaded machine may take long to pass the focus and the keys on.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string id;
-    while (id.empty() && std::chrono::steady_clock::now() < limit) {
-        SDL_PumpEvents();
-        if (FILE* pipe = ::popen(("xdotool search --name '" + title + "' 2>/dev/null").c_str(), "r")) {
-            unsigned long found = 0;
-            if (std::fscanf(pipe, "%lu", &found) == 1) id = std::to_string(found);
-            ::pclose(pipe);
-        }
-        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_FALSE(id.empty()) << "xdotool cannot find the window";
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
     while (SDL_GetKeyboardFocus() != window && std::chrono::steady_clock::now() < limit) {
         SDL_PumpEvents();
