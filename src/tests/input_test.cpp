@@ -5,9 +5,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-// After gtest: the X11 headers it pulls in define macros (Bool, None, Status) that gtest's
-// own names would collide with.
-#include <SDL_syswm.h>
+#include "tezo_test/x11_window.h"  // after gtest
 
 #include <chrono>
 #include <cstdlib>
@@ -268,11 +266,9 @@ TEST_F(Input, KeyboardEventsOnTheWindowDriveControllerZero) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("input keys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 64, 0);
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_EQ(SDL_GetWindowWMInfo(window, &info), SDL_TRUE) << SDL_GetError();
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    const std::string id = std::to_string(info.info.x11.window);
+    const unsigned long x11_window = tezo_test::x11_window_of(window);
+    ASSERT_NE(x11_window, 0u) << "no X11 window: " << SDL_GetError();
+    const std::string id = std::to_string(x11_window);
     // SDL has waited for the window to be mapped, so it can take the focus at once. Limits only
     // end a failing test: a loaded machine may take long to pass the focus and the keys on.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);

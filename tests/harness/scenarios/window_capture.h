@@ -5,7 +5,6 @@
 #define HARNESS_WINDOW_CAPTURE_H
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <stb_image_write.h>
 
 #include <array>
@@ -20,6 +19,7 @@
 #include "harness.h"
 #include "recomp/runtime.h"
 #include "tezo/game_program.h"
+#include "tezo_test/x11_window.h"
 
 namespace harness {
 
@@ -38,12 +38,7 @@ struct WindowImage {
     }
 };
 
-inline unsigned long x11_window_of(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    return static_cast<unsigned long>(info.info.x11.window);
-}
+using tezo_test::x11_window_of;
 
 // The window's contents as the X server shows them; false when they could not be read.
 inline bool capture_window(unsigned long x11_window, WindowImage& image) {
