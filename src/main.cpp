@@ -2,7 +2,7 @@
 #include "tezo/game_program.h"
 
 #ifdef TEZO_HAVE_GAME_CODE
-#include "game/section_table.h"
+#include "game/system/section_table.h"
 #include "recomp/overlays.h"
 #endif
 

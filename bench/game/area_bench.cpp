@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "bench_guest.h"
-#include "game/area_entry.h"
-#include "game/boot.h"
-#include "game/game_state.h"
-#include "game/gfx_setup.h"
-#include "game/spi.h"
+#include "game/loops/area_entry.h"
+#include "game/system/boot.h"
+#include "game/loops/game_state.h"
+#include "game/graphics/gfx_setup.h"
+#include "game/system/spi.h"
 #include "game/standins.h"
-#include "game/sysmain.h"
+#include "game/loops/sysmain.h"
 #include "game/testing/area_world.h"
 #include "game/testing/game_image.h"
 #include "game/testing/rom_builder.h"
-#include "game/thread.h"
+#include "game/system/thread.h"
 
 using namespace game;
 

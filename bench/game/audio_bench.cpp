@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "audio_test_kit.h"
-#include "game/audio_dma.h"
-#include "game/audio_loader.h"
-#include "game/audio_synth.h"
-#include "game/audio_voice.h"
+#include "game/audio/dma.h"
+#include "game/audio/loader.h"
+#include "game/audio/synth.h"
+#include "game/audio/voice.h"
 #include "game/kit/call.h"
-#include "game/os_imports.h"
+#include "game/system/os_imports.h"
 #include "game/testing/fake_os.h"
 #include "game/testing/game_image.h"
 #include "game/testing/guest_memory.h"

@@ -5,17 +5,17 @@
 
 #include <vector>
 
-#include "game/boot.h"
-#include "game/gfx_setup.h"
+#include "game/system/boot.h"
+#include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"
-#include "game/os_imports.h"
-#include "game/spi.h"
-#include "game/sysmain.h"
-#include "game/sysmem.h"
+#include "game/system/os_imports.h"
+#include "game/system/spi.h"
+#include "game/loops/sysmain.h"
+#include "game/system/sysmem.h"
 #include "game/testing/fake_os.h"
 #include "game/testing/game_image.h"
 #include "game/testing/guest_memory.h"
-#include "game/thread.h"
+#include "game/system/thread.h"
 
 namespace game::bench {
 

@@ -8,14 +8,14 @@
 
 #include <vector>
 
-#include "game/cameras.h"
-#include "game/gfx_objects.h"
-#include "game/gfx_setup.h"
-#include "game/layers.h"
-#include "game/mtxutil.h"
-#include "game/render_pass.h"
-#include "game/scheduler_clients.h"
-#include "game/screen_state.h"
+#include "game/graphics/cameras.h"
+#include "game/graphics/gfx_objects.h"
+#include "game/graphics/gfx_setup.h"
+#include "game/graphics/layers.h"
+#include "game/system/mtxutil.h"
+#include "game/graphics/render_pass.h"
+#include "game/system/scheduler_clients.h"
+#include "game/graphics/screen_state.h"
 #include "game/testing/game_image.h"
 #include "bench_guest.h"
 

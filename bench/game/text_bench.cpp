@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bench_guest.h"
-#include "game/frame_timing.h"
+#include "game/system/frame_timing.h"
 #include "game/kit/call.h"
-#include "game/text_console.h"
+#include "game/text/console.h"
 #include "game/testing/text_fixture.h"
 #include "recomp/guest_memory.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "game/audio_bank.h"
-#include "game/audio_cseq.h"
-#include "game/audio_evtq.h"
-#include "game/audio_midiseq.h"
+#include "game/audio/bank.h"
+#include "game/audio/cseq.h"
+#include "game/audio/evtq.h"
+#include "game/audio/midiseq.h"
 #include "game/kit/call.h"
 #include "game/testing/guest_memory.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "game/audio_effect.h"
-#include "game/audio_synth.h"
+#include "game/audio/effect.h"
+#include "game/audio/synth.h"
 #include "game/kit/call.h"
 #include "game/testing/guest_memory.h"
 

@@ -8,18 +8,18 @@
 //          words of each frame.
 #include "fuzz_support.h"
 #include "game_guest.h"
-#include "game/boot.h"
-#include "game/contpak.h"
-#include "game/controller.h"
-#include "game/front_end.h"
-#include "game/game_state.h"
-#include "game/gfx_setup.h"
+#include "game/system/boot.h"
+#include "game/system/contpak.h"
+#include "game/system/controller.h"
+#include "game/loops/front_end.h"
+#include "game/loops/game_state.h"
+#include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"
-#include "game/os_imports.h"
+#include "game/system/os_imports.h"
 #include "game/standins.h"
-#include "game/sysmain.h"
-#include "game/sysmem.h"
-#include "game/thread.h"
+#include "game/loops/sysmain.h"
+#include "game/system/sysmem.h"
+#include "game/system/thread.h"
 
 using namespace game;
 

@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 #include "game/kit/call.h"
-#include "game/process.h"
+#include "game/loops/process.h"
 #include "game/testing/guest_memory.h"
 
 using namespace game;

@@ -5,9 +5,9 @@
 
 #include "fuzz_support.h"
 #include "game/kit/call.h"
-#include "game/os_imports.h"
-#include "game/spi.h"
-#include "game/sysmem.h"
+#include "game/system/os_imports.h"
+#include "game/system/spi.h"
+#include "game/system/sysmem.h"
 #include "game/testing/fake_os.h"
 #include "game/testing/guest_memory.h"
 #include "recomp/guest_memory.h"

@@ -1,7 +1,7 @@
 // Stand-ins of the menu and save-screen services: each screen finishes on its second frame,
 // the information overlay on its second frame too.
-#include "game/event_scene.h"
-#include "game/game_state.h"
+#include "game/loops/event_scene.h"
+#include "game/loops/game_state.h"
 #include "game/kit/call.h"
 #include "game/standins.h"
 

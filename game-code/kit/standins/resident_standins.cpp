@@ -3,7 +3,7 @@
 // once (state bits 0-2 stay clear; a fade-out reports its exit finished). Tests may also
 // answer for a type through `answers().residents`.
 #include "game/kit/call.h"
-#include "game/process.h"
+#include "game/loops/process.h"
 #include "game/standins.h"
 
 using namespace game;

@@ -1,6 +1,6 @@
 // Stand-ins of the scene routines and props the frame loops and the area entry run.
 #include "game/kit/call.h"
-#include "game/model_matrices.h"
+#include "game/resources/model_matrices.h"
 #include "game/standins.h"
 
 using namespace game;

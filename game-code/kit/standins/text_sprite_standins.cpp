@@ -1,8 +1,8 @@
 // Stand-ins of the text-sprite services: the record becomes a drawable object with no texture
 // of its own, and text drawn between begin and end goes to the current text target.
-#include "game/gfx_objects.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
-#include "game/process.h"
+#include "game/loops/process.h"
 #include "game/standins.h"
 
 using namespace game;

@@ -1,6 +1,6 @@
 // Stand-ins of the character-and-world services of the main loop: the pad latch, the message
 // window's state, the world objects and the per-frame hand-offs.
-#include "game/controller.h"
+#include "game/system/controller.h"
 #include "game/kit/call.h"
 #include "game/standins.h"
 

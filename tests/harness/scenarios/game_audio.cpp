@@ -20,10 +20,10 @@
 #include <SDL.h>
 
 #include "audio_test_kit.h"
-#include "game/audio_bank.h"
-#include "game/audio_interface.h"
-#include "game/audio_music.h"
-#include "game/audio_sfx.h"
+#include "game/audio/bank.h"
+#include "game/audio/interface.h"
+#include "game/audio/music.h"
+#include "game/audio/sfx.h"
 #include "game/kit/call.h"
 #include "game/testing/audio_data.h"
 #include "game_audio_layout.h"

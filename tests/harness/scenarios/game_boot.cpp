@@ -17,24 +17,24 @@
 
 #include <n64os/input.h>
 
-#include "game/controller.h"
-#include "game/frame_timing.h"
-#include "game/game_state.h"
-#include "game/gfx_objects.h"
+#include "game/system/controller.h"
+#include "game/system/frame_timing.h"
+#include "game/loops/game_state.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
-#include "game/main_loop.h"
-#include "game/os_imports.h"
-#include "game/process.h"
-#include "game/scheduler.h"
-#include "game/scheduler_clients.h"
-#include "game/section_table.h"
-#include "game/spi.h"
+#include "game/loops/main_loop.h"
+#include "game/system/os_imports.h"
+#include "game/loops/process.h"
+#include "game/system/scheduler.h"
+#include "game/system/scheduler_clients.h"
+#include "game/system/section_table.h"
+#include "game/system/spi.h"
 #include "game/standins.h"
-#include "game/sysmain.h"
-#include "game/sysmem.h"
+#include "game/loops/sysmain.h"
+#include "game/system/sysmem.h"
 #include "game/testing/area_world.h"
 #include "game/testing/game_image.h"
-#include "game/thread.h"
+#include "game/system/thread.h"
 
 namespace {
 

@@ -17,21 +17,21 @@
 #include <recomp/guest_memory.h>
 #include <recomp/rsp.h>
 
-#include "game/controller.h"
-#include "game/frame_timing.h"
-#include "game/gfx_objects.h"
-#include "game/gfx_setup.h"
+#include "game/system/controller.h"
+#include "game/system/frame_timing.h"
+#include "game/graphics/gfx_objects.h"
+#include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"
-#include "game/mathutil.h"
-#include "game/model_matrices.h"
-#include "game/os_imports.h"
-#include "game/scheduler.h"
-#include "game/scheduler_clients.h"
-#include "game/section_table.h"
-#include "game/sysmain.h"
+#include "game/system/mathutil.h"
+#include "game/resources/model_matrices.h"
+#include "game/system/os_imports.h"
+#include "game/system/scheduler.h"
+#include "game/system/scheduler_clients.h"
+#include "game/system/section_table.h"
+#include "game/loops/sysmain.h"
 #include "game_frames.h"
-#include "game/text_console.h"
-#include "game/thread.h"
+#include "game/text/console.h"
+#include "game/system/thread.h"
 
 namespace {
 

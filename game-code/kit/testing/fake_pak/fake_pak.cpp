@@ -1,7 +1,7 @@
 // The Controller Pak of the fake console library: notes kept in FakeOs, the replacements'
 // calling convention and result codes.
 #include "game/kit/call.h"
-#include "game/os_imports.h"
+#include "game/system/os_imports.h"
 #include "game/testing/fake_os.h"
 
 using namespace game;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/kit/call.h"
-#include "game/os_imports.h"
+#include "game/system/os_imports.h"
 
 namespace game::testing {
 

@@ -1,6 +1,6 @@
 #include "game/testing/fixture.h"
 
-#include "game/os_imports.h"
+#include "game/system/os_imports.h"
 #include "recomp/guest_memory.h"
 
 namespace game::testing {

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <limits>
 
-#include "game/audio_dma.h"
-#include "game/audio_effect.h"
-#include "game/audio_envmixer.h"
-#include "game/audio_midiseq.h"
-#include "game/audio_osc.h"
-#include "game/audio_seqplayer.h"
-#include "game/audio_sndplayer.h"
-#include "game/audio_resampler.h"
-#include "game/audio_sfx.h"
-#include "game/audio_synth.h"
-#include "game/mathutil.h"
-#include "game/mtxutil.h"
+#include "game/audio/dma.h"
+#include "game/audio/effect.h"
+#include "game/audio/envmixer.h"
+#include "game/audio/midiseq.h"
+#include "game/audio/osc.h"
+#include "game/audio/seqplayer.h"
+#include "game/audio/sndplayer.h"
+#include "game/audio/resampler.h"
+#include "game/audio/sfx.h"
+#include "game/audio/synth.h"
+#include "game/system/mathutil.h"
+#include "game/system/mtxutil.h"
 
 namespace game::testing {
 

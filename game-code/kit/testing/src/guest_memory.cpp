@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "game/kit/lookup.h"
-#include "game/section_table.h"
+#include "game/system/section_table.h"
 #include "recomp/guest_memory.h"
 
 namespace recomp::overlays {

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game/glyph_raster.h"
+#include "game/text/glyph_raster.h"
 #include "game/kit/call.h"
-#include "game/string_block.h"
-#include "game/sysmem.h"
-#include "game/text_console.h"
-#include "game/text_format.h"
-#include "game/text_renderer.h"
+#include "game/system/string_block.h"
+#include "game/system/sysmem.h"
+#include "game/text/console.h"
+#include "game/text/format.h"
+#include "game/text/renderer.h"
 #include "recomp/guest_memory.h"
 
 namespace game::testing {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/screen_renderers.h"
+#include "game/graphics/screen_renderers.h"
 #include "recomp.h"
 
 extern "C" {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/mathutil.h"
-#include "game/mtxutil.h"
+#include "game/system/mathutil.h"
+#include "game/system/mtxutil.h"
 
 namespace game::testing {
 

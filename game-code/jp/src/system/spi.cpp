@@ -1,0 +1,561 @@
+#include "game/system/spi.h"
+
+#include "game/kit/call.h"
+#include "game/kit/log.h"
+#include "game/system/sysmem.h"
+
+using namespace game;
+namespace guest = recomp::guest;
+
+namespace {
+
+constexpr uint32_t kWindow = 4096;
+constexpr uint32_t kMinMatch = 3;
+constexpr uint32_t kLongLength = 15;
+constexpr uint32_t kLimitedCapacity = 65536;
+
+void reset_cache(uint32_t (&cache)[16], uint32_t& counter) {
+    for (uint32_t i = 0; i < 16; ++i) cache[i] = i;
+    counter = 16;
+}
+
+// The decoder's state, held in host locals while one asset decodes and written back to the
+// guest state afterwards. Every stream read and output write is bounded: a container that
+// would step outside its streams or its destination stops the decode.
+class Decoder {
+public:
+    explicit Decoder(uint8_t* rdram) : rdram_(rdram) {
+        View<SpiHeader> header = SpiCurrentHeader(rdram);
+        method_ = header[SpiHeader::method];
+        size_ = header[SpiHeader::size];
+        flag_ = SpiFlagCursor(rdram);
+        nibble_ = SpiNibbleCursor(rdram);
+        byte_ = SpiByteCursor(rdram);
+        flag_end_ = SpiFlagStart(rdram) + header[SpiHeader::flag_size];
+        nibble_end_ = SpiNibbleStart(rdram) + header[SpiHeader::nibble_size];
+        byte_end_ = SpiByteStart(rdram) + header[SpiHeader::byte_size];
+        out_ = SpiOutputCursor(rdram);
+        out_start_ = SpiOutputStart(rdram);
+        reset_cache(cache_, counter_);
+    }
+
+    bool run() {
+        if (!guest::is_valid_range(out_start_, size_)) return false;
+        if (method_ != '0' && method_ != '1') return copy_stored();
+        // The streams are checked once here; reads then only compare against their ends.
+        for (auto [start, end] : {std::pair{flag_, flag_end_}, std::pair{nibble_, nibble_end_}, std::pair{byte_, byte_end_}}) {
+            if (end > start && !guest::is_valid_range(start, end - start)) return false;
+        }
+        while (out_ - out_start_ < size_) {
+            if (!token()) return false;
+        }
+        return true;
+    }
+
+    void write_back() const {
+        SpiFlagCursor(rdram_) = flag_;
+        SpiNibbleCursor(rdram_) = nibble_;
+        SpiByteCursor(rdram_) = byte_;
+        SpiOutputCursor(rdram_) = out_;
+        SpiFlagBitPosition(rdram_) = bit_position_;
+        SpiNibbleHalf(rdram_) = nibble_half_;
+        for (uint32_t i = 0; i < 16; ++i) SpiLiteralCache(rdram_, i) = cache_[i];
+        SpiCacheCounter(rdram_) = counter_;
+    }
+
+private:
+    bool copy_stored() {
+        const GuestAddr src = SpiReadCursor(rdram_);
+        if (!guest::is_valid_range(src, size_)) return false;
+        guest::copy_within_guest(rdram_, out_start_, src, size_);
+        out_ = out_start_ + size_;
+        return true;
+    }
+
+    bool token() {
+        uint32_t bit = 0;
+        if (!next_flag(bit)) return false;
+        if (method_ == '0') return bit ? literal(false) : match();
+        if (!bit) return match();
+        if (!next_flag(bit)) return false;
+        if (bit) return literal(true);
+        uint32_t index = 0;
+        if (!next_nibble(index)) return false;
+        return emit(static_cast<uint8_t>(cache_[index]));
+    }
+
+    bool literal(bool cache_it) {
+        uint8_t value = 0;
+        if (!next_byte(value)) return false;
+        if (cache_it) cache_[counter_++ & 15u] = value;
+        return emit(value);
+    }
+
+    bool match() {
+        uint8_t b0 = 0, b1 = 0;
+        if (!next_byte(b0) || !next_byte(b1)) return false;
+        uint32_t length = b0 >> 4;
+        const uint32_t distance = ((b0 & 0x0Fu) << 8 | b1) + 1;
+        if (length == kLongLength) {
+            uint8_t ext = 255;
+            while (ext == 255) {
+                if (!next_byte(ext)) return false;
+                length += ext;
+            }
+        }
+        length += kMinMatch;
+        const uint32_t produced = out_ - out_start_;
+        if (distance > produced) return false;
+        // A match that runs past the declared size still fills the destination up to its end;
+        // only the overshoot is dropped (and the asset reported as damaged).
+        const uint32_t room = size_ - produced;
+        const uint32_t copied = length < room ? length : room;
+        // Byte by byte: a match may overlap the bytes it produces.
+        for (uint32_t i = 0; i < copied; ++i, ++out_) {
+            guest::raw_store_u8(rdram_, out_, guest::raw_load_u8(rdram_, out_ - distance));
+        }
+        return copied == length;
+    }
+
+    bool emit(uint8_t value) {
+        guest::raw_store_u8(rdram_, out_++, value);
+        return true;
+    }
+
+    bool read_stream(GuestAddr cursor, GuestAddr end, uint8_t& value) const {
+        if (cursor >= end) return false;
+        value = guest::raw_load_u8(rdram_, cursor);
+        return true;
+    }
+
+    bool next_flag(uint32_t& bit) {
+        if (bit_position_ == 8) {
+            bit_position_ = 0;
+            ++flag_;
+        }
+        uint8_t current = 0;
+        if (!read_stream(flag_, flag_end_, current)) return false;
+        bit = (current & (0x80u >> bit_position_)) != 0;
+        ++bit_position_;
+        return true;
+    }
+
+    bool next_nibble(uint32_t& value) {
+        uint8_t current = 0;
+        if (!read_stream(nibble_, nibble_end_, current)) return false;
+        if (nibble_half_ == 0) {
+            nibble_half_ = 1;
+            value = current >> 4;
+        } else {
+            ++nibble_;
+            nibble_half_ = 0;
+            value = current & 0x0Fu;
+        }
+        return true;
+    }
+
+    bool next_byte(uint8_t& value) {
+        if (!read_stream(byte_, byte_end_, value)) return false;
+        ++byte_;
+        return true;
+    }
+
+    uint8_t* rdram_;
+    uint8_t method_;
+    uint32_t size_;
+    GuestAddr flag_, nibble_, byte_, flag_end_, nibble_end_, byte_end_, out_, out_start_;
+    uint32_t bit_position_ = 0, nibble_half_ = 0;
+    uint32_t cache_[16];
+    uint32_t counter_ = 16;
+};
+
+// Decodes the header and stream cursors of a container loaded at buf. Returns false when the
+// container's own sizes do not fit the `loaded` bytes it came in.
+bool open_container(uint8_t* rdram, GuestAddr buf, uint32_t loaded, GuestAddr dst) {
+    guest::copy_within_guest(rdram, SpiCurrentHeader.addr, buf, 8);
+    GuestAddr read = buf + 8;
+    View<SpiHeader> header = SpiCurrentHeader(rdram);
+    const uint8_t method = header[SpiHeader::method];
+    uint64_t needed = 8;
+    if (method != 'N') {
+        guest::copy_within_guest(rdram, SpiCurrentHeader.addr + 8, read, 12);
+        read += 12;
+        const uint64_t streams = uint64_t{header[SpiHeader::flag_size]} + header[SpiHeader::nibble_size] +
+                                 header[SpiHeader::byte_size];
+        needed = (method == '0' || method == '1') ? 20 + streams : 20 + uint64_t{header[SpiHeader::size]};
+        SpiFlagCursor(rdram) = read;
+        SpiNibbleCursor(rdram) = read + header[SpiHeader::flag_size];
+        SpiByteCursor(rdram) = SpiNibbleCursor(rdram) + header[SpiHeader::nibble_size];
+        SpiFlagStart(rdram) = SpiFlagCursor(rdram).get();
+        SpiNibbleStart(rdram) = SpiNibbleCursor(rdram).get();
+        SpiByteStart(rdram) = SpiByteCursor(rdram).get();
+    } else {
+        needed = 8 + uint64_t{header[SpiHeader::size]};
+    }
+    SpiReadCursor(rdram) = read;
+    SpiContainerStart(rdram) = buf;
+    SpiOutputCursor(rdram) = dst;
+    SpiOutputStart(rdram) = dst;
+    return needed <= loaded;
+}
+
+bool decode(uint8_t* rdram) {
+    Decoder decoder(rdram);
+    const bool ok = decoder.run();
+    decoder.write_back();
+    return ok;
+}
+
+// Loads the container at `rom` (n bytes) into a heap buffer and decodes it to dst.
+int32_t decompress_asset(uint8_t* rdram, recomp_context* ctx, uint32_t rom, uint32_t n, GuestAddr dst,
+                         uint32_t capacity) {
+    // A load size of -1 is what Spi_GetHeader answers for a missing magic.
+    if (n < 8 || n > kRamEnd - 0x80000000u) {
+        warn("Spi: refused load size %d for ROM 0x%08X", static_cast<int32_t>(n), rom);
+        return -1;
+    }
+    const GuestAddr buf = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {n + 16}));
+    if (buf == 0) return -1;
+    call(SysMem_DmaCopy, rdram, ctx, {rom, buf, (n + 7u) & ~7u});
+    const bool fits = open_container(rdram, buf, n, dst);
+    const uint32_t size = SpiCurrentHeader(rdram)[SpiHeader::size];
+    if (size > capacity) {
+        call(SysMem_Free, rdram, ctx, {buf});
+        return -1;
+    }
+    const bool ok = fits && decode(rdram);
+    call(SysMem_Free, rdram, ctx, {buf});
+    if (!ok) {
+        warn("Spi: container at ROM 0x%08X does not fit its streams or its destination", rom);
+        return kSpiCorrupt;
+    }
+    return 0;
+}
+
+// ---- encoder -------------------------------------------------------------------------------
+
+class Encoder {
+public:
+    explicit Encoder(uint8_t* rdram) : rdram_(rdram) {
+        src_ = SpiReadCursor(rdram);
+        src_start_ = SpiContainerStart(rdram);
+        flag_ = SpiFlagCursor(rdram);
+        nibble_ = SpiNibbleCursor(rdram);
+        byte_ = SpiByteCursor(rdram);
+        reset_cache(cache_, counter_);
+    }
+
+    void run(bool plain, uint32_t size) {
+        guest::check_range(src_start_, uint64_t{src_ - src_start_} + size);
+        uint32_t remaining = size;
+        while (remaining > 0) {
+            const uint32_t window = std::min(src_ - src_start_, kWindow);
+            uint32_t best = 0, best_distance = 0;
+            for (uint32_t d = window; d >= 1; --d) {
+                const uint32_t length = equal_run(src_, src_ - d, remaining);
+                if (length > best) {
+                    best = length;
+                    best_distance = d;
+                }
+            }
+            if (best < kMinMatch) {
+                const uint8_t value = guest::raw_load_u8(rdram_, src_);
+                put_flag(1);
+                if (plain) {
+                    put_byte(value);
+                } else {
+                    const int32_t index = lookup(value);
+                    if (index >= 0) {
+                        put_flag(0);
+                        put_nibble(static_cast<uint32_t>(index));
+                    } else {
+                        put_flag(1);
+                        put_byte(value);
+                    }
+                }
+                ++src_;
+                --remaining;
+            } else {
+                put_flag(0);
+                put_match(best_distance - 1, best - kMinMatch);
+                src_ += best;
+                remaining -= best;
+            }
+        }
+        close_flags();
+        if (nibble_half_ == 1) ++nibble_;
+    }
+
+    void write_back() const {
+        SpiReadCursor(rdram_) = src_;
+        SpiFlagCursor(rdram_) = flag_;
+        SpiNibbleCursor(rdram_) = nibble_;
+        SpiByteCursor(rdram_) = byte_;
+        SpiFlagBitPosition(rdram_) = bit_position_;
+        SpiNibbleHalf(rdram_) = nibble_half_;
+        for (uint32_t i = 0; i < 16; ++i) SpiLiteralCache(rdram_, i) = cache_[i];
+        SpiCacheCounter(rdram_) = counter_;
+    }
+
+private:
+    uint32_t equal_run(GuestAddr a, GuestAddr b, uint32_t limit) const {
+        uint32_t n = 0;
+        while (n < limit && guest::raw_load_u8(rdram_, a + n) == guest::raw_load_u8(rdram_, b + n)) ++n;
+        return n;
+    }
+
+    int32_t lookup(uint8_t value) {
+        const uint32_t searched = std::min(counter_, 15u);
+        for (uint32_t i = 0; i < searched; ++i) {
+            if (cache_[i] == value) return static_cast<int32_t>(i);
+        }
+        cache_[counter_++ & 15u] = value;
+        return -1;
+    }
+
+    void put_match(uint32_t distance_code, uint32_t length_code) {
+        const uint8_t high = static_cast<uint8_t>((distance_code >> 8) & 0x0Fu);
+        if (length_code <= 14) {
+            put_byte(static_cast<uint8_t>(length_code << 4 | high));
+            put_byte(static_cast<uint8_t>(distance_code));
+            return;
+        }
+        put_byte(static_cast<uint8_t>(0xF0u | high));
+        put_byte(static_cast<uint8_t>(distance_code));
+        uint32_t rest = length_code - kLongLength;
+        while (rest > 254) {
+            put_byte(255);
+            rest -= 255;
+        }
+        put_byte(static_cast<uint8_t>(rest));
+    }
+
+    void put_flag(uint32_t bit) {
+        if (bit_position_ == 8) {
+            bit_position_ = 0;
+            ++flag_;
+        }
+        const uint8_t current = load_byte(rdram_, flag_);
+        store_byte(rdram_, flag_, static_cast<uint8_t>(current << 1 | bit));
+        ++bit_position_;
+    }
+
+    void close_flags() {
+        while (bit_position_ < 8) {
+            store_byte(rdram_, flag_, static_cast<uint8_t>(load_byte(rdram_, flag_) << 1));
+            ++bit_position_;
+        }
+        ++flag_;
+        bit_position_ = 0;
+    }
+
+    void put_nibble(uint32_t value) {
+        if (nibble_half_ == 0) {
+            store_byte(rdram_, nibble_, static_cast<uint8_t>(value << 4));
+            nibble_half_ = 1;
+        } else {
+            store_byte(rdram_, nibble_, static_cast<uint8_t>(load_byte(rdram_, nibble_) | (value & 0x0Fu)));
+            ++nibble_;
+            nibble_half_ = 0;
+        }
+    }
+
+    void put_byte(uint8_t value) { store_byte(rdram_, byte_++, value); }
+
+    uint8_t* rdram_;
+    GuestAddr src_, src_start_, flag_, nibble_, byte_;
+    uint32_t bit_position_ = 0, nibble_half_ = 0;
+    uint32_t cache_[16];
+    uint32_t counter_ = 16;
+};
+
+void free_all(uint8_t* rdram, recomp_context* ctx, std::initializer_list<GuestAddr> blocks) {
+    for (GuestAddr b : blocks) {
+        if (b != 0) call(SysMem_Free, rdram, ctx, {b});
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void Spi_GetHeader(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t rom = a0(ctx);
+    call(SysMem_DmaCopy, rdram, ctx, {rom, SpiCurrentHeader.addr, SpiHeader::kSize});
+    View<SpiHeader> header = SpiCurrentHeader(rdram);
+    const GuestAddr h = header.addr();
+    if (load_byte(rdram, h) != 'S' || load_byte(rdram, h + 1) != 'P' || load_byte(rdram, h + 2) != 'I') {
+        return set_v0(ctx, -1);
+    }
+    if (header[SpiHeader::method] == 'N') return set_v0_u(ctx, 20 + header[SpiHeader::size]);
+    set_v0_u(ctx, 20 + header[SpiHeader::flag_size] + header[SpiHeader::nibble_size] + header[SpiHeader::byte_size]);
+}
+
+void Spi_DecompressAsset(uint8_t* rdram, recomp_context* ctx) {
+    set_v0(ctx, decompress_asset(rdram, ctx, a0(ctx), a1(ctx), a2(ctx), 0xFFFFFFFFu));
+}
+
+void Spi_LimitedDecompress(uint8_t* rdram, recomp_context* ctx) {
+    set_v0(ctx, decompress_asset(rdram, ctx, a0(ctx), a1(ctx), ScratchBuffer64K, kLimitedCapacity));
+}
+
+void Spi_Decompress(uint8_t* rdram, recomp_context* ctx) { set_v0(ctx, decode(rdram) ? 0 : kSpiCorrupt); }
+
+void func_800C0328(uint8_t* rdram, recomp_context* ctx) {
+    if (SpiFlagBitPosition(rdram) == 8) {
+        SpiFlagBitPosition(rdram) = 0u;
+        SpiFlagCursor(rdram) += 1u;
+    }
+    const uint32_t position = SpiFlagBitPosition(rdram);
+    const uint8_t current = load_byte(rdram, SpiFlagCursor(rdram));
+    SpiFlagBitPosition(rdram) = position + 1;
+    set_v0(ctx, (current & (0x80u >> position)) != 0 ? 1 : 0);
+}
+
+void func_800C01D4(uint8_t* rdram, recomp_context* ctx) {
+    const uint8_t current = load_byte(rdram, SpiNibbleCursor(rdram));
+    if (SpiNibbleHalf(rdram) == 0) {
+        SpiNibbleHalf(rdram) = 1u;
+        return set_v0(ctx, current >> 4);
+    }
+    SpiNibbleCursor(rdram) += 1u;
+    SpiNibbleHalf(rdram) = 0u;
+    set_v0(ctx, current & 0x0F);
+}
+
+void func_800C0534(uint8_t* rdram, recomp_context* ctx) { set_v0_u(ctx, SpiLiteralCache(rdram, a0(ctx) & 15u)); }
+
+void func_800C055C(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t counter = SpiCacheCounter(rdram);
+    SpiLiteralCache(rdram, counter & 15u) = a0(ctx) & 0xFFu;
+    SpiCacheCounter(rdram) = counter + 1;
+}
+
+void Spi_Compress(uint8_t* rdram, recomp_context* ctx) {
+    Encoder encoder(rdram);
+    encoder.run(a0(ctx) != 0, a1(ctx));
+    encoder.write_back();
+}
+
+void Spi_CompressionTest(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr src = a0(ctx);
+    const uint32_t size = a1(ctx);
+    const uint32_t plain = a2(ctx);
+    // Only 1 and 0 give a container whose header agrees with its streams, and the closed flag
+    // stream needs at least one byte of room.
+    if ((plain != 0 && plain != 1) || size == 0) return set_v0(ctx, 0);
+    const GuestAddr nibbles = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {size}));
+    const GuestAddr bytes = nibbles ? static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {size})) : 0;
+    const GuestAddr flags = bytes ? static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {size})) : 0;
+    if (flags == 0) {
+        free_all(rdram, ctx, {nibbles, bytes});
+        return set_v0(ctx, 0);
+    }
+    SpiReadCursor(rdram) = src;
+    SpiContainerStart(rdram) = src;
+    SpiNibbleCursor(rdram) = nibbles;
+    SpiNibbleStart(rdram) = nibbles;
+    SpiByteCursor(rdram) = bytes;
+    SpiByteStart(rdram) = bytes;
+    SpiFlagCursor(rdram) = flags;
+    SpiFlagStart(rdram) = flags;
+    call(Spi_Compress, rdram, ctx, {plain, size});
+
+    View<SpiHeader> header = SpiCurrentHeader(rdram);
+    const GuestAddr h = header.addr();
+    store_byte(rdram, h, 'S');
+    store_byte(rdram, h + 1, 'P');
+    store_byte(rdram, h + 2, 'I');
+    header[SpiHeader::method] = static_cast<uint8_t>(plain == 1 ? '0' : '1');
+    header[SpiHeader::size] = size;
+    const uint32_t flag_size = SpiFlagCursor(rdram) - flags;
+    const uint32_t nibble_size = SpiNibbleCursor(rdram) - nibbles;
+    const uint32_t byte_size = SpiByteCursor(rdram) - bytes;
+    header[SpiHeader::flag_size] = flag_size;
+    header[SpiHeader::nibble_size] = nibble_size;
+    header[SpiHeader::byte_size] = byte_size;
+
+    const uint32_t total = SpiHeader::kSize + flag_size + nibble_size + byte_size;
+    const GuestAddr first = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {total}));
+    if (first == 0) {
+        free_all(rdram, ctx, {nibbles, bytes, flags});
+        return set_v0(ctx, 0);
+    }
+    GuestAddr out = first;
+    auto append = [&](GuestAddr from, uint32_t n) {
+        call(SysMem_Copy8, rdram, ctx, {out, from, n});
+        out += n;
+    };
+    append(h, SpiHeader::kSize);
+    append(flags, flag_size);
+    append(nibbles, nibble_size);
+    append(bytes, byte_size);
+    free_all(rdram, ctx, {nibbles, bytes, flags});
+
+    const GuestAddr second = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {total}));
+    if (second == 0) {
+        free_all(rdram, ctx, {first});
+        return set_v0(ctx, 0);
+    }
+    call(SysMem_Copy8, rdram, ctx, {second, first, total});
+    free_all(rdram, ctx, {first});
+    set_v0_u(ctx, second);
+}
+
+void func_800C0278(uint8_t* rdram, recomp_context* ctx) {
+    if (SpiFlagBitPosition(rdram) == 8) {
+        SpiFlagBitPosition(rdram) = 0u;
+        SpiFlagCursor(rdram) += 1u;
+    }
+    const GuestAddr cursor = SpiFlagCursor(rdram);
+    store_byte(rdram, cursor, static_cast<uint8_t>(load_byte(rdram, cursor) << 1 | (a0(ctx) & 1u)));
+    SpiFlagBitPosition(rdram) += 1u;
+}
+
+void func_800C03C8(uint8_t* rdram, recomp_context*) {
+    const GuestAddr cursor = SpiFlagCursor(rdram);
+    for (uint32_t p = SpiFlagBitPosition(rdram); p < 8; ++p) {
+        store_byte(rdram, cursor, static_cast<uint8_t>(load_byte(rdram, cursor) << 1));
+    }
+    SpiFlagCursor(rdram) = cursor + 1;
+    SpiFlagBitPosition(rdram) = 0u;
+}
+
+void func_800C0108(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr cursor = SpiNibbleCursor(rdram);
+    const uint32_t v = a0(ctx);
+    if (SpiNibbleHalf(rdram) == 0) {
+        store_byte(rdram, cursor, static_cast<uint8_t>(v << 4));
+        SpiNibbleHalf(rdram) = 1u;
+        return;
+    }
+    store_byte(rdram, cursor, static_cast<uint8_t>(load_byte(rdram, cursor) | (v & 0x0Fu)));
+    SpiNibbleCursor(rdram) = cursor + 1;
+    SpiNibbleHalf(rdram) = 0u;
+}
+
+void func_800C0194(uint8_t* rdram, recomp_context*) {
+    if (SpiNibbleHalf(rdram) == 1) SpiNibbleCursor(rdram) += 1u;
+}
+
+void func_800C0444(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t value = a0(ctx) & 0xFFu;
+    const uint32_t counter = SpiCacheCounter(rdram);
+    const uint32_t searched = std::min(counter, 15u);
+    for (uint32_t i = 0; i < searched; ++i) {
+        if (SpiLiteralCache(rdram, i) == value) return set_v0(ctx, static_cast<int32_t>(i));
+    }
+    SpiLiteralCache(rdram, counter & 15u) = value;
+    SpiCacheCounter(rdram) = counter + 1;
+    set_v0(ctx, -1);
+}
+
+void func_800C00A4(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr a = a0(ctx), b = a1(ctx);
+    const uint32_t limit = a2(ctx);
+    uint32_t n = 0;
+    while (n < limit && load_byte(rdram, a + n) == load_byte(rdram, b + n)) ++n;
+    set_v0_u(ctx, n);
+}
+
+}  // extern "C"

@@ -1,0 +1,304 @@
+// The music player's handler and the sound player: notes, sustain, bend, tempo re-timing,
+// stopping, the guards against sequences that never move time on and against lost events;
+// sound slots, their envelope steps scaled by pitch, and stops.
+#include <gtest/gtest.h>
+
+#include "audio/player_fixture.h"
+#include "game/kit/log.h"
+
+namespace {
+
+using namespace game;
+using namespace game::testing;
+
+using Pending = std::vector<std::pair<int32_t, int16_t>>;
+constexpr GuestAddr kMidiEvent = 0x80304000;
+
+BankFileDesc one_instrument() {
+    BankFileDesc s;
+    s.envelopes = {{10000, 20000, 30000, 127, 100}, {8000, 16000, 0, 127, 100}, {8000, -1, 100000, 127, 100}};
+    s.key_maps = {{0, 127, 0, 127, 60, 0}};
+    WaveDesc w;
+    w.samples.assign(900, 0);
+    w.book.assign(32, 0);
+    s.waves = {w};
+    s.sounds = {{0, 0, 0, 64, 127}, {1, 0, 0, 0, 127}, {2, 0, 0, 127, 127}};
+    InstrumentDesc a, b;
+    a.sounds = {0};
+    b.sounds = {1, 2};  // the sound effects' own
+    s.instruments = {a, b};
+    s.banks = {{{0, 1}, -1}};
+    return s;
+}
+
+class MusicPlayerTest : public PlayerTest {
+protected:
+    MusicPlayerTest() {
+        load_banks(one_instrument());
+        new_music_player(20, 128);
+        run(alSeqpSetBank, {kSeqPlayer, MusicBank(rdram).get()});
+        music_step();
+    }
+    GuestAddr queue() const { return kSeqPlayer + SeqPlayer::eventQueue.offset; }
+    void midi(uint8_t status, uint8_t b1, uint8_t b2, uint32_t duration = 0) {
+        poke<int16_t>(kMidiEvent, kEvtQueuedMidi);
+        poke<uint8_t>(kMidiEvent + 8, status);
+        poke<uint8_t>(kMidiEvent + 9, b1);
+        poke<uint8_t>(kMidiEvent + 10, b2);
+        poke<uint32_t>(kMidiEvent + 12, duration);
+        run(static_5_800C87AC, {kSeqPlayer, kMidiEvent});
+    }
+    GuestAddr voice_for(uint8_t key) {
+        for (GuestAddr s = music()[SeqPlayer::activeHead]; s != 0; s = peek<uint32_t>(s)) {
+            if (peek<uint8_t>(s + VoiceState::key.offset) == key) return s;
+        }
+        return 0;
+    }
+    Pending of_type(int16_t type) {
+        Pending out;
+        for (auto p : pending(queue())) {
+            if (p.second == type) out.push_back(p);
+        }
+        return out;
+    }
+    // A sequence of one track with the given division, given to the player.
+    void set_sequence(uint32_t division, const CompressedTrack& t) {
+        poke_bytes(kSeqImage, write_compressed_sequence(division, {t}));
+        audio::set_sequence_image_bytes(kSeqImage, 0x200);
+        run(alCSeqNew, {kSeqReader, kSeqImage});
+        run(alSeqpSetSeq, {kSeqPlayer, kSeqReader});
+        music_step();
+    }
+};
+
+TEST_F(MusicPlayerTest, NotesSustainBendAndRequestsWhilePlayingOrNot) {
+    midi(0x90, 60, 100);
+    EXPECT_EQ(voice_for(60), 0u);  // not playing: the note-on is ignored
+    music()[SeqPlayer::state] = kPlayerPlaying;
+    midi(0x90, 60, 100);
+    const GuestAddr s = voice_for(60);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(of_type(kEvtEnvelopeStep), (Pending{{10000, kEvtEnvelopeStep}}));
+    EXPECT_TRUE(of_type(kEvtNoteOff).empty());  // duration 0: no note-off
+    midi(0xB0, 64, 127);                        // pedal down
+    midi(0x80, 60, 0);
+    EXPECT_EQ(peek<uint8_t>(s + VoiceState::notePhase.offset), kNoteReleasedSustained);
+    EXPECT_TRUE(of_type(kEvtNoteEnd).empty());
+    midi(0xB0, 64, 0);  // pedal up: released with its envelope's release time
+    EXPECT_EQ(peek<uint8_t>(s + VoiceState::notePhase.offset), kNoteReleased);
+    EXPECT_EQ(of_type(kEvtNoteEnd), (Pending{{30000, kEvtNoteEnd}}));
+    EXPECT_TRUE(of_type(kEvtEnvelopeStep).empty());  // released in its attack: no decay step
+    midi(0x80, 60, 0);                               // a second note-off finds nothing
+    EXPECT_EQ(of_type(kEvtNoteEnd).size(), 1u);
+
+    struct Bend {
+        uint8_t lo, hi;
+        int16_t range;
+        int32_t cents;
+    };
+    for (const Bend& b : {Bend{0, 64, 200, 0}, Bend{0, 0, 200, -200}, Bend{0x7F, 0x7F, 1200, 1199}}) {
+        poke<int16_t>(music()[SeqPlayer::channels] + ChannelState::bendRange.offset, b.range);
+        midi(0xE0, b.lo, b.hi);
+        EXPECT_EQ(peek<float>(music()[SeqPlayer::channels] + ChannelState::bendRatio.offset),
+                  audio::cents_to_ratio(rdram, b.cents));
+    }
+    const unsigned long warnings = warning_count();
+    music()[SeqPlayer::bank] = 0u;
+    midi(0xC0, 0, 0);  // no bank: ignored, with a warning
+    EXPECT_EQ(warning_count(), warnings + 1);
+    midi(0x9F, 60, 100);  // channel 15 without an instrument: nothing
+    EXPECT_EQ(voice_for(60), s);
+}
+
+TEST_F(MusicPlayerTest, TempoChangesRetimeQueuedNoteOffsInWholeTicks) {
+    CompressedTrack t;
+    t.end(1000);
+    set_sequence(100, t);
+    EXPECT_EQ(music()[SeqPlayer::microsPerTick], 5000);  // 500000 / 100
+    music()[SeqPlayer::state] = kPlayerPlaying;
+    midi(0x90, 60, 100, 10);  // note-off after 10 ticks
+    midi(0x90, 62, 100, 3);
+    EXPECT_EQ(of_type(kEvtNoteOff), (Pending{{15000, kEvtNoteOff}, {50000, kEvtNoteOff}}));
+    audio::post_player_event(rdram, ctx, queue(), kEvtNoteOff, 0, 0x80400000u, 0, 12345, audio::Post::kOrdinary);
+    poke<int16_t>(kMidiEvent, kEvtQueuedMeta);
+    poke<uint32_t>(kMidiEvent + 8, 0xFF510003u);  // 0x03D090 = 250000
+    poke<uint32_t>(kMidiEvent + 12, 0xD0900000u);
+    run(static_5_800C85DC, {kSeqPlayer, kMidiEvent});
+    EXPECT_EQ(music()[SeqPlayer::microsPerTick], 2500);
+    // 12345 is 2 whole ticks of the old tempo; the other events keep their times.
+    EXPECT_EQ(of_type(kEvtNoteOff), (Pending{{5000, kEvtNoteOff}, {7500, kEvtNoteOff}, {25000, kEvtNoteOff}}));
+    EXPECT_EQ(of_type(kEvtEnvelopeStep), (Pending{{10000, kEvtEnvelopeStep}, {10000, kEvtEnvelopeStep}}));
+    // A tempo and division that truncate to 0 microseconds a tick give 1; a huge one saturates.
+    struct Tempo {
+        uint32_t division;
+        float tempo;
+        int32_t mpt;
+    };
+    for (const Tempo& c : {Tempo{0, 500000.0f, 1}, Tempo{1000000, 100.0f, 1}, Tempo{1, 1e12f, INT32_MIN}}) {
+        poke<uint32_t>(kSeqImage + CompressedSeqHeader::division.offset, c.division);
+        run(alCSeqNew, {kSeqReader, kSeqImage});
+        ctx->f12.fl = c.tempo;
+        run(func_800C85A0, {kSeqPlayer});
+        EXPECT_EQ(music()[SeqPlayer::microsPerTick], c.mpt == INT32_MIN ? 1 : c.mpt) << c.division;
+    }
+}
+
+TEST_F(MusicPlayerTest, StopReleasesVoicesAndEndsStopped) {
+    CompressedTrack t;
+    t.note(0, 0, 60, 100, 0).note(0, 0, 64, 100, 2).end(100000);
+    set_sequence(100, t);
+    run(alSeqpPlay, {kSeqPlayer});
+    music_step();
+    ASSERT_EQ(music()[SeqPlayer::state], kPlayerPlaying);
+    ASSERT_NE(voice_for(60), 0u);
+    ASSERT_NE(voice_for(64), 0u);
+    run(alSeqpPlay, {kSeqPlayer});  // already playing: nothing new
+    run(alSeqpStop, {kSeqPlayer});
+    for (int i = 0; i < 20 && music()[SeqPlayer::state] != kPlayerStopped; ++i) music_step();
+    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
+    EXPECT_EQ(music()[SeqPlayer::activeHead].get(), 0u);
+    EXPECT_TRUE(of_type(kEvtSequenceDue).empty());
+    EXPECT_TRUE(of_type(kEvtNoteOff).empty());
+    run(alSeqpStop, {kSeqPlayer});  // while stopped: nothing
+    music_step();
+    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
+}
+
+TEST_F(MusicPlayerTest, ASequenceThatNeverMovesTimeOnIsStopped) {
+    CompressedTrack t;
+    t.loop_start(0);
+    const uint32_t mark = t.position();
+    t.control(0, 0, 7, 100);
+    t.loop_end(0, 0xFF, mark);  // for ever, in no time
+    t.end(0);
+    set_sequence(96, t);
+    const unsigned long warnings = warning_count();
+    run(alSeqpPlay, {kSeqPlayer});
+    EXPECT_GT(music_step(), 0);
+    EXPECT_GT(warning_count(), warnings);
+    for (int i = 0; i < 5 && music()[SeqPlayer::state] != kPlayerStopped; ++i) music_step();
+    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
+}
+
+TEST_F(MusicPlayerTest, OrdinaryPostsLeaveRoomForEventsThatMustNotBeLost) {
+    music()[SeqPlayer::state] = kPlayerPlaying;
+    int accepted = 0;
+    for (int i = 0; i < 200; ++i) {
+        accepted += audio::post_player_event(rdram, ctx, queue(), kEvtNoteOff, 0, 0, 0, 1000 + i, audio::Post::kOrdinary);
+    }
+    EXPECT_EQ(accepted, 128 - 67);
+    // Every voice can still release and end, and the requests still arrive.
+    for (uint8_t k = 0; k < 20; ++k) midi(0x90, static_cast<uint8_t>(40 + k), 100);
+    for (uint8_t k = 0; k < 20; ++k) midi(0x80, static_cast<uint8_t>(40 + k), 0);
+    EXPECT_EQ(of_type(kEvtNoteEnd).size(), 20u);
+    run(alSeqpStop, {kSeqPlayer});
+    EXPECT_EQ(of_type(kEvtStopRequest).size(), 1u);
+}
+
+// ---- the sound player ------------------------------------------------------------------------
+
+class SoundPlayerTest : public PlayerTest {
+protected:
+    SoundPlayerTest() {
+        img = load_banks(one_instrument());
+        new_sound_player(20, 128);
+    }
+    GuestAddr sound(int i) { return MusicBank(rdram) - img.bank_offsets[0] + img.sound_offsets[i]; }
+    GuestAddr slot(int i) { return sounds()[SoundPlayer::sounds] + SoundState::kSize * i; }
+    GuestAddr queue() const { return kSndPlayer + SoundPlayer::eventQueue.offset; }
+    int32_t state(int i) { return peek<int32_t>(slot(i) + SoundState::state.offset); }
+    // The handler's calls on a clock: each runs at `now` and returns the time to the next.
+    void step() { now += sound_step(); }
+    // When the first queued event of `type` is due, -1 when none is.
+    int64_t due(int16_t type) {
+        const int64_t next = now;  // the pending event is due at the next call
+        if (sounds()[SoundPlayer::pendingEvent][AudioEvent::type] == type) return next;
+        for (auto [t, ty] : pending(queue())) {
+            if (ty == type) return next + t;  // t: from the pending event's time
+        }
+        return -1;
+    }
+    void step_past(int16_t type) {
+        for (int i = 0; i < 1000 && due(type) >= 0; ++i) step();
+    }
+    int64_t now = 0;
+    BankImage img;
+};
+
+TEST_F(SoundPlayerTest, SlotsAllocateLowestFirstAndFreeOnlyWhenStopped) {
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(run(alSndpAllocate, {kSndPlayer, sound(0)}), i);
+    EXPECT_EQ(run(alSndpAllocate, {kSndPlayer, sound(0)}), -1);
+    EXPECT_EQ(peek<int16_t>(slot(3) + SoundState::volume.offset), 0x7FFF);
+    run(alSndpSetSound, {kSndPlayer, 7});
+    run(alSndpDeallocate, {kSndPlayer, 5});
+    EXPECT_EQ(sounds()[SoundPlayer::target], 7);
+    run(alSndpDeallocate, {kSndPlayer, 7});
+    EXPECT_EQ(sounds()[SoundPlayer::target], -1);
+    EXPECT_EQ(run(alSndpAllocate, {kSndPlayer, sound(1)}), 5);
+    // A target outside the slots: nothing posted, a warning.
+    const unsigned long warnings = warning_count();
+    const size_t before = pending(queue()).size();
+    for (int32_t t : {-1, 20, 0x7FFF}) {
+        run(alSndpSetSound, {kSndPlayer, t});
+        run(alSndpPlay, {kSndPlayer});
+        run(alSndpStop, {kSndPlayer});
+        run(alSndpSetVol, {kSndPlayer, 100});
+    }
+    EXPECT_EQ(pending(queue()).size(), before);
+    EXPECT_EQ(warning_count(), warnings + 9);
+}
+
+TEST_F(SoundPlayerTest, EnvelopeStepsScaleWithPitch) {
+    struct Case {
+        float pitch;
+        int sound;
+        int32_t attack, decay, release;  // the scaled times
+    };
+    // Envelope 0: attack 10000, decay 20000, release 30000; envelope 1: 8000, 16000, release 0.
+    const Case cases[] = {{1.0f, 0, 10000, 20000, 30000}, {2.0f, 0, 5000, 10000, 15000}, {2.0f, 1, 4000, 8000, 0}};
+    for (const Case& c : cases) {
+        const int s = run(alSndpAllocate, {kSndPlayer, sound(c.sound)});
+        ASSERT_GE(s, 0);
+        run(alSndpSetSound, {kSndPlayer, s});
+        run(alSndpSetPitch, {kSndPlayer, float_bits(c.pitch)});
+        run(alSndpPlay, {kSndPlayer});
+        const int64_t play = due(kSndPlay);
+        step_past(kSndPlay);
+        EXPECT_EQ(state(s), kPlayerPlaying);
+        const int64_t decay = due(kSndDecay);
+        EXPECT_EQ(decay - play, c.attack) << c.pitch;
+        step_past(kSndDecay);
+        const int64_t stop = due(kSndStop);
+        EXPECT_EQ(stop - decay, c.decay) << c.pitch;
+        step_past(kSndStop);
+        if (c.release != 0) {
+            EXPECT_EQ(state(s), kPlayerStopping);
+            EXPECT_EQ(due(kSndEnd) - stop, c.release) << c.pitch;
+            run(alSndpDeallocate, {kSndPlayer, s});  // not while stopping
+            EXPECT_NE(peek<uint32_t>(slot(s) + SoundState::sound.offset), 0u);
+            step_past(kSndEnd);
+        }
+        EXPECT_EQ(state(s), kPlayerStopped) << c.pitch;
+        EXPECT_EQ(due(kSndEnd), -1);
+        run(alSndpDeallocate, {kSndPlayer, s});
+    }
+    // A held sound (decay -1) stays until stopped; a pitch below the floor is taken as
+    // 1/32768, and its release of 0.1 s then saturates.
+    const int h = run(alSndpAllocate, {kSndPlayer, sound(2)});
+    run(alSndpSetSound, {kSndPlayer, h});
+    run(alSndpSetPitch, {kSndPlayer, float_bits(0.0f)});
+    run(alSndpPlay, {kSndPlayer});
+    step_past(kSndPlay);
+    EXPECT_EQ(peek<float>(slot(h) + SoundState::pitch.offset), static_cast<float>(kSoundPitchFloor));
+    step_past(kSndDecay);
+    for (int i = 0; i < 10; ++i) step();
+    EXPECT_EQ(state(h), kPlayerPlaying);
+    EXPECT_EQ(due(kSndStop), -1);
+    run(alSndpStop, {kSndPlayer});
+    const int64_t stop = due(kSndStop);
+    step_past(kSndStop);
+    EXPECT_EQ(due(kSndEnd) - stop, kLongestDelta);
+    EXPECT_EQ(state(h), kPlayerStopping);
+}
+
+}  // namespace

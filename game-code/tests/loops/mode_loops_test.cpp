@@ -1,0 +1,271 @@
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "game/loops/area_views.h"
+#include "game/audio/music.h"
+#include "game/loops/event_scene.h"
+#include "game/system/frame_timing.h"
+#include "game/loops/game_state.h"
+#include "game/graphics/gfx_objects.h"
+#include "game/graphics/layers.h"
+#include "game/standins.h"
+#include "game/loops/sysmain.h"
+#include "game/system/sysmem.h"
+#include "game/loops/status_screen.h"
+#include "game/system/controller.h"
+#include "game/graphics/screen_state.h"
+#include "game/testing/text_fixture.h"
+#include "game/text/console.h"
+#include "game/system/thread.h"
+#include "loops/mode_loop_fixture.h"
+
+using namespace game;
+using game::testing::AreaWorld;
+namespace standins = game::standins;
+
+namespace {
+
+class ModeLoopTest : public ScriptedLoopTest {
+protected:
+    ModeLoopTest() {
+        AreaWorld w = simple_areas({{11, 24}, {11, 26}});
+        w.image_set(3, 3, {.layers = 2});
+        w.area(3, 3, AreaWorld::stream({.images = {{3, 3}}}));
+        start(w);
+    }
+};
+
+TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
+    struct Row {
+        int16_t a, b;
+        bool save;
+        bool background;  // the pair has a view
+    };
+    for (const Row& r : {Row{11, 24, true, true}, Row{11, 25, true, false}, Row{11, 23, false, false}, Row{3, 3, false, true}}) {
+        SCOPED_TRACE(std::to_string(r.a) + ", " + std::to_string(r.b));
+        standins::reset();
+        waits = 0;
+        MenuScreenMode.set(rdram, r.a, r.b);
+        poke<int16_t>(GameStateFlags.addr, game_flag::kStatusScreen);
+        MusicVolumeStep(rdram) = -1;  // no ramp may change it
+        const uint32_t heap = free_space(), flips_before = flips();
+        uint32_t background_mask = 0, busy = 0;
+        script.push_back([&] {
+            background_mask = EventSceneObjects(rdram, 0)[GfxObject::camera_mask];
+            busy = peek<uint8_t>(CharacterBusyFlags.addr);
+            post(kRetraceRecord);
+        });
+        run(func_80005880, {MainThreadControl});
+        EXPECT_EQ(standins::count_calls(r.save ? "save init" : "menu init"), 1);
+        EXPECT_EQ(standins::count_calls(r.save ? "save teardown" : "menu teardown"), 1);
+        EXPECT_EQ(standins::count_calls(r.save ? "menu init" : "save init"), 0);
+        EXPECT_EQ((peek<uint16_t>(MenuModeFlags.addr) & 0x8000u) != 0, r.save);
+        // Two screen frames; the save screen's last one is neither drawn nor submitted.
+        EXPECT_EQ(standins::count_calls(r.save ? "save frame" : "menu frame"), 2);
+        EXPECT_EQ(flips() - flips_before, r.save ? 1u : 2u);
+        EXPECT_EQ(background_mask, r.background ? 16u : 8u);
+        EXPECT_EQ(busy & 1u, 1u);
+        EXPECT_EQ(MusicVolumeStep(rdram), -1);  // no ramp: bit 0x0040 was clear
+        // Everything as it was: groups, flags, the background's blocks, no task in flight.
+        EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));
+        EXPECT_EQ(peek<uint32_t>(LayerGroups.at(1)), LayerObjects.at(4));
+        EXPECT_EQ(peek<uint8_t>(CharacterBusyFlags.addr) & 1u, 0u);
+        EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kStatusScreen | game_flag::kEventScene), 0);
+        EXPECT_EQ(free_space(), heap);
+        EXPECT_EQ(frame_word(), 0u);
+    }
+}
+
+TEST_F(ModeLoopTest, EventSceneModeChangeKeepsThePositionAndRampsOnRequest) {
+    MenuScreenMode.set(rdram, 3, 3);
+    MusicVolumeTarget(rdram) = 0;
+    MusicVolumeStep(rdram) = -1;
+    poke<int16_t>(GameStateFlags.addr, game_flag::kEventScene);
+    float x = 0, y = 0;
+    bool reloaded = false;
+    script.push_back([&] {
+        EventSceneObjects(rdram, 0)[GfxObject::pos(0)] = 31.0f;
+        EventSceneObjects(rdram, 0)[GfxObject::pos(1)] = -7.5f;
+        MenuScreenMode.set(rdram, 11, 26);
+        post(ModeChangeMessage);
+    });
+    script.push_back([&] {
+        x = EventSceneObjects(rdram, 0)[GfxObject::pos(0)];
+        y = EventSceneObjects(rdram, 0)[GfxObject::pos(1)];
+        // (11, 26) has one layer where (3, 3) had two.
+        reloaded = (EventSceneObjects(rdram, 1)[GfxObject::flags] & gfx_flag::kLayer) == 0 &&
+                   (EventSceneObjects(rdram, 0)[GfxObject::flags] & gfx_flag::kLayer) != 0;
+        post(kRetraceRecord);
+    });
+    run(func_80005880, {MainThreadControl});
+    EXPECT_EQ(x, 31.0f);
+    EXPECT_EQ(y, -7.5f);
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(standins::count_calls("menu mode change"), 1);
+    // The music ramps back to full volume over 32 updates.
+    EXPECT_EQ(MusicVolumeTarget(rdram), 0x7FFF);
+    EXPECT_EQ(MusicVolumeStep(rdram), 0x7FFF / 32);
+}
+
+TEST_F(ModeLoopTest, StatusScreenShowsTheOverlayAndRestoresTheClipRectangle) {
+    ClipRect.x_max(rdram) = 319.0f;
+    ClipRect.y_max(rdram) = 239.0f;
+    run(func_800AC0A4, {10, 12, 250, 200});
+    const std::vector<uint8_t> clip = peek_bytes(ClipRect.x0.addr, 16);
+    const uint32_t heap = free_space(), flips_before = flips();
+    float clip_inside = 0;
+    script.push_back([&] {
+        clip_inside = peek<float>(ClipRect.x1.addr);
+        post(kRetraceRecord);
+    });
+    run(func_800065BC, {MainThreadControl});
+    EXPECT_EQ(clip_inside, 300.0f);
+    EXPECT_EQ(standins::count_calls("overlay frame"), 2);
+    EXPECT_EQ(flips() - flips_before, 2u);  // the finishing frame is still drawn
+    EXPECT_EQ(peek_bytes(ClipRect.x0.addr, 16), clip);
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kStatusScreen, 0);
+    EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));
+    EXPECT_EQ(free_space(), heap);
+    EXPECT_EQ(frame_word(), 0u);
+}
+
+// The parameter inspector on the fake pad: each row a button held as repeat or pressed.
+class InspectorTest : public ModeLoopTest {
+protected:
+    InspectorTest() {
+        game::testing::install_text_fixture(rdram, ctx);
+        params = static_cast<uint32_t>(run(SysMem_HeapAllocMark, {84u}));
+        for (uint32_t i = 0; i < 42; ++i) poke<int16_t>(params + 2 * i, static_cast<int16_t>(100 + i));
+        poke<uint32_t>(CharacterParamsPointer.addr, params);
+        poke_bytes(kParamFormatSame, {'%', 'c', '%', 'd', 0});
+        poke_bytes(kParamFormatMore, {'%', 'c', '+', '%', 'd', 0});
+        poke_bytes(kParamFormatLess, {'%', 'c', '-', 0, 0});
+        poke_bytes(kParamMarkSelected, {'<', 0});
+        poke_bytes(kParamMarkOther, {' ', 0});
+        poke<int16_t>(GameStateFlags.addr, game_flag::kInspector);
+    }
+    uint32_t sprite_pixels() {
+        // The loop's text sprite: the object on the stack with the panel's size and the text palette.
+        for (uint32_t o = kStackTop - 0x1000; o + GfxObject::kSize <= kStackTop; o += 8) {
+            const View<GfxObject> v(rdram, o);
+            if (v[GfxObject::size_w] == 256 && v[GfxObject::size_h] == 176 && v[GfxObject::palette] == TextPalette.addr) {
+                return v[GfxObject::texture];
+            }
+        }
+        return 0;
+    }
+    void hold(const Global<uint16_t>& repeat_mask, const Global<uint16_t>* pressed_mask = nullptr) {
+        poke<uint16_t>(Controllers.at(0) + 8, repeat_mask.addr != 0 ? peek<uint16_t>(repeat_mask.addr) : uint16_t{0});
+        poke<uint16_t>(Controllers.at(0) + 6, pressed_mask != nullptr ? peek<uint16_t>(pressed_mask->addr) : uint16_t{0});
+    }
+    bool settled() { return (LayerObjects(rdram, 12)[GfxObject::flags] & 0x08u) != 0; }
+
+    uint32_t params = 0;  // the character's parameters, in a block of their own
+};
+
+TEST_F(InspectorTest, ClampsRedrawsOnChangeAndClosesOnlyWhenSettled) {
+    poke<int16_t>(params + 2 * 0, 995);
+    poke<int16_t>(params + 2 * 41, 50);
+    const Global<uint16_t> none{0};
+    struct Step {
+        const char* what;
+        const Global<uint16_t>& repeat;
+        const Global<uint16_t>* pressed;
+    };
+    auto frame_with = [&](const Step& s) {
+        script.push_back([&, s] {
+            hold(s.repeat, s.pressed);
+            next_frame();
+        });
+    };
+    // A reply with no task in flight (the inspector starts with the count at 0) leaves it at 0:
+    // counted below it, no frame would be drawn again and the panel would never close.
+    script.push_back([&] { task_done(); });
+    // Start pressed (latched by a frame, seen by the next task reply) while the panel opens: ignored.
+    bool start_ignored = false;
+    script.push_back([&] {
+        hold(none, &ButtonMask_Start);
+        next_frame();
+    });
+    script.push_back([&] { task_done(); });
+    script.push_back([&] {
+        start_ignored = !settled() && LayerObjects(rdram, 12)[GfxObject::rot(0)] > 0.0f;
+        hold(none);
+        next_frame();
+    });
+    for (int i = 0; i < 40; ++i) frame_with({"open", none, nullptr});
+    // Up at index 0, C-right at 995: both clamp.
+    frame_with({"up", ButtonMask_DUp, nullptr});
+    frame_with({"c-right", ButtonMask_CRight, nullptr});
+    // No button: no redraw.
+    uint32_t pixels_before = 0;
+    script.push_back([&] {
+        const uint32_t p = sprite_pixels();
+        for (uint32_t i = 0; i < kInspectorWidth * kInspectorHeight; i += 4) poke<uint32_t>(p + i, 0);
+        hold(none);
+        next_frame();
+    });
+    script.push_back([&] {
+        const uint32_t p = sprite_pixels();
+        for (uint32_t i = 0; i < kInspectorWidth * kInspectorHeight; i += 4) pixels_before |= peek<uint32_t>(p + i);
+        hold(ButtonMask_DLeft);
+        next_frame();
+    });
+    uint32_t pixels_after = 0;
+    script.push_back([&] {
+        const uint32_t p = sprite_pixels();
+        for (uint32_t i = 0; i < kInspectorWidth * kInspectorHeight; i += 4) pixels_after |= peek<uint32_t>(p + i);
+        hold(none);
+        next_frame();
+    });
+    // Down past the end, then C-up at 50 on parameter 41.
+    for (int i = 0; i < 45; ++i) frame_with({"down", ButtonMask_DDown, nullptr});
+    frame_with({"c-up", ButtonMask_CUp, nullptr});
+    script.push_back([&] {
+        hold(none, &ButtonMask_Z);
+        next_frame();
+    });
+    script.push_back([&] { task_done(); });
+    const uint32_t heap = free_space();
+    run(func_800065BC, {MainThreadControl});
+    EXPECT_TRUE(start_ignored);
+    EXPECT_EQ(peek<int16_t>(params + 0), 999);
+    EXPECT_EQ(peek<int16_t>(params + 2 * 41), 0);
+    EXPECT_EQ(pixels_before, 0u);
+    EXPECT_NE(pixels_after, 0u);
+    // Closed: the snapshot holds the values, the flags and the pixel block are gone.
+    EXPECT_EQ(peek<uint32_t>(ParamSnapshotPointer.addr), ParamSnapshot);
+    EXPECT_EQ(peek<int16_t>(ParamSnapshot + 0), 999);
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kInspector | game_flag::kStatusScreen), 0);
+    EXPECT_EQ(free_space(), heap);
+    EXPECT_EQ(frame_word(), 0u);
+}
+
+TEST_F(InspectorTest, LeftAtOnceWithoutParametersOrHeap) {
+    struct Row {
+        const char* what;
+        bool params, heap;
+    };
+    for (const Row& r : {Row{"no parameters", false, true}, Row{"no heap", true, false}}) {
+        SCOPED_TRACE(r.what);
+        run(func_800AC0A4, {10, 12, 250, 200});
+        const std::vector<uint8_t> clip = peek_bytes(ClipRect.x0.addr, 16);
+        poke<uint32_t>(CharacterParamsPointer.addr, r.params ? params : 0u);
+        std::vector<uint32_t> taken;
+        if (!r.heap) {
+            for (uint32_t b; (b = static_cast<uint32_t>(run(SysMem_HeapAlloc, {4096u}))) != 0;) taken.push_back(b);
+        }
+        poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(game_flag::kInspector | game_flag::kStatusScreen));
+        const unsigned long warnings = warning_count();
+        run(func_800065BC, {MainThreadControl});
+        EXPECT_GT(warning_count(), warnings);
+        EXPECT_EQ(peek_bytes(ClipRect.x0.addr, 16), clip);
+        EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kInspector | game_flag::kStatusScreen), 0);
+        EXPECT_EQ(waits, 0);
+        for (uint32_t b : taken) run(SysMem_Free, {b});
+    }
+}
+
+}  // namespace
