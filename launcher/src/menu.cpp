@@ -2,7 +2,6 @@
 
 #include "discovery.h"
 #include "english_rom.h"
-#include "expected_checksums.h"
 #include "font.h"
 #include "launch_plan.h"
 #include "menu_model.h"
@@ -11,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -32,6 +32,8 @@ constexpr Colour kSelected{255, 215, 90};
 constexpr Colour kButton{32, 38, 54};
 
 constexpr int kFontTextureWidth = font::kCellSize * font::kGlyphCount; // 2280
+constexpr int kNoRomHelpTop = 310;   // below the status line of the no-ROM screen
+constexpr int kHelpLineHeight = 28;
 
 void draw_text(SDL_Renderer* renderer, SDL_Texture* font_texture, int x, int y, const std::string& text,
                Colour colour, int scale = 1)
@@ -56,7 +58,23 @@ void clear(SDL_Renderer* renderer)
     SDL_RenderClear(renderer);
 }
 
-void render_no_rom(SDL_Renderer* renderer, SDL_Texture* font_texture, const std::string& status)
+// What the no-ROM screen says below its fixed lines: why the configured ROM was refused and
+// where the search looks.
+struct NoRomHelp {
+    std::string reason;
+    std::string search;
+};
+
+NoRomHelp no_rom_help(const Config& config)
+{
+    NoRomHelp help;
+    verify_jp_rom(config.jp_rom, &help.reason);
+    help.search = rom_search_text(config);
+    return help;
+}
+
+void render_no_rom(SDL_Renderer* renderer, SDL_Texture* font_texture, const std::string& status,
+                   const NoRomHelp& help, int window_width)
 {
     clear(renderer);
     draw_text(renderer, font_texture, 40, 120, "ROM NOT DETECTED, PLEASE PLACE THE ROM", kText);
@@ -70,8 +88,23 @@ void render_no_rom(SDL_Renderer* renderer, SDL_Texture* font_texture, const std:
     if (!status.empty() && status != "READY") {
         draw_text(renderer, font_texture, 40, 270, status, kDim);
     }
+    const int width = std::max(window_width - 80, font::kCellSize);
+    int y = kNoRomHelpTop;
+    for (const std::string& line : wrap_text(help.reason, width)) {
+        draw_text(renderer, font_texture, 40, y, line, kText);
+        y += kHelpLineHeight;
+    }
+    y += kHelpLineHeight / 2;
+    for (const std::string& line : wrap_text(help.search, width)) {
+        draw_text(renderer, font_texture, 40, y, line, kDim);
+        y += kHelpLineHeight;
+    }
     SDL_RenderPresent(renderer);
 }
+
+constexpr const char* kNoDisplayAdvice =
+    "No display found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display, or use --dry-run "
+    "to print the launch plan without one.\n";
 
 bool fail_setup(const char* what)
 {
@@ -134,8 +167,13 @@ void MenuWindow::close()
 
 bool MenuWindow::open()
 {
+    // A real display only: SDL would otherwise fall back to its off-screen driver and run an
+    // invisible menu. SDL_VIDEODRIVER in the environment still wins (tests name theirs).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return fail_setup("SDL_Init failed: ");
+        fail_setup("SDL_Init failed: ");
+        std::fputs(kNoDisplayAdvice, stderr);
+        return false;
     }
     sdl_up = true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -178,7 +216,12 @@ void render_ui(SDL_Renderer* renderer, SDL_Texture* font_texture, const Config& 
     }
     draw_text(renderer, font_texture, 40, window_height - 70, "UP/DOWN SELECT  LEFT/RIGHT CHANGE", kDim);
     if (!status.empty()) {
-        draw_text(renderer, font_texture, 40, window_height - 45, status, kText);
+        // One line here: a message's second line follows its first.
+        std::string line = status;
+        for (char& c : line) {
+            c = c == '\n' ? ' ' : c;
+        }
+        draw_text(renderer, font_texture, 40, window_height - 45, line, kText);
     }
     SDL_RenderPresent(renderer);
 }
@@ -192,12 +235,9 @@ int run_ui(const std::filesystem::path& config_file, Config config)
 
     MenuModel model;
     model.config = std::move(config);
-    // Without the build setting no ROM can ever be accepted; say so instead of "not detected".
-    if (!expected_jp_release().checksum) {
-        verify_jp_rom(model.config.jp_rom, &model.status);
-    }
     bool found = discover_roms(model.config);
     discover_patch(model.config);
+    NoRomHelp help = found ? NoRomHelp{} : no_rom_help(model.config);
     RomStatusCache roms;
 
     bool running = true;
@@ -207,7 +247,7 @@ int run_ui(const std::filesystem::path& config_file, Config config)
         if (found) {
             render_ui(ui.renderer, ui.font, model.config, model.selected, model.status, height, roms);
         } else {
-            render_no_rom(ui.renderer, ui.font, model.status);
+            render_no_rom(ui.renderer, ui.font, model.status, help, width);
         }
 
         SDL_Event event;
@@ -224,6 +264,9 @@ int run_ui(const std::filesystem::path& config_file, Config config)
                 if (clicked || pressed) {
                     found = discover_roms(model.config);
                     model.status = found ? "ROM READY" : "ROM STILL NOT DETECTED";
+                    if (!found) {
+                        help = no_rom_help(model.config);
+                    }
                 }
                 continue;
             }

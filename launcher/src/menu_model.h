@@ -5,6 +5,7 @@
 
 #include <SDL_keycode.h>
 #include <string>
+#include <vector>
 
 namespace tezo_launcher {
 
@@ -36,6 +37,13 @@ std::string rom_line_text(bool jp_ok, bool en_ok, bool game_ok);
 
 // "Auto" -> "D3D12" -> "Vulkan" -> "Auto" (Right), the other way for Left; unknown text is "Auto".
 std::string step_graphics_api(const std::string& current, bool forward);
+
+// The text broken into lines of at most `width` pixels of the menu's font: at line feeds, at
+// blanks, and inside a word (a long path) only where the word alone is wider than a line.
+std::vector<std::string> wrap_text(const std::string& text, int width);
+
+// Where the search looks for the Japanese ROM and which configured path it tries, in words.
+std::string rom_search_text(const Config& config);
 
 // The no-ROM screen's "CHECK FOR ROM" button.
 bool check_button_hit(int x, int y);

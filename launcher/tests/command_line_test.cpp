@@ -1,5 +1,6 @@
 // The launcher program run as users run it: options, messages, exit statuses, the dry run and the
 // command-line launch of a stand-in game program.
+#include "boot_checksum.h"
 #include "synthetic_roms.h"
 #include "test_process.h"
 
@@ -128,7 +129,7 @@ TEST_F(LauncherCommandLine, OptionErrorsAndTheirStatuses)
         {{"--volume", "x"}, "Invalid volume: x\n", false, 1},
         {{"--volume", "99999999999"}, "Invalid volume: 99999999999\n", false, 1},
         {{"--jp-rom", "--help", "--dry-run"},
-         "Cannot prepare launch: Japanese ROM missing or wrong size: --help\n", false, 1},
+         "Cannot prepare launch: Japanese ROM missing or wrong size: --help (no such file)\n", false, 1},
     };
     for (const char* option : {"--config", "--variant", "--jp-rom", "--en-rom", "--ips", "--game-jp", "--game-en",
                                "--volume", "--graphics"}) {
@@ -258,7 +259,7 @@ TEST_F(LauncherCommandLine, PlanAndSaveFailures)
 {
     ProcessResult r = run({"--dry-run"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot prepare launch: Japanese ROM missing or wrong size: input/tezo.j1.z64\n");
+    EXPECT_EQ(r.err, "Cannot prepare launch: Japanese ROM missing or wrong size: input/tezo.j1.z64 (no such file)\n");
 
     write_text(dir_ / "plain", "x");
     r = run({"--config", (dir_ / "plain" / "launcher.ini").string(), "--save-config", "--dry-run"});
@@ -270,12 +271,6 @@ TEST_F(LauncherCommandLine, PlanAndSaveFailures)
     EXPECT_EQ(r.err, "Cannot save config: value of graphics_api contains a line feed\n");
     EXPECT_FALSE(fs::exists(config_file()));
 
-    // The variant built without expected checksums refuses every ROM and names the setting.
-    put_jp_rom();
-    r = run({"--game-jp", STAND_IN_GAME, "--jp-rom", "tezo.j1.z64", "--dry-run"}, {}, LAUNCHER_UNSET_PROGRAM);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Cannot prepare launch: Japanese ROM refused: this build has no expected boot checksum "
-                     "(set TEZO_JP_BOOT_CRC)\n");
 }
 
 TEST_F(LauncherCommandLine, SavedSettingsAndWarnings)
@@ -346,13 +341,130 @@ TEST_F(LauncherCommandLine, TezoRomAndMakingTheEnglishRom)
     EXPECT_NE(r.out.find("TEZO_ROM=" + (launch_dir / "english.z64").string() + "\n"), std::string::npos) << r.out;
 }
 
-// No options: the menu road. When SDL's video cannot start, the run ends with 1.
+// No options: the menu road. When SDL's video cannot start, the run ends with 1 and says what to do.
 TEST_F(LauncherCommandLine, MenuWhoseVideoCannotStartFailsSetUp)
 {
     const ProcessResult r = run({}, {{"SDL_VIDEODRIVER", "no-such-driver"}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("SDL_Init failed: ", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_NE(r.err.find("\nNo display found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland)"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
+}
+
+// Started as a user without any display: no invisible menu on an off-screen driver, but the
+// reason and what to do, at once.
+TEST_F(LauncherCommandLine, WithoutADisplayTheMenuEndsAtOnce)
+{
+    ProcessOptions options;
+    options.cwd = work();
+    options.env = {{"HOME", home().string()},
+                   {"DISPLAY", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"SDL_VIDEODRIVER", std::nullopt}};
+    options.timeout = std::chrono::seconds(10);
+    const ProcessResult r = run_process({LAUNCHER_TEST_PROGRAM}, options);
+    ASSERT_FALSE(r.timed_out) << "still running after 10 s\n" << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("SDL_Init failed: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No display found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display, "
+                         "or use --dry-run to print the launch plan without one.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+// Pseudo-random bytes of the Japanese ROM's size, no ROM header.
+Bytes random_image()
+{
+    Bytes b(0x800000);
+    uint32_t state = 0x9e3779b9u;
+    for (uint8_t& byte : b) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return b;
+}
+
+std::string pair_text(const tezo_launcher::BootChecksum& sum)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%08x %08x", sum.crc1, sum.crc2);
+    return text;
+}
+
+// What the command-line launch says about each kind of wrong ROM: the first thing wrong, in the
+// order file, build, checksum.
+TEST_F(LauncherCommandLine, RomMessagesNameTheFirstProblem)
+{
+    const Bytes random = random_image();
+    write_bytes(work() / "empty.z64", Bytes{});
+    write_bytes(work() / "random.z64", random);
+    write_bytes(dir_ / "good.z64", japanese_image()); // outside the search: the test build would take it
+    fs::create_directories(work() / "folder.z64");
+    const std::string expected = " (expected " + pair_text(tezo_launcher::boot_checksum(japanese_image())) + ")";
+    const std::string no_setting =
+        "Japanese ROM refused: this build has no expected boot checksum (set TEZO_JP_BOOT_CRC)";
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no ROM", LAUNCHER_TEST_PROGRAM, {}, "Japanese ROM missing or wrong size: input/tezo.j1.z64 (no such file)"},
+        {"no ROM, unset build", LAUNCHER_UNSET_PROGRAM, {},
+         "Japanese ROM missing or wrong size: input/tezo.j1.z64 (no such file)"},
+        {"missing path", LAUNCHER_TEST_PROGRAM, {"--jp-rom", "none.z64"},
+         "Japanese ROM missing or wrong size: none.z64 (no such file)"},
+        {"missing path, unset build", LAUNCHER_UNSET_PROGRAM, {"--jp-rom", "none.z64"},
+         "Japanese ROM missing or wrong size: none.z64 (no such file)"},
+        {"zero bytes", LAUNCHER_UNSET_PROGRAM, {"--jp-rom", "empty.z64"},
+         "Japanese ROM missing or wrong size: empty.z64 (0 bytes; 8,388,608 expected)"},
+        {"a folder", LAUNCHER_TEST_PROGRAM, {"--jp-rom", "folder.z64"},
+         "Japanese ROM missing or wrong size: folder.z64 (a folder, not a file)"},
+        {"random 8 MiB, unset build", LAUNCHER_UNSET_PROGRAM, {"--jp-rom", "random.z64"}, no_setting},
+        {"the right ROM, unset build", LAUNCHER_UNSET_PROGRAM, {"--jp-rom", (dir_ / "good.z64").string()}, no_setting},
+        {"random 8 MiB", LAUNCHER_TEST_PROGRAM, {"--jp-rom", "random.z64"},
+         "Japanese ROM CIC mismatch: " + pair_text(tezo_launcher::boot_checksum(random)) + expected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--game-jp", STAND_IN_GAME, "--no-gui"});
+        const ProcessResult r = run(args, {{"TEZO_STAND_IN_RECORD", (dir_ / "record.txt").string()}}, c.program);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Cannot prepare launch: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir_ / "record.txt"));
+    }
+}
+
+// One ROM in the three byte orders: the launcher takes z64 order only, and says which order it
+// found in the others.
+TEST_F(LauncherCommandLine, ByteOrdersOfOneRom)
+{
+    write_bytes(dir_ / "rom.z64", japanese_image());
+    write_bytes(dir_ / "rom.v64", to_v64(japanese_image()));
+    write_bytes(dir_ / "rom.n64", to_n64(japanese_image()));
+    const std::string expected = " (expected " + pair_text(tezo_launcher::boot_checksum(japanese_image())) + ")";
+    const std::pair<const char*, const char*> refused[] = {
+        {"rom.v64", "byte-swapped (.v64)"},
+        {"rom.n64", "little-endian (.n64)"},
+    };
+    for (const auto& [name, order] : refused) {
+        SCOPED_TRACE(name);
+        const Bytes image = read_bytes(dir_ / name);
+        const ProcessResult r = run({"--jp-rom", (dir_ / name).string(), "--game-jp", STAND_IN_GAME, "--no-gui"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Cannot prepare launch: Japanese ROM CIC mismatch: " +
+                             pair_text(tezo_launcher::boot_checksum(image)) + expected + "\nThe file is a " + order +
+                             " dump; the launcher takes z64 (big-endian) order only: convert it to a .z64 file.\n");
+    }
+    const fs::path record = dir_ / "record.txt";
+    const ProcessResult r = run({"--jp-rom", (dir_ / "rom.z64").string(), "--game-jp", STAND_IN_GAME, "--no-gui"},
+                                {{"TEZO_STAND_IN_RECORD", record.string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_text(record).find("TEZO_ROM=" + (dir_ / "rom.z64").string() + "\n"), std::string::npos);
 }
 
 // Started from elsewhere (or through a link), the launcher searches its own folder and the one

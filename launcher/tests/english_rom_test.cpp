@@ -247,7 +247,8 @@ TEST_F(LauncherEnglishRom, InputProblemsCarryTheReadersMessages)
     EXPECT_EQ(error, "cannot open " + (dir_ / "in" / "none.ips").string());
     write_bytes(dir_ / "in" / "wrong.z64", english_image());
     EXPECT_FALSE(apply_ips(dir_ / "in" / "wrong.z64", patch(), out(), &error));
-    EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + (dir_ / "in" / "wrong.z64").string());
+    EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + (dir_ / "in" / "wrong.z64").string() +
+                         " (8,912,896 bytes; 8,388,608 expected)");
     EXPECT_TRUE(list_names(dir_ / "out").empty());
 }
 

@@ -141,7 +141,7 @@ TEST_F(LauncherPlan, FailuresComeInOrder)
     std::string error;
     config_.jp_rom = "missing.z64";
     make_plan(config_, false, &error);
-    EXPECT_EQ(error, "Japanese ROM missing or wrong size: missing.z64");
+    EXPECT_EQ(error, "Japanese ROM missing or wrong size: missing.z64 (no such file)");
 
     config_.jp_rom = "tezo.j1.z64";
     error.clear();

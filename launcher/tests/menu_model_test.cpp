@@ -1,3 +1,4 @@
+#include "discovery.h"
 #include "font.h"
 #include "menu.h"
 #include "menu_model.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <sys/stat.h>
 
@@ -99,6 +102,66 @@ TEST(LauncherMenuModel, CheckButtonBounds)
     EXPECT_FALSE(check_button_hit(260, 220));
     EXPECT_FALSE(check_button_hit(100, 245));
     EXPECT_FALSE(check_button_hit(39, 220));
+}
+
+// Lines stay inside the width, break at blanks where they can, and lose nothing but the blanks
+// they break at.
+TEST(LauncherMenuModel, WrapKeepsLinesInsideTheWidth)
+{
+    const std::string reason = "Japanese ROM missing or wrong size: /home/someone/a/rather/long/folder/name/that/"
+                               "goes/on/and/on/tezo.j1.z64 (no such file)";
+    const std::string two = "Japanese ROM CIC mismatch: 01234567 89abcdef (expected 00000000 ffffffff)\n"
+                            "The file is a byte-swapped (.v64) dump.";
+    const struct {
+        std::string text;
+        int width;
+    } cases[] = {{reason, 880}, {reason, 300}, {two, 880}, {two, 200}, {"", 880}, {"WWWW", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " @" + std::to_string(c.width));
+        const std::vector<std::string> lines = wrap_text(c.text, c.width);
+        ASSERT_FALSE(lines.empty());
+        std::string joined;
+        for (const std::string& line : lines) {
+            if (line.size() > 1) {
+                EXPECT_LE(font::text_width(line), c.width) << line;
+            }
+            joined += line;
+        }
+        std::string without_breaks;
+        for (const char ch : c.text) {
+            if (ch != ' ' && ch != '\n') {
+                without_breaks += ch;
+            }
+        }
+        joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+        EXPECT_EQ(joined, without_breaks);
+    }
+    // A line feed always breaks; a short text stays whole; a blank is where a line breaks.
+    EXPECT_EQ(wrap_text(two, 4000).size(), 2u);
+    EXPECT_EQ(wrap_text("ROM STILL NOT DETECTED", 880), std::vector<std::string>{"ROM STILL NOT DETECTED"});
+    const int word = font::text_width("alpha");
+    EXPECT_EQ(wrap_text("alpha beta", word + font::text_width(" b")), (std::vector<std::string>{"alpha", "beta"}));
+}
+
+// The search text names every folder the search takes and the configured path.
+TEST(LauncherMenuModel, SearchTextNamesTheFoldersAndTheConfiguredPath)
+{
+    Config config;
+    config.jp_rom = "somewhere/my.z64";
+    std::string text = rom_search_text(config);
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_NE(text.find("tezo.j1.z64, or any .z64, .n64 or .v64 file"), std::string::npos) << text;
+    EXPECT_NE(text.find("beside the launcher (" + current_exe_dir().string() + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("its parent folder (" + current_exe_dir().parent_path().string() + ")"), std::string::npos);
+    EXPECT_NE(text.find("the working folder (" + cwd + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find("the configured path somewhere/my.z64"), std::string::npos) << text;
+    EXPECT_NE(text.find("--jp-rom"), std::string::npos) << text;
+    EXPECT_EQ(text.find("TEZO_LAUNCH_DIR"), std::string::npos) << text;
+
+    ::setenv("TEZO_LAUNCH_DIR", "/drop/here", 1);
+    text = rom_search_text(config);
+    ::unsetenv("TEZO_LAUNCH_DIR");
+    EXPECT_NE(text.find("in TEZO_LAUNCH_DIR (/drop/here), beside the launcher"), std::string::npos) << text;
 }
 
 TEST(LauncherMenuFont, ProportionalGlyphs)

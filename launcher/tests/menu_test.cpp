@@ -231,6 +231,11 @@ TEST_F(LauncherMenu, NoRomScreenAndItsCheckButton)
 
     const int status_rows[] = {40, 270, 700, 294};
     EXPECT_EQ(ink_in(status_rows[0], status_rows[1], status_rows[2], status_rows[3]), 0); // no status yet
+    // Below it, from the start: why the configured ROM was refused and where the search looks,
+    // wrapped inside the window.
+    EXPECT_GT(ink_in(40, 310, kWidth - 40, 334), 0);
+    EXPECT_GT(ink_in(40, 352, kWidth - 40, 376), 0);
+    EXPECT_EQ(ink_in(kWidth - 39, 300, kWidth, kHeight), 0);
     // Escape is ignored on this screen: the click on the button after it is still handled.
     keys({"Escape"});
     xdo({"mousemove", "--window", window_, "100", "220", "click", "1"});

@@ -38,39 +38,81 @@ TEST(LauncherRomVerify, EachImagePassesOnlyItsOwnRelease)
     EXPECT_TRUE(error.empty());
 
     EXPECT_FALSE(verify_en_rom(dir / "jp.z64", &error));
-    EXPECT_EQ(error, "English ROM missing or wrong size: " + (dir / "jp.z64").string());
+    EXPECT_EQ(error, "English ROM missing or wrong size: " + (dir / "jp.z64").string() +
+                         " (8,388,608 bytes; 8,912,896 expected)");
     EXPECT_FALSE(verify_jp_rom(dir / "en.z64", &error));
-    EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + (dir / "en.z64").string());
+    EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + (dir / "en.z64").string() +
+                         " (8,912,896 bytes; 8,388,608 expected)");
 }
 
-TEST(LauncherRomVerify, OtherByteOrdersAndContentsAreMismatches)
+// A mismatch names the words found and the pair expected, and a dump in another byte order says
+// so: the launcher reads z64 order only.
+TEST(LauncherRomVerify, MismatchesNameBothPairsAndAForeignByteOrder)
 {
     TempDir dir;
-    const std::pair<const char*, Bytes> cases[] = {
-        {"v64", launcher_test::to_v64(japanese_image())},
-        {"n64", launcher_test::to_n64(japanese_image())},
-        {"zeros", Bytes(kJapaneseRomSize, 0)},
+    const BootChecksum want = boot_checksum(japanese_image());
+    const std::string expected = " (expected " + hex32(want.crc1) + " " + hex32(want.crc2) + ")";
+    Bytes header_only(kJapaneseRomSize, 0);
+    header_only[0] = 0x37; // a v64 header word on data that is not otherwise a v64 dump
+    header_only[1] = 0x80;
+    header_only[2] = 0x40;
+    header_only[3] = 0x12;
+    const struct {
+        const char* name;
+        Bytes image;
+        const char* second_line; // nullptr: the message is one line
+    } cases[] = {
+        {"v64", launcher_test::to_v64(japanese_image()),
+         "The file is a byte-swapped (.v64) dump; the launcher takes z64 (big-endian) order only: convert it to a "
+         ".z64 file."},
+        {"n64", launcher_test::to_n64(japanese_image()),
+         "The file is a little-endian (.n64) dump; the launcher takes z64 (big-endian) order only: convert it to a "
+         ".z64 file."},
+        {"v64 header word", header_only,
+         "The file is a byte-swapped (.v64) dump; the launcher takes z64 (big-endian) order only: convert it to a "
+         ".z64 file."},
+        {"zeros", Bytes(kJapaneseRomSize, 0), nullptr},
     };
-    for (const auto& [name, image] : cases) {
-        SCOPED_TRACE(name);
-        const auto path = dir / name;
-        write_bytes(path, image);
-        const BootChecksum sum = boot_checksum(image);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        write_bytes(path, c.image);
+        const BootChecksum sum = boot_checksum(c.image);
         std::string error;
         EXPECT_FALSE(verify_jp_rom(path, &error));
-        EXPECT_EQ(error, "Japanese ROM CIC mismatch: " + hex32(sum.crc1) + " " + hex32(sum.crc2));
-        EXPECT_EQ(error.size(), std::string("Japanese ROM CIC mismatch: ").size() + 17);
+        std::string want_text = "Japanese ROM CIC mismatch: " + hex32(sum.crc1) + " " + hex32(sum.crc2) + expected;
+        if (c.second_line != nullptr) {
+            want_text += std::string("\n") + c.second_line;
+        }
+        EXPECT_EQ(error, want_text);
     }
 }
 
-TEST(LauncherRomVerify, AbsentEmptyAndFolderPathsFailTheSizeTest)
+// The size message says which: no path, no file, a folder, or the size found against the one
+// expected.
+TEST(LauncherRomVerify, SizeMessagesSayWhatIsWrong)
 {
     TempDir dir;
-    for (const std::filesystem::path& p : {std::filesystem::path(), dir / "missing.z64", dir.path()}) {
+    write_bytes(dir / "empty.z64", Bytes{});
+    write_bytes(dir / "one.z64", Bytes{1});
+    write_bytes(dir / "short.z64", Bytes(kJapaneseRomSize - 1, 0));
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {{}, "no path given"},
+        {dir / "missing.z64", "no such file"},
+        {dir / "empty.z64" / "below", "no such file"},
+        {dir.path(), "a folder, not a file"},
+        {"/dev/null", "not a regular file"},
+        {dir / "empty.z64", "0 bytes; 8,388,608 expected"},
+        {dir / "one.z64", "1 byte; 8,388,608 expected"},
+        {dir / "short.z64", "8,388,607 bytes; 8,388,608 expected"},
+    };
+    for (const auto& [path, what] : cases) {
+        SCOPED_TRACE(path.string());
         std::string error;
-        EXPECT_FALSE(verify_jp_rom(p, &error));
-        EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + p.string());
-        EXPECT_FALSE(verify_en_rom(p, nullptr));
+        EXPECT_FALSE(verify_jp_rom(path, &error));
+        EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + path.string() + " (" + what + ")");
+        EXPECT_FALSE(verify_en_rom(path, &error));
+        EXPECT_EQ(error.rfind("English ROM missing or wrong size: " + path.string() + " (", 0), 0u) << error;
     }
 }
 
@@ -113,7 +155,7 @@ TEST(LauncherRomVerify, WrongSizeIsRefusedUnread)
     ASSERT_EQ(::truncate(huge.c_str(), off_t{64} << 30), 0);
     std::string error;
     EXPECT_FALSE(verify_jp_rom(huge, &error));
-    EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + huge.string());
+    EXPECT_EQ(error, "Japanese ROM missing or wrong size: " + huge.string() + " (68,719,476,736 bytes; 8,388,608 expected)");
 }
 
 TEST(LauncherRomVerify, Hex32IsEightLowerCaseDigits)

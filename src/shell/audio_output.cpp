@@ -1,6 +1,7 @@
 #include "tezo/audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,21 @@ void SDLCALL fill_device(void*, Uint8* stream, int len) {
 }
 
 }  // namespace
+
+namespace {
+
+void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void silence_audio_backend_messages() {
+    // SDL loads ALSA at run time; the handler is set on the same library instance, kept loaded.
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;  // no ALSA, nothing to silence
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(ignore_alsa_message);
+}
 
 uint32_t audio_frequency() { return g_freq.load(); }
 

@@ -151,8 +151,16 @@ int run_game_program(const GameVariant& variant) {
     // instead of killing the process by a signal from whichever thread wrote.
     std::signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+    silence_audio_backend_messages();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        // Video alone tells whether the display was what failed.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fputs("No display found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display "
+                       "and start the game again.\n",
+                       stderr);
+        }
+        SDL_Quit();
         return 1;
     }
     g_sdl_window = create_game_window();
@@ -176,7 +184,8 @@ int run_game_program(const GameVariant& variant) {
 
     std::fprintf(stderr, "[TEZO] Native resolution: %dx%d, initial window: %dx%d (2x)\n", kNativeWidth, kNativeHeight,
                  kNativeWidth * 2, kNativeHeight * 2);
-    std::printf("Variant: %s; ROM hash: 0x%016" PRIX64 "\n", variant.variant, variant.rom_hash.value_or(0));
+    std::printf("Variant: %s; ROM hash: 0x%016" PRIX64 " (expected XXH3-64 of the ROM%s)\n", variant.variant,
+                variant.rom_hash.value_or(0), variant.rom_hash ? "" : "; not set in this build");
     std::fflush(stdout);
 
     if (!variant.rom_hash) {

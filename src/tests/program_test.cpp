@@ -1,5 +1,6 @@
-// The game program as a user starts it: exit statuses, the stored ROM, and closing the window
-// (under the test run's Xvfb display, with lavapipe and the validation layer).
+// The game program as a user starts it: exit statuses, the stored ROM, no display, fatal errors,
+// and closing the window (under the test run's Xvfb display, with lavapipe and the validation
+// layer).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,10 +13,13 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "guest_fixture.h"
+#include "tezo_test/x_server.h"
 #include "x11_close.h"
 
 extern char** environ;
@@ -55,6 +59,23 @@ std::string hex(uint64_t v) {
     std::snprintf(t, sizeof t, "%016llX", static_cast<unsigned long long>(v));
     return t;
 }
+
+// Waits inside a test only end a hang: each may take what is left of the test's own time limit
+// (CTest's, given to the build as TEZO_TEST_TIME_LIMIT_SECONDS) less a margin kept for reporting,
+// so a slow run on a loaded machine is never a failing one.
+class TestClock {
+public:
+    void start() { start_ = steady_clock::now(); }
+    milliseconds left() const {
+        const auto end = start_ + seconds(TEZO_TEST_TIME_LIMIT_SECONDS) - seconds(TEZO_TEST_TIME_LIMIT_SECONDS / 10);
+        return std::max(duration_cast<milliseconds>(end - steady_clock::now()), milliseconds(0));
+    }
+
+private:
+    steady_clock::time_point start_ = steady_clock::now();
+};
+
+TestClock g_clock;
 
 // One run of a program with its output in files.
 class Process {
@@ -105,31 +126,47 @@ public:
     }
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
-    // Exit status, or -1 when it did not end in time.
-    int wait(milliseconds limit) {
-        const auto end = steady_clock::now() + limit;
-        while (steady_clock::now() < end) {
+    // Exit status; -1, with a failure naming `what`, when it did not end within `limit` (by
+    // default what is left of the test's time).
+    int wait(const std::string& what, std::optional<milliseconds> limit = std::nullopt) {
+        const milliseconds allowed = limit.value_or(g_clock.left());
+        const auto end = steady_clock::now() + allowed;
+        do {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(milliseconds(5));
-        }
+        } while (steady_clock::now() < end);
+        ADD_FAILURE() << "ran out of time (" << allowed.count() << " ms) waiting for the program to end: " << what
+                      << "\n" << stderr_text();
         return -1;
     }
-    bool wait_for_stderr(const std::string& text, milliseconds limit) {
-        const auto end = steady_clock::now() + limit;
-        while (steady_clock::now() < end) {
+    // True once `text` is on stderr; false, with a failure naming `what`, when the program ended
+    // without it or the test's time ran out first.
+    bool wait_for_stderr(const std::string& text, const std::string& what) {
+        const milliseconds allowed = g_clock.left();
+        const auto end = steady_clock::now() + allowed;
+        do {
             if (stderr_text().find(text) != std::string::npos) return true;
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
-                return stderr_text().find(text) != std::string::npos;
+                if (stderr_text().find(text) != std::string::npos) return true;
+                ADD_FAILURE() << "the program ended before " << what << " (\"" << text << "\")\n" << stderr_text();
+                return false;
             }
             std::this_thread::sleep_for(milliseconds(10));
-        }
+        } while (steady_clock::now() < end);
+        ADD_FAILURE() << "ran out of time (" << allowed.count() << " ms) waiting for " << what << " (\"" << text
+                      << "\")\n" << stderr_text();
         return false;
+    }
+    // True once the program has ended (its status is then lost to `wait`).
+    bool ended() {
+        if (!exited_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) exited_ = true;
+        return exited_;
     }
     std::string stderr_text() const { return read_text(err_); }
     std::string stdout_text() const { return read_text(out_); }
@@ -140,13 +177,15 @@ private:
     fs::path out_, err_;
 };
 
-// The window id xdotool finds for a title among the windows of one process, or 0 when none shows
-// within the limit: other tests' programs on the same display open windows of the same title, and
-// a search can come back empty while windows come and go on the display, so it is repeated.
+// The window id xdotool finds for a title among the windows of one process, or 0, with a failure,
+// when none shows within the test's time: other tests' programs on the same display open windows
+// of the same title, and a search can come back empty while windows come and go on the display,
+// so it is repeated.
 unsigned long find_window(const std::string& title, pid_t pid) {
     const std::string command =
         "xdotool search --all --pid " + std::to_string(pid) + " --name '" + title + "' 2>/dev/null";
-    const auto limit = steady_clock::now() + seconds(60);
+    const milliseconds allowed = g_clock.left();
+    const auto limit = steady_clock::now() + allowed;
     do {
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             unsigned long id = 0;
@@ -156,11 +195,13 @@ unsigned long find_window(const std::string& title, pid_t pid) {
         }
         std::this_thread::sleep_for(milliseconds(20));
     } while (steady_clock::now() < limit);
+    ADD_FAILURE() << "ran out of time (" << allowed.count() << " ms) waiting for the window \"" << title << "\"";
     return 0;
 }
 
 class Program : public ::testing::Test {
 protected:
+    void SetUp() override { g_clock.start(); }
     fs::path config() const { return dir.path / "config"; }
     fs::path stored() const { return config() / "tezo_jp.z64"; }
     tezo::test::TempDir dir;
@@ -175,10 +216,14 @@ TEST_F(Program, BuildWithoutRomHashRefusesEveryRom) {
     write_bytes(stored(), rom);
     Process p(TEZO_JP_PROGRAM, {{"TEZO_CONFIG_DIR", config().string()}}, dir.path);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait(seconds(60)), 1);
+    EXPECT_EQ(p.wait("the refusal of a build without the ROM hash"), 1);
     EXPECT_NE(p.stderr_text().find("TEZO_JP_ROM_XXH3"), std::string::npos) << p.stderr_text();
     EXPECT_NE(p.stdout_text().find("=== TEZO Recomp Starting ==="), std::string::npos);
-    EXPECT_NE(p.stdout_text().find("Variant: jp"), std::string::npos);
+    // The hash printed is the one expected, here none.
+    EXPECT_NE(p.stdout_text().find("Variant: jp; ROM hash: 0x0000000000000000 (expected XXH3-64 of the ROM; not set "
+                                   "in this build)\n"),
+              std::string::npos)
+        << p.stdout_text();
 }
 
 TEST_F(Program, StartUpFailuresExitWithStatusOne) {
@@ -199,9 +244,43 @@ TEST_F(Program, StartUpFailuresExitWithStatusOne) {
         env["TEZO_TEST_ROM_XXH3"] = rom_hash;
         Process p(TEZO_SHELL_TEST_GAME, env, dir.path);
         ASSERT_TRUE(p.started());
-        EXPECT_EQ(p.wait(seconds(60)), 1) << c.what;
+        EXPECT_EQ(p.wait(std::string("the start-up failure: ") + c.what), 1) << c.what;
         EXPECT_NE(p.stderr_text().find(c.message), std::string::npos) << c.what << "\n" << p.stderr_text();
     }
+}
+
+// Started as a user without any display, each game program says so and what to do, at once.
+TEST_F(Program, WithoutADisplayEachProgramEndsAtOnce) {
+    const std::map<std::string, std::string> no_display = {{"DISPLAY", "<unset>"},
+                                                           {"WAYLAND_DISPLAY", "<unset>"},
+                                                           {"SDL_VIDEODRIVER", "<unset>"},
+                                                           {"TEZO_TEST_ROM_XXH3", rom_hash}};
+    for (const char* program : {TEZO_JP_PROGRAM, TEZO_EN_PROGRAM, TEZO_SHELL_TEST_GAME}) {
+        SCOPED_TRACE(program);
+        Process p(program, no_display, dir.path);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait("the end of a run without a display", seconds(10)), 1);
+        const std::string err = p.stderr_text();
+        EXPECT_NE(err.find("SDL_Init failed: "), std::string::npos) << err;
+        EXPECT_NE(err.find("No display found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display "
+                           "and start the game again.\n"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+// Without a sound card the failed device open is the shell's one line; the ALSA library SDL
+// uses prints none of its own.
+TEST_F(Program, WithoutASoundCardOneLineSaysSo) {
+    if (fs::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound devices";
+    fs::create_directories(config());
+    write_bytes(stored(), rom);
+    Process p(TEZO_SHELL_TEST_GAME,
+              {{"TEZO_CONFIG_DIR", config().string()}, {"TEZO_TEST_ROM_XXH3", rom_hash}, {"SDL_AUDIODRIVER", "alsa"}},
+              dir.path);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for_stderr("[TEZO/Audio] SDL_OpenAudioDevice(", "the failed audio device open"));
+    EXPECT_EQ(p.stderr_text().find("ALSA lib"), std::string::npos) << p.stderr_text();
 }
 
 // The window opens on Vulkan, a wrong TEZO_ROM leaves the stored copy alone, and closing the
@@ -216,9 +295,11 @@ TEST_F(Program, RunsAndClosesWithTheWindow) {
                {"TEZO_TEST_ROM_XXH3", rom_hash}},
               dir.path);
     ASSERT_TRUE(p.started());
-    ASSERT_TRUE(p.wait_for_stderr("first frame presented", seconds(60))) << p.stderr_text();
+    ASSERT_TRUE(p.wait_for_stderr("first frame presented", "the first frame"));
     EXPECT_EQ(read_bytes(stored()), rom);
     EXPECT_NE(p.stderr_text().find("is not the expected ROM"), std::string::npos);
+    EXPECT_NE(p.stdout_text().find("ROM hash: 0x" + rom_hash + " (expected XXH3-64 of the ROM)\n"), std::string::npos)
+        << p.stdout_text();
 
     const unsigned long window = find_window("Falvane - Recompiled", p.pid());
     ASSERT_NE(window, 0u);
@@ -229,14 +310,14 @@ TEST_F(Program, RunsAndClosesWithTheWindow) {
     auto press = [&](const char* key, const char* answer) {
         const int rc = std::system(("xdotool key --window " + id + " " + key).c_str());
         EXPECT_EQ(rc, 0) << key;
-        EXPECT_TRUE(p.wait_for_stderr(answer, seconds(60))) << key << "\n" << p.stderr_text();
+        EXPECT_TRUE(p.wait_for_stderr(answer, std::string("the answer to ") + key));
     };
     press("F11", "[TEZO] Fullscreen: ON");
     press("F11", "[TEZO] Fullscreen: OFF");
     press("F9", "Scaling: STRETCH");
 
     ASSERT_TRUE(tezo::test::request_close(window));
-    EXPECT_EQ(p.wait(seconds(60)), 0) << p.stderr_text();
+    EXPECT_EQ(p.wait("the end after the window was closed"), 0) << p.stderr_text();
     EXPECT_EQ(p.stderr_text().find("Vulkan validation error"), std::string::npos) << p.stderr_text();
 }
 
@@ -248,12 +329,49 @@ TEST_F(Program, LostDisplayEndsWithAStatusNotAnAbort) {
     Process p(TEZO_SHELL_TEST_GAME, {{"TEZO_CONFIG_DIR", config().string()}, {"TEZO_TEST_ROM_XXH3", rom_hash}},
               dir.path);
     ASSERT_TRUE(p.started());
-    ASSERT_TRUE(p.wait_for_stderr("first frame presented", seconds(60))) << p.stderr_text();
+    ASSERT_TRUE(p.wait_for_stderr("first frame presented", "the first frame"));
     const unsigned long window = find_window("Falvane - Recompiled", p.pid());
     ASSERT_NE(window, 0u);
 
     ASSERT_EQ(std::system(("xdotool windowkill " + std::to_string(window)).c_str()), 0);
-    const int status = p.wait(seconds(60));
+    const int status = p.wait("the end after the display was lost");
     EXPECT_GE(status, 0) << "still running\n" << p.stderr_text();
     EXPECT_LT(status, 128) << "ended by a signal\n" << p.stderr_text();
+}
+
+// A fatal error of the game code closes the game with its reason in a message box as well as on
+// stderr; under TEZO_NO_MESSAGE_BOX it only prints it and never waits for anyone. The box is
+// looked for on an X server of the test's own, where no other program shows one.
+TEST_F(Program, GameFatalErrorShowsAMessageBox) {
+    fs::create_directories(config());
+    write_bytes(stored(), rom);
+    tezo_test::XServer x;
+    const std::map<std::string, std::string> env = {{"TEZO_CONFIG_DIR", config().string()},
+                                                    {"TEZO_TEST_ROM_XXH3", rom_hash},
+                                                    {"TEZO_TEST_GAME_FATAL", "audio heap too small"},
+                                                    {"DISPLAY", x.display()},
+                                                    {"XAUTHORITY", "<unset>"}};
+    {
+        Process p(TEZO_SHELL_TEST_GAME, env, dir.path);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait("the end of a fatal error without a message box"), 1);
+        EXPECT_NE(p.stderr_text().find("[FATAL] audio heap too small\n"), std::string::npos) << p.stderr_text();
+    }
+    auto shown = env;
+    shown["TEZO_NO_MESSAGE_BOX"] = "<unset>";
+    Process p(TEZO_SHELL_TEST_GAME, shown, dir.path);
+    ASSERT_TRUE(p.started());
+    unsigned long box = 0;
+    const milliseconds allowed = g_clock.left();
+    for (const auto end = steady_clock::now() + allowed; box == 0 && steady_clock::now() < end;) {
+        box = tezo::test::top_level_window_named(x.display().c_str(), "TEZO Recomp Error");
+        if (box != 0) break;
+        ASSERT_FALSE(p.ended()) << "the program ended without showing the message box\n" << p.stderr_text();
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_NE(box, 0u) << "ran out of time (" << allowed.count() << " ms) waiting for the message box\n"
+                       << p.stderr_text();
+    EXPECT_NE(p.stderr_text().find("[FATAL] audio heap too small\n"), std::string::npos) << p.stderr_text();
+    ASSERT_TRUE(tezo::test::request_close(box, x.display().c_str()));
+    EXPECT_EQ(p.wait("the end after the message box was closed"), 1);
 }

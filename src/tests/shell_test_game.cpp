@@ -1,9 +1,11 @@
 // The game program with a one-function image for tests: its entry idles until the runtime
 // quits, and its expected ROM hash comes from TEZO_TEST_ROM_XXH3 (the image the test made).
+// With TEZO_TEST_GAME_FATAL set, the entry ends the game through game::fatal with that text.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "game/kit/log.h"
 #include "n64os/lifecycle.h"
 #include "recomp/overlays.h"
 #include "tezo/game_program.h"
@@ -11,6 +13,7 @@
 namespace {
 
 void idle_entry(uint8_t*, recomp_context*) {
+    if (const char* text = std::getenv("TEZO_TEST_GAME_FATAL"); text && *text) game::fatal("%s", text);
     while (!n64os::exit_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

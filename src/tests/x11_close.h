@@ -7,9 +7,16 @@
 // in: without a window manager no key is bound to closing. So the test sends the message itself.
 #pragma once
 
+#include <string>
+
 namespace tezo::test {
 
-// Sends WM_DELETE_WINDOW to the X window; false when the display or the send fails.
-bool request_close(unsigned long window);
+// Sends WM_DELETE_WINDOW to the X window on `display_name` (nullptr: DISPLAY); false when the
+// display or the send fails.
+bool request_close(unsigned long window, const char* display_name = nullptr);
+
+// A top-level window on `display_name` whose _NET_WM_NAME is `title`, or 0. For windows xdotool
+// cannot match by name (SDL's message box stores its WM_NAME as UTF8_STRING).
+unsigned long top_level_window_named(const char* display_name, const std::string& title);
 
 }  // namespace tezo::test

@@ -5,6 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The runtime's fatal-error report (stderr, then the port's message box when one is registered).
+// Weak: programs without the runtime (most game-code tests) print the message themselves.
+namespace n64os::error_handling {
+[[gnu::weak]] void message_box(const char* text);
+}
+
 namespace game {
 
 namespace {
@@ -30,8 +36,17 @@ void warn(const char* format, ...) {
 void fatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    report("[FATAL] ", format, args);
+    char text[512];
+    std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
+    char line[sizeof(text) + 8];
+    std::snprintf(line, sizeof(line), "[FATAL] %s", text);
+    // The user sees why the game window closed, as with the runtime's own fatal errors.
+    if (&n64os::error_handling::message_box != nullptr) {
+        n64os::error_handling::message_box(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line);
+    }
     std::fflush(stderr);
     // No unwinding: other game threads may hold what destructors would touch.
     std::_Exit(1);

@@ -220,6 +220,23 @@ int runDriver(const std::vector<std::string> &args, std::string &out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// --help is an answer, not a mistake: the usage on standard output and status 0.
+TEST(DriverRendering, HelpPrintsTheUsageOnStandardOutput) {
+    FILE *pipe = popen((std::string(PRISM_DL_DRIVER) + " --help 2>&1 >/dev/null").c_str(), "r");
+    std::string err;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) err.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(err, "");
+    std::string out;
+    EXPECT_EQ(runDriver({"--help"}, out), 0);
+    EXPECT_EQ(out.rfind("usage: prism-dl-driver IMAGE ", 0), 0u) << out;
+    out.clear();
+    EXPECT_EQ(runDriver({"image.bin"}, out), 2); // a mistake: the usage on stderr, status 2
+    EXPECT_EQ(out.rfind("usage: prism-dl-driver IMAGE ", 0), 0u) << out;
+}
+
 // The driver renders a list headless on the device present and writes the image it drew.
 TEST(DriverRendering, PngHoldsTheImageTheListDrew) {
     const std::string dir = ::testing::TempDir() + "prism-render-" + std::to_string(getpid());
@@ -233,6 +250,13 @@ TEST(DriverRendering, PngHoldsTheImageTheListDrew) {
     save(dir + "/scene.bin");
     std::string out;
     ASSERT_EQ(runDriver({dir + "/scene.bin", "--dl", "0x10000", "--family", "F3DEX2", "--png", dir + "/scene.png", "--rdram-out", dir + "/after.bin"}, out), 0)
+        << out;
+    // One line says what was written where.
+    char written[64];
+    std::snprintf(written, sizeof written, "x%u PNG of the colour image at 0x%X)", PixelScene::FillY1 + 1, PixelScene::ColorImage);
+    EXPECT_NE(out.find("wrote " + dir + "/scene.png (" + std::to_string(PixelScene::Width) + written + " and " + dir +
+                       "/after.bin (guest memory, " + std::to_string(image.size()) + " bytes)\n"),
+              std::string::npos)
         << out;
     int w = 0, h = 0, channels = 0;
     stbi_uc *png = stbi_load((dir + "/scene.png").c_str(), &w, &h, &channels, 4);

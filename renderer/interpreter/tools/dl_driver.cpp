@@ -9,7 +9,8 @@
 // RDRAM offsets (hex with 0x, or decimal). --png renders the frame on the Vulkan device present,
 // with render-to-RAM on at native scale, and writes the colour image the list drew last (at its
 // address, width and format) as an 8-bit RGBA PNG. --rdram-out writes guest memory after the
-// frame, in the console's byte order.
+// frame, in the console's byte order. After writing either file it prints one line saying what
+// went where. --help prints the usage on standard output.
 
 #include <algorithm>
 #include <cinttypes>
@@ -171,7 +172,7 @@ struct Renderer {
 
 // The last drawn colour image of the frame as RGBA8 rows; false, with a message, when there is
 // none or its format has no colours.
-bool writePng(const State &state, const FramebufferPair *pair, const std::string &path) {
+bool writePng(const State &state, const FramebufferPair *pair, const std::string &path, std::string &written) {
     if (pair == nullptr) {
         std::fprintf(stderr, "the display list drew nothing\n");
         return false;
@@ -210,6 +211,9 @@ bool writePng(const State &state, const FramebufferPair *pair, const std::string
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         return false;
     }
+    char what[96];
+    std::snprintf(what, sizeof what, " (%ux%u PNG of the colour image at 0x%X)", width, rows, image.address);
+    written = path + what;
     return true;
 }
 
@@ -225,15 +229,23 @@ bool writeRDRAM(const std::vector<uint8_t> &rdram, size_t bytes, const std::stri
     return true;
 }
 
+const char *const UsageText = "usage: prism-dl-driver IMAGE (--dl ADDRESS [--family NAME | --ucode TEXT:DATA]"
+                              " [--extended-rdram] | --raw START:END ...) [--png OUT] [--rdram-out FILE]\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: prism-dl-driver IMAGE (--dl ADDRESS [--family NAME | --ucode TEXT:DATA]"
-                         " [--extended-rdram] | --raw START:END ...) [--png OUT] [--rdram-out FILE]\n");
+    std::fputs(UsageText, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(UsageText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+    }
     if (argc < 3) return usage();
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {
@@ -326,7 +338,17 @@ int main(int argc, char **argv) {
     }
     state.flush();
     if (!rdramPath.empty() && !writeRDRAM(rdram, stream.size(), rdramPath)) return 1;
-    if (!pngPath.empty()) return writePng(state, drawn, pngPath) ? 0 : 1;
+    std::string written;
+    if (!rdramPath.empty()) written = rdramPath + " (guest memory, " + std::to_string(stream.size()) + " bytes)";
+    if (!pngPath.empty()) {
+        std::string png;
+        if (!writePng(state, drawn, pngPath, png)) return 1;
+        written = png + (written.empty() ? "" : " and " + written);
+    }
+    if (!pngPath.empty()) {
+        std::printf("wrote %s\n", written.c_str());
+        return 0;
+    }
     printWorkload(state.workload(), "pending");
     std::printf("state dlCounter=%" PRIu64 " miIntr=0x%02X fullSyncs=%u extendedOp=0x%02X modelDepth=%d projDepth=%d"
                 " callDepth=%zu aborted=%d\n",
@@ -336,5 +358,6 @@ int main(int argc, char **argv) {
     std::printf("segments");
     for (uint32_t s = 0; s < 16; s++) std::printf(" %X", state.rsp->segments[s]);
     std::printf("\n");
+    if (!written.empty()) std::printf("wrote %s\n", written.c_str());
     return 0;
 }

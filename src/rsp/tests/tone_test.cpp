@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "audio_test_kit.h"
 
@@ -98,6 +100,13 @@ std::vector<int16_t> render(std::vector<Voice> voices, bool reset_resampler_each
     return r.ram.read_s16(kOutAddr, 2 * kChunk * kChunksPerTask * kTasks);
 }
 
+// Beside the other tests' pictures and recordings in the build folder, not wherever the test runs.
+std::string output_file(const char* name) {
+    std::error_code ec;
+    std::filesystem::create_directories(RSP_AUDIO_TEST_OUTPUT_DIR, ec);
+    return (std::filesystem::path(RSP_AUDIO_TEST_OUTPUT_DIR) / name).string();
+}
+
 // The summary goes to the test log and to rsp_audio_tone_spectrum.txt beside the WAV file.
 void print_summary(const char* name, const Spectrum& s, double ratio) {
     char line[512];
@@ -108,7 +117,7 @@ void print_summary(const char* name, const Spectrum& s, double ratio) {
     for (double b : s.bands_db) n += std::snprintf(line + n, sizeof(line) - static_cast<size_t>(n), " %.1f", b);
     std::printf("%s\n", line);
     static bool first = true;
-    if (FILE* f = std::fopen("rsp_audio_tone_spectrum.txt", first ? "w" : "a")) {
+    if (FILE* f = std::fopen(output_file("rsp_audio_tone_spectrum.txt").c_str(), first ? "w" : "a")) {
         std::fprintf(f, "%s\n", line);
         std::fclose(f);
     }
@@ -123,8 +132,9 @@ TEST(ToneThroughTasks, FrequenciesAndSeamlessBoundaries) {
     };
     const std::vector<int16_t> stereo = render(voices, false);
     ASSERT_EQ(stereo.size(), 2u * total);
-    ASSERT_TRUE(write_wav("rsp_audio_tone.wav", stereo, 22050));
-    std::printf("[TEZO/Audio] wrote rsp_audio_tone.wav (%u stereo samples at 22050 Hz)\n", total);
+    const std::string wav = output_file("rsp_audio_tone.wav");
+    ASSERT_TRUE(write_wav(wav, stereo, 22050));
+    std::printf("[TEZO/Audio] wrote %s (%u stereo samples at 22050 Hz)\n", wav.c_str(), total);
 
     std::vector<int16_t> left, right;
     for (size_t i = 0; i < stereo.size(); i += 2) {

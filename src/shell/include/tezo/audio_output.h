@@ -39,6 +39,11 @@ int32_t audio_volume();
 // Closes the device (shutdown; tests).
 void audio_close();
 
+// Keeps the ALSA library SDL loads from printing its own diagnostics (a machine without a sound
+// card gets a dozen lines); the shell's one line on a failed device open stays. Call before SDL
+// starts its audio subsystem.
+void silence_audio_backend_messages();
+
 // Frequency of the open device, 0 when none is open.
 uint32_t audio_frequency();
 
