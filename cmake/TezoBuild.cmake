@@ -51,6 +51,12 @@ function(tezo_add_gtest)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
+  # The registered programs and, through their dependencies, what their tests start: all that a
+  # preset running only some programs needs to build.
+  if(NOT TARGET tezo_test_programs)
+    add_custom_target(tezo_test_programs)
+  endif()
+  add_dependencies(tezo_test_programs ${T_NAME})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
