@@ -27,13 +27,15 @@ function(tezo_translated_code target)
   endif()
 endfunction()
 
-# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL])
+# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL] [SUITES suite ...])
 # One GoogleTest executable; each test case becomes a CTest test carrying the label. SERIAL: its
 # tests run alone (screenshots of the shared display must not catch another test's window).
+# SUITES: each of these suites is one CTest test, its cases in one process, so what the suite
+# sets up once (a device, its shader library, pipelines) is built once rather than per case.
 # The environment every test shares (sanitizer options, no message boxes, audio driver)
 # is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "SERIAL" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -51,9 +53,36 @@ function(tezo_add_gtest)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
+  # The registered programs and, through their dependencies, what their tests start: all that a
+  # preset running only some programs needs to build.
+  if(NOT TARGET tezo_test_programs)
+    add_custom_target(tezo_test_programs)
+  endif()
+  add_dependencies(tezo_test_programs ${T_NAME})
+  set(grouped "")
+  foreach(suite IN LISTS T_SUITES)
+    # Plain and parameterised (Prefix/Suite.Case/N) cases of the suite.
+    set(filter "${suite}.*:*/${suite}.*")
+    list(APPEND grouped "${filter}")
+    add_test(NAME ${suite} COMMAND ${T_NAME} --gtest_filter=${filter})
+    # A suite left without cases (renamed, say) must not pass unnoticed. It runs its cases one
+    # after another, so it gets their time together; the cost starts it early on a fresh build.
+    set_tests_properties(${suite} PROPERTIES
+      LABELS "${T_LABEL}"
+      TIMEOUT 3600
+      RUN_SERIAL ${T_SERIAL}
+      COST 1000
+      FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+  endforeach()
+  set(rest "")
+  if(grouped)
+    list(JOIN grouped ":" rest)
+    set(rest TEST_FILTER "-${rest}")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${rest}
     PROPERTIES
       LABELS "${T_LABEL}"
       TIMEOUT ${T_TIMEOUT}

@@ -588,8 +588,10 @@ TEST_F(RasterPixels, RawTMEMMatchesItsDecodedTexture) {
     EXPECT_EQ(fromTexture, fromTMEM);
 }
 
-// A few dozen random valid descriptions (fill mode excluded: it becomes a clear), in groups so
-// each test process stays short.
+// Random valid descriptions (fill mode excluded: it becomes a clear), nine drawn from each
+// group's stream. Only the cases marked here are drawn on the device: with the scenes above they
+// take every branch of the CPU statement that all 36 take (measured with gcov); the others
+// reached nothing more and cost a pipeline each.
 void randomDescriptions(RasterPixels &test, uint32_t group);
 
 TEST_F(RasterPixels, RandomDescriptions0) { randomDescriptions(*this, 0); }
@@ -598,6 +600,7 @@ TEST_F(RasterPixels, RandomDescriptions2) { randomDescriptions(*this, 2); }
 TEST_F(RasterPixels, RandomDescriptions3) { randomDescriptions(*this, 3); }
 
 void randomDescriptions(RasterPixels &test, uint32_t group) {
+    constexpr uint32_t drawn[4] = {0x19, 0x05, 0x21, 0x181}; // bit n: case n of the group
     std::mt19937 rng(1234 + group);
     auto unit = [&] { return float(rng() % 1001) / 1000.0f; };
     auto color = [&] { return float4(unit(), unit(), unit(), unit()); };
@@ -644,7 +647,7 @@ void randomDescriptions(RasterPixels &test, uint32_t group) {
         f.draws.push_back(d);
         char name[64];
         snprintf(name, sizeof(name), "random %u.%d (%08X %08X %08X %08X %08X)", group, n, d.desc.ccL, d.desc.ccH, d.desc.omL, d.desc.omH, d.desc.flags);
-        test.check({name, f, 2.0f});
+        if (drawn[group] & (1u << n)) test.check({name, f, 2.0f});
     }
 }
 
