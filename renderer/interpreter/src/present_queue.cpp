@@ -212,6 +212,16 @@ void PresentQueue::threadLoop() {
         if (!skip) {
             threadPresent(present, swapChainValid);
         } else {
+            // The State took the new guest-memory hash when it built these writes: a dropped
+            // request must still apply them, or later checks see no change and they are lost.
+            if (!present.repeat && external.sharedResources != nullptr) {
+                pmath::float2 scale;
+                {
+                    std::lock_guard lock(external.sharedResources->configurationMutex);
+                    scale = external.sharedResources->resolutionScale;
+                }
+                threadPerformOperations(present, scale);
+            }
             skipInterpolation();
             droppedCount++;
             notifyPresentId(present);
@@ -238,6 +248,17 @@ void PresentQueue::threadLoop() {
             worker->wait();
         }
     }
+}
+
+void PresentQueue::threadPerformOperations(const Present &present, pmath::float2 resolutionScale) {
+    SharedQueueResources *shared = external.sharedResources;
+    if (present.framebufferOperations.empty() || shared == nullptr) return;
+    RenderWorker *worker = external.presentGraphicsWorker;
+    std::lock_guard lock(operationsMutex);
+    std::lock_guard targetsLock(shared->targetsMutex);
+    RenderWorkerExecution execution(worker);
+    shared->framebufferManager.performOperations(worker, &operationsChangePool, nullptr, external.shaderLibrary, nullptr, present.framebufferOperations,
+                                                 shared->renderTargetManager, resolutionScale, 0, 0, nullptr);
 }
 
 void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
@@ -272,13 +293,7 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
         return shared->presentCounters[counterIndex].total;
     };
 
-    if (!present.framebufferOperations.empty() && shared != nullptr) {
-        std::lock_guard lock(operationsMutex);
-        std::lock_guard targetsLock(shared->targetsMutex);
-        RenderWorkerExecution execution(worker);
-        shared->framebufferManager.performOperations(worker, &operationsChangePool, nullptr, library, nullptr, present.framebufferOperations,
-                                                     shared->renderTargetManager, resolutionScale, 0, 0, nullptr);
-    }
+    if (shared != nullptr) threadPerformOperations(present, resolutionScale);
 
     // The source: the tracked frame buffer's own target, or the shown bytes from guest memory.
     const VI &vi = present.vi;

@@ -134,6 +134,8 @@ class PresentQueue {
     void skipInterpolation();
     void threadLoop();
     void threadPresent(const Present &present, bool &swapChainValid);
+    // Applies a request's CPU writes to the shared frame-buffer targets.
+    void threadPerformOperations(const Present &present, pmath::float2 resolutionScale);
     void threadAdvanceBarrier();
     void publishDisplayRefreshRate(uint32_t swapChainRate);
 };
