@@ -4,6 +4,8 @@
 // that keeps the device.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "prism/application/application.h"
 #include "prism/gpu/render_target.h"
 #include "prism/gpu/shader_library.h"
@@ -121,6 +123,22 @@ class RecordingDevice : public prism_test::ForwardingDevice {
     uint32_t getSampleCountsSupported(rhi::RenderFormat, rhi::RenderFormat) const override {
         const_cast<RecordingDevice *>(this)->sampleQueries++;
         return sampleCounts;
+    }
+};
+
+// The real device, refusing the first of the uber shader's pipelines (no depth, dual-source
+// blending with a zero alpha destination).
+class UberRefusingDevice : public prism_test::ForwardingDevice {
+  public:
+    using ForwardingDevice::ForwardingDevice;
+    std::atomic<int> refused{0};
+    std::unique_ptr<rhi::RenderPipeline> createGraphicsPipeline(const rhi::RenderGraphicsPipelineDesc &d) override {
+        const auto &blend = d.renderTargetBlend[0];
+        if (!d.depthEnabled && blend.srcBlend == rhi::RenderBlend::SRC1_ALPHA && blend.dstBlendAlpha == rhi::RenderBlend::ZERO) {
+            refused++;
+            return nullptr;
+        }
+        return inner->createGraphicsPipeline(d);
     }
 };
 
@@ -245,6 +263,30 @@ TEST_F(ApplicationSetup, UnavailableGraphicsAPIsFailWithTheirMessages) {
         EXPECT_EQ(a.device, nullptr);
         app.reset();
     }
+}
+
+// A device that cannot build the uber pipelines would draw nothing: set-up ends with result 3
+// and its message, after the cache's own report of the failed build, given once.
+TEST_F(ApplicationSetup, RefusedUberPipelinesEndSetupWithItsResult) {
+    Application &a = make(window);
+    realInterface = rhi::CreateVulkanInterface(window, validationOptions());
+    ASSERT_NE(realInterface, nullptr);
+    realDevice = realInterface->createDevice();
+    ASSERT_NE(realDevice, nullptr);
+    auto device = std::make_unique<UberRefusingDevice>(realDevice.get());
+    UberRefusingDevice *refusing = device.get();
+    a.device = std::move(device);
+    a.renderInterface = std::make_unique<ForwardingInterface>(realInterface.get());
+    ::testing::internal::CaptureStderr();
+    const int result = a.setup(0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 3);
+    EXPECT_GE(refusing->refused.load(), 1);
+    EXPECT_NE(err.find("Unable to create the raster pipelines.\n"), std::string::npos) << err;
+    const std::string cacheLine = "Unable to create the uber raster pipelines.\n";
+    const size_t first = err.find(cacheLine);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(cacheLine, first + 1), std::string::npos) << "reported once: " << err;
 }
 
 TEST_F(ApplicationSetup, DisplayBufferingSetsTheSwapChainImageCount) {

@@ -38,9 +38,12 @@ FramebufferOperation makeTileReintepretation(uint64_t srcId, uint8_t srcSiz, uin
 uint64_t FramebufferManager::findTileCopyId(uint32_t width, uint32_t height) {
     const uint32_t tw = (width + 31) & ~31u, th = (height + 31) & ~31u;
     uint64_t largest = 0;
+    // Matched on the native size it was handed out for, not on its texture: the manager that
+    // hands out ids is not always the one that makes the textures, and a texture's size follows
+    // the resolution scale.
     for (auto &[id, copy] : tileCopies) {
         largest = std::max(largest, id);
-        if (copy.usedTimestamp != usedTimestamp && copy.textureWidth == tw && copy.textureHeight == th) {
+        if (copy.usedTimestamp != usedTimestamp && copy.nativeWidth == tw && copy.nativeHeight == th) {
             copy.width = width;
             copy.height = height;
             copy.usedTimestamp = usedTimestamp;
@@ -52,6 +55,8 @@ uint64_t FramebufferManager::findTileCopyId(uint32_t width, uint32_t height) {
     copy.id = id;
     copy.width = width;
     copy.height = height;
+    copy.nativeWidth = tw;
+    copy.nativeHeight = th;
     copy.usedTimestamp = usedTimestamp;
     return id;
 }
@@ -84,7 +89,7 @@ void FramebufferManager::clearUsedTileCopies() {
 void FramebufferManager::destroyAllTileCopies() {
     tileCopies.clear();
     tileCopiesInFlight.clear();
-    reinterpretationMap.clear();
+    frameTileCopyIds.clear();
 }
 
 void FramebufferManager::ensureTexture(RenderWorker *worker, TileCopy &copy, bool usesHDR) {

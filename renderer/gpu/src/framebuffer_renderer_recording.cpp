@@ -145,6 +145,7 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
     faceIndexView = {{buffers.pairs[DrawBuffers::FaceIndices].defaultBuffer.get(), 0}, uint32_t(data.faceIndices.size() * 4), rhi::RenderFormat::R32_UINT};
     const ComputedBuffer &testZ = out.buffers[OutputBuffers::TestZFaceIndices];
     testZIndexBuffer = testZ.buffer.get();
+    testZScreenPositions = out.buffers[OutputBuffers::ScreenPositions].buffer.get();
     testZIndexView = {{testZ.buffer.get(), 0}, uint32_t(testZ.allocatedSize), rhi::RenderFormat::R32_UINT};
 
     // One scene a pair: its index list keeps its storage from frame to frame.
@@ -342,6 +343,9 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
 
 void FramebufferRenderer::createGPUTiles(const DrawCallTile *tiles, uint32_t count, GPUTile *out, const FramebufferManager *framebufferManager,
                                          TextureCache *textureCache, uint64_t workloadId) {
+    // Sized first: the clamp below must use the capacity the frame is drawn with. Every tile may
+    // take one slot of its own besides the cache's.
+    if (count != 0) ensureTextureSets(nextTextureIndex + count + 1);
     for (uint32_t i = 0; i < count; i++) {
         const DrawCallTile &tile = tiles[i];
         if (!tile.valid) continue;

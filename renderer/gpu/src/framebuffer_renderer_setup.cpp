@@ -145,10 +145,8 @@ void FramebufferRenderer::bindSlot(uint32_t slot, Texture *texture, Texture *rep
     }
 }
 
-void FramebufferRenderer::updateShaderDescriptorSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *) {
-    rhi::RenderDevice *dev = worker->device;
-    const rhi::RenderDeviceCapabilities &caps = dev->getCapabilities();
-    const uint32_t needed = nextTextureIndex + 1;
+bool FramebufferRenderer::ensureTextureSets(uint32_t needed) {
+    const rhi::RenderDeviceCapabilities &caps = device->getCapabilities();
     // The set is clamped to what the device declares (32 slots without descriptor indexing):
     // rebuild only when the clamped capacity would grow, never every frame.
     bool rebuild = !textureSet || !tmemSet;
@@ -156,15 +154,19 @@ void FramebufferRenderer::updateShaderDescriptorSet(RenderWorker *worker, DrawBu
         const FramebufferRendererDescriptorTextureSet probe(needed, caps);
         rebuild = probe.capacity > textureSet->capacity;
     }
-    if (rebuild) {
-        textureSet = std::make_unique<FramebufferRendererDescriptorTextureSet>(needed, caps, dev);
-        tmemSet = std::make_unique<FramebufferRendererDescriptorTextureSet>(needed, caps, dev);
-        boundTextureVersions.clear();
-        boundTextureMapVersion = 0;
-        boundReplacementsEnabled = replacementsEnabled;
-        // Every slot samples the dummy until a texture takes it.
-        for (uint32_t slot = 0; slot < textureSet->capacity; slot++) bindDummySlot(slot);
-    } else if (boundReplacementsEnabled != replacementsEnabled) {
+    if (!rebuild) return false;
+    textureSet = std::make_unique<FramebufferRendererDescriptorTextureSet>(needed, caps, device);
+    tmemSet = std::make_unique<FramebufferRendererDescriptorTextureSet>(needed, caps, device);
+    boundTextureVersions.clear();
+    boundTextureMapVersion = 0;
+    boundReplacementsEnabled = replacementsEnabled;
+    // Every slot samples the dummy until a texture takes it.
+    for (uint32_t slot = 0; slot < textureSet->capacity; slot++) bindDummySlot(slot);
+    return true;
+}
+
+void FramebufferRenderer::updateShaderDescriptorSet(RenderWorker *, DrawBuffers *drawBuffers, OutputBuffers *) {
+    if (!ensureTextureSets(nextTextureIndex + 1) && boundReplacementsEnabled != replacementsEnabled) {
         boundTextureVersions.clear();
         boundTextureMapVersion = 0;
         boundReplacementsEnabled = replacementsEnabled;
@@ -187,8 +189,14 @@ void FramebufferRenderer::updateShaderDescriptorSet(RenderWorker *worker, DrawBu
         for (uint32_t i = 0; i < textureVersions.size() && i < boundTextureVersions.size(); i++) {
             if (textureVersions[i] == boundTextureVersions[i]) continue;
             boundTextureVersions[i] = textureVersions[i];
-            if (textures[i] == nullptr || i + 1 >= capacity) continue;
-            bindSlot(i, textures[i], i < replacementTextures.size() ? replacementTextures[i] : nullptr);
+            if (i + 1 >= capacity) continue;
+            // An evicted texture is destroyed once the frames using it are done: its slot samples
+            // the dummy from then on.
+            if (textures[i] == nullptr) {
+                bindDummySlot(i);
+            } else {
+                bindSlot(i, textures[i], i < replacementTextures.size() ? replacementTextures[i] : nullptr);
+            }
         }
         boundTextureMapVersion = textureMapVersion;
     }

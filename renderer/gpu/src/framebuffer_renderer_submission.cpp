@@ -149,7 +149,12 @@ void FramebufferRenderer::submitRasterScene(RenderWorker *worker, const Framebuf
             const RenderTarget *samples = hasColorTarget ? storage->colorTarget : storage->depthTarget;
             const ShaderRecord &record =
                 samples != nullptr && samples->multisampling.sampleCount > 1 ? shaderLibrary->rspVertexTestZMS : shaderLibrary->rspVertexTestZ;
-            list->barriers(Stage::COMPUTE, rhi::RenderBufferBarrier::Write(testZIndexBuffer));
+            // A compute pass: the depth drawn so far and the RSP's screen positions must be
+            // visible to the compute stage, not only to the draws.
+            const rhi::RenderBufferBarrier buffers[2] = {rhi::RenderBufferBarrier::Write(testZIndexBuffer),
+                                                         rhi::RenderBufferBarrier::Read(testZScreenPositions)};
+            const rhi::RenderTextureBarrier depth{storage->depthTarget != nullptr ? storage->depthTarget->texture.get() : nullptr, RL::DEPTH_READ};
+            list->barriers(Stage::COMPUTE, buffers, testZScreenPositions != nullptr ? 2 : 1, &depth, depth.texture != nullptr ? 1 : 0);
             list->setPipeline(record.pipeline.get());
             list->setComputePipelineLayout(record.pipelineLayout.get());
             list->setComputePushConstants(0, &r.vertexTestZ);

@@ -108,8 +108,9 @@ void RSPProcessor::recordCommandList(RenderWorker *worker, const ShaderLibrary *
         list->setComputePushConstants(0, &processCB);
         list->setComputeDescriptorSet(processDescriptorSet->get(), 0);
         list->dispatch((processCB.vertexCount + 63) / 64, 1, 1);
+        // Read by the draws and by the vertex depth-test pass, a compute pass.
         const BB reads[3] = {BB::Read(outputs[0]), BB::Read(outputs[1]), BB::Read(outputs[2])};
-        list->barriers(Stage::GRAPHICS, reads, 3, nullptr, 0);
+        list->barriers(Stage::GRAPHICS_AND_COMPUTE, reads, 3, nullptr, 0);
     }
     if (modifyCB.modifyCount != 0 && outputs[0] && library->rspModify.built()) {
         list->barriers(Stage::COMPUTE, BB::Write(outputs[0]));
@@ -118,7 +119,7 @@ void RSPProcessor::recordCommandList(RenderWorker *worker, const ShaderLibrary *
         list->setComputePushConstants(0, &modifyCB);
         list->setComputeDescriptorSet(modifyDescriptorSet->get(), 0);
         list->dispatch((modifyCB.modifyCount + 63) / 64, 1, 1);
-        list->barriers(Stage::GRAPHICS, BB::Read(outputs[0]));
+        list->barriers(Stage::GRAPHICS_AND_COMPUTE, BB::Read(outputs[0]));
     }
 }
 

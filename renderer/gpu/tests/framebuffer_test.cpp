@@ -419,12 +419,13 @@ TEST(TileCopies, IdsAreUniqueInAFrameAndReusedAfterIt) {
     const uint64_t a = manager.findTileCopyId(100, 50);
     const uint64_t b = manager.findTileCopyId(100, 50);
     EXPECT_NE(a, b);
-    manager.tileCopies[a].textureWidth = 128;
-    manager.tileCopies[a].textureHeight = 64;
     EXPECT_EQ(manager.findTileCopyId(100, 50), b + 1);
     manager.clearUsedTileCopies();
+    // Matched on the native size rounded up to 32, whatever texture another manager made for it.
+    manager.tileCopies[a].textureWidth = 256;
     EXPECT_EQ(manager.findTileCopyId(120, 40), a);
     EXPECT_EQ(manager.tileCopies[a].width, 120u);
+    EXPECT_EQ(manager.findTileCopyId(129, 40), b + 2) << "another rounded size: a new copy";
 }
 
 TEST(TileCopies, ScaledCopiesAreBoundedButNeverThoseInFlight) {
@@ -434,7 +435,7 @@ TEST(TileCopies, ScaledCopiesAreBoundedButNeverThoseInFlight) {
     manager.tileCopiesInFlight.insert(kept);
     for (uint32_t frame = 0; frame < 200; frame++) {
         manager.clearUsedTileCopies();
-        manager.findTileCopyId(frame + 1, 3);
+        manager.findTileCopyId(32 * (frame + 1), 3);
     }
     EXPECT_LE(manager.tileCopies.size(), FramebufferManager::ScaledTileCopyLimit + 1);
     EXPECT_EQ(manager.tileCopies.count(kept), 1u);
@@ -442,7 +443,7 @@ TEST(TileCopies, ScaledCopiesAreBoundedButNeverThoseInFlight) {
     FramebufferManager unscaled;
     for (uint32_t frame = 0; frame < 100; frame++) {
         unscaled.clearUsedTileCopies();
-        unscaled.findTileCopyId(frame + 1, 3);
+        unscaled.findTileCopyId(32 * (frame + 1), 3);
     }
     EXPECT_EQ(unscaled.tileCopies.size(), 100u);
 }

@@ -369,6 +369,9 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
         const uint64_t *stamps = queryPool->getResults();
         gpuTimer.log(double(stamps[1] - stamps[0]) / 1000000.0);
         if (ext.textureCache != nullptr) ext.textureCache->decrementLock();
+        // The workload's copies are drawn and waited for: their textures may serve other ids now,
+        // and at other scales than 1 the least recently used go.
+        fbManager.clearUsedTileCopies();
         // The processors' uploads join the first workload's setup pass only.
         matchUploadsPending = configUploadsPending = interpolateTiles = interpolateLookAts = false;
         projectionRan = transformsRan = false;

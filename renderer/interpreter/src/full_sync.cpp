@@ -396,7 +396,9 @@ void State::reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, Dra
     key.mask[0] = mask.x;
     key.mask[1] = mask.y;
     const uint64_t hash = XXH3_64bits(&key, sizeof(key));
-    auto &map = framebufferManager.reinterpretationMap;
+    // This frame's reinterpretations only: copy ids are handed out again every frame, so a key
+    // of an earlier frame would name another frame's result.
+    auto &map = framebufferManager.frameTileCopyIds;
     const auto found = map.find(hash);
     if (found != map.end()) {
         tile.tmemHashOrID = found->second;

@@ -18,6 +18,11 @@ InterpolationTally::Plan InterpolationTally::begin(uint32_t target, uint32_t vi,
     produced += target;
     // At least one frame, so every workload is shown and published.
     Plan plan{uint32_t(std::max<int64_t>(1, (produced - consumed) / vi)), true};
+    if (plan.count > MaxFrames) {
+        // The earliest frames are given up: the last ones drawn still reach the current game frame.
+        consumed += int64_t(plan.count - MaxFrames) * vi;
+        plan.count = MaxFrames;
+    }
     if (plan.count > 1 && presenterWaited) {
         consumed += vi;
         plan.count--;

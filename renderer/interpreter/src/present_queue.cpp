@@ -5,6 +5,7 @@
 #include "prism/gpu/render_target.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/shader_library.h"
+#include "prism/gpu/shader_records.h"
 #include "prism/interpreter/shared_queue_resources.h"
 #include "prism/interpreter/workload_queue.h"
 
@@ -212,6 +213,16 @@ void PresentQueue::threadLoop() {
         if (!skip) {
             threadPresent(present, swapChainValid);
         } else {
+            // The State took the new guest-memory hash when it built these writes: a dropped
+            // request must still apply them, or later checks see no change and they are lost.
+            if (!present.repeat && external.sharedResources != nullptr) {
+                pmath::float2 scale;
+                {
+                    std::lock_guard lock(external.sharedResources->configurationMutex);
+                    scale = external.sharedResources->resolutionScale;
+                }
+                threadPerformOperations(present, scale);
+            }
             skipInterpolation();
             droppedCount++;
             notifyPresentId(present);
@@ -238,6 +249,90 @@ void PresentQueue::threadLoop() {
             worker->wait();
         }
     }
+}
+
+void PresentQueue::threadPerformOperations(const Present &present, pmath::float2 resolutionScale) {
+    SharedQueueResources *shared = external.sharedResources;
+    if (present.framebufferOperations.empty() || shared == nullptr) return;
+    RenderWorker *worker = external.presentGraphicsWorker;
+    std::lock_guard lock(operationsMutex);
+    std::lock_guard targetsLock(shared->targetsMutex);
+    RenderWorkerExecution execution(worker);
+    shared->framebufferManager.performOperations(worker, &operationsChangePool, nullptr, external.shaderLibrary, nullptr, present.framebufferOperations,
+                                                 shared->renderTargetManager, resolutionScale, 0, 0, nullptr);
+}
+
+// A frame's target ends with the last row the frame drew; the VI may show more lines. The console
+// shows those from guest memory (borders and text the CPU writes there), so they are taken from the
+// shown bytes, under the target's rows, in a target as tall as the VI's picture.
+RenderTarget *PresentQueue::threadExtendWithRowsFromRAM(RenderTarget *source, const Present &present, uint32_t address, uint8_t siz,
+                                                       VI::Size viSize) {
+    RenderWorker *worker = external.presentGraphicsWorker;
+    const ShaderLibrary *library = external.shaderLibrary;
+    const pmath::float2 scale = source->resolutionScale;
+    if (library == nullptr || !library->textureCopy.built() || scale.y <= 0.0f || source->downsampleMultiplier > 1) return source;
+    const uint32_t drawnRows = uint32_t(float(source->height) / scale.y);
+    const uint32_t needed = (address & 3) + NativeTarget::getNativeSize(viSize.width, viSize.height, siz);
+    if (drawnRows >= viSize.height || present.fbBytes.size() < needed) return source;
+
+    uint32_t scaledWidth = 0, scaledHeight = 0, misalignment = 0;
+    RenderTarget::computeScaledSize(viSize.width, viSize.height, scale, scaledWidth, scaledHeight, misalignment);
+    const uint32_t width = source->width, height = std::max(scaledHeight, source->height);
+    if (!extendedTarget || extendedTarget->width != width || extendedTarget->height != height || extendedTarget->usesHDR != source->usesHDR) {
+        rhi::RenderMultisampling single;
+        single.sampleCount = 1;
+        extendedTarget = std::make_unique<RenderTarget>(address, Framebuffer::Type::Color, single, source->usesHDR);
+    }
+    RenderTarget &target = *extendedTarget;
+    target.resolutionScale = scale;
+    target.downsampleMultiplier = 1;
+    target.misalignX = source->misalignX;
+    target.invMisalignX = source->invMisalignX;
+
+    ramFramebuffer.addressStart = address;
+    ramFramebuffer.width = viSize.width;
+    ramFramebuffer.height = viSize.height;
+    ramFramebuffer.siz = siz;
+    ramFramebuffer.addressEnd = address + ramFramebuffer.imageRowBytes(viSize.width) * viSize.height;
+    ramFramebuffer.nativeTarget.resetBufferHistory();
+    {
+        RenderWorkerExecution execution(worker);
+        target.resize(worker, width, height);
+        target.setupColorFramebuffer(worker);
+        source->resolveTarget(worker, library);
+        if (!source->tileCopyDescriptorSet) {
+            rhi::RenderDescriptorSetDesc desc;
+            desc.ranges = {{rhi::RenderDescriptorRangeType::TEXTURE, 1, 1, nullptr}};
+            source->tileCopyDescriptorSet = worker->device->createDescriptorSet(desc);
+            if (source->tileCopyDescriptorSet) {
+                source->tileCopyDescriptorSet->setTexture(0, source->getResolvedTexture(), Layout::SHADER_READ, source->getResolvedTextureView());
+            }
+        }
+        if (!target.textureFramebuffer || !source->tileCopyDescriptorSet) return source;
+        // The drawn rows, texel for texel.
+        rhi::RenderCommandList *list = worker->commandList.get();
+        const rhi::RenderTextureBarrier barriers[2] = {{source->getResolvedTexture(), Layout::SHADER_READ}, {target.texture.get(), Layout::COLOR_WRITE}};
+        list->barriers(Stage::GRAPHICS, nullptr, 0, barriers, 2);
+        list->setFramebuffer(target.textureFramebuffer.get());
+        list->setPipeline(library->textureCopy.pipeline.get());
+        list->setGraphicsPipelineLayout(library->textureCopy.pipelineLayout.get());
+        list->setVertexBuffers(0, nullptr, 0, nullptr);
+        list->setViewports(rhi::RenderViewport{0, 0, float(width), float(source->height), 0, 1});
+        list->setScissors(rhi::RenderRect{0, 0, int32_t(width), int32_t(source->height)});
+        list->setGraphicsDescriptorSet(source->tileCopyDescriptorSet.get(), 0);
+        TextureCopyCB cb;
+        cb.uvScroll = {0.0f, 0.0f};
+        cb.uvScale = {float(width), float(source->height)};
+        list->setGraphicsPushConstants(0, &cb);
+        list->drawInstanced(3, 1, 0, 0);
+        // The rows below, from the shown bytes.
+        const uint8_t *rows = present.fbBytes.data() + (address & 3) + size_t(ramFramebuffer.imageRowBytes(viSize.width)) * drawnRows;
+        FramebufferChange *change =
+            ramFramebuffer.readChangeFromBytes(worker, ramChangePool, Framebuffer::Type::Color, 0, rows, drawnRows, viSize.height - drawnRows, library);
+        if (change != nullptr) target.copyFromChanges(worker, *change, viSize.width, viSize.height - drawnRows, drawnRows, library);
+    }
+    ramChangePool.reset();
+    return &target;
 }
 
 void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
@@ -272,13 +367,7 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
         return shared->presentCounters[counterIndex].total;
     };
 
-    if (!present.framebufferOperations.empty() && shared != nullptr) {
-        std::lock_guard lock(operationsMutex);
-        std::lock_guard targetsLock(shared->targetsMutex);
-        RenderWorkerExecution execution(worker);
-        shared->framebufferManager.performOperations(worker, &operationsChangePool, nullptr, library, nullptr, present.framebufferOperations,
-                                                     shared->renderTargetManager, resolutionScale, 0, 0, nullptr);
-    }
+    if (shared != nullptr) threadPerformOperations(present, resolutionScale);
 
     // The source: the tracked frame buffer's own target, or the shown bytes from guest memory.
     const VI &vi = present.vi;
@@ -345,6 +434,7 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
                         }
                     }
                 }
+                if (source != nullptr) source = threadExtendWithRowsFromRAM(source, present, address, siz, viSize);
             }
         }
         if (!tracked) {

@@ -188,6 +188,20 @@ void State::disableExtendedGBI() {
     if (ext.interpreter != nullptr) ext.interpreter->extendedOpCode = 0;
 }
 
+void State::setRefreshRate(uint16_t rate) {
+    if (rate == 0xFFFF) {
+        extended.refreshRate = rate;
+        return;
+    }
+    const uint16_t clamped = std::clamp(rate, MinRefreshRate, MaxRefreshRate);
+    if (clamped != rate && rate != warnedRefreshRate) {
+        std::fprintf(stderr, "[WARN] [Prism] Display list refresh rate %u Hz is outside %u..%u Hz; %u Hz is used\n", unsigned(rate),
+                     unsigned(MinRefreshRate), unsigned(MaxRefreshRate), unsigned(clamped));
+        warnedRefreshRate = rate;
+    }
+    extended.refreshRate = clamped;
+}
+
 void State::checkRDRAM() {
     if (!checkRDRAMPending) {
         return;

@@ -74,5 +74,31 @@ TEST_F(FrameRenderPassWindow, AScriptedFrameIsShownFromItsFrameBuffersTarget) {
     for (const auto &p : probes) EXPECT_EQ(images[0].at(p.x, p.y), p.colour) << "shown at " << p.x << "," << p.y;
 }
 
+// A frame that draws the top of its frame buffer only: the VI shows all 240 lines, and the lines
+// below the last drawn one are the guest memory's, as the CPU left them (a border, text).
+TEST_F(FrameRenderPassWindow, LinesBelowTheDrawnOnesComeFromGuestMemory) {
+    constexpr uint32_t DrawnRows = 200;
+    ShownImages shown(*this);
+    for (uint32_t i = 0; i < Width * Height * 2; i += 4) gfx->image.w32(ColorImage + i, 0x07C107C1u);
+    ListWriter dl{gfx->image, SceneLayout::MainList};
+    dl.cmd(0xFF000000 | (0 << 21) | (2 << 19) | (Width - 1), ColorImage);
+    dl.cmd(0xED000000, ((Width * 4) << 12) | (Height * 4));
+    dl.cmd(0xE3000000 | ((32 - 20 - 2) << 8) | 1, 3u << 20); // fill cycle
+    dl.cmd(0xF7000000, 0xF801F801);                           // RGBA5551 red, twice
+    dl.cmd(0xF6000000 | (((Width - 1) * 4) << 12) | ((DrawnRows - 1) * 4), 0);
+    dl.cmd(0xE9000000, 0); // full sync
+    dl.cmd(0xDF000000, 0);
+    gfx->run(SceneLayout::MainList);
+    retrace(ColorImage);
+
+    const std::vector<ShownImage> images = shown.take();
+    ASSERT_EQ(images.size(), 1u);
+    const std::array<uint8_t, 3> red{255, 0, 0}, green{0, 255, 0};
+    for (uint32_t x : {0u, 160u, Width - 1}) {
+        for (uint32_t y : {0u, DrawnRows - 1}) EXPECT_EQ(images[0].at(x, y), red) << "shown at " << x << "," << y;
+        for (uint32_t y : {DrawnRows, 230u, Height - 1}) EXPECT_EQ(images[0].at(x, y), green) << "shown at " << x << "," << y;
+    }
+}
+
 } // namespace
 } // namespace Prism::test

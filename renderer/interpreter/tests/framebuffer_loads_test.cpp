@@ -106,6 +106,29 @@ TEST(FramebufferLoads, LoadsFromAFramebufferRecordTileCopies) {
     EXPECT_EQ(s.state->framebufferOperations.size(), 1u);
 }
 
+// Without render-to-RAM the State hands out the ids and never makes the copies' textures: a copy
+// of every frame still reuses the ids of the frames before, so nothing grows with the frames.
+TEST(FramebufferLoads, ACopyEveryFrameHoldsTheTileCopiesConstant) {
+    DrawnScene s;
+    FramebufferManager &manager = s.state->framebufferManager;
+    size_t copiesAfterWarmUp = 0;
+    uint64_t largestAfterWarmUp = 0;
+    for (uint32_t frame = 0; frame < 500; frame++) {
+        // The GPU drew the frame buffer again, so each frame copies it anew.
+        s.fb->lastWriteTimestamp = manager.nextWriteTimestamp();
+        s.loadRows(ColorAddress, 100, 64, 8);
+        ASSERT_EQ(s.state->framebufferOperations.size(), 1u) << frame;
+        s.state->fullSync();
+        if (frame == 1) {
+            copiesAfterWarmUp = manager.tileCopies.size();
+            largestAfterWarmUp = manager.tileCopies.rbegin()->first;
+        }
+    }
+    EXPECT_EQ(manager.tileCopies.size(), copiesAfterWarmUp);
+    EXPECT_EQ(manager.tileCopies.rbegin()->first, largestAfterWarmUp);
+    EXPECT_LE(copiesAfterWarmUp, 2u);
+}
+
 TEST(FramebufferLoads, PaletteLoadsAndSwitchedOffCopiesRecordPlainRegions) {
     DrawnScene s;
     FramebufferManager &manager = s.state->framebufferManager;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forwarding_device.h"
 #include "prism/gpu/framebuffer_manager.h"
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/raster_shader_cache.h"
@@ -360,7 +361,8 @@ TEST_F(FramebufferRendering, ReplayLeavesOutRepeatedState) {
         "barriers 4", "framebuffer", "set 3", "push", "draw",
         "push", "draw", "pipeline " + std::to_string(0x4000), "draw", "pipeline " + std::to_string(0x5000), "draw",
         b, "push", "draw",
-        "barriers 5", "framebuffer read", "set 3 read", "barriers", "pipeline " + std::to_string(uintptr_t(library->rspVertexTestZ.pipeline.get())),
+        // The compute pass waits for the depth drawn so far with the compute stage.
+        "barriers 5", "framebuffer read", "set 3 read", "barriers 5", "pipeline " + std::to_string(uintptr_t(library->rspVertexTestZ.pipeline.get())),
         "computeLayout", "computePush", "computeSet 0", "computeSet 1", "dispatch", "barriers",
         "layout", "set 0", "set 1", "set 2", "set 3 read", "viewport",
         "vertices", "indices none", "scissor", b, "push", "draw",
@@ -430,6 +432,69 @@ TEST_F(FramebufferRendering, TextureSlotsOfADeviceWithoutIndexing) {
     EXPECT_FLOAT_EQ(out[0].textureDimensions.x, 4.0f);
     EXPECT_EQ(fr.dynamicTextureViews.size(), 3u);
     EXPECT_EQ(fr.tileCopyBarriers.size(), 3u);
+}
+
+// The software device, reporting descriptor indexing: the texture sets then grow with the slots.
+class IndexingDevice : public prism_test::ForwardingDevice {
+  public:
+    explicit IndexingDevice(rhi::RenderDevice *inner) : ForwardingDevice(inner), caps(inner->getCapabilities()) { caps.descriptorIndexing = true; }
+    const rhi::RenderDeviceCapabilities &getCapabilities() const override { return caps; }
+
+  private:
+    rhi::RenderDeviceCapabilities caps;
+};
+
+// A frame whose tiles take more slots than the last frame's set held: the set grows before the
+// tiles are given their slots, so none is clamped to a slot that then holds another texture.
+TEST_F(FramebufferRendering, TextureSetOfADeviceWithIndexingGrowsBeforeTheTiles) {
+    IndexingDevice indexing(vd.device.get());
+    RenderWorker indexingWorker(&indexing, "Indexing Test", rhi::RenderCommandListType::DIRECT);
+    FramebufferRenderer fr(&indexingWorker, library.get());
+    fr.resetFramebuffers(&indexingWorker, false, 1.0f, rhi::RenderMultisampling{});
+    workload.drawData.rdpParams.resize(1);
+    workload.drawData.rdpTiles.resize(1);
+    workload.drawData.gpuTiles.resize(1);
+    workload.drawData.renderParams.resize(1);
+    BufferUploader uploader(vd.device.get());
+    std::vector<BufferUploader::Upload> uploads = {
+        {workload.drawData.rdpParams.data(), 0, 1, sizeof(RDPParams), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPParams]},
+        {workload.drawData.rdpTiles.data(), 0, 1, sizeof(RDPTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPTiles]},
+        {workload.drawData.gpuTiles.data(), 0, 1, sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::GPUTiles]},
+        {workload.drawData.renderParams.data(), 0, 1, sizeof(RenderParams), rhi::RenderBufferFlag::STORAGE, {},
+         &workload.drawBuffers.pairs[DrawBuffers::RenderParams]},
+    };
+    uploader.submit(&indexingWorker, uploads);
+    uploader.wait();
+    // The first frame: one slot in use, a small set.
+    fr.nextTextureIndex = 1;
+    fr.endFramebuffers(&indexingWorker, &workload.drawBuffers, &workload.outputBuffers);
+    fr.waitForUploaders();
+    const uint32_t before = fr.textureSlotCapacity();
+    ASSERT_GT(before, 0u);
+
+    // The next: six tile copies, each on a slot of its own past the set's last.
+    FramebufferManager manager;
+    FramebufferManager::TileCopy &copy = manager.tileCopies[7];
+    copy.texture = vd.device->createTexture(rhi::RenderTextureDesc::Texture2D(4, 4, 1, rhi::RenderFormat::R8G8B8A8_UNORM));
+    copy.width = copy.height = 4;
+    copy.textureWidth = copy.textureHeight = 4;
+    const uint32_t count = before + 3;
+    std::vector<DrawCallTile> tiles(count);
+    for (auto &t : tiles) {
+        t.valid = true;
+        t.tileCopyUsed = true;
+        t.tmemHashOrID = 7;
+        t.tileCopyWidth = t.tileCopyHeight = 4;
+    }
+    std::vector<GPUTile> out(count);
+    fr.resetFramebuffers(&indexingWorker, false, 1.0f, rhi::RenderMultisampling{});
+    fr.freeTextureIndices.clear();
+    fr.createGPUTiles(tiles.data(), count, out.data(), &manager, nullptr, 2);
+    for (uint32_t i = 0; i < count; i++) EXPECT_EQ(out[i].textureIndex, 1 + i) << "tile " << i;
+    EXPECT_EQ(fr.overflowedSlots, 0u);
+    fr.endFramebuffers(&indexingWorker, &workload.drawBuffers, &workload.outputBuffers);
+    fr.waitForUploaders();
+    EXPECT_GT(fr.textureSlotCapacity(), 1 + count);
 }
 
 TEST_F(FramebufferRendering, DummyTargetsFollowTheSampleCount) {

@@ -241,6 +241,40 @@ TEST(FullSync, TextureTileChecksAndWarnings) {
     }
 }
 
+// A tile copy read in another format is reinterpreted every frame: each frame's operation reads
+// that frame's copy and the draw samples its result, never the result of an earlier frame, and no
+// id serves two copies of one frame.
+TEST(FullSync, ReinterpretationsBelongToTheirFrame) {
+    SyncScene s;
+    FramebufferManager &manager = s.state->framebufferManager;
+    for (uint32_t frame = 0; frame < 3; frame++) {
+        SCOPED_TRACE(frame);
+        // As two loads from frame buffers would: the copy the draw reads, and another.
+        const uint64_t source = manager.findTileCopyId(16, 16), other = manager.findTileCopyId(16, 16);
+        s.rdp().setTile(0, 3, 2, 8, 0, 0, 0, 0, 13, 13, 0, 0); // read as 16-bit IA
+        s.rdp().setTileSize(0, 0, 0, 15 * 4, 15 * 4);
+        s.rect();
+        s.state->flush();
+        DrawCallTile &t = s.drawData().callTiles[0];
+        t.tileCopyUsed = true;
+        t.tmemHashOrID = source;
+        t.tileCopyWidth = 16;
+        t.tileCopyHeight = 16;
+        t.reinterpretTile = true;
+        t.reinterpretSiz = 2;
+        t.reinterpretFmt = 0; // the frame buffer's 16-bit RGBA
+        s.sync();
+        const std::vector<FramebufferOperation> &ops = s.submitted->fbPairs[0].framebufferOperations;
+        ASSERT_EQ(ops.size(), 1u) << "no reinterpretation this frame";
+        ASSERT_EQ(ops[0].type, FramebufferOperation::Type::Reinterpret);
+        EXPECT_EQ(ops[0].reinterpret.srcTileCopyId, source);
+        const uint64_t result = ops[0].reinterpret.dstTileCopyId;
+        EXPECT_NE(result, source);
+        EXPECT_NE(result, other);
+        EXPECT_EQ(s.submitted->drawData.callTiles[0].tmemHashOrID, result);
+    }
+}
+
 // A frame in guest memory: a fill rectangle clears a 16-bit colour image, which the next pair uses
 // as its depth image under two-cycle textured, depth-tested triangles; then a second pair of
 // triangles.
@@ -347,6 +381,22 @@ TEST(FullSync, FrameOfPairsIsClosedAndHandedOver) {
     EXPECT_EQ(f.state->extended.renderToRAM, 0xFF);
     EXPECT_EQ(f.state->extended.refreshRate, 0xFFFF);
     EXPECT_EQ(f.state->extended.texcoordWrapPoint, float4(8092.0f, 8092.0f, 0, 0));
+}
+
+// A list's refresh rate is outside input: it is held to the range a user's target rate has, so
+// a rate of 1 cannot ask for a frame per display refresh in one workload.
+TEST(FullSync, ListRefreshRateIsClampedToTheUsersRange) {
+    struct Case {
+        uint16_t given;
+        uint32_t workloadRate;
+    };
+    for (const Case c : {Case{1, 10}, Case{0, 10}, Case{10, 10}, Case{60, 60}, Case{1000, 1000}, Case{5000, 1000}, Case{0xFFFE, 1000}}) {
+        SyncScene s;
+        s.state->setRefreshRate(c.given);
+        s.rect();
+        s.sync();
+        EXPECT_EQ(s.submitted->viRate, c.workloadRate) << c.given;
+    }
 }
 
 TEST(FullSync, SpriteCommandsAreRecordedWithTheirCalls) {

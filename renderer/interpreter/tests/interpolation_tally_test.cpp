@@ -50,6 +50,20 @@ TEST(InterpolationTally, CountsAndWeightsCarryTheRemainder) {
     EXPECT_EQ(counts, (std::vector<uint32_t>{2, 2, 3, 2, 3, 2, 2, 3, 2, 3}));
 }
 
+// The slowest game rate under the fastest target asks for 100 frames a workload; each is a
+// full-size target kept in the pool, so a workload draws at most MaxFrames, the last of them, and
+// the tallies stay bounded.
+TEST(InterpolationTally, FramesOfAWorkloadAreCapped) {
+    InterpolationTally tally;
+    for (int workload = 0; workload < 5; workload++) {
+        const std::vector<Frame> frames = drawWorkload(tally, 1000, 10);
+        ASSERT_EQ(frames.size(), InterpolationTally::MaxFrames) << workload;
+        EXPECT_FLOAT_EQ(frames.back().cur, 1.0f) << "the last frame shows the current game frame";
+        EXPECT_FLOAT_EQ(frames.back().prev, frames.back().cur - 0.01f);
+        EXPECT_LT(tally.produced - tally.consumed, 1000) << workload;
+    }
+}
+
 TEST(InterpolationTally, RateChangeRestartsTheTallies) {
     InterpolationTally tally;
     drawWorkload(tally, 144, 60);

@@ -159,9 +159,13 @@ struct GuestScreen {
     State state{rdram.data(), MemorySize, &mi, nullptr};
     PresentQueue &queue;
 
-    explicit GuestScreen(PresentQueue &queue_) : queue(queue_) {
+    // With a worker and the shader library the State uploads CPU writes into tracked frame buffers.
+    explicit GuestScreen(PresentQueue &queue_, RenderWorker *worker = nullptr, const ShaderLibrary *library = nullptr) : queue(queue_) {
         State::External ext;
         ext.presentQueue = &queue;
+        ext.framebufferGraphicsWorker = worker;
+        ext.shaderLibrary = library;
+        if (worker != nullptr) ext.device = worker->device;
         state.setup(ext);
     }
     // One screen update, waited for until the present thread is done with it.
@@ -286,6 +290,61 @@ TEST_F(PresentWindow, TrackedFrameBufferShownFromItsOwnTargetAndAnEmptyImageAsBl
     ASSERT_TRUE(vi.fbSize().isEmpty());
     screen.show(vi, false);
     EXPECT_TRUE(screenShows(presentAgain, WindowX + 320, WindowY + 180, {0, 0, 0}));
+}
+
+// CPU writes into the shown frame buffer travel with the request that carries them; a request the
+// present thread drops as stale still applies them, so the next image shows them.
+TEST_F(PresentWindow, CpuWritesOfADroppedRequestReachTheNextImage) {
+    const uint32_t address = 0x100000;
+    const uint32_t red = 0xF801F801u, green = 0x07C107C1u;
+    RenderWorker stateWorker(vd.device.get(), "Framebuffer Graphics", rhi::RenderCommandListType::DIRECT);
+    GuestScreen screen(*queue, &stateWorker, library.get());
+    State &state = screen.state;
+    for (uint32_t i = 0; i < 320 * 240 * 2; i += 4) state.memory.writeU32(address + i, red);
+    {
+        // The GPU drew red into the frame buffer's target; guest memory holds the same.
+        std::vector<uint8_t> bytes(320 * 240 * 2);
+        for (uint32_t i = 0; i < bytes.size(); i += 4) std::memcpy(&bytes[i], &red, 4);
+        FramebufferChangePool pool;
+        std::lock_guard lock(shared.targetsMutex);
+        Framebuffer &fb = shared.framebufferManager.get(address, 2, 320, 240);
+        fb.lastWriteType = Framebuffer::Type::Color;
+        RenderTarget *target = shared.renderTargetManager.get(RenderTargetKey(address, 320, 2, Framebuffer::Type::Color));
+        RenderWorkerExecution execution(worker.get());
+        target->resize(worker.get(), 320, 240);
+        FramebufferChange *change = fb.readChangeFromBytes(worker.get(), pool, Framebuffer::Type::Color, 0, bytes.data(), 0, 240, library.get());
+        ASSERT_NE(change, nullptr);
+        target->copyFromChanges(worker.get(), *change, 320, 240, 0, library.get());
+    }
+    Framebuffer &tracked = state.framebufferManager.get(address, 2, 320, 240);
+    tracked.ramBytes = 320 * 240 * 2;
+    tracked.ramHash = FramebufferManager::hashRAM(tracked, state.rdramView());
+    const VI vi = ntscVI(address);
+    test::ShownImages shown(*this);
+    screen.show(vi, false);
+    ASSERT_FALSE(shown.take().empty());
+    const uint64_t droppedBefore = queue->droppedCount.load();
+    {
+        // The thread takes the first request and waits for the present mutex we hold; the request
+        // with the CPU's writes then has a later one queued behind it and is dropped.
+        std::unique_lock hold(queue->presentMutex);
+        state.updateScreen(vi, true);
+        for (;;) {
+            std::lock_guard lock(queue->cursorMutex);
+            if (queue->cursor == queue->writeCursor) break;
+        }
+        for (uint32_t i = 0; i < 320 * 240 * 2; i += 4) state.memory.writeU32(address + i, green);
+        state.updateScreen(vi, true);
+        ASSERT_FALSE(queue->previous().framebufferOperations.empty()) << "the writes travel with the request";
+        state.updateScreen(vi, true);
+    }
+    queue->waitForPresentId(state.presentId);
+    queue->waitForIdle();
+    EXPECT_EQ(queue->droppedCount.load(), droppedBefore + 1);
+    const std::vector<test::ShownImage> images = shown.take();
+    ASSERT_FALSE(images.empty());
+    const test::ShownImage &last = images.back();
+    EXPECT_EQ(last.at(last.width / 2, last.height / 2), (std::array<uint8_t, 3>{0, 255, 0}));
 }
 
 } // namespace

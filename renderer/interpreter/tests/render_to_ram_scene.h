@@ -97,8 +97,9 @@ inline void writeFillImages(GuestImage &image, const std::vector<FillImage> &ima
 
 // Writes the scene's data and list; returns the images the frame must leave in guest memory.
 // `extraFills` small fills of their own colours after the first fill make a busier frame (for
-// timing; the returned images leave them out); without `fullSync` the list only ends.
-inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither, uint32_t extraFills = 0, bool fullSync = true) {
+// timing; the returned images leave them out); without `fullSync` the list only ends; without
+// `textured` the texture rectangle is left out.
+inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither, uint32_t extraFills = 0, bool fullSync = true, bool textured = true) {
     using S = PixelScene;
     PixelScene scene;
     scene.color.resize(S::Width * S::Height);
@@ -156,18 +157,20 @@ inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither, uin
     c.dl.cmd(0x06000000u | 0u << 16 | 2u << 8 | 4u, 0u << 16 | 4u << 8 | 6u);
     c.dl.cmd(0x06000000u | 8u << 16 | 10u << 8 | 12u, 8u << 16 | 12u << 8 | 14u);
     // The texture: loaded through tile 7, drawn from tile 0 in copy mode, four texels a clock.
-    c.dl.cmd(0xE7000000u, 0);
-    c.dl.cmd(0xFD000000u | 2u << 19 | 15u, S::Texture);
-    c.dl.cmd(0xF5000000u | 2u << 19 | 4u << 9, 7u << 24);
-    c.dl.cmd(0xE6000000u, 0);
-    c.dl.cmd(0xF4000000u, 7u << 24 | (15u << 2) << 12 | (15u << 2));
-    c.dl.cmd(0xE7000000u, 0);
-    c.dl.cmd(0xF5000000u | 2u << 19 | 4u << 9, 0);
-    c.dl.cmd(0xF2000000u, (15u << 2) << 12 | (15u << 2));
-    c.otherModes(Commands::Copy | dither, 0);
-    c.dl.cmd(0xE4000000u | ((S::TexX + 15) << 2) << 12 | ((S::TexY + 15) << 2), (S::TexX << 2) << 12 | (S::TexY << 2));
-    c.dl.cmd(0xE1000000u, 0);
-    c.dl.cmd(0xE1000000u, 0x1000u << 16 | 0x400u);
+    if (textured) {
+        c.dl.cmd(0xE7000000u, 0);
+        c.dl.cmd(0xFD000000u | 2u << 19 | 15u, S::Texture);
+        c.dl.cmd(0xF5000000u | 2u << 19 | 4u << 9, 7u << 24);
+        c.dl.cmd(0xE6000000u, 0);
+        c.dl.cmd(0xF4000000u, 7u << 24 | (15u << 2) << 12 | (15u << 2));
+        c.dl.cmd(0xE7000000u, 0);
+        c.dl.cmd(0xF5000000u | 2u << 19 | 4u << 9, 0);
+        c.dl.cmd(0xF2000000u, (15u << 2) << 12 | (15u << 2));
+        c.otherModes(Commands::Copy | dither, 0);
+        c.dl.cmd(0xE4000000u | ((S::TexX + 15) << 2) << 12 | ((S::TexY + 15) << 2), (S::TexX << 2) << 12 | (S::TexY << 2));
+        c.dl.cmd(0xE1000000u, 0);
+        c.dl.cmd(0xE1000000u, 0x1000u << 16 | 0x400u);
+    }
     if (fullSync) {
         c.fullSync();
     } else {
@@ -191,7 +194,7 @@ inline PixelScene writePixelScene(GuestImage &image, bool magicSquareDither, uin
                     z = uint16_t(cpu_ref::floatToDepth16(S::depth(q.z)));
                 }
             }
-            if (x >= S::TexX && x < S::TexX + 16 && y >= S::TexY && y < S::TexY + 16) px = S::texel(x - S::TexX, y - S::TexY);
+            if (textured && x >= S::TexX && x < S::TexX + 16 && y >= S::TexY && y < S::TexY + 16) px = S::texel(x - S::TexX, y - S::TexY);
         }
     }
     return scene;

@@ -151,6 +151,62 @@ TEST_F(RenderToRAM, BatchesFollowTheCopySwitchAndTheSharedDepthTargetOnlyGrows) 
     }
 }
 
+// A texture the frames stop using is evicted after some frames and destroyed; the frames after
+// that still draw with the texture array, with no descriptor naming the destroyed texture.
+TEST_F(RenderToRAM, FramesAfterATexturesEvictionDrawWithoutIt) {
+    writePixelScene(f->image, false);
+    f->run(PixelScene::List);
+    ASSERT_EQ(f->submittedCount, 1u);
+    ASSERT_EQ(gpu->textureCache->textureMap.hashToSlot.size(), 1u);
+    const uint64_t first = gpu->textureCache->textureMap.hashToSlot.begin()->first;
+    // From the second frame on the rectangle draws another texture: the first is never used again.
+    constexpr uint16_t Other = 0x7BDE;
+    PixelScene scene;
+    uint32_t frames = 1;
+    // Eviction comes at the latest 8 frames after the last use; draw a few past it.
+    for (; frames < 12; frames++) {
+        scene = writePixelScene(f->image, false);
+        for (uint32_t i = 0; i < 16 * 16; i++) f->image.w16(PixelScene::Texture + 2 * i, f->image.r16(PixelScene::Texture + 2 * i) ^ Other);
+        f->run(PixelScene::List);
+    }
+    ASSERT_EQ(f->submittedCount, frames);
+    EXPECT_EQ(gpu->textureCache->textureMap.hashToSlot.count(first), 0u) << "the first texture was never evicted";
+    for (uint32_t y = 0; y < 16; y++) {
+        for (uint32_t x = 0; x < 16; x++) {
+            scene.color[(PixelScene::TexY + y) * PixelScene::Width + PixelScene::TexX + x] = PixelScene::texel(x, y) ^ Other;
+        }
+    }
+    EXPECT_EQ(readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height), scene.color);
+}
+
+// The vertex depth test is a compute pass between draws: it reads the depth drawn so far and the
+// RSP's screen positions. With the layer's synchronisation checks on, no hazard may be reported.
+class RenderToRAMSynchronisation : public RenderToRAM {
+  protected:
+    void SetUp() override {
+        // Read when the instance is made; this test runs in a process of its own.
+        setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
+        RenderToRAM::SetUp();
+        unsetenv("VK_LAYER_ENABLES");
+    }
+};
+
+TEST_F(RenderToRAMSynchronisation, VertexDepthTestPassReadsWhatWasDrawn) {
+    // The quads are drawn, then a triangle of the farther quad drawn only where its first vertex
+    // passes the depth test against them.
+    writePixelScene(f->image, false, 0, false, false);
+    f->run(PixelScene::List);
+    f->rsp().vertexTestZ(4);
+    f->rsp().drawIndexedTri(4, 5, 6);
+    f->rsp().endVertexTestZ();
+    f->state->fullSync();
+    ASSERT_EQ(f->submittedCount, 1u);
+    uint32_t tested = 0;
+    for (const CallView &v : callsOf(f->submitted->fbPairs[0])) tested += v.call().vertexTestZ == 1 ? 1 : 0;
+    EXPECT_EQ(tested, 1u);
+    EXPECT_EQ(f->submitted->testZIndexCount, 3u);
+}
+
 // The 16x16 pixels of the scene's texture rectangle in a colour image.
 std::vector<uint16_t> rectanglePixels(const GuestImage &image) {
     std::vector<uint16_t> out;

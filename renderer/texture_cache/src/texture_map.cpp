@@ -126,6 +126,10 @@ bool TextureMap::evict(uint64_t frame, std::vector<uint64_t> &evictedHashes) {
             replacements[slot] = nullptr;
             replacementHalfShift[slot] = false;
             replacementCounted[slot] = false;
+            // The renderer rebinds only slots whose version moved: the emptied slot must move too,
+            // or its descriptor keeps naming the destroyed texture.
+            slotVersions[slot]++;
+            globalVersion++;
             it = accessList.erase(it);
         } else if (age == 0) {
             break;

@@ -53,6 +53,8 @@ struct FramebufferManager {
         uint64_t id = 0;
         std::unique_ptr<rhi::RenderTexture> texture;
         uint32_t textureWidth = 0, textureHeight = 0;
+        // The native size it was handed out for, rounded up to 32: what findTileCopyId matches.
+        uint32_t nativeWidth = 0, nativeHeight = 0;
         uint32_t address = 0;
         uint32_t left = 0, top = 0;
         uint32_t width = 0, height = 0;
@@ -106,8 +108,8 @@ struct FramebufferManager {
 
     std::unordered_map<uint32_t, Framebuffer> framebuffers;
     std::map<uint64_t, TileCopy> tileCopies;
-    // Reinterpretations made so far: key of the source copy and reading to the copy that holds it.
-    std::unordered_map<uint64_t, uint64_t> reinterpretationMap;
+    // This frame's reinterpretations: key of the source copy and reading to the copy that holds
+    // it; emptied by clearUsedTileCopies.
     std::unordered_map<uint64_t, uint64_t> frameTileCopyIds;
     std::unique_ptr<rhi::RenderTexture> dummyTLUTTexture;
     std::unique_ptr<rhi::RenderTextureView> dummyTLUTView;

@@ -130,6 +130,8 @@ class FramebufferRenderer {
     rhi::RenderVertexBufferView rectVertexViews[3];
     rhi::RenderIndexBufferView faceIndexView;
     rhi::RenderBuffer *testZIndexBuffer = nullptr;
+    // What the vertex depth-test pass reads besides the depth target.
+    rhi::RenderBuffer *testZScreenPositions = nullptr;
     rhi::RenderIndexBufferView testZIndexView;
     BufferPair renderIndicesBuffer;
     BufferPair frameParamsBuffer;
@@ -198,6 +200,9 @@ class FramebufferRenderer {
     void setDepthRead(rhi::RenderCommandList *list, const Framebuffer &entry, RenderFramebufferStorage *storage, bool read, bool &depthRead);
     void bindSlot(uint32_t slot, Texture *texture, Texture *replacement);
     void bindDummySlot(uint32_t slot);
+    // Makes the texture sets hold `needed` slots where the device allows; a rebuilt set samples
+    // the dummy everywhere until the slots are bound again.
+    bool ensureTextureSets(uint32_t needed);
     std::vector<rhi::RenderTextureBarrier> framebufferBarriers;
     std::vector<BufferUploader::Upload> uploads;
     rhi::RenderDevice *device = nullptr;

@@ -19,6 +19,10 @@ struct InterpolationTally {
         float curFrameWeight = 1.0f;
     };
 
+    // Each frame beyond the first is drawn into a full-size target kept in a pool: a workload
+    // draws at most this many, the latest of its frames.
+    static constexpr uint32_t MaxFrames = 16;
+
     int64_t produced = 0;
     int64_t consumed = 0;
     // Rates of the last workload that could interpolate; a change restarts the tallies.

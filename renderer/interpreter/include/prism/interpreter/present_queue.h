@@ -25,6 +25,8 @@
 
 namespace Prism {
 
+class RenderTarget;
+
 struct ApplicationWindow;
 struct RenderWorker;
 struct SharedQueueResources;
@@ -87,6 +89,9 @@ class PresentQueue {
     std::mutex operationsMutex;
     Framebuffer ramFramebuffer;
     FramebufferChangePool ramChangePool;
+    // The shown frame buffer's target with the rows below what the frame drew, from guest memory;
+    // only the present thread touches it.
+    std::unique_ptr<RenderTarget> extendedTarget;
     FramebufferChangePool operationsChangePool;
     // Developer switch: always show the guest-memory copy.
     std::atomic<bool> presentFromRAM{false};
@@ -134,6 +139,9 @@ class PresentQueue {
     void skipInterpolation();
     void threadLoop();
     void threadPresent(const Present &present, bool &swapChainValid);
+    RenderTarget *threadExtendWithRowsFromRAM(RenderTarget *source, const Present &present, uint32_t address, uint8_t siz, VI::Size viSize);
+    // Applies a request's CPU writes to the shared frame-buffer targets.
+    void threadPerformOperations(const Present &present, pmath::float2 resolutionScale);
     void threadAdvanceBarrier();
     void publishDisplayRefreshRate(uint32_t swapChainRate);
 };

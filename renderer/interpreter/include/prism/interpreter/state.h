@@ -74,6 +74,11 @@ struct State {
         bool extendedRDRAM = false;
     };
 
+    // The refresh rates a list may ask for, those a user's target rate may have.
+    static constexpr uint16_t MinRefreshRate = 10, MaxRefreshRate = 1000;
+    // The last out-of-range rate warned about, so a list that sets it every frame warns once.
+    uint16_t warnedRefreshRate = 0xFFFF;
+
     uint8_t *rdram = nullptr;
     // Every guest access of the renderer goes through `memory`.
     GuestMemory memory;
@@ -229,7 +234,8 @@ struct State {
     void enableExtendedGBI(uint8_t opCode);
     void disableExtendedGBI();
     void setExtendedRDRAM(bool enabled) { extended.extendedRDRAM = enabled; }
-    void setRefreshRate(uint16_t rate) { extended.refreshRate = rate; }
+    // Held to the range of the user's target rate; 0xFFFF (not set) is kept.
+    void setRefreshRate(uint16_t rate);
     void setRenderToRAM(uint8_t mode) { extended.renderToRAM = mode; }
     void setDitherNoiseStrength(float strength) { extended.ditherNoiseStrength = strength; }
     void setTexcoordWrapPoint(int16_t x, int16_t y) { extended.texcoordWrapPoint = {float(x) / 4.0f, float(y) / 4.0f, 0.0f, 0.0f}; }
