@@ -229,7 +229,8 @@ struct Emit {
     // A sign-extended 32-bit relocated address, read at run time from its section's table entry.
     void load_relocated_address(const x86::Gp& dst, const InstructionContext& ctx, const LiveGeneratorInputs& inputs) const {
         const int32_t* table = ctx.reloc_tag_as_reference ? inputs.reference_section_addresses : inputs.local_section_addresses;
-        if (table == nullptr) {
+        const size_t entries = ctx.reloc_tag_as_reference ? inputs.reference_section_count : inputs.local_section_count;
+        if (table == nullptr || ctx.reloc_section_index >= entries) {
             errored = true;
             return;
         }
@@ -925,7 +926,7 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
             if (index >= inputs_.original_section_indices.size()) return fail();
             index = inputs_.original_section_indices[index] & 0xFFFF;
         }
-        if (inputs_.local_section_addresses == nullptr) return fail();
+        if (inputs_.local_section_addresses == nullptr || index >= inputs_.local_section_count) return fail();
         a.mov(x86::rcx, reinterpret_cast<uint64_t>(inputs_.local_section_addresses + index));
         a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
         if (const uint32_t delta = jtbl.vram - section.ram_addr; delta != 0) a.add(x86::rcx, int32_t(delta));
