@@ -303,6 +303,49 @@ TEST(LiveGenerator, ImportAndBaseCallSitesCallWhatTheLoaderBinds) {
     EXPECT_EQ(run.ctx.r2, 1300u);
 }
 
+// A chain of double operations keeps its value in a host register; whatever may change the
+// register it stands for, or a second way into the code, must make the next operation read the
+// register record again.
+struct HeldDoubleCase {
+    const char* name;
+    std::vector<uint32_t> words;
+    uint64_t a0;
+    double f6;  // f6 = f0 + f2 at the end, with f2 = 1, f4 = 2 and 10.0 at guest 0x80000000
+};
+
+TEST(LiveGenerator, ADoubleKeptInARegisterIsReadAgainAfterAnythingThatMayChangeIt) {
+    constexpr uint32_t add_f0_f2_f4 = 0x46241000, add_f8_f2_f2 = 0x46221200, add_f0_f4_f4 = 0x46242000;
+    constexpr uint32_t add_f6_f0_f2 = 0x46220180, ldc1_f0 = 0xD4800000, mtc1_zero_f1 = 0x44800800;
+    const std::vector<HeldDoubleCase> cases = {
+        {"a load into the register", {add_f0_f2_f4, ldc1_f0, add_f6_f0_f2, jr_ra, nop}, 0xFFFFFFFF80000000ull, 11.0},
+        {"a move into its high half", {add_f0_f2_f4, mtc1_zero_f1, add_f6_f0_f2, jr_ra, nop}, 0, 1.0},
+        // f8 is computed last on the taken path, f0 on the other; they meet at the label.
+        {"a label reached with another register computed",
+         {add_f0_f2_f4, add_f8_f2_f2, i_type(4, a0, 0, 2), nop, add_f0_f4_f4, add_f6_f0_f2, jr_ra, nop}, 0, 4.0},
+        {"a label reached by falling through",
+         {add_f0_f2_f4, add_f8_f2_f2, i_type(4, a0, 0, 2), nop, add_f0_f4_f4, add_f6_f0_f2, jr_ra, nop}, 1, 5.0},
+        {"nothing in between", {add_f0_f2_f4, add_f6_f0_f2, jr_ra, nop}, 0, 4.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module mod(c.words);
+        mod.function(0, c.words.size());
+        const auto out = mod.generate();
+        ASSERT_TRUE(out.good);
+        Guest run;
+        const double ten = 10.0;
+        uint64_t bits;
+        std::memcpy(&bits, &ten, 8);
+        const uint32_t words[2] = {uint32_t(bits >> 32), uint32_t(bits)};
+        std::memcpy(run.memory.data(), words, 8);
+        run.ctx.f2.d = 1.0;
+        run.ctx.f4.d = 2.0;
+        run.ctx.r4 = c.a0;
+        run(out.functions[0]);
+        EXPECT_EQ(run.ctx.f6.d, c.f6);
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<uint32_t> words;
