@@ -158,26 +158,41 @@ struct RelocatedModule {
     }
 };
 
-// Reading a symbol file and translating every function, per relocation: flat from a thousand to
-// a million relocations (each function's relocations are found by search, not by a pass over
-// the section).
-void BM_TranslationPerRelocation(benchmark::State& state) {
+// Reading a symbol file, and translating every function of it, per relocation: both flat from a
+// thousand to a million relocations (each function's relocations are found by search, not by a
+// pass over the whole section, and the reader does no work per pair of records).
+void BM_SymbolFileReadPerRelocation(benchmark::State& state) {
     const size_t relocations = size_t(state.range(0));
     const RelocatedModule module(relocations);
-    live_recompiler_init();
-    NullGenerator generator;
     for (auto _ : state) {
         Context context;
         if (parse_mod_symbols(module.symbols, module.image, {}, context) != ModSymbolsError::Good) {
             state.SkipWithError("the symbol file does not read");
             return;
         }
+        benchmark::DoNotOptimize(context.functions.data());
+    }
+    state.counters["per_relocation"] =
+        benchmark::Counter(double(state.iterations()) * double(relocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SymbolFileReadPerRelocation)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+
+void BM_TranslationPerRelocation(benchmark::State& state) {
+    const size_t relocations = size_t(state.range(0));
+    const RelocatedModule module(relocations);
+    live_recompiler_init();
+    Context context;
+    if (parse_mod_symbols(module.symbols, module.image, {}, context) != ModSymbolsError::Good) {
+        state.SkipWithError("the symbol file does not read");
+        return;
+    }
+    NullGenerator generator;
+    for (auto _ : state) {
         for (size_t i = 0; i < context.functions.size(); i++) {
             std::ostringstream scratch;
             recompile_function_custom(generator, context, i, scratch, {}, true);
         }
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(relocations));
     state.counters["per_relocation"] =
         benchmark::Counter(double(state.iterations()) * double(relocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
