@@ -172,8 +172,8 @@ void BM_SymbolFileReadPerRelocation(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(context.functions.data());
     }
-    state.counters["per_relocation"] =
-        benchmark::Counter(double(state.iterations()) * double(relocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_relocation"] = benchmark::Counter(double(state.iterations()) * double(relocations),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SymbolFileReadPerRelocation)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
@@ -193,8 +193,8 @@ void BM_TranslationPerRelocation(benchmark::State& state) {
             recompile_function_custom(generator, context, i, scratch, {}, true);
         }
     }
-    state.counters["per_relocation"] =
-        benchmark::Counter(double(state.iterations()) * double(relocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_relocation"] = benchmark::Counter(double(state.iterations()) * double(relocations),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TranslationPerRelocation)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 

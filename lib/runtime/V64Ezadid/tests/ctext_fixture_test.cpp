@@ -382,8 +382,10 @@ TEST(Fixtures, SingleOperationsGiveTheConsolesKnownResults) {
         return Case{"sign_extended", [=](Prepare& s) { s.args({a, b, out_at}); },
                     [=](const mips_reference::State&, const mips_reference::Interpreter& m) {
                         Wide got;
-                        for (size_t i = 0; i < got.size(); i++)
-                            got[i] = uint64_t(m.load32(out_at + 8 * uint32_t(i))) << 32 | m.load32(out_at + 8 * uint32_t(i) + 4);
+                        for (size_t i = 0; i < got.size(); i++) {
+                            const uint32_t at = out_at + 8 * uint32_t(i);
+                            got[i] = uint64_t(m.load32(at)) << 32 | m.load32(at + 4);
+                        }
                         EXPECT_EQ(got, expected) << a << ", " << b;
                     }};
     };
@@ -393,7 +395,9 @@ TEST(Fixtures, SingleOperationsGiveTheConsolesKnownResults) {
                         s.fpr_single(12, a);
                         s.fpr_single(14, b);
                     },
-                    [=](const mips_reference::State& st, const mips_reference::Interpreter&) { EXPECT_EQ(st.r[2], expected); }};
+                    [=](const mips_reference::State& st, const mips_reference::Interpreter&) {
+                        EXPECT_EQ(st.r[2], expected);
+                    }};
     };
     constexpr uint64_t neg = 0xFFFFFFFF00000000ull;  // the sign extension of a negative word
     const std::vector<Case> cases = {

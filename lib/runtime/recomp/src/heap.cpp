@@ -256,7 +256,9 @@ void free(void* instance, void* block, Fault& fault) {
     }
     const uint32_t prev = h.prev(f), next = h.next(f);
     const bool merge_next = next != 0 && !h.used(next), merge_prev = prev != 0 && !h.used(prev);
-    if ((merge_next && (!h.listed_free(next) || !h.chain_ok(next))) || (merge_prev && (!h.listed_free(prev) || !h.chain_ok(prev)))) {
+    const bool next_sound = !merge_next || (h.listed_free(next) && h.chain_ok(next));
+    const bool prev_sound = !merge_prev || (h.listed_free(prev) && h.chain_ok(prev));
+    if (!next_sound || !prev_sound) {
         fault.what = free_list_damaged;
         return;
     }

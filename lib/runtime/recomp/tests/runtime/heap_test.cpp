@@ -99,32 +99,40 @@ void put_u32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
 TEST(ModHeap, DamagedBookkeepingIsReportedNotFollowed) {
     constexpr uint32_t far = 0x02000000u;  // past the region, inside a 4 GiB reservation
+    using Place = uint8_t*;
+    auto at_freed = [](std::function<void(uint8_t*)> write) {
+        return [write](Place, Place, Place freed, Place) { write(freed); };
+    };
     const std::vector<DamageCase> cases = {
-        {"a freed block's next free link set far away", [](uint8_t*, uint8_t*, uint8_t* freed, uint8_t*) { put_u32(freed, far); }, DamageCase::ByAllocation},
-        {"a freed block's next free link off a fragment boundary",
-         [](uint8_t*, uint8_t*, uint8_t* freed, uint8_t*) { put_u32(freed, 160 + 8); }, DamageCase::ByAllocation},
-        {"a freed block's previous free link set far away",
-         [](uint8_t*, uint8_t*, uint8_t* freed, uint8_t*) { put_u32(freed + 4, far); }, DamageCase::ByAllocation},
-        {"a freed block's links pointing at a used block",
-         [](uint8_t* base, uint8_t* first, uint8_t* freed, uint8_t*) {
-             put_u32(freed, uint32_t(first - 16 - base));
-         },
+        {"a freed block's next free link set far away", at_freed([](uint8_t* b) { put_u32(b, far); }),
          DamageCase::ByAllocation},
-        {"a freed block's size grown past the region",
-         [](uint8_t*, uint8_t*, uint8_t* freed, uint8_t*) { put_u32(freed - 8, 0x40000000u); }, DamageCase::ByAllocation},
+        {"a freed block's next free link off a fragment boundary", at_freed([](uint8_t* b) { put_u32(b, 160 + 8); }),
+         DamageCase::ByAllocation},
+        {"a freed block's previous free link set far away", at_freed([](uint8_t* b) { put_u32(b + 4, far); }),
+         DamageCase::ByAllocation},
+        {"a freed block's links pointing at a used block",
+         [](Place base, Place first, Place freed, Place) { put_u32(freed, uint32_t(first - 16 - base)); },
+         DamageCase::ByAllocation},
+        {"a freed block's size grown past the region", at_freed([](uint8_t* b) { put_u32(b - 8, 0x40000000u); }),
+         DamageCase::ByAllocation},
         {"the record's capacity off a fragment size",
-         [](uint8_t* base, uint8_t*, uint8_t*, uint8_t*) { put_u32(base + 132, 0x12345u); }, DamageCase::ByAllocation},
+         [](Place base, Place, Place, Place) { put_u32(base + 132, 0x12345u); }, DamageCase::ByAllocation},
         {"a bin head set far away",
-         [](uint8_t* base, uint8_t*, uint8_t*, uint8_t*) {
+         [](Place base, Place, Place, Place) {
              for (uint32_t bin = 0; bin < heap::num_bins; ++bin) put_u32(base + 4 * bin, far);
          },
          DamageCase::ByAllocation},
-        {"a used block's next link set far away", [](uint8_t*, uint8_t* first, uint8_t*, uint8_t*) { put_u32(first - 16, far); }, DamageCase::ByFreeingFirst},
+        {"a used block's next link set far away",
+         [](Place, Place first, Place, Place) { put_u32(first - 16, far); }, DamageCase::ByFreeingFirst},
         {"a used block's previous link set far away",
-         [](uint8_t*, uint8_t*, uint8_t*, uint8_t* last) { put_u32(last - 16 + 4, far); }, DamageCase::ByFreeingLast},
-        {"the freed neighbour's links set far away",
-         [](uint8_t*, uint8_t*, uint8_t* freed, uint8_t*) { put_u32(freed, far); put_u32(freed + 4, far); }, DamageCase::ByFreeingFirst},
+         [](Place, Place, Place, Place last) { put_u32(last - 16 + 4, far); }, DamageCase::ByFreeingLast},
+        {"the freed neighbour's links set far away", at_freed([](uint8_t* b) {
+             put_u32(b, far);
+             put_u32(b + 4, far);
+         }),
+         DamageCase::ByFreeingFirst},
     };
+
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
         Region region(1 << 16);
