@@ -88,6 +88,7 @@ public:
 LiveGeneratorOutput compile_live(Mod& mod) {
     LiveGeneratorInputs inputs;
     inputs.local_section_addresses = mod.section_addresses.data();
+    inputs.local_section_count = mod.section_addresses.size();
     LiveGenerator generator(mod.context.functions.size(), inputs);
     for (size_t i = 0; i < mod.context.functions.size(); i++) {
         std::ostringstream scratch;
@@ -127,6 +128,75 @@ void BM_CompilePerInstruction(benchmark::State& state) {
     state.counters["live_over_front_end"] = live_seconds / front_seconds;
 }
 BENCHMARK(BM_CompilePerInstruction)->Unit(benchmark::kMillisecond);
+
+// A symbol file of `relocations` relocations: one section of small functions, each a lui/addiu
+// pair relocated against the section (two relocations) and a return.
+struct RelocatedModule {
+    std::vector<uint8_t> symbols, image;
+    explicit RelocatedModule(size_t relocations) {
+        const size_t functions = relocations / 2;
+        const uint32_t words[4] = {0x3C020000, 0x24420000, 0x03E00008, 0};
+        Context c;
+        Section& s = c.sections.emplace_back();
+        s.ram_addr = 0x80400000;
+        s.relocatable = true;
+        c.section_functions.emplace_back();
+        for (size_t f = 0; f < functions; f++) {
+            const uint32_t vram = s.ram_addr + uint32_t(16 * f);
+            for (uint32_t w : words)
+                for (int shift = 24; shift >= 0; shift -= 8) image.push_back(uint8_t(w >> shift));
+            Function& fn = c.functions.emplace_back();
+            fn.vram = vram;
+            fn.rom = uint32_t(16 * f);
+            fn.words.assign(4, 0);
+            c.section_functions[0].push_back(f);
+            s.relocs.push_back({vram, uint32_t(16 * f), 0, 0, 5, false});
+            s.relocs.push_back({vram + 4, uint32_t(16 * f), 0, 0, 6, false});
+        }
+        s.size = uint32_t(image.size());
+        symbols = symbols_to_bin_v1(c);
+    }
+};
+
+// Reading a symbol file, and translating every function of it, per relocation: both flat from a
+// thousand to a million relocations (each function's relocations are found by search, not by a
+// pass over the whole section, and the reader does no work per pair of records).
+void BM_SymbolFileReadPerRelocation(benchmark::State& state) {
+    const size_t relocations = size_t(state.range(0));
+    const RelocatedModule module(relocations);
+    for (auto _ : state) {
+        Context context;
+        if (parse_mod_symbols(module.symbols, module.image, {}, context) != ModSymbolsError::Good) {
+            state.SkipWithError("the symbol file does not read");
+            return;
+        }
+        benchmark::DoNotOptimize(context.functions.data());
+    }
+    state.counters["per_relocation"] = benchmark::Counter(double(state.iterations()) * double(relocations),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SymbolFileReadPerRelocation)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+
+void BM_TranslationPerRelocation(benchmark::State& state) {
+    const size_t relocations = size_t(state.range(0));
+    const RelocatedModule module(relocations);
+    live_recompiler_init();
+    Context context;
+    if (parse_mod_symbols(module.symbols, module.image, {}, context) != ModSymbolsError::Good) {
+        state.SkipWithError("the symbol file does not read");
+        return;
+    }
+    NullGenerator generator;
+    for (auto _ : state) {
+        for (size_t i = 0; i < context.functions.size(); i++) {
+            std::ostringstream scratch;
+            recompile_function_custom(generator, context, i, scratch, {}, true);
+        }
+    }
+    state.counters["per_relocation"] = benchmark::Counter(double(state.iterations()) * double(relocations),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TranslationPerRelocation)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
 constexpr uint32_t data_at = 0x80080000u, out_at = 0x80090000u, stack_top = 0x800F0000u;
 

@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LiveGeneratorInputs inputs;
     inputs.local_section_addresses = section_addresses.data();
     inputs.reference_section_addresses = section_addresses.data();
+    inputs.local_section_count = section_addresses.size();
+    inputs.reference_section_count = section_addresses.size();
     LiveGenerator generator(context.functions.size(), inputs);
     for (size_t i = 0; i < context.functions.size(); i++) {
         std::ostringstream scratch;

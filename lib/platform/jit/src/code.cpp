@@ -4,7 +4,13 @@ namespace jit {
 
 asmjit::JitRuntime& shared_runtime() {
     // Made on first use and never destroyed: code it made may run until the process ends.
-    static asmjit::JitRuntime* const rt = new asmjit::JitRuntime();
+    // Code is written through one mapping and run from another, so no page is ever writable and
+    // executable at once: code from mods cannot be patched from data it writes.
+    static asmjit::JitRuntime* const rt = [] {
+        asmjit::JitAllocator::CreateParams params{};
+        params.options = asmjit::JitAllocatorOptions::kUseDualMapping;
+        return new asmjit::JitRuntime(&params);
+    }();
     return *rt;
 }
 

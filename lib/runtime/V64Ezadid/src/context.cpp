@@ -1,5 +1,6 @@
 #include <v64ezadid/context.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace V64Ezadid {
@@ -40,6 +41,24 @@ void Context::swap(Context& other) noexcept {
     swap(event_symbols, other.event_symbols);
     swap(hooks, other.hooks);
     swap(trace_mode, other.trace_mode);
+    swap(reloc_orders_, other.reloc_orders_);
+}
+
+const std::vector<uint32_t>& Context::relocs_in_address_order(size_t section_index) const {
+    static const std::vector<uint32_t> none;
+    if (section_index >= sections.size()) return none;
+    if (reloc_orders_.size() < sections.size()) reloc_orders_.resize(sections.size());
+    const std::vector<Reloc>& relocs = sections[section_index].relocs;
+    RelocOrder& cached = reloc_orders_[section_index];
+    if (cached.list != relocs.data() || cached.length != relocs.size() || cached.order.size() != relocs.size()) {
+        cached.order.resize(relocs.size());
+        for (size_t i = 0; i < relocs.size(); i++) cached.order[i] = uint32_t(i);
+        std::stable_sort(cached.order.begin(), cached.order.end(),
+                         [&](uint32_t a, uint32_t b) { return relocs[a].address < relocs[b].address; });
+        cached.list = relocs.data();
+        cached.length = relocs.size();
+    }
+    return cached.order;
 }
 
 void Context::add_event_symbol(const std::string& name) {

@@ -67,6 +67,21 @@ bool is_raw32(Operand operand) {
     return operand == Operand::FdU32L || operand == Operand::FsU32L || operand == Operand::FtU32L;
 }
 
+// The offset in the register record of a 64-bit float register operand; -1 for anything else.
+int32_t record_slot(const Value& v) {
+    if (v.kind != Value::Mem || v.raw32 || !v.mem.hasBaseReg() || v.mem.hasIndex() || v.mem.baseId() != ctx_reg.id())
+        return -1;
+    return int32_t(v.mem.offset());
+}
+
+// Whether writing `out` may change the 8 bytes at `slot` of the register record.
+bool may_write_slot(const Value& out, int32_t slot) {
+    if (out.kind != Value::Mem) return false;
+    if (!out.mem.hasBaseReg() || out.mem.baseId() != ctx_reg.id() || out.mem.hasIndex()) return true;
+    const int64_t at = out.mem.offset();
+    return at < slot + 8 && slot < at + 8;
+}
+
 bool outputs_to_zero(Operand operand, const InstructionContext& ctx) {
     return (operand == Operand::Rd && ctx.rd == 0) || (operand == Operand::Rs && ctx.rs == 0) ||
            (operand == Operand::Rt && ctx.rt == 0);
@@ -101,6 +116,23 @@ struct LiveGeneratorContext {
     std::unique_ptr<std::deque<recomp_func_t*>> call_slots = std::make_unique<std::deque<recomp_func_t*>>();
     std::optional<Label> cur_branch_jump;
     bool in_function = false;  // started and not yet ended
+    // After a double operation xmm0 still holds its result, whose slot in the register record is
+    // `xmm0_slot`. That stays true while only code known to leave xmm0 and that slot alone follows
+    // in a straight line: such code moves `xmm0_valid_at` along to the end of what it emitted, any
+    // other code leaves it behind, and a label (a second way in) forgets it.
+    int32_t xmm0_slot = -1;
+    size_t xmm0_valid_at = SIZE_MAX;
+
+    int32_t held_double_at(size_t offset) const { return xmm0_valid_at == offset ? xmm0_slot : -1; }
+    void hold_double(int32_t slot) {
+        xmm0_slot = slot;
+        xmm0_valid_at = slot < 0 ? SIZE_MAX : a.offset();
+    }
+    // Code emitted from `start` left xmm0 and its slot alone.
+    void keep_held(size_t start) {
+        if (xmm0_valid_at == start) xmm0_valid_at = a.offset();
+    }
+    void forget_held() { hold_double(-1); }
 
     LiveGeneratorContext() : a(nullptr) {
         code.init(jit::host_environment());
@@ -229,7 +261,8 @@ struct Emit {
     // A sign-extended 32-bit relocated address, read at run time from its section's table entry.
     void load_relocated_address(const x86::Gp& dst, const InstructionContext& ctx, const LiveGeneratorInputs& inputs) const {
         const int32_t* table = ctx.reloc_tag_as_reference ? inputs.reference_section_addresses : inputs.local_section_addresses;
-        if (table == nullptr) {
+        const size_t entries = ctx.reloc_tag_as_reference ? inputs.reference_section_count : inputs.local_section_count;
+        if (table == nullptr || ctx.reloc_section_index >= entries) {
             errored = true;
             return;
         }
@@ -398,6 +431,8 @@ int64_t do_floor_l_d(double value) { return trunc_l(std::floor(value)); }
 
 void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionContext& ctx) const {
     EMIT;
+    auto& c = *context_;
+    const size_t start = a.offset();
     if (outputs_to_zero(op.output, ctx)) return;
     const auto& operands = op.operands.operands;
     const auto& operations = op.operands.operand_operations;
@@ -433,9 +468,22 @@ void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionConte
     }
     auto fp = [&](bool dbl, InstId single_op, InstId double_op) {
         if (dbl) {
-            a.movsd(x86::xmm0, va.mem);
-            a.emit(double_op, x86::xmm0, vb.mem);
+            // A chain of double operations keeps its value in xmm0 instead of reloading the
+            // result just stored (the store still happens: the record is the register's home).
+            // Sums and products take the held value from either side; which NaN a pair of NaNs
+            // gives is no console result the C text keeps either.
+            const int32_t held = c.held_double_at(start);
+            const bool commutes = double_op == x86::Inst::kIdAddsd || double_op == x86::Inst::kIdMulsd;
+            if (held >= 0 && held == record_slot(va)) {
+                a.emit(double_op, x86::xmm0, vb.mem);
+            } else if (held >= 0 && commutes && held == record_slot(vb)) {
+                a.emit(double_op, x86::xmm0, va.mem);
+            } else {
+                a.movsd(x86::xmm0, va.mem);
+                a.emit(double_op, x86::xmm0, vb.mem);
+            }
             a.movsd(out.mem, x86::xmm0);
+            c.hold_double(record_slot(out));
         } else {
             a.movss(x86::xmm0, Emit::sized(va.mem, 4));
             a.emit(single_op, x86::xmm0, Emit::sized(vb.mem, 4));
@@ -593,6 +641,17 @@ void LiveGenerator::process_binary_op(const BinaryOp& op, const InstructionConte
     }
     case BinaryOpType::False: a.xor_(x86::eax, x86::eax); e.store(out, x86::rax); break;
     default: return fail();
+    }
+    // Integer operations and loads use general registers only: a double held in xmm0 stays
+    // valid unless the output is its slot.
+    switch (type) {
+    case BinaryOpType::Add32: case BinaryOpType::Sub32: case BinaryOpType::Add64: case BinaryOpType::Sub64:
+    case BinaryOpType::And64: case BinaryOpType::Or64: case BinaryOpType::Xor64: case BinaryOpType::Nor64:
+    case BinaryOpType::LD: case BinaryOpType::LW: case BinaryOpType::LWU: case BinaryOpType::LH:
+    case BinaryOpType::LHU: case BinaryOpType::LB: case BinaryOpType::LBU:
+        if (!may_write_slot(out, c.xmm0_slot)) c.keep_held(start);
+        break;
+    default: break;
     }
 }
 
@@ -779,6 +838,7 @@ void LiveGenerator::emit_function_start(const std::string& function_name, size_t
     auto& c = *context_;
     c.function_name = function_name.empty() ? "mod_func_" + std::to_string(func_index) : function_name;
     c.function_index = func_index;
+    c.forget_held();
     if (func_index >= c.func_labels.size() || c.generated[func_index]) return fail();
     c.generated[func_index] = true;
     c.in_function = true;
@@ -857,6 +917,7 @@ void LiveGenerator::emit_goto(const std::string& target) const {
 
 void LiveGenerator::emit_label(const std::string& label_name) const {
     auto& c = *context_;
+    c.forget_held();  // a second way in
     // A name placed twice keeps its first place.
     if (c.placed.count(label_name)) return;
     auto it = c.labels.find(label_name);
@@ -868,6 +929,7 @@ void LiveGenerator::emit_label(const std::string& label_name) const {
 void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const InstructionContext& ctx) const {
     EMIT;
     auto& c = *context_;
+    const size_t start = a.offset();
     if (c.cur_branch_jump) return fail();
     const auto& operations = op.operands.operand_operations;
     const auto& operands = op.operands.operands;
@@ -892,10 +954,12 @@ void LiveGenerator::emit_branch_condition(const ConditionalBranchOp& op, const I
     default: return fail();
     }
     c.cur_branch_jump = skip;
+    c.keep_held(start);  // the block is entered from here only: a compare of general registers
 }
 
 void LiveGenerator::emit_branch_close() const {
     auto& c = *context_;
+    c.forget_held();  // the block's end joins the path that skipped it
     if (!c.cur_branch_jump) return fail();
     c.a.bind(*c.cur_branch_jump);
     c.cur_branch_jump.reset();
@@ -925,7 +989,7 @@ void LiveGenerator::emit_switch(const Context& context, const JumpTable& jtbl, i
             if (index >= inputs_.original_section_indices.size()) return fail();
             index = inputs_.original_section_indices[index] & 0xFFFF;
         }
-        if (inputs_.local_section_addresses == nullptr) return fail();
+        if (inputs_.local_section_addresses == nullptr || index >= inputs_.local_section_count) return fail();
         a.mov(x86::rcx, reinterpret_cast<uint64_t>(inputs_.local_section_addresses + index));
         a.movsxd(x86::rcx, x86::dword_ptr(x86::rcx));
         if (const uint32_t delta = jtbl.vram - section.ram_addr; delta != 0) a.add(x86::rcx, int32_t(delta));

@@ -23,14 +23,19 @@ std::string hex_label(const char* prefix, uint32_t value) {
 }
 std::string numbered(const char* prefix, int value) { return prefix + std::to_string(value); }
 
-// A section's relocations inside one function, by address; relocations at one address keep
-// the order the Context lists them in.
-std::vector<const Reloc*> sorted_relocs(const Section& section, uint32_t start, uint32_t end) {
+// A section's relocations inside one function by address (those at one address in the Context's
+// order), found by binary search in the section's sorted order: a pass over the whole section
+// per function would make translating a section quadratic in its size.
+std::vector<const Reloc*> function_relocs(const Context& context, size_t section_index, uint32_t start, uint32_t end) {
+    if (section_index >= context.sections.size()) return {};
+    const std::vector<Reloc>& relocs = context.sections[section_index].relocs;
+    const std::vector<uint32_t>& order = context.relocs_in_address_order(section_index);
+    const auto by_address = [&](uint32_t index, uint32_t address) { return relocs[index].address < address; };
+    const auto first = std::lower_bound(order.begin(), order.end(), start, by_address);
+    const auto last = std::lower_bound(first, order.end(), end, by_address);
     std::vector<const Reloc*> out;
-    for (const auto& reloc : section.relocs) {
-        if (reloc.address >= start && reloc.address < end) out.push_back(&reloc);
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Reloc* a, const Reloc* b) { return a->address < b->address; });
+    out.reserve(size_t(last - first));
+    for (auto it = first; it != last; ++it) out.push_back(&relocs[*it]);
     return out;
 }
 
@@ -539,23 +544,23 @@ bool recompile_function_impl(const G& generator, const Context& context, size_t 
         labels.insert(table.entries.begin(), table.entries.end());
     }
 
-    static const Section no_section;
-    const Section& section = function.section_index < context.sections.size() ? context.sections[function.section_index] : no_section;
     const uint32_t end = function.vram + uint32_t(function.words.size() * 4);
-    const std::vector<const Reloc*> relocs = sorted_relocs(section, function.vram, end);
+    const std::vector<const Reloc*> relocs = function_relocs(context, function.section_index, function.vram, end);
 
     FunctionState fs{context, function, function_index, stats, jtbl_lw_instructions, instructions, relocs, output_file,
                      tag_reference_relocs, static_funcs_out};
 
-    auto label = labels.begin();
+    // A target below the start lies outside the function, as one past its end does: it gets no
+    // label, so the back end refuses the goto instead of landing it on the first instruction.
+    auto label = labels.lower_bound(function.vram);
     uint32_t current = function.vram;
     int link_branch_index = 0, likely_skip_index = 0;
     bool needs_link_branch = false, pending_after_label = false, is_branch_likely = false, skip_next = false;
     size_t reloc_index = 0;
     for (size_t i = 0; i < instructions.size(); i++) {
         if (skip_next) generator.emit_goto(numbered("skip_", likely_skip_index));
-        // Every label that is due: targets below the start, and entries off an instruction
-        // boundary, land before the first instruction at or past them.
+        // Every label that is due: entries off an instruction boundary land before the first
+        // instruction past them.
         while (label != labels.end() && current >= *label) {
             generator.emit_label(hex_label("L_", *label));
             ++label;

@@ -38,6 +38,35 @@ constexpr uint32_t SectionGloballyLoaded = 1u << 1;
 // Section indices at and above the first special index cannot name a section of the file.
 constexpr size_t MaxSections = SectionEvent;
 
+// Relocation types the loader and the translator know how to apply.
+constexpr uint8_t RelocWord32 = 2, RelocJump26 = 4, RelocHi16 = 5, RelocLo16 = 6;
+
+// What a relocation may point at, and the types each kind takes. Imports and events are only
+// ever called: an address of one has no section table entry to be read from.
+enum class TargetKind { LocalSection, BaseSection, Import, Event };
+struct TargetRule {
+    TargetKind kind;
+    const char* name;
+    bool word32, jump26, hi16, lo16;
+};
+constexpr TargetRule TargetRules[] = {
+    {TargetKind::LocalSection, "a section of the mod", true, true, true, true},
+    {TargetKind::BaseSection, "a base section", true, true, true, true},
+    {TargetKind::Import, "an import", false, true, false, false},
+    {TargetKind::Event, "an event", false, true, false, false},
+};
+
+// Null when `type` may refer to `kind`; else the kind's name for the message.
+const char* refused_target(uint8_t type, TargetKind kind) {
+    for (const TargetRule& rule : TargetRules) {
+        if (rule.kind != kind) continue;
+        const bool allowed = (type == RelocWord32 && rule.word32) || (type == RelocJump26 && rule.jump26) ||
+                             (type == RelocHi16 && rule.hi16) || (type == RelocLo16 && rule.lo16);
+        return allowed ? nullptr : rule.name;
+    }
+    return "an unknown target";
+}
+
 [[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -76,10 +105,25 @@ private:
     size_t pos_;
 };
 
+// Records copy names out of the string data, and any number of records may name the same bytes:
+// the copies together may take a few times the string data, no more, so a small file cannot ask
+// for memory without bound.
+constexpr size_t NameCopiesPerStringByte = 4;
+constexpr size_t NameCopiesSlack = 4096;
+// Likewise for functions copying their words out of the code image.
+constexpr size_t WordCopiesPerImageByte = 4;
+
 class StringData {
 public:
-    explicit StringData(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    explicit StringData(std::span<const uint8_t> bytes)
+        : bytes_(bytes), budget_(bytes.size() * NameCopiesPerStringByte + NameCopiesSlack) {}
     bool holds(uint32_t start, uint32_t size) const { return uint64_t(start) + size <= bytes_.size(); }
+    // Counts a copy of `size` bytes; false once the copies exceed the budget.
+    bool charge(uint32_t size) const {
+        copied_ += size;
+        return copied_ <= budget_;
+    }
+    size_t budget() const { return budget_; }
     std::string get(uint32_t start, uint32_t size) const {
         return std::string(reinterpret_cast<const char*>(bytes_.data()) + start, size);
     }
@@ -87,6 +131,8 @@ public:
 
 private:
     std::span<const uint8_t> bytes_;
+    size_t budget_;
+    mutable size_t copied_ = 0;
 };
 
 // One record of a group: its words by index.
@@ -117,10 +163,17 @@ bool read_group(FileReader& r, uint32_t count, size_t record_size, const char* g
 }
 
 bool name_fits(const StringData& strings, const char* record, size_t index, uint32_t start, uint32_t size) {
-    if (strings.holds(start, size)) return true;
-    say("%s %zu has a name start of %u and size of %u, which extend beyond the string data's total size of %zu\n",
-        record, index, start, size, strings.size());
-    return false;
+    if (!strings.holds(start, size)) {
+        say("%s %zu has a name start of %u and size of %u, which extend beyond the string data's total size of %zu\n",
+            record, index, start, size, strings.size());
+        return false;
+    }
+    if (!strings.charge(size)) {
+        say("%s %zu brings the names' copies past %zu bytes, more than %zu times the string data\n", record, index,
+            strings.budget(), NameCopiesPerStringByte);
+        return false;
+    }
+    return true;
 }
 
 struct Header {
@@ -206,6 +259,15 @@ bool read_sections(FileReader& r, const Header& h, const BaseSectionMap& base_se
             reloc.type = static_cast<uint8_t>(r.word(RelocRecordSize, k, 1));
             const uint32_t target_word = r.word(RelocRecordSize, k, 2);
             const uint32_t target_vrom = r.word(RelocRecordSize, k, 3);
+            const TargetKind kind = target_vrom == TargetImport  ? TargetKind::Import
+                                    : target_vrom == TargetEvent ? TargetKind::Event
+                                    : (target_vrom & TargetLocalBit) ? TargetKind::LocalSection
+                                                                     : TargetKind::BaseSection;
+            if (const char* target = refused_target(reloc.type, kind)) {
+                say("Reloc %zu in section %zu has type %u, which cannot refer to %s\n", k, i, unsigned(reloc.type),
+                    target);
+                return false;
+            }
             if (target_vrom == TargetImport || target_vrom == TargetEvent) {
                 reloc.target_section = target_vrom == TargetImport ? SectionImport : SectionEvent;
                 reloc.symbol_index = target_word;
@@ -412,6 +474,14 @@ ModSymbolsError parse_mod_symbols(std::span<const uint8_t> symbol_file, std::spa
     try {
         std::vector<PendingWords> pending;
         if (!parse_v1(symbol_file, base_sections, ctx, pending)) return ModSymbolsError::CorruptSymbolFile;
+        uint64_t word_bytes = 0;
+        const uint64_t word_budget = uint64_t(code_image.size()) * WordCopiesPerImageByte + NameCopiesSlack;
+        for (const PendingWords& where : pending) word_bytes += uint64_t(where.count) * 4;
+        if (word_bytes > word_budget) {
+            say("Symbol file functions take %llu bytes of code, more than %zu times the code image\n",
+                static_cast<unsigned long long>(word_bytes), WordCopiesPerImageByte);
+            return ModSymbolsError::CorruptSymbolFile;
+        }
         for (size_t f = 0; f < pending.size(); f++) {
             const PendingWords& where = pending[f];
             if (where.image_offset + uint64_t(where.count) * 4 > code_image.size())

@@ -5,6 +5,8 @@
 
 #include <dlfcn.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -339,6 +341,104 @@ TEST(Fixtures, BranchLikelyAndDelaySlotsMatchTheReferenceInterpreter) {
         {"wide", [](Prepare& s) { s.args({-1, 5, out_at}); }},
     };
     cases.insert(cases.end(), more.begin(), more.end());
+    run_cases(TEZO_MOD_LIKELY_DIR, TEZO_MOD_LIKELY_LIBRARY, cases);
+}
+
+// Results the console is known to give, which the interpreter (and so, through the comparison,
+// both back ends) must give too. Three choices of the recompiler's design stand where the console
+// differs, and are expected as designed: round.w rounds halves away from zero (the console to
+// even), the unordered compares answer as the ordered ones for NaN, and add, addi, sub and dadd
+// wrap where the console would trap.
+TEST(Fixtures, SingleOperationsGiveTheConsolesKnownResults) {
+    using Words = std::array<int32_t, 5>;  // trunc, ceil, floor, cvt (nearest, ties to even), round
+    auto words_at = [](const mips_reference::Interpreter& m) {
+        Words w;
+        for (int i = 0; i < 5; i++) w[i] = int32_t(m.load32(out_at + 4 * i));
+        return w;
+    };
+    auto single = [&](float in, Words expected) {
+        return Case{"single_to_word",
+                    [=](Prepare& s) {
+                        s.fpr_single(12, in);
+                        s.args({out_at});
+                    },
+                    [=](const mips_reference::State&, const mips_reference::Interpreter& m) {
+                        EXPECT_EQ(words_at(m), expected) << in;
+                    }};
+    };
+    auto dbl = [&](double in, Words expected) {
+        return Case{"double_to_word",
+                    [=](Prepare& s) {
+                        s.fpr_double(12, in);
+                        s.args({out_at});
+                    },
+                    [=](const mips_reference::State&, const mips_reference::Interpreter& m) {
+                        EXPECT_EQ(words_at(m), expected) << in;
+                    }};
+    };
+    using Wide = std::array<uint64_t, 13>;
+    // addu, subu, sll 1, srl 1, sra 1, lui 0x8000, addiu 1, mult lo, mult hi, add, sub, addi 1, dadd
+    auto wide = [](int32_t a, int32_t b, Wide expected) {
+        return Case{"sign_extended", [=](Prepare& s) { s.args({a, b, out_at}); },
+                    [=](const mips_reference::State&, const mips_reference::Interpreter& m) {
+                        Wide got;
+                        for (size_t i = 0; i < got.size(); i++) {
+                            const uint32_t at = out_at + 8 * uint32_t(i);
+                            got[i] = uint64_t(m.load32(at)) << 32 | m.load32(at + 4);
+                        }
+                        EXPECT_EQ(got, expected) << a << ", " << b;
+                    }};
+    };
+    auto less = [](float a, float b, uint64_t expected) {
+        return Case{"unordered_less",
+                    [=](Prepare& s) {
+                        s.fpr_single(12, a);
+                        s.fpr_single(14, b);
+                    },
+                    [=](const mips_reference::State& st, const mips_reference::Interpreter&) {
+                        EXPECT_EQ(st.r[2], expected);
+                    }};
+    };
+    constexpr uint64_t neg = 0xFFFFFFFF00000000ull;  // the sign extension of a negative word
+    const std::vector<Case> cases = {
+        // round.w: 3 where the console gives 2 (halves away from zero, as designed).
+        single(2.5f, {2, 3, 2, 2, 3}),
+        single(-2.5f, {-2, -2, -3, -2, -3}),
+        single(3.5f, {3, 4, 3, 4, 4}),
+        single(0.5f, {0, 1, 0, 0, 1}),
+        single(-0.5f, {0, 0, -1, 0, -1}),
+        single(2147483520.0f, {2147483520, 2147483520, 2147483520, 2147483520, 2147483520}),
+        single(-2147483648.0f, {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}),
+        dbl(2.5, {2, 3, 2, 2, 3}),
+        dbl(-1.5, {-1, -1, -2, -2, -2}),
+        dbl(2147483646.5, {2147483646, 2147483647, 2147483646, 2147483646, 2147483647}),
+        dbl(-2147483647.5, {-2147483647, -2147483647, INT32_MIN, INT32_MIN, INT32_MIN}),
+        // add, addi: 0x80000000 where the console traps on the overflow (wrapping, as designed).
+        wide(0x7FFFFFFF, 1,
+             {neg | 0x80000000u, 0x7FFFFFFE, neg | 0xFFFFFFFEu, 0x3FFFFFFF, 0x3FFFFFFF, neg | 0x80000000u,
+              neg | 0x80000000u, 0x7FFFFFFF, 0, neg | 0x80000000u, 0x7FFFFFFE, neg | 0x80000000u, 0x80000000u}),
+        wide(-2, 0x40000000,
+             {0x3FFFFFFE, neg | 0xBFFFFFFEu, neg | 0xFFFFFFFCu, 0x7FFFFFFF, ~0ull, neg | 0x80000000u, ~0ull,
+              neg | 0x80000000u, ~0ull, 0x3FFFFFFE, neg | 0xBFFFFFFEu, ~0ull, 0x3FFFFFFE}),
+        less(1.0f, 2.0f, 1),
+        less(2.0f, 1.0f, 0),
+        // The console answers 1 (unordered); the folded compare answers as c.lt.s, as designed.
+        less(std::nanf(""), 1.0f, 0),
+        // Unaligned word access across a word boundary: lwl/lwr at data + 1, swl at +5, swr at +8.
+        {"unaligned",
+         [](Prepare& s) {
+             std::vector<uint8_t> data(32);
+             for (int i = 0; i < 32; i++) data[i] = uint8_t(0x80 + i * 7);
+             s.bytes(data_at, data);
+             for (int i = 0; i < 8; i++) s.word(out_at + 4 * i, 0xA5A5A5A5u);
+             s.args({data_at, 1, out_at});
+         },
+         [](const mips_reference::State&, const mips_reference::Interpreter& m) {
+             EXPECT_EQ(m.load32(out_at), 0x878E959Cu);      // bytes 1..4, big-endian
+             EXPECT_EQ(m.load32(out_at + 4), 0xFF112233u);  // lh of 0x8087 with swl's three high bytes
+             EXPECT_EQ(m.load32(out_at + 8), 0x44008E95u);  // lhu of 0x8E95 with swr's low byte
+         }},
+    };
     run_cases(TEZO_MOD_LIKELY_DIR, TEZO_MOD_LIKELY_LIBRARY, cases);
 }
 

@@ -42,6 +42,7 @@ struct Module {
             for (int shift = 24; shift >= 0; shift -= 8) context.rom.push_back(uint8_t(w >> shift));
         }
         inputs.local_section_addresses = section_addresses.data();
+        inputs.local_section_count = section_addresses.size();
         context.all_reference_sections_relocatable = true;
     }
     size_t function(uint32_t offset, size_t count, const std::string& name = "") {
@@ -302,25 +303,104 @@ TEST(LiveGenerator, ImportAndBaseCallSitesCallWhatTheLoaderBinds) {
     EXPECT_EQ(run.ctx.r2, 1300u);
 }
 
-struct RefusalCase {
+// A chain of double operations keeps its value in a host register; whatever may change the
+// register it stands for, or a second way into the code, must make the next operation read the
+// register record again.
+struct HeldDoubleCase {
     const char* name;
     std::vector<uint32_t> words;
-    std::function<void(Module&)> setup;
+    uint64_t a0;
+    double f6;  // f6 = f0 + f2 at the end, with f2 = 1, f4 = 2 and 10.0 at guest 0x80000000
 };
 
-TEST(LiveGenerator, ModulesThatCannotRunAsWrittenAreNotGood) {
-    const std::vector<RefusalCase> cases = {
-        {"an import index no import binds", {0x0C000000, nop, jr_ra, nop},
-         [](Module& m) { m.reloc(0, 4, V64Ezadid::SectionImport, 0, 1, true); m.context.import_symbols.resize(1); }},
-        {"a system call", {0x0000000C, jr_ra, nop}, [](Module&) {}},
-        {"an unknown instruction word", {0xEC000000, jr_ra, nop}, [](Module&) {}},
+TEST(LiveGenerator, ADoubleKeptInARegisterIsReadAgainAfterAnythingThatMayChangeIt) {
+    constexpr uint32_t add_f0_f2_f4 = 0x46241000, add_f8_f2_f2 = 0x46221200, add_f0_f4_f4 = 0x46242000;
+    constexpr uint32_t add_f6_f0_f2 = 0x46220180, ldc1_f0 = 0xD4800000, mtc1_zero_f1 = 0x44800800;
+    const std::vector<HeldDoubleCase> cases = {
+        {"a load into the register", {add_f0_f2_f4, ldc1_f0, add_f6_f0_f2, jr_ra, nop}, 0xFFFFFFFF80000000ull, 11.0},
+        {"a move into its high half", {add_f0_f2_f4, mtc1_zero_f1, add_f6_f0_f2, jr_ra, nop}, 0, 1.0},
+        // f8 is computed last on the taken path, f0 on the other; they meet at the label.
+        {"a label reached with another register computed",
+         {add_f0_f2_f4, add_f8_f2_f2, i_type(4, a0, 0, 2), nop, add_f0_f4_f4, add_f6_f0_f2, jr_ra, nop}, 0, 4.0},
+        {"a label reached by falling through",
+         {add_f0_f2_f4, add_f8_f2_f2, i_type(4, a0, 0, 2), nop, add_f0_f4_f4, add_f6_f0_f2, jr_ra, nop}, 1, 5.0},
+        {"nothing in between", {add_f0_f2_f4, add_f6_f0_f2, jr_ra, nop}, 0, 4.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Module mod(c.words);
         mod.function(0, c.words.size());
+        const auto out = mod.generate();
+        ASSERT_TRUE(out.good);
+        Guest run;
+        const double ten = 10.0;
+        uint64_t bits;
+        std::memcpy(&bits, &ten, 8);
+        const uint32_t words[2] = {uint32_t(bits >> 32), uint32_t(bits)};
+        std::memcpy(run.memory.data(), words, 8);
+        run.ctx.f2.d = 1.0;
+        run.ctx.f4.d = 2.0;
+        run.ctx.r4 = c.a0;
+        run(out.functions[0]);
+        EXPECT_EQ(run.ctx.f6.d, c.f6);
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<uint32_t> words;
+    std::function<void(Module&)> setup;
+    size_t first_word = 0;  // where the function starts among the words
+};
+
+TEST(LiveGenerator, ModulesThatCannotRunAsWrittenAreNotGood) {
+    // One base section's run-time address, for relocations read through the reference table.
+    static int32_t one_base_section[1] = {int32_t(0x80200000)};
+    auto with_base_table = [](Module& m) {
+        m.inputs.reference_section_addresses = one_base_section;
+        m.inputs.reference_section_count = 1;
+    };
+    const std::vector<RefusalCase> cases = {
+        {"an import index no import binds", {0x0C000000, nop, jr_ra, nop},
+         [](Module& m) { m.reloc(0, 4, V64Ezadid::SectionImport, 0, 1, true); m.context.import_symbols.resize(1); }},
+        {"a system call", {0x0000000C, jr_ra, nop}, [](Module&) {}},
+        {"an unknown instruction word", {0xEC000000, jr_ra, nop}, [](Module&) {}},
+        {"a HI16/LO16 pair against an import", {i_type(15, 0, v0, 0), i_type(9, v0, v0, 0), jr_ra, nop},
+         [&](Module& m) {
+             with_base_table(m);
+             m.context.import_symbols.resize(1);
+             m.reloc(0, 5, V64Ezadid::SectionImport, 0, 0, true);
+             m.reloc(4, 6, V64Ezadid::SectionImport, 0, 0, true);
+         }},
+        {"a LO16 store against an event", {i_type(43, 0, v0, 0), jr_ra, nop},
+         [&](Module& m) {
+             with_base_table(m);
+             m.context.event_symbols.resize(1);
+             m.reloc(0, 6, V64Ezadid::SectionEvent, 0, 0, true);
+         }},
+        {"a base section past the table", {i_type(15, 0, v0, 0), i_type(9, v0, v0, 0), jr_ra, nop},
+         [&](Module& m) {
+             with_base_table(m);
+             m.reloc(0, 5, 1, 0, 0, true);
+             m.reloc(4, 6, 1, 0, 0, true);
+         }},
+        {"a local section past the table", {i_type(15, 0, v0, 0), i_type(9, v0, v0, 0), jr_ra, nop},
+         [](Module& m) {
+             m.reloc(0, 5, 1, 0);
+             m.reloc(4, 6, 1, 0);
+         }},
+        // The console would loop back to the word before the function; no label stands there.
+        {"a branch below the function's start", {nop, i_type(5, v0, a0, 0xFFFE), nop, jr_ra, nop}, [](Module&) {}, 1},
+        {"a branch past the function's end", {i_type(5, v0, a0, 3), nop, jr_ra, nop}, [](Module&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module mod(c.words);
+        mod.function(uint32_t(4 * c.first_word), c.words.size() - c.first_word);
         c.setup(mod);
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(mod.generate().good);
+        testing::internal::GetCapturedStderr();
     }
 }
 

@@ -36,6 +36,7 @@ struct LiveModule {
         context.rom = image;
         for (const auto& section : context.sections) section_addresses.push_back(int32_t(section.ram_addr));
         inputs.local_section_addresses = section_addresses.data();
+        inputs.local_section_count = section_addresses.size();
         V64Ezadid::LiveGenerator generator(context.functions.size(), inputs);
         for (size_t i = 0; i < context.functions.size(); i++) {
             std::ostringstream unused;

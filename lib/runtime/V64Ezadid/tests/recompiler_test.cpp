@@ -162,7 +162,9 @@ TEST(RecompilerTraces, LikelyBranchInALikelyDelaySlot) {
               "end\n");
 }
 
-TEST(RecompilerTraces, BranchesToTheStartAndBelowItPlaceBothLabelsFirst) {
+// The label below the start is never placed, so the back end refuses the function as it does
+// for a target past the end; the start's own label comes first.
+TEST(RecompilerTraces, ABranchBelowTheStartGetsNoLabel) {
     ModBuilder mod(0x80000000, test_image());
     mod.function("loop", 0x80000300, 7);
     testing::internal::CaptureStderr();
@@ -171,7 +173,6 @@ TEST(RecompilerTraces, BranchesToTheStartAndBelowItPlaceBothLabelsFirst) {
               "[Warn] Function loop is branching outside of the function (to 0x800002F8)\n");
     EXPECT_EQ(got,
               "start loop 0\n"
-              "label L_800002F8\n"
               "label L_80000300\n"
               "comment 0x80000300: addiu $v0, $zero, 0\n"
               "binary 0 d0 s0 t2 i0x0000\n"

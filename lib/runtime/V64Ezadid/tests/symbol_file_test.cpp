@@ -321,6 +321,19 @@ const MalformedCase malformed_cases[] = {
      ModSymbolsError::CorruptSymbolFile, "Reloc 1 in section 0 references import 1, but only 1 exist\n"},
     {"relocation to a missing event", [](SymbolFile& f) { f.sections[0].relocs[2][2] = 3; },
      ModSymbolsError::CorruptSymbolFile, "Reloc 2 in section 0 references event 3, but only 1 exist\n"},
+    // Only calls may name an import or an event: an address of one would be read from a section
+    // table that has no entry for it.
+    {"HI16 relocation to an import", [](SymbolFile& f) { f.sections[0].relocs[1][1] = 5; },
+     ModSymbolsError::CorruptSymbolFile, "Reloc 1 in section 0 has type 5, which cannot refer to an import\n"},
+    {"LO16 relocation to an event", [](SymbolFile& f) { f.sections[0].relocs[2][1] = 6; },
+     ModSymbolsError::CorruptSymbolFile, "Reloc 2 in section 0 has type 6, which cannot refer to an event\n"},
+    {"32-bit word relocation to an import", [](SymbolFile& f) { f.sections[0].relocs[1][1] = 2; },
+     ModSymbolsError::CorruptSymbolFile, "Reloc 1 in section 0 has type 2, which cannot refer to an import\n"},
+    {"unknown relocation type to a local section", [](SymbolFile& f) { f.sections[0].relocs[0][1] = 7; },
+     ModSymbolsError::CorruptSymbolFile,
+     "Reloc 0 in section 0 has type 7, which cannot refer to a section of the mod\n"},
+    {"no relocation type to a base section", [](SymbolFile& f) { f.sections[0].relocs[3][1] = 0x100; },
+     ModSymbolsError::CorruptSymbolFile, "Reloc 3 in section 0 has type 0, which cannot refer to a base section\n"},
     {"dependencies past the end", [](SymbolFile& f) { f.header[Dependencies] = Huge; },
      ModSymbolsError::CorruptSymbolFile, "Failed to read dependencies (count: 4294967295)\n"},
     {"dependency name past the strings", [](SymbolFile& f) { f.dependencies[0][1] = 0xFFFFFFF0; },
@@ -408,6 +421,34 @@ TEST(ModSymbolFile, MalformedFilesGiveOneMessageAndADefaultContext) {
         const Parsed p = parse(f.build());
         EXPECT_EQ(p.result, test.result);
         EXPECT_EQ(p.output, test.message);
+        expect_default(p.context);
+    }
+}
+
+// Records may share bytes of the string data or of the code image; a small file whose records all
+// name the same large span would otherwise copy it once per record, growing with the square of
+// the file's size. These files are under 100 KiB.
+TEST(ModSymbolFile, ASmallFileCannotAskForCopiesWithoutBound) {
+    {
+        SymbolFile f = sample_file();
+        const Record2 everything = f.name(std::string(16 * 1024, 'x'));
+        f.events.assign(5000, Record2{0, everything[0] + everything[1]});
+        const Parsed p = parse(f.build());
+        EXPECT_EQ(p.result, ModSymbolsError::CorruptSymbolFile);
+        EXPECT_NE(p.output.find("brings the names' copies past"), std::string::npos) << p.output;
+        expect_default(p.context);
+    }
+    {
+        SymbolFile f = sample_file();
+        const Bytes image(64 * 1024, 0);
+        f.sections[0].funcs.assign(2000, Record2{0, uint32_t(image.size())});
+        f.exports.clear();
+        f.callbacks.clear();
+        f.hooks.clear();
+        f.replacements.clear();
+        const Parsed p = parse(f.build(), image);
+        EXPECT_EQ(p.result, ModSymbolsError::CorruptSymbolFile);
+        EXPECT_EQ(p.output, "Symbol file functions take 131072000 bytes of code, more than 4 times the code image\n");
         expect_default(p.context);
     }
 }

@@ -90,6 +90,42 @@ public:
         }
     }
 
+    // Checks of offsets read from the region, which the code using the region can overwrite.
+    // `end` is the region's end as the allocator's record gives it, checked first.
+    bool record_ok() const {
+        const uint32_t capacity = u32(capacity_offset);
+        return capacity >= min_fragment_size && capacity <= max_capacity && capacity % min_fragment_size == 0;
+    }
+    uint32_t end() const { return instance_size + u32(capacity_offset); }
+    // A fragment's header lies inside the region at a fragment boundary, with a size that fits.
+    bool is_fragment(uint32_t f) const {
+        if (f < instance_size || f >= end() || (f - instance_size) % min_fragment_size != 0) return false;
+        const uint32_t s = size(f);
+        return s >= min_fragment_size && s % min_fragment_size == 0 && s <= end() - f;
+    }
+    // Its neighbours in address order link back to it and touch it.
+    bool chain_ok(uint32_t f) const {
+        const uint32_t n = next(f), p = prev(f);
+        if (n == 0 ? f + size(f) != end() : (n != f + size(f) || !is_fragment(n) || prev(n) != f)) return false;
+        if (p == 0) return f == instance_size;
+        return is_fragment(p) && p < f && next(p) == f && p + size(p) == f;
+    }
+    // A free fragment on the list of its bin, its list neighbours linking back to it.
+    bool listed_free(uint32_t f) const {
+        if (!is_fragment(f) || used(f)) return false;
+        const uint32_t bin = bin_of(size(f));
+        const uint32_t n = next_free(f), p = prev_free(f);
+        if (n != 0 && (!is_fragment(n) || used(n) || prev_free(n) != f || bin_of(size(n)) != bin)) return false;
+        if (p == 0) return bin_head(bin) == f;
+        return is_fragment(p) && !used(p) && next_free(p) == f && bin_of(size(p)) == bin;
+    }
+    // The head of `bin` may take a new fragment in front of it.
+    bool head_ok(uint32_t bin) const {
+        const uint32_t head = bin_head(bin);
+        if (head == 0) return ((mask() >> bin) & 1u) == 0;
+        return listed_free(head) && bin_of(size(head)) == bin && prev_free(head) == 0;
+    }
+
     uint8_t* at(uint32_t offset) const { return base_ + offset; }
     uint32_t offset_of(const void* p) const {
         return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - base_);
@@ -117,9 +153,23 @@ void* init(void* base, size_t size) {
     return base;
 }
 
+constexpr const char* record_damaged = "the heap's own record was overwritten";
+constexpr const char* free_list_damaged = "a free block's links were overwritten (written after it was freed?)";
+constexpr const char* block_damaged = "a block's header was overwritten";
+constexpr const char* not_a_block = "the address is not a block the heap handed out";
+
 void* allocate(void* instance, size_t amount) {
+    Fault ignored;
+    return allocate(instance, amount, ignored);
+}
+
+void* allocate(void* instance, size_t amount, Fault& fault) {
     if (instance == nullptr || amount == 0) return nullptr;
     Heap h(instance);
+    if (!h.record_ok()) {
+        fault.what = record_damaged;
+        return nullptr;
+    }
     const uint32_t capacity = h.u32(capacity_offset);
     auto fail = [&]() -> void* {
         const uint64_t request = amount > UINT32_MAX ? UINT32_MAX : amount;
@@ -136,10 +186,29 @@ void* allocate(void* instance, size_t amount) {
     if (candidates == 0) return fail();
     const uint32_t bin = static_cast<uint32_t>(std::countr_zero(candidates));
     const uint32_t f = h.bin_head(bin);
+    if (f == 0 || !h.head_ok(bin) || !h.listed_free(f) || h.size(f) < wanted) {
+        fault.what = free_list_damaged;
+        return nullptr;
+    }
+    if (!h.chain_ok(f)) {
+        fault.what = block_damaged;
+        return nullptr;
+    }
+    const uint32_t have = h.size(f);
+    const bool split = have - wanted >= min_fragment_size;
+    // The remainder goes in front of its bin's list: that head must be sound too (f itself
+    // leaves the list first).
+    if (split) {
+        const uint32_t rest_bin = Heap::bin_of(have - wanted);
+        const uint32_t head = h.bin_head(rest_bin);
+        if (head != f && !h.head_ok(rest_bin)) {
+            fault.what = free_list_damaged;
+            return nullptr;
+        }
+    }
     h.unlink_free(f);
 
-    const uint32_t have = h.size(f);
-    if (have - wanted >= min_fragment_size) {
+    if (split) {
         const uint32_t rest = f + wanted;
         const uint32_t after = h.next(f);
         h.set_next(rest, after);
@@ -160,27 +229,62 @@ void* allocate(void* instance, size_t amount) {
 }
 
 void free(void* instance, void* block) {
+    Fault ignored;
+    free(instance, block, ignored);
+}
+
+void free(void* instance, void* block, Fault& fault) {
     if (instance == nullptr || block == nullptr) return;
     Heap h(instance);
+    if (!h.record_ok()) {
+        fault.what = record_damaged;
+        return;
+    }
+    const auto* b = static_cast<const uint8_t*>(block);
+    if (b < h.at(instance_size + fragment_header_size) || b >= h.at(h.end())) {
+        fault.what = not_a_block;
+        return;
+    }
     uint32_t f = h.offset_of(block) - fragment_header_size;
+    if (!h.is_fragment(f) || !h.used(f)) {
+        fault.what = not_a_block;
+        return;
+    }
+    if (!h.chain_ok(f)) {
+        fault.what = block_damaged;
+        return;
+    }
+    const uint32_t prev = h.prev(f), next = h.next(f);
+    const bool merge_next = next != 0 && !h.used(next), merge_prev = prev != 0 && !h.used(prev);
+    const bool next_sound = !merge_next || (h.listed_free(next) && h.chain_ok(next));
+    const bool prev_sound = !merge_prev || (h.listed_free(prev) && h.chain_ok(prev));
+    if (!next_sound || !prev_sound) {
+        fault.what = free_list_damaged;
+        return;
+    }
     h.set_used(f, false);
     h.set_u32(allocated_offset, h.u32(allocated_offset) - h.size(f));
 
-    const uint32_t prev = h.prev(f), next = h.next(f);
-    if (next != 0 && !h.used(next)) {
+    if (merge_next) {
         h.unlink_free(next);
         const uint32_t after = h.next(next);
         h.set_size(f, h.size(f) + h.size(next));
         h.set_next(f, after);
         if (after != 0) h.set_prev(after, f);
     }
-    if (prev != 0 && !h.used(prev)) {
+    if (merge_prev) {
         h.unlink_free(prev);
         const uint32_t after = h.next(f);
         h.set_size(prev, h.size(prev) + h.size(f));
         h.set_next(prev, after);
         if (after != 0) h.set_prev(after, prev);
         f = prev;
+    }
+    // The merged fragment goes in front of its bin's list; the merges above may have emptied
+    // or changed that list, so its head is checked now, before the one write that uses it.
+    if (!h.head_ok(Heap::bin_of(h.size(f)))) {
+        fault.what = free_list_damaged;
+        return;
     }
     h.push_free(f);
 }
@@ -268,7 +372,10 @@ Diagnostics get_diagnostics(const void* instance) {
 #include <recomp/guest_memory.h>
 #include <recomp/mods.h>
 
+#include <recomp/fatal.h>
+
 #include <cstdio>
+#include <string>
 
 namespace recomp {
 
@@ -276,6 +383,23 @@ namespace {
 // The region's start as an offset from rdram; 0 until init_heap.
 uint32_t heap_offset = 0;
 bool heap_usable = false;
+// Kept here as well as in the region: a record overwritten in guest memory must not widen the
+// heap past guest memory.
+uint32_t heap_capacity = 0;
+
+[[noreturn]] void heap_corrupted(const char* what, size_t mod_index, const char* call) {
+    const std::string mod = mods::get_mod_id(mod_index);
+    const std::string text = "Mod heap corruption found in " + std::string(call) + " called by mod \"" +
+                             (mod.empty() ? "(unknown)" : mod) + "\": " + what + ".";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    RECOMP_FATAL(text, call);
+}
+
+void check_record(uint8_t* rdram, size_t mod_index, const char* call) {
+    if (heap::get_diagnostics(rdram + heap_offset).capacity != heap_capacity)
+        heap_corrupted("the heap's own record was overwritten", mod_index, call);
+}
 }  // namespace
 
 void init_heap(uint8_t* rdram, uint32_t start) {
@@ -287,20 +411,31 @@ void init_heap(uint8_t* rdram, uint32_t start) {
     std::printf("Initializing recomp heap at offset 0x%08X with size 0x%08X\n", heap_offset, static_cast<uint32_t>(size));
     std::fflush(stdout);
     heap_usable = aligned >= guest::base_address && heap::init(rdram + offset, size) != nullptr;
+    heap_capacity = heap_usable ? heap::get_diagnostics(rdram + offset).capacity : 0;
 }
 
 uint32_t mod_heap_start() { return guest::base_address + heap_offset; }
 
-void* alloc(uint8_t* rdram, size_t size) {
-    return heap_usable ? heap::allocate(rdram + heap_offset, size) : nullptr;
+void* alloc(uint8_t* rdram, size_t size, size_t mod_index) {
+    if (!heap_usable) return nullptr;
+    check_record(rdram, mod_index, "recomp_alloc");
+    heap::Fault fault;
+    void* block = heap::allocate(rdram + heap_offset, size, fault);
+    if (fault.what != nullptr) heap_corrupted(fault.what, mod_index, "recomp_alloc");
+    return block;
 }
 
-void free(uint8_t* rdram, void* block) {
-    if (heap_usable) heap::free(rdram + heap_offset, block);
+void free(uint8_t* rdram, void* block, size_t mod_index) {
+    if (!heap_usable) return;
+    check_record(rdram, mod_index, "recomp_free");
+    heap::Fault fault;
+    heap::free(rdram + heap_offset, block, fault);
+    if (fault.what != nullptr) heap_corrupted(fault.what, mod_index, "recomp_free");
 }
 
 bool is_heap_block(uint8_t* rdram, const void* block) {
-    return heap_usable && heap::is_allocated_block(rdram + heap_offset, block);
+    return heap_usable && heap::get_diagnostics(rdram + heap_offset).capacity == heap_capacity &&
+           heap::is_allocated_block(rdram + heap_offset, block);
 }
 
 }  // namespace recomp

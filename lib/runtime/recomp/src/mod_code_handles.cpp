@@ -37,6 +37,8 @@ LiveRecompilerCodeHandle::LiveRecompilerCodeHandle(const V64Ezadid::Context& con
     live.trigger_event = inputs.recomp_trigger_event;
     live.reference_section_addresses = inputs.reference_section_addresses;
     live.local_section_addresses = regenerated ? inputs.reference_section_addresses : section_addresses_.get();
+    live.reference_section_count = inputs.reference_section_count;
+    live.local_section_count = regenerated ? inputs.reference_section_count : num_sections_;
     live.run_hook = &run_hook;
     live.entry_func_hooks = std::move(entry_hooks);
     live.return_func_hooks = std::move(return_hooks);

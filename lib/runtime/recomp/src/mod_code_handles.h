@@ -26,6 +26,7 @@ struct ModCodeHandleInputs {
     void (*switch_error)(const char*, uint32_t, uint32_t) = nullptr;
     void (*do_break)(uint32_t) = nullptr;
     int32_t* reference_section_addresses = nullptr;
+    size_t reference_section_count = 0;
 };
 
 // A mod's functions (or, regenerated, base functions with hooks) compiled at load time.

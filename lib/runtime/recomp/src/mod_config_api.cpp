@@ -226,7 +226,7 @@ void ModContext::dirty_mod_configuration_thread_process() {
         config_save_queue.wait_dequeue(entry);
         if (take(entry)) return;
         // Collect until a quiet period passes with nothing new.
-        while (config_save_queue.wait_dequeue(entry, std::chrono::steady_clock::now() + config_write_delay))
+        while (config_save_queue.wait_dequeue(entry, std::chrono::steady_clock::now() + config_write_delay_))
             if (take(entry)) return;
 
         if (!pending.empty()) {

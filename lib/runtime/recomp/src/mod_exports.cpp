@@ -50,9 +50,9 @@ uint32_t to_guest(const uint8_t* rdram, const void* block) {
 
 // A heap copy of `text` as a guest string in a block of its length plus one rounded up to 16;
 // 0 when the heap cannot supply it.
-uint32_t heap_string(uint8_t* rdram, const std::string& text) {
+uint32_t heap_string(uint8_t* rdram, const std::string& text, uint64_t mod_index) {
     const size_t block_size = (text.size() + 1 + 15) & ~size_t{15};
-    void* block = recomp::alloc(rdram, block_size);
+    void* block = recomp::alloc(rdram, block_size, static_cast<size_t>(mod_index));
     if (block == nullptr) return 0;
     const uint32_t address = to_guest(rdram, block);
     for (size_t i = 0; i < text.size(); ++i)
@@ -61,7 +61,7 @@ uint32_t heap_string(uint8_t* rdram, const std::string& text) {
     return address;
 }
 
-void free_block(uint8_t* rdram, recomp_context* ctx, const char* export_name) {
+void free_block(uint8_t* rdram, recomp_context* ctx, const char* export_name, uint64_t mod_index) {
     const uint32_t address = guest_address(ctx->RECOMP_REG_A0);
     if (address == 0) return;
     void* block = guest::is_valid_address(address) ? rdram + guest::offset_of(address) : nullptr;
@@ -73,18 +73,20 @@ void free_block(uint8_t* rdram, recomp_context* ctx, const char* export_name) {
         std::fflush(stdout);
         RECOMP_FATAL(text, export_name);
     }
-    recomp::free(rdram, block);
+    recomp::free(rdram, block, static_cast<size_t>(mod_index));
 }
 
-void recomp_alloc(uint8_t* rdram, recomp_context* ctx) {
-    void* block = recomp::alloc(rdram, static_cast<uint32_t>(ctx->RECOMP_REG_A0));
+void recomp_alloc(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
+    void* block = recomp::alloc(rdram, static_cast<uint32_t>(ctx->RECOMP_REG_A0), static_cast<size_t>(mod_index));
     ctx->RECOMP_REG_V0 = block == nullptr ? 0 : to_v0(to_guest(rdram, block));
 }
 
-void recomp_free(uint8_t* rdram, recomp_context* ctx) { free_block(rdram, ctx, "recomp_free"); }
+void recomp_free(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
+    free_block(rdram, ctx, "recomp_free", mod_index);
+}
 
-void recomp_free_config_string(uint8_t* rdram, recomp_context* ctx) {
-    free_block(rdram, ctx, "recomp_free_config_string");
+void recomp_free_config_string(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
+    free_block(rdram, ctx, "recomp_free_config_string", mod_index);
 }
 
 ConfigValue option_of(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index, const char* export_name) {
@@ -112,7 +114,7 @@ void recomp_get_config_double(uint8_t* rdram, recomp_context* ctx, uint64_t mod_
 void recomp_get_config_string(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
     const ConfigValue value = option_of(rdram, ctx, mod_index, "recomp_get_config_string");
     const std::string* s = std::get_if<std::string>(&value);
-    ctx->RECOMP_REG_V0 = s == nullptr ? 0 : to_v0(heap_string(rdram, *s));
+    ctx->RECOMP_REG_V0 = s == nullptr ? 0 : to_v0(heap_string(rdram, *s, mod_index));
 }
 
 void recomp_get_mod_version(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
@@ -133,19 +135,23 @@ void recomp_change_save_file(uint8_t* rdram, recomp_context* ctx, uint64_t mod_i
     n64os::change_save_file(std::u8string(mod_id.begin(), mod_id.end()), std::u8string(name.begin(), name.end()));
 }
 
-void return_path(uint8_t* rdram, recomp_context* ctx, const std::filesystem::path& path) {
+void return_path(uint8_t* rdram, recomp_context* ctx, const std::filesystem::path& path, uint64_t mod_index) {
     std::error_code ec;
     std::filesystem::path absolute = path.empty() ? path : std::filesystem::absolute(path, ec);
     if (ec) absolute = path;
-    ctx->RECOMP_REG_V0 = to_v0(heap_string(rdram, absolute.string()));
+    ctx->RECOMP_REG_V0 = to_v0(heap_string(rdram, absolute.string(), mod_index));
 }
 
-void recomp_get_save_file_path(uint8_t* rdram, recomp_context* ctx) { return_path(rdram, ctx, n64os::get_save_file_path()); }
+void recomp_get_save_file_path(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
+    return_path(rdram, ctx, n64os::get_save_file_path(), mod_index);
+}
 
-void recomp_get_mod_folder_path(uint8_t* rdram, recomp_context* ctx) { return_path(rdram, ctx, get_mods_directory()); }
+void recomp_get_mod_folder_path(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
+    return_path(rdram, ctx, get_mods_directory(), mod_index);
+}
 
 void recomp_get_mod_file_path(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
-    return_path(rdram, ctx, get_mod_path(static_cast<size_t>(mod_index)));
+    return_path(rdram, ctx, get_mod_path(static_cast<size_t>(mod_index)), mod_index);
 }
 
 void recomp_is_dependency_met(uint8_t* rdram, recomp_context* ctx, uint64_t mod_index) {
@@ -161,11 +167,12 @@ void register_config_exports() {
     register_ext_base_export("recomp_get_config_u32", recomp_get_config_u32);
     register_ext_base_export("recomp_get_config_double", recomp_get_config_double);
     register_ext_base_export("recomp_get_config_string", recomp_get_config_string);
-    register_base_export("recomp_free_config_string", recomp_free_config_string);
+    register_ext_base_export("recomp_free_config_string", recomp_free_config_string);
     register_ext_base_export("recomp_get_mod_version", recomp_get_mod_version);
     register_ext_base_export("recomp_change_save_file", recomp_change_save_file);
-    register_base_export("recomp_get_save_file_path", recomp_get_save_file_path);
-    register_base_export("recomp_get_mod_folder_path", recomp_get_mod_folder_path);
+    // The heap's users name their mod: damage they find in it is reported against that mod.
+    register_ext_base_export("recomp_get_save_file_path", recomp_get_save_file_path);
+    register_ext_base_export("recomp_get_mod_folder_path", recomp_get_mod_folder_path);
     register_ext_base_export("recomp_get_mod_file_path", recomp_get_mod_file_path);
     register_ext_base_export("recomp_is_dependency_met", recomp_is_dependency_met);
 }
@@ -175,8 +182,8 @@ void register_config_exports() {
 namespace recomp {
 
 void register_heap_exports() {
-    overlays::register_base_export("recomp_alloc", mods::recomp_alloc);
-    overlays::register_base_export("recomp_free", mods::recomp_free);
+    overlays::register_ext_base_export("recomp_alloc", mods::recomp_alloc);
+    overlays::register_ext_base_export("recomp_free", mods::recomp_free);
 }
 
 }  // namespace recomp

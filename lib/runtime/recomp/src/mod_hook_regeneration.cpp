@@ -146,6 +146,7 @@ std::unique_ptr<ModCodeHandle> apply_regenlist(RegeneratedList& list, std::span<
     inputs.switch_error = switch_error;
     inputs.do_break = do_break;
     inputs.reference_section_addresses = overlays::get_section_addresses();
+    inputs.reference_section_count = overlays::get_section_address_count();
     std::vector<size_t> base_section_indices;
     for (const RegeneratedSection& s : list.sections) base_section_indices.push_back(s.section_index);
     auto handle = std::make_unique<LiveRecompilerCodeHandle>(context, inputs, std::move(list.entry_hooks),

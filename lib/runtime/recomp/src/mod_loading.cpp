@@ -400,6 +400,7 @@ CodeModLoadError ModContext::load_mod_code(uint8_t* rdram, ModHandle& mod, uint3
     inputs.switch_error = switch_error;
     inputs.do_break = do_break;
     inputs.reference_section_addresses = overlays::get_section_addresses();
+    inputs.reference_section_count = overlays::get_section_address_count();
 
     if (is_offline_container(mod.manifest.mod_root_path)) {
         if (!entry_hooks.empty() || !return_hooks.empty()) return CodeModLoadError::OfflineModHooked;

@@ -105,7 +105,7 @@ ModDetails ModHandle::get_details() const {
 
 // ---- The context ----
 
-ModContext::ModContext() {
+ModContext::ModContext(std::chrono::milliseconds config_write_delay) : config_write_delay_(config_write_delay) {
     register_content_type(ModContentType{"mod_syms.bin", false, &ModContext::on_code_mod_enabled, nullptr, nullptr});
     rom_patch_content_type_id = register_content_type(ModContentType{"patch.bps", false, nullptr, nullptr, nullptr});
     register_container_type("nrm", {}, true);

@@ -53,6 +53,7 @@ const SectionTableEntry* section_of_index(uint16_t index) {
 }  // namespace
 
 int32_t* get_section_addresses() { return section_addresses.get(); }
+size_t get_section_address_count() { return num_section_addresses; }
 
 void register_overlays(const overlay_section_table_data_t& sections, const overlays_by_index_t& overlays) {
     sections_info = sections;

@@ -40,7 +40,7 @@ struct Section {
     uint32_t ram_addr = 0;
     uint32_t size = 0;
     uint32_t bss_size = 0;
-    std::vector<Reloc> relocs;
+    std::vector<Reloc> relocs;  // in any order (a file's order is kept)
     std::string name;
     uint16_t bss_section_index = SectionNone;
     bool executable = false;
@@ -156,6 +156,20 @@ public:
     bool add_dependency_event(const std::string& name, size_t dependency_index, size_t& dependency_event_index);
     // The caller guarantees dependency_index < dependencies.size().
     void add_import_symbol(const std::string& name, size_t dependency_index);
+
+    // Indices of a section's relocations in address order (those at one address in list order),
+    // for translation to find a function's relocations by search. Sorted once per section and
+    // kept until the section's list changes place or length; translation of one context runs on
+    // one thread at a time.
+    const std::vector<uint32_t>& relocs_in_address_order(size_t section_index) const;
+
+private:
+    struct RelocOrder {
+        const Reloc* list = nullptr;
+        size_t length = 0;
+        std::vector<uint32_t> order;
+    };
+    mutable std::vector<RelocOrder> reloc_orders_;
 };
 
 // Compiles a small host function g(rdram, ctx) that calls function(rdram, ctx, value); the mod

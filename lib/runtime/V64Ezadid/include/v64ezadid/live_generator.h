@@ -40,6 +40,9 @@ struct LiveGeneratorInputs {
     // the code at run time, so both must stay where they are while the code lives.
     int32_t* reference_section_addresses = nullptr;
     int32_t* local_section_addresses = nullptr;
+    // Entries in each table: code that would read past them is refused.
+    size_t reference_section_count = 0;
+    size_t local_section_count = 0;
     void (*run_hook)(uint8_t* rdram, recomp_context* ctx, size_t hook_slot) = nullptr;
     std::unordered_map<size_t, size_t> entry_func_hooks;   // function index -> hook slot
     std::unordered_map<size_t, size_t> return_func_hooks;  // function index -> hook slot

@@ -23,13 +23,22 @@ struct Diagnostics {
     uint64_t oom_count = 0;
 };
 
+// What a call found wrong with the region's own bookkeeping (a block written after it was freed,
+// the allocator's record overwritten). The call then reads and writes nothing at the offsets it
+// was given and returns null or does nothing.
+struct Fault {
+    const char* what = nullptr;
+};
+
 // Sets up an allocator over [base, base + size). Null when base is null or not 16-byte aligned,
 // or the region is too small (below 192 bytes); otherwise base.
 void* init(void* base, size_t size);
 // A block of at least `amount` bytes, or null (also for 0).
 void* allocate(void* instance, size_t amount);
+void* allocate(void* instance, size_t amount, Fault& fault);
 // Returns a block; null is ignored.
 void free(void* instance, void* block);
+void free(void* instance, void* block, Fault& fault);
 // Whether `block` is a block this instance handed out and has not taken back (for callers that
 // get addresses from outside).
 bool is_allocated_block(const void* instance, const void* block);

@@ -227,8 +227,8 @@ private:
 
 class ModContext {
 public:
-    // The quiet time after which the configuration thread writes what was requested.
-    static constexpr std::chrono::milliseconds config_write_delay{1000};
+    // The usual quiet time after which the configuration thread writes what was requested.
+    static constexpr std::chrono::milliseconds default_config_write_delay{1000};
 
     std::vector<ModContentType> content_types;
     std::unordered_map<std::string, ModContainerType> container_types;
@@ -245,6 +245,7 @@ public:
     std::unordered_set<std::string> auto_enabled_mods;
     std::unordered_map<recomp_func_t*, PatchData> patched_funcs;
     std::unordered_map<std::string, size_t> loaded_mods_by_id;
+    const std::chrono::milliseconds config_write_delay_;  // read by the configuration thread
     std::unique_ptr<std::thread> mod_configuration_thread;
     ModConfigQueue config_save_queue;
     std::filesystem::path mods_config_path;
@@ -262,7 +263,7 @@ public:
     ModContentTypeId rom_patch_content_type_id;
     size_t loaded_game_index = no_index;
 
-    ModContext();
+    explicit ModContext(std::chrono::milliseconds config_write_delay = default_config_write_delay);
     ModContext(const ModContext&) = delete;
     ModContext& operator=(const ModContext&) = delete;
     ~ModContext();
@@ -426,10 +427,11 @@ void init_heap(uint8_t* rdram, uint32_t start);
 // Guest address where the mod heap's region starts (set by init_heap).
 uint32_t mod_heap_start();
 // A block of the mod heap of at least `size` bytes, or null (also for 0, and when the region
-// given to init_heap was too small).
-void* alloc(uint8_t* rdram, size_t size);
-// Returns a block to the mod heap; null is ignored.
-void free(uint8_t* rdram, void* block);
+// given to init_heap was too small). The heap's bookkeeping lives in guest memory, where mods can
+// overwrite it: damage found is a fatal error naming the mod whose call found it.
+void* alloc(uint8_t* rdram, size_t size, size_t mod_index);
+// Returns a block to the mod heap; null is ignored. Damage found ends the run as for alloc.
+void free(uint8_t* rdram, void* block, size_t mod_index);
 // Whether `block` is a block of the mod heap that is in use.
 bool is_heap_block(uint8_t* rdram, const void* block);
 }  // namespace recomp

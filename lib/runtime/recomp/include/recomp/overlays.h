@@ -44,6 +44,8 @@ std::span<const SectionTableEntry> get_code_sections();
 // Load address of every section by section index (read by mod code). The table keeps its address
 // for the whole run; each game start refills it.
 int32_t* get_section_addresses();
+// Entries of that table.
+size_t get_section_address_count();
 // Number of addresses in the lookup.
 size_t num_loaded_functions();
 

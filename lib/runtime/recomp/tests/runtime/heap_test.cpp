@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -81,6 +83,93 @@ TEST(ModHeap, SizesExhaustionAndRefusedRegions) {
     heap::free(h, first);
     EXPECT_TRUE(heap::invariants_hold(h));
     EXPECT_EQ(heap::get_diagnostics(h).peak_request_size, d.capacity);
+}
+
+// The code using the region can write anywhere in it: a block after it was freed, a header in
+// front of its block, the allocator's record. Every such value is checked before the allocator
+// reads or writes at it; the call reports the damage and touches nothing it names.
+struct DamageCase {
+    const char* name;
+    // Damages the region given the allocator and three blocks (the middle one freed).
+    std::function<void(uint8_t* base, uint8_t* first, uint8_t* freed, uint8_t* last)> damage;
+    enum Found { ByAllocation, ByFreeingFirst, ByFreeingLast } found;
+};
+
+void put_u32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
+
+TEST(ModHeap, DamagedBookkeepingIsReportedNotFollowed) {
+    constexpr uint32_t far = 0x02000000u;  // past the region, inside a 4 GiB reservation
+    using Place = uint8_t*;
+    auto at_freed = [](std::function<void(uint8_t*)> write) {
+        return [write](Place, Place, Place freed, Place) { write(freed); };
+    };
+    const std::vector<DamageCase> cases = {
+        {"a freed block's next free link set far away", at_freed([](uint8_t* b) { put_u32(b, far); }),
+         DamageCase::ByAllocation},
+        {"a freed block's next free link off a fragment boundary", at_freed([](uint8_t* b) { put_u32(b, 160 + 8); }),
+         DamageCase::ByAllocation},
+        {"a freed block's previous free link set far away", at_freed([](uint8_t* b) { put_u32(b + 4, far); }),
+         DamageCase::ByAllocation},
+        {"a freed block's links pointing at a used block",
+         [](Place base, Place first, Place freed, Place) { put_u32(freed, uint32_t(first - 16 - base)); },
+         DamageCase::ByAllocation},
+        {"a freed block's size grown past the region", at_freed([](uint8_t* b) { put_u32(b - 8, 0x40000000u); }),
+         DamageCase::ByAllocation},
+        {"the record's capacity off a fragment size",
+         [](Place base, Place, Place, Place) { put_u32(base + 132, 0x12345u); }, DamageCase::ByAllocation},
+        {"a bin head set far away",
+         [](Place base, Place, Place, Place) {
+             for (uint32_t bin = 0; bin < heap::num_bins; ++bin) put_u32(base + 4 * bin, far);
+         },
+         DamageCase::ByAllocation},
+        {"a used block's next link set far away",
+         [](Place, Place first, Place, Place) { put_u32(first - 16, far); }, DamageCase::ByFreeingFirst},
+        {"a used block's previous link set far away",
+         [](Place, Place, Place, Place last) { put_u32(last - 16 + 4, far); }, DamageCase::ByFreeingLast},
+        {"the freed neighbour's links set far away", at_freed([](uint8_t* b) {
+             put_u32(b, far);
+             put_u32(b + 4, far);
+         }),
+         DamageCase::ByFreeingFirst},
+    };
+
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Region region(1 << 16);
+        void* h = heap::init(region.base(), 1 << 16);
+        ASSERT_NE(h, nullptr);
+        auto* first = static_cast<uint8_t*>(heap::allocate(h, 100));
+        auto* middle = static_cast<uint8_t*>(heap::allocate(h, 100));
+        auto* last = static_cast<uint8_t*>(heap::allocate(h, 100));
+        ASSERT_TRUE(first && middle && last);
+        heap::free(h, middle);
+        ASSERT_TRUE(heap::invariants_hold(h));
+        c.damage(static_cast<uint8_t*>(h), first, middle, last);
+        heap::Fault fault;
+        if (c.found != DamageCase::ByAllocation) {
+            heap::free(h, c.found == DamageCase::ByFreeingLast ? last : first, fault);
+        } else {
+            // Sized so only the freed block's bin (or the damaged record) can serve it.
+            EXPECT_EQ(heap::allocate(h, 100, fault), nullptr);
+        }
+        EXPECT_NE(fault.what, nullptr);
+    }
+}
+
+TEST(ModHeap, FreeingSomethingThatIsNotABlockIsReported) {
+    Region region(4096);
+    void* h = heap::init(region.base(), 4096);
+    auto* block = static_cast<uint8_t*>(heap::allocate(h, 40));
+    heap::Fault fault;
+    for (uint8_t* p : {block + 16, block - 200, static_cast<uint8_t*>(h) + 8192}) {
+        heap::free(h, p, fault);
+        EXPECT_NE(fault.what, nullptr);
+        fault = {};
+    }
+    heap::free(h, block, fault);
+    heap::free(h, block, fault);  // twice
+    EXPECT_NE(fault.what, nullptr);
+    EXPECT_TRUE(heap::invariants_hold(h));
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(ModConfig, RequestsPendingWhenTheThreadEndsAreNotWritten) {
     ModFolder folder;
     write_folder_mod(folder.mods / "cfg", configured_mod("cfg"));
     {
-        ModContext c;
+        // A write delay no slow machine can outlast before the context ends.
+        ModContext c{std::chrono::hours{24 * 365}};
         folder.prepare(c);
         scan(c, folder);
         c.set_mod_config_value("cfg", "speed", 1.0);

@@ -148,4 +148,34 @@ TEST(ModExportsDeathTest, BadAddressesEndTheRunNamingTheExport) {
     EXPECT_EXIT(e.call("recomp_free", 0x80100000), testing::ExitedWithCode(1), "recomp_free");
 }
 
+// A mod that writes to a block after freeing it overwrites the heap's links, which live in guest
+// memory: the next call that would follow them ends the run naming the damage and the mod.
+TEST(ModExportsDeathTest, AHeapDamagedByAModEndsTheRunNamingIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Exports e;
+    const char* expected = "Mod heap corruption found in recomp_alloc called by mod \"settings_mod\"";
+    const std::vector<std::pair<const char*, uint32_t>> writes = {
+        {"the first word of a freed block", 0x02000000u},   // its next free link, inside the reservation
+        {"the first word of a freed block", 0xFFFFFFF0u},   // past the 4 GiB reservation
+        {"the word in front of a freed block", 0x40000000u},  // its size, past the region
+    };
+    for (const auto& [what, value] : writes) {
+        SCOPED_TRACE(what);
+        const uint32_t kept = uint32_t(e.call("recomp_alloc", 100).r2);
+        const uint32_t freed = uint32_t(e.call("recomp_alloc", 100).r2);
+        ASSERT_NE(freed, 0u);
+        e.call("recomp_free", freed);
+        const uint32_t at = std::string(what) == "the word in front of a freed block" ? freed - 8 : freed;
+        const uint32_t before = guest::load_u32(e.rdram, at);
+        guest::store_u32(e.rdram, at, value);
+        EXPECT_EXIT(e.call("recomp_alloc", 100), testing::ExitedWithCode(1), expected);
+        guest::store_u32(e.rdram, at, before);
+        e.call("recomp_free", kept);
+    }
+    // The allocator's record at the region's start, widened past guest memory.
+    const uint32_t record = recomp::mod_heap_start();
+    guest::store_u32(e.rdram, record + 132, 0x7FFFFFE0u);
+    EXPECT_EXIT(e.call("recomp_alloc", 100), testing::ExitedWithCode(1), expected);
+}
+
 }  // namespace

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <v64ezadid/symbol_file.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <sys/mman.h>
 
 namespace {
@@ -61,6 +64,19 @@ struct LiveSymbols {
     }
 };
 
+// Lines of /proc/self/maps whose permissions allow both writing and running.
+std::string writable_and_executable_mappings() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line, found;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, perms;
+        fields >> range >> perms;
+        if (perms.size() >= 3 && perms[1] == 'w' && perms[2] == 'x') found += line + "\n";
+    }
+    return found;
+}
+
 struct LiveMod : recomp_test::ModFolder {
     uint8_t* rdram = static_cast<uint8_t*>(
         mmap(nullptr, guest::memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
@@ -105,6 +121,8 @@ TEST(LiveMods, CompiledAtLoadLinkedAndReachedThroughTheLookup) {
     uint32_t count = 0;
     std::memcpy(&count, m.rdram + 0x100000, 4);
     EXPECT_EQ(count, 1u);
+    // The compiled code and its call shims are never writable while they can run.
+    EXPECT_EQ(writable_and_executable_mappings(), "");
 }
 
 TEST(LiveMods, CodeThatCannotBeCompiledFailsTheMod) {
