@@ -1,11 +1,12 @@
 // Commands interpreted per second on a game-shaped frame list (4,096 commands of matrix loads,
-// texture loads, vertex loads and triangles), the time one such frame takes against the
-// 16.7 ms budget, and host allocations per command once the workload's arrays have grown; the
-// full sync's share of the frame (with and without the GPU uploads) and the draw-data upload on
-// the GPU against memcpy; the frame rendering pass's CPU time per output frame against
-// interpreting the frame, with its host allocations; an interpolated output frame against a real
-// one, and matching the frame against the pass; and the light manager's rate over 40,000 and
-// 160,000 distinct light directions.
+// texture loads, vertex loads and triangles), the time one such frame takes against the 16.7 ms
+// budget and its CPU time against a floor of the same frame in the same run, and host
+// allocations per command once the workload's arrays have grown; the full sync's share of the
+// frame (with and without the GPU uploads) and the draw-data upload on the GPU against memcpy;
+// the frame rendering pass's CPU time per output frame against interpreting the frame, with its
+// host allocations; an interpolated output frame against a real one, and matching the frame
+// against the pass; and the light manager's rate over 1,000 to 160,000 distinct light
+// directions against a bare hash map and against the scan it replaced.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "prism/gpu/buffer_uploader.h"
@@ -166,10 +168,54 @@ struct GpuExternals {
     }
 };
 
+// CPU time of the calling thread: a wait for the GPU costs nothing here.
+double threadMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// The same-run baseline of a game frame: the least any interpreter does with it, reading its
+// command words and transforming each loaded vertex by its object's matrix.
+struct FrameFloor {
+    std::vector<uint32_t> vertexAddresses, matrixOf;
+    float4x4 matrices[64];
+    uint32_t commands = 0;
+
+    explicit FrameFloor(const Frame &frame) : commands(frame.commands) {
+        for (uint32_t m = 0; m < 64; m++) {
+            matrices[m] = matrixTranslation({float(int32_t(m) - 32), -5.0f, -200.0f});
+        }
+        for (uint32_t object = 0; (object + 1) * 17 + 11 <= FrameCommands; object++) {
+            for (uint32_t v = 0; v < 16; v++) {
+                vertexAddresses.push_back(Vertices + 256 * (object % 64) + 16 * v);
+                matrixOf.push_back(object % 64);
+            }
+        }
+    }
+    float run(const Frame &frame) const {
+        uint32_t words = 0;
+        for (uint32_t c = 0; c < commands; c++) {
+            uint32_t w;
+            std::memcpy(&w, &frame.rdram[ListAddress + 8 * c], 4);
+            words ^= w;
+        }
+        float sum = float(words & 1);
+        for (size_t i = 0; i < vertexAddresses.size(); i++) {
+            int16_t xyz[3];
+            for (int k = 0; k < 3; k++) std::memcpy(&xyz[k], &frame.rdram[(vertexAddresses[i] + 2 * uint32_t(k)) ^ 2], 2);
+            const float4 p = mul(float4(float(xyz[0]), float(xyz[1]), float(xyz[2]), 1.0f), matrices[matrixOf[i]]);
+            sum += p.x + p.y + p.z + p.w;
+        }
+        return sum;
+    }
+};
+
 void BM_GameFrame(benchmark::State &bench) {
     FrameRun r(true);
     State &state = r.state;
     const Frame &frame = r.frame;
+    const FrameFloor floor(frame);
     size_t drawCalls = 0, triangles = 0, vertices = 0;
     state.workloadQueue().onHandOver = [&](const Workload &w) {
         drawCalls = w.gameCallCount;
@@ -179,17 +225,29 @@ void BM_GameFrame(benchmark::State &bench) {
     r.warmUp();
     state.workloadQueue().onHandOver = nullptr;
     const uint64_t before = allocations.load();
-    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration wall{};
+    double interpreting = 0.0, reference = 0.0;
     for (auto _ : bench) {
+        const auto start = std::chrono::steady_clock::now();
+        const double t0 = threadMicroseconds();
         r.run();
+        const double t1 = threadMicroseconds();
+        wall += std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(floor.run(frame));
+        const double t2 = threadMicroseconds();
+        interpreting += t1 - t0;
+        reference += t2 - t1;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(wall).count();
     const uint64_t allocated = allocations.load() - before;
     const double frames = double(bench.iterations());
-    bench.counters["commands_per_second"] =
-        benchmark::Counter(double(frame.commands) * frames, benchmark::Counter::kIsRate);
+    // Rates and times of interpreting alone: the benchmark's own columns include the floor.
+    bench.counters["commands_per_second"] = double(frame.commands) * frames / (interpreting * 1e-6);
     bench.counters["frame_ms"] = seconds * 1000.0 / frames;
     bench.counters["frame_budget_percent"] = seconds * 1000.0 / frames / 16.7 * 100.0;
+    bench.counters["frame_cpu_us"] = interpreting / frames;
+    bench.counters["floor_cpu_us"] = reference / frames;
+    bench.counters["frame_to_floor"] = interpreting / reference;
     bench.counters["allocations_per_command"] = double(allocated) / (double(frame.commands) * frames);
     bench.counters["commands"] = frame.commands;
     bench.counters["draw_calls"] = double(drawCalls);
@@ -308,17 +366,12 @@ void BM_DrawDataUpload(benchmark::State &bench) {
 }
 BENCHMARK(BM_DrawDataUpload)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// CPU time of the calling thread: a wait for the GPU costs nothing here.
-double threadMicroseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
 
 // The workload queue prepared without its threads, the frame above interpreted by a State that
 // hands its workloads to it, and the frame rendering pass driven on the calling thread instead of
 // the render thread. `pipelines` sets up the shader cache (specialised and uber pipelines, draws
-// executed); without it the pass records without pipelines.
+// executed); without it the pass records without pipelines, and nothing is submitted to the
+// cache that was not set up.
 struct PassRun {
     GpuExternals gpu;
     std::unique_ptr<ShaderLibrary> library;
@@ -371,7 +424,8 @@ struct PassRun {
         se.shaderLibrary = library.get();
         se.workloadQueue = queue.get();
         se.textureCache = textureCache.get();
-        se.rasterShaderCache = shaderCache.get();
+        // Without pipelines the full sync has no cache to submit its shaders to.
+        se.rasterShaderCache = pipelines ? shaderCache.get() : nullptr;
         r->state.setup(se);
         r->warmUp();
     }
@@ -515,6 +569,8 @@ BENCHMARK(BM_InterpolatedFrameRenderPass)->Arg(0)->Arg(1)->Unit(benchmark::kMicr
 
 // The light manager over one projection whose draws name many distinct light directions (a list
 // that rewrites its light every command): the time per direction must not grow with the count.
+// The baseline in the same run: the same directions entered as bare keys into a hash map, the
+// structure the manager finds them through.
 void BM_DistinctLightDirections(benchmark::State &bench) {
     const uint32_t count = uint32_t(bench.range(0));
     std::vector<uint8_t> rdram(1u << 20);
@@ -525,17 +581,83 @@ void BM_DistinctLightDirections(benchmark::State &bench) {
     uint8_t *bytes = state.rsp->lights[0].bytes;
     bytes[0] = bytes[1] = bytes[2] = 200;
     LightManager lights;
+    std::unordered_map<uint32_t, size_t> bare;
+    double managing = 0.0, baseline = 0.0;
     for (auto _ : bench) {
+        const double t0 = threadMicroseconds();
         lights.reset();
         for (uint32_t d = 0; d < count; d++) {
             bytes[8] = uint8_t(d), bytes[9] = uint8_t(d >> 8), bytes[10] = uint8_t(d >> 16);
             lights.processDirLight(&state, 0);
         }
         benchmark::DoNotOptimize(lights.dirLights.data());
+        const double t1 = threadMicroseconds();
+        bare.clear();
+        for (uint32_t d = 0; d < count; d++) {
+            bytes[8] = uint8_t(d), bytes[9] = uint8_t(d >> 8), bytes[10] = uint8_t(d >> 16);
+            const uint32_t key = uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16;
+            bare.try_emplace(key, bare.size());
+        }
+        benchmark::DoNotOptimize(bare.size());
+        const double t2 = threadMicroseconds();
+        managing += t1 - t0;
+        baseline += t2 - t1;
     }
-    bench.counters["directions_per_second"] =
-        benchmark::Counter(double(count) * double(bench.iterations()), benchmark::Counter::kIsRate);
+    const double directions = double(count) * double(bench.iterations());
+    bench.counters["directions_per_second"] = benchmark::Counter(directions, benchmark::Counter::kIsRate);
+    bench.counters["cpu_ns_per_direction"] = managing * 1e3 / directions;
+    bench.counters["bare_map_cpu_ns_per_direction"] = baseline * 1e3 / directions;
+    bench.counters["to_bare_map"] = managing / baseline;
 }
-BENCHMARK(BM_DistinctLightDirections)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistinctLightDirections)->Arg(1000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+// The search the hash map replaced, kept here as the reference: every new direction compared
+// with each one seen before, so the time per direction grows with their count.
+struct ScannedLightSums {
+    std::vector<LightManager::DirLightSum> dirLights;
+
+    void processDirLight(const State &state, uint8_t index) {
+        const RSP::Light &l = state.rsp->lights[index];
+        const float3 color(l.col(0) / 255.0f, l.col(1) / 255.0f, l.col(2) / 255.0f);
+        const float3 direction(l.dir(0) / 127.0f, l.dir(1) / 127.0f, l.dir(2) / 127.0f);
+        const float weight = pmath::dot(color, color);
+        for (LightManager::DirLightSum &sum : dirLights) {
+            if (sum.direction == direction) {
+                sum.colorSum += color * weight;
+                sum.weightSum += weight;
+                return;
+            }
+        }
+        dirLights.push_back({direction, color * weight, weight});
+    }
+};
+
+void BM_DistinctLightDirectionsScanned(benchmark::State &bench) {
+    const uint32_t count = uint32_t(bench.range(0));
+    std::vector<uint8_t> rdram(1u << 20);
+    uint32_t mi = 0;
+    State state(rdram.data(), uint32_t(rdram.size()), &mi, nullptr);
+    Interpreter interpreter;
+    interpreter.setup(&state);
+    uint8_t *bytes = state.rsp->lights[0].bytes;
+    bytes[0] = bytes[1] = bytes[2] = 200;
+    ScannedLightSums lights;
+    double managing = 0.0;
+    for (auto _ : bench) {
+        const double t0 = threadMicroseconds();
+        lights.dirLights.clear();
+        for (uint32_t d = 0; d < count; d++) {
+            bytes[8] = uint8_t(d), bytes[9] = uint8_t(d >> 8), bytes[10] = uint8_t(d >> 16);
+            lights.processDirLight(state, 0);
+        }
+        benchmark::DoNotOptimize(lights.dirLights.data());
+        managing += threadMicroseconds() - t0;
+    }
+    const double directions = double(count) * double(bench.iterations());
+    bench.counters["directions_per_second"] = benchmark::Counter(directions, benchmark::Counter::kIsRate);
+    bench.counters["cpu_ns_per_direction"] = managing * 1e3 / directions;
+}
+// 160,000 directions would take a quarter of a minute per pass.
+BENCHMARK(BM_DistinctLightDirectionsScanned)->Arg(1000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

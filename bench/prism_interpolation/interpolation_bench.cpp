@@ -5,7 +5,9 @@
 //
 // The frame: one camera, 64 objects of 16 vertices, each with its own automatic world transform
 // and two textured calls; objects come in 8 render states, so each call has 8 candidates of equal
-// hash in the previous frame. Every frame moves each object and the camera a little.
+// hash in the previous frame. Every frame moves each object and the camera a little. The
+// matching benchmark also takes the worst case of the display-list benchmark's frame: 240
+// objects of one render state, so every call has 240 candidates of equal hash.
 
 #include <benchmark/benchmark.h>
 
@@ -23,13 +25,13 @@ namespace {
 using namespace Prism;
 using namespace Prism::test;
 
-constexpr uint32_t Objects = 64, VerticesPerObject = 16, RenderStates = 8;
+constexpr uint32_t VerticesPerObject = 16;
 
-void buildFrame(Workload &w, float step) {
+void buildFrame(Workload &w, float step, uint32_t objects, uint32_t renderStates) {
     w.reset();
     addPair(w);
     Projection &p = addProjection(w, Projection::Type::Perspective, addCamera(w, at(step, 0, -100)));
-    for (uint32_t o = 0; o < Objects; o++) {
+    for (uint32_t o = 0; o < objects; o++) {
         const float x = float(o % 8) * 20.0f + step, y = float(o / 8) * 20.0f;
         const uint32_t t = addTransform(w, at(x, y));
         DrawData &d = w.drawData;
@@ -48,7 +50,7 @@ void buildFrame(Workload &w, float step) {
             d.rdpTiles.push_back(tile);
             d.callTiles.emplace_back();
             GameCall &call = addCall(p, uint16_t(t), uint16_t(t), 0, uint32_t(d.rdpTiles.size() - 1), 1);
-            call.callDesc.colorCombiner[0] = o % RenderStates;
+            call.callDesc.colorCombiner[0] = o % renderStates;
             call.callDesc.otherModeL = c;
         }
     }
@@ -58,21 +60,23 @@ struct Frames {
     FrameRing ring;
     FramePair pair;
     uint32_t frame = 0;
+    uint32_t objects, renderStates;
 
-    Frames() {
+    explicit Frames(uint32_t objects = 64, uint32_t renderStates = 8) : objects(objects), renderStates(renderStates) {
         // Fill the ring and let the match lists reach their size.
         for (uint32_t i = 0; i < 8; i++) next();
     }
     void next() {
         const uint32_t slot = frame & 3;
-        buildFrame(ring[slot], float(frame));
+        buildFrame(ring[slot], float(frame), objects, renderStates);
         pair.next(ring.ring, slot);
         frame++;
     }
 };
 
+// Arguments: objects, render states.
 void BM_MatchGameFrame(benchmark::State &state) {
-    Frames f;
+    Frames f(uint32_t(state.range(0)), uint32_t(state.range(1)));
     // The newest game frame is built and matched against the one before, again and again.
     const uint32_t slot = (f.frame - 1) & 3;
     uint64_t allocated = 0;
@@ -89,7 +93,7 @@ void BM_MatchGameFrame(benchmark::State &state) {
                                                      [](const auto &t) { return t.matched; }));
     state.counters["allocs/frame"] = double(allocated) / double(state.iterations());
 }
-BENCHMARK(BM_MatchGameFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchGameFrame)->Args({64, 8})->Args({240, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_InterpolatedFrameProcessors(benchmark::State &state) {
     Frames f;

@@ -97,6 +97,19 @@ BENCHMARK(BM_RomNormaliseAndHash_BigEndian);
 BENCHMARK(BM_RomNormaliseAndHash_ByteSwapped);
 BENCHMARK(BM_RomNormaliseAndHash_LittleEndian);
 
+// The swap alone, in place over the whole image. Normalising cannot cost less than this plus the
+// hash: the image is kept normalised, and the hash is compute-bound, so swapping in blocks that
+// feed the streaming hash from the core's cache saves nothing over one whole pass.
+void BM_RomSwapOnly_LittleEndian(benchmark::State& state) {
+    auto rom = rom_bytes();
+    for (auto _ : state) {
+        recomp::byteswap_data(rom, 3);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rom_size));
+}
+BENCHMARK(BM_RomSwapOnly_LittleEndian);
+
 void BM_RawXXH3(benchmark::State& state) {
     const auto rom = rom_bytes();
     for (auto _ : state) benchmark::DoNotOptimize(XXH3_64bits(rom.data(), rom.size()));

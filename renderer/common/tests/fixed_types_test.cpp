@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace Prism {
 namespace {
@@ -63,6 +66,31 @@ TEST(FixedRectTest, TruncationSaturatesAndRejectsNonFinite) {
     EXPECT_FALSE(truncateToInt32(INFINITY, v));
     EXPECT_FALSE(truncateToInt32(NAN, v));
     EXPECT_EQ(v, 7);
+}
+
+// The value and its ceiling truncated at once, as truncating each on its own gives: edges of the
+// 32-bit range, whole floats beyond 2^23, values just below zero, and random bit patterns (NaNs,
+// infinities, subnormals included).
+TEST(FixedRectTest, TruncationWithCeilingMatchesTruncatingEach) {
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.75f, -2.75f, 8388607.5f, -8388607.5f,
+                                 8388608.0f, 16777217.0f, 2147483520.0f, -2147483520.0f, 2147483648.0f, -2147483648.0f,
+                                 1e20f, -1e20f, FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN, 1e-45f, -1e-45f, INFINITY, -INFINITY, NAN};
+    std::mt19937 rng(5);
+    for (int i = 0; i < 200000; i++) {
+        const uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, 4);
+        values.push_back(f);
+    }
+    for (float value : values) {
+        int32_t down = 7, up = 7, expectedDown = 7, expectedUp = 7;
+        const bool ok = truncateAndCeilToInt32(value, down, up);
+        const bool expected = truncateToInt32(value, expectedDown) && truncateToInt32(std::ceil(value), expectedUp);
+        ASSERT_EQ(ok, expected) << value;
+        if (!ok) continue;
+        ASSERT_EQ(down, expectedDown) << value;
+        ASSERT_EQ(up, expectedUp) << value;
+    }
 }
 
 TEST(FixedMatrixTest, ElementsAndConversion) {

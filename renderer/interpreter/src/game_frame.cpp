@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <tuple>
 #include <xxhash.h>
+
+#include "pairing_blocks.h"
 
 namespace Prism {
 
@@ -26,11 +29,84 @@ struct MatchScratch {
     std::vector<bool> curScenesMatched, prevScenesMatched;
     std::vector<BufferUploader::Upload> uploads;
 };
+// A call of a hash bucket, found in its scene.
+struct BucketCall {
+    const Workload *workload;
+    const GameCall *call;
+    GameCallMap entry;
+};
+
+// One transform, tile or look-at a call of a large bucket brings: the key of the block it falls
+// in (a, b, c), its side (0 current, 1 previous), its class within the block and its index.
+struct BlockMember {
+    uint32_t a, b;
+    uint64_t c;
+    uint8_t side, cls;
+    uint32_t index;
+    bool operator<(const BlockMember &o) const {
+        return std::tie(a, b, c, side, cls, index) < std::tie(o.a, o.b, o.c, o.side, o.cls, o.index);
+    }
+};
+
+// A transform prepared for scoring against many others.
+struct PreparedTransform {
+    TransformMatchPoint point;
+    float3 predicted;   // previous transforms: where they are expected now
+    bool bounded = false; // its pairs score at least their distance along an axis (see below)
+    uint32_t stamp = 0;
+};
+
+// A large transform block's previous transforms ordered along one axis of their predicted
+// positions; those the bound does not hold for are scored with every current transform.
+struct AxisOrder {
+    int axis = 0;
+    std::vector<std::pair<float, uint32_t>> along;
+    std::vector<uint32_t> always;
+};
+
+struct ScoredPair {
+    float score;
+    uint32_t previous;
+    // Min-heap order: the lower score, then the lower index, on top.
+    bool operator<(const ScoredPair &o) const { return score != o.score ? score > o.score : previous > o.previous; }
+};
+
+// One current transform of a large block, scoring its pairs outward along the block's axis.
+struct TransformStream {
+    uint32_t block = 0, current = 0;
+    float coordinate = 0.0f;
+    int64_t below = -1, above = 0; // next positions in the axis order, moving down and up
+    std::vector<ScoredPair> scored; // heap of the pairs scored and not yet dismissed
+};
+
+struct StreamEntry {
+    float score;
+    uint32_t current, previous, stream;
+    // Min-heap order: (score, current, previous) ascending on top.
+    bool operator<(const StreamEntry &o) const {
+        if (score != o.score) return score > o.score;
+        if (current != o.current) return current > o.current;
+        return previous > o.previous;
+    }
+};
+
 struct SceneScratch {
     CallHashMap curCallHashMap, prevCallHashMap;
     IndexPairs transformCheckSet, tileCheckSet, lookAtCheckSet;
     std::vector<MatchCandidate> transformCandidates;
+    // Buckets of many calls.
+    std::vector<BucketCall> curCalls, prevCalls;
+    std::vector<BlockMember> members;
+    PairBlockPool transformBlocks, tileBlocks, lookAtBlocks;
+    IndexPairs order;
+    std::vector<PreparedTransform> curPrepared, prevPrepared;
+    uint32_t stamp = 0; // prepared entries of the current scene carry it
+    std::vector<AxisOrder> axisOrders;
+    std::vector<TransformStream> streams;
+    std::vector<StreamEntry> heap;
 };
+
+
 
 // A stable merge sort over a per-thread buffer: std::stable_sort takes a new buffer every call.
 template <typename T, typename Less> void stableSort(std::vector<T> &v, Less less) {
@@ -131,6 +207,331 @@ GameScene &newScene(std::vector<GameScene> &scenes) {
     scenes.push_back(std::move(spare.back()));
     spare.pop_back();
     return scenes.back();
+}
+
+// The look-at record a call's first vertex uses.
+bool lookAtIndexOf(const Workload &w, const GameCall &call, uint32_t &index) {
+    const DrawData &d = w.drawData;
+    if (!inRange(d.faceIndices, call.faceIndexStart) || !inRange(d.lookAtIndices, d.faceIndices[call.faceIndexStart])) {
+        return false;
+    }
+    index = d.lookAtIndices[d.faceIndices[call.faceIndexStart]] >> 2;
+    return true;
+}
+
+bool takesPartInOrdering(const TransformGroup &g) {
+    return g.id == AutomaticIdentity || (g.id != NoIdentity && g.ordering == 1);
+}
+
+// Finishes the block added last: empty ones are dropped, small ones listed pair by pair.
+void keepOrList(PairBlockPool &pool, IndexPairs &listed) {
+    PairBlock &b = *(pool.end() - 1);
+    sortUnique(b.current);
+    sortUnique(b.previous);
+    if (b.current.empty() || b.previous.empty()) {
+        pool.dropLast();
+    } else if (b.pairCount() <= GameFrame::listedPairLimit) {
+        for (uint32_t c : b.current) {
+            for (uint32_t p : b.previous) listed.emplace_back(c, p);
+        }
+        pool.dropLast();
+    }
+}
+
+// Runs of equal members in [begin, end) under `same`.
+template <typename Same, typename Each>
+void forEachRun(const std::vector<BlockMember> &m, size_t begin, size_t end, Same same, Each each) {
+    for (size_t i = begin; i < end;) {
+        size_t j = i + 1;
+        while (j < end && same(m[i], m[j])) j++;
+        each(i, j);
+        i = j;
+    }
+}
+
+// The transforms, tiles and look-ats that every current call of one hash bucket may share with
+// every previous call of it, as complete blocks: the same pairs the calls give pair by pair.
+void addBucketBlocks(SceneScratch &s) {
+    const std::vector<BucketCall> *sides[2] = {&s.curCalls, &s.prevCalls};
+
+    // Transforms: the k-th transforms of calls with n transforms each, of one group id.
+    s.members.clear();
+    for (uint8_t side = 0; side < 2; side++) {
+        for (const BucketCall &c : *sides[side]) {
+            if (!c.entry.matchTransforms()) continue;
+            const DrawCall &d = c.call->callDesc;
+            const int32_t n = int32_t(d.maxTransformIndex) - int32_t(d.minTransformIndex) + 1;
+            for (int32_t k = 0; k < n; k++) {
+                const uint32_t t = d.minTransformIndex + k;
+                const TransformGroup &g = worldGroup(*c.workload, t);
+                if (side == 0 ? takesPartInOrdering(g) : g.id != NoIdentity) s.members.push_back({uint32_t(n), uint32_t(k), g.id, side, 0, t});
+            }
+        }
+    }
+    std::sort(s.members.begin(), s.members.end());
+    forEachRun(
+        s.members, 0, s.members.size(), [](const BlockMember &x, const BlockMember &y) { return x.a == y.a && x.b == y.b && x.c == y.c; },
+        [&](size_t i, size_t j) {
+            PairBlock &b = s.transformBlocks.add();
+            for (size_t k = i; k < j; k++) (s.members[k].side == 0 ? b.current : b.previous).push_back(s.members[k].index);
+            keepOrList(s.transformBlocks, s.transformCheckSet);
+        });
+
+    // Tiles: the k-th tiles of calls with n tiles each. Class 0 is not compared by texture; 1 is,
+    // with its texture hash as c; 2 would be but has no draw-call tile, so pairs only uncompared.
+    s.members.clear();
+    for (uint8_t side = 0; side < 2; side++) {
+        for (const BucketCall &c : *sides[side]) {
+            const DrawCall &d = c.call->callDesc;
+            if (!c.entry.matchTiles() || d.tileCount == 0) continue;
+            const std::vector<DrawCallTile> &callTiles = c.workload->drawData.callTiles;
+            for (uint32_t k = 0; k < d.tileCount; k++) {
+                const uint32_t t = d.tileIndex + k;
+                uint8_t cls = 0;
+                uint64_t hash = 0;
+                if (c.entry.compareTileHashes()) {
+                    cls = inRange(callTiles, t) ? 1 : 2;
+                    if (cls == 1) hash = callTiles[t].tmemHashOrID;
+                }
+                s.members.push_back({d.tileCount, k, hash, side, cls, t});
+            }
+        }
+    }
+    std::sort(s.members.begin(), s.members.end());
+    forEachRun(
+        s.members, 0, s.members.size(), [](const BlockMember &x, const BlockMember &y) { return x.a == y.a && x.b == y.b; },
+        [&](size_t i, size_t j) {
+            // Uncompared pairs: current tiles without the comparison with every previous tile, and
+            // current tiles with it with previous tiles without it.
+            PairBlock &open = s.tileBlocks.add();
+            for (size_t k = i; k < j; k++) {
+                const BlockMember &m = s.members[k];
+                if (m.side == 0 && m.cls == 0) open.current.push_back(m.index);
+                if (m.side == 1) open.previous.push_back(m.index);
+            }
+            keepOrList(s.tileBlocks, s.tileCheckSet);
+            PairBlock &half = s.tileBlocks.add();
+            for (size_t k = i; k < j; k++) {
+                const BlockMember &m = s.members[k];
+                if (m.side == 0 && m.cls != 0) half.current.push_back(m.index);
+                if (m.side == 1 && m.cls == 0) half.previous.push_back(m.index);
+            }
+            keepOrList(s.tileBlocks, s.tileCheckSet);
+            // Compared pairs: the same texture on both sides.
+            forEachRun(
+                s.members, i, j, [](const BlockMember &x, const BlockMember &y) { return x.c == y.c; },
+                [&](size_t h, size_t e) {
+                    PairBlock &same = s.tileBlocks.add();
+                    for (size_t k = h; k < e; k++) {
+                        const BlockMember &m = s.members[k];
+                        if (m.cls == 1) (m.side == 0 ? same.current : same.previous).push_back(m.index);
+                    }
+                    keepOrList(s.tileBlocks, s.tileCheckSet);
+                });
+        });
+
+    // Look-ats of calls generating texture coordinates from them.
+    PairBlock &b = s.lookAtBlocks.add();
+    for (uint8_t side = 0; side < 2; side++) {
+        for (const BucketCall &c : *sides[side]) {
+            uint32_t l = 0;
+            if ((c.call->callDesc.geometryMode & TextureGenBoth) == TextureGenBoth && lookAtIndexOf(*c.workload, *c.call, l)) {
+                (side == 0 ? b.current : b.previous).push_back(l);
+            }
+        }
+    }
+    keepOrList(s.lookAtBlocks, s.lookAtCheckSet);
+}
+
+// A prepared transform's pairs score at least their distance along an axis (less a margin for
+// rounding) when its position is finite and not huge, and its axes are unit length.
+bool boundedPosition(const float3 &v) {
+    return std::fabs(v.x) <= 1e18f && std::fabs(v.y) <= 1e18f && std::fabs(v.z) <= 1e18f;
+}
+
+bool unitAxes(const TransformMatchPoint &p) {
+    for (const float3 &a : p.axes) {
+        const double n = double(a.x) * a.x + double(a.y) * a.y + double(a.z) * a.z;
+        if (!(n <= 1.00001)) return false;
+    }
+    return true;
+}
+
+// The least score of a pair whose positions lie `distance` apart along an axis: the translation
+// distance is at least that, the rotation difference of unit axes at least -3e-5, the projected
+// distance at least 0; the margin covers those and the rounding of the sum.
+double scoreBound(double distance) { return distance * (1.0 - 1e-6) - 1e-3; }
+
+float candidateScore(const TransformMatchResult &r) {
+    float score = 0.0f;
+    for (float part : {r.translationDistance, r.rotationDifference, r.projectedDistance}) {
+        if (part < MaxFloat) score += part;
+    }
+    return score;
+}
+
+// Greedy one-to-one pairing of transforms, lowest score first, equal scores in ascending
+// (current, previous) order, over the listed candidates (already in that order) and the large
+// blocks, with exactly the result of listing and sorting every pair of the blocks. A block's
+// previous transforms are ordered along the axis their predicted positions spread most; each
+// current transform of the block scores its pairs outward from its own coordinate, just far
+// enough that no pair left unscored can score below its best one (scoreBound). Each current
+// transform of a block offers its best pair to a heap shared with the listed candidates; a pair
+// whose previous transform was taken meanwhile gives way to the next best.
+template <typename CurrentFree, typename PreviousFree, typename Assign>
+void pairScoredBlocks(SceneScratch &s, const DrawData &cd, const DrawData &pd, const float4x4 &CVP, const float4x4 &PVP,
+                      const GameFrameMap::WorkloadMap *prevEntry, CurrentFree currentFree, PreviousFree previousFree, Assign assign) {
+    if (++s.stamp == 0) {
+        for (PreparedTransform &p : s.curPrepared) p.stamp = 0;
+        for (PreparedTransform &p : s.prevPrepared) p.stamp = 0;
+        s.stamp = 1;
+    }
+    if (s.curPrepared.size() < cd.worldTransforms.size()) s.curPrepared.resize(cd.worldTransforms.size());
+    if (s.prevPrepared.size() < pd.worldTransforms.size()) s.prevPrepared.resize(pd.worldTransforms.size());
+    auto current = [&](uint32_t c) -> const PreparedTransform & {
+        PreparedTransform &p = s.curPrepared[c];
+        if (p.stamp != s.stamp) {
+            p.point = transformMatchPoint(cd.worldTransforms[c], CVP);
+            p.bounded = boundedPosition(p.point.translation) && unitAxes(p.point);
+            p.stamp = s.stamp;
+        }
+        return p;
+    };
+    auto previous = [&](uint32_t q) -> const PreparedTransform & {
+        PreparedTransform &p = s.prevPrepared[q];
+        if (p.stamp != s.stamp) {
+            p.point = transformMatchPoint(pd.worldTransforms[q], PVP);
+            const RigidBody *body = (prevEntry != nullptr && inRange(prevEntry->transforms, q)) ? &prevEntry->transforms[q].rigidBody : nullptr;
+            p.predicted = predictedTranslation(p.point, body);
+            p.bounded = boundedPosition(p.predicted) && unitAxes(p.point);
+            p.stamp = s.stamp;
+        }
+        return p;
+    };
+
+    // Each block's previous transforms along its axis.
+    const size_t blockCount = s.transformBlocks.used;
+    if (s.axisOrders.size() < blockCount) s.axisOrders.resize(blockCount);
+    for (size_t b = 0; b < blockCount; b++) {
+        const PairBlock &block = s.transformBlocks.blocks[b];
+        AxisOrder &order = s.axisOrders[b];
+        order.along.clear();
+        order.always.clear();
+        float lo[3] = {MaxFloat, MaxFloat, MaxFloat}, hi[3] = {-MaxFloat, -MaxFloat, -MaxFloat};
+        for (uint32_t q : block.previous) {
+            if (!inRange(pd.worldTransforms, q)) continue;
+            const PreparedTransform &p = previous(q);
+            if (!p.bounded) continue;
+            for (int a = 0; a < 3; a++) {
+                lo[a] = std::min(lo[a], p.predicted[a]);
+                hi[a] = std::max(hi[a], p.predicted[a]);
+            }
+        }
+        order.axis = 0;
+        for (int a = 1; a < 3; a++) {
+            if (double(hi[a]) - lo[a] > double(hi[order.axis]) - lo[order.axis]) order.axis = a;
+        }
+        for (uint32_t q : block.previous) {
+            if (!inRange(pd.worldTransforms, q)) continue;
+            const PreparedTransform &p = previous(q);
+            if (p.bounded) {
+                order.along.emplace_back(p.predicted[order.axis], q);
+            } else {
+                order.always.push_back(q);
+            }
+        }
+        std::sort(order.along.begin(), order.along.end());
+    }
+
+    auto score = [&](TransformStream &t, uint32_t q) {
+        if (!previousFree(q)) return;
+        const PreparedTransform &p = previous(q);
+        const TransformMatchResult r = compareTransformMatchPoints(current(t.current).point, p.point, p.predicted);
+        if (!r.valid) return;
+        t.scored.push_back({candidateScore(r), q});
+        std::push_heap(t.scored.begin(), t.scored.end());
+    };
+    auto dropTaken = [&](TransformStream &t) {
+        while (!t.scored.empty() && !previousFree(t.scored.front().previous)) {
+            std::pop_heap(t.scored.begin(), t.scored.end());
+            t.scored.pop_back();
+        }
+    };
+    // Scores outward until the best scored pair is certain to be the stream's best.
+    auto extend = [&](TransformStream &t) {
+        const auto &along = s.axisOrders[t.block].along;
+        for (;;) {
+            dropTaken(t);
+            const bool haveBelow = t.below >= 0, haveAbove = t.above < int64_t(along.size());
+            if (!haveBelow && !haveAbove) return;
+            const double below = haveBelow ? double(t.coordinate) - along[size_t(t.below)].first : HUGE_VAL;
+            const double above = haveAbove ? double(along[size_t(t.above)].first) - t.coordinate : HUGE_VAL;
+            if (!t.scored.empty() && double(t.scored.front().score) < scoreBound(std::min(below, above))) return;
+            score(t, below <= above ? along[size_t(t.below--)].second : along[size_t(t.above++)].second);
+        }
+    };
+    constexpr uint32_t Listed = UINT32_MAX;
+    auto offer = [&](uint32_t index) {
+        TransformStream &t = s.streams[index];
+        dropTaken(t);
+        if (t.scored.empty()) return;
+        s.heap.push_back({t.scored.front().score, t.current, t.scored.front().previous, index});
+        std::push_heap(s.heap.begin(), s.heap.end());
+    };
+
+    s.heap.clear();
+    size_t streamCount = 0;
+    for (size_t b = 0; b < blockCount; b++) {
+        const AxisOrder &order = s.axisOrders[b];
+        for (uint32_t c : s.transformBlocks.blocks[b].current) {
+            if (!inRange(cd.worldTransforms, c) || !currentFree(c)) continue;
+            if (streamCount == s.streams.size()) s.streams.emplace_back();
+            TransformStream &t = s.streams[streamCount];
+            t.block = uint32_t(b);
+            t.current = c;
+            t.scored.clear();
+            const PreparedTransform &p = current(c);
+            for (uint32_t q : order.always) score(t, q);
+            if (p.bounded) {
+                t.coordinate = p.point.translation[order.axis];
+                t.above = std::lower_bound(order.along.begin(), order.along.end(), std::make_pair(t.coordinate, 0u)) - order.along.begin();
+                t.below = t.above - 1;
+            } else {
+                for (const auto &[coordinate, q] : order.along) score(t, q);
+                t.below = -1;
+                t.above = int64_t(order.along.size());
+            }
+            extend(t);
+            offer(uint32_t(streamCount++));
+        }
+    }
+    size_t listed = 0;
+    auto offerListed = [&] {
+        if (listed == s.transformCandidates.size()) return;
+        const MatchCandidate &m = s.transformCandidates[listed];
+        s.heap.push_back({m.score, m.currentIndex, m.previousIndex, Listed});
+        std::push_heap(s.heap.begin(), s.heap.end());
+    };
+    offerListed();
+    while (!s.heap.empty()) {
+        std::pop_heap(s.heap.begin(), s.heap.end());
+        const StreamEntry e = s.heap.back();
+        s.heap.pop_back();
+        if (e.stream == Listed) {
+            if (currentFree(e.current) && previousFree(e.previous)) assign(e.current, e.previous);
+            listed++;
+            offerListed();
+            continue;
+        }
+        TransformStream &t = s.streams[e.stream];
+        if (!currentFree(t.current)) continue;
+        if (!previousFree(e.previous)) {
+            extend(t);
+            offer(e.stream);
+            continue;
+        }
+        assign(t.current, e.previous);
+    }
 }
 
 } // namespace
@@ -415,54 +816,76 @@ void GameFrame::matchScene(const WorkloadRing &ring, const GameFrame &prev, cons
         w = ring[scene.projections[pi].workloadIndex];
         return &projection->gameCalls[m.callIndex()];
     };
-    auto lookAtIndex = [](const Workload &w, const GameCall &call, uint32_t &index) {
-        const DrawData &d = w.drawData;
-        if (!inRange(d.faceIndices, call.faceIndexStart) || !inRange(d.lookAtIndices, d.faceIndices[call.faceIndexStart])) {
-            return false;
+    const auto lookAtIndex = lookAtIndexOf;
+    auto pairCalls = [&](const GameCallMap C, const GameCallMap P) {
+        const Workload *ccw = nullptr, *pcw = nullptr;
+        const GameCall *ccall = designate(curScene, C, ccw);
+        const GameCall *pcall = designate(prevScene, P, pcw);
+        if (ccall == nullptr || pcall == nullptr) return;
+        const DrawCall &cc = ccall->callDesc;
+        const DrawCall &pc = pcall->callDesc;
+        const int32_t n = int32_t(cc.maxTransformIndex) - int32_t(cc.minTransformIndex) + 1;
+        const int32_t pn = int32_t(pc.maxTransformIndex) - int32_t(pc.minTransformIndex) + 1;
+        if (n == pn && C.matchTransforms() && P.matchTransforms() && n > 0) {
+            for (int32_t k = 0; k < n; k++) {
+                const uint32_t ct = cc.minTransformIndex + k, pt = pc.minTransformIndex + k;
+                const TransformGroup &gc = worldGroup(*ccw, ct);
+                const TransformGroup &gp = worldGroup(*pcw, pt);
+                if (gc.id == gp.id && (gc.id == AutomaticIdentity || (gc.id != NoIdentity && gc.ordering == 1))) {
+                    s.transformCheckSet.emplace_back(ct, pt);
+                }
+            }
         }
-        index = d.lookAtIndices[d.faceIndices[call.faceIndexStart]] >> 2;
-        return true;
+        if (cc.tileCount == pc.tileCount && C.matchTiles() && P.matchTiles() && cc.tileCount != 0) {
+            const bool compare = C.compareTileHashes() && P.compareTileHashes();
+            for (uint32_t k = 0; k < cc.tileCount; k++) {
+                const uint32_t ct = cc.tileIndex + k, pt = pc.tileIndex + k;
+                if (compare) {
+                    if (!inRange(ccw->drawData.callTiles, ct) || !inRange(pcw->drawData.callTiles, pt)) continue;
+                    if (ccw->drawData.callTiles[ct].tmemHashOrID != pcw->drawData.callTiles[pt].tmemHashOrID) continue;
+                }
+                s.tileCheckSet.emplace_back(ct, pt);
+            }
+        }
+        uint32_t cl = 0, pl = 0;
+        if ((cc.geometryMode & TextureGenBoth) == TextureGenBoth && (pc.geometryMode & TextureGenBoth) == TextureGenBoth &&
+            lookAtIndex(*ccw, *ccall, cl) && lookAtIndex(*pcw, *pcall, pl)) {
+            s.lookAtCheckSet.emplace_back(cl, pl);
+        }
     };
-    auto prevBegin = s.prevCallHashMap.begin();
-    for (const auto &[key, C] : s.curCallHashMap) {
-        prevBegin = std::lower_bound(prevBegin, s.prevCallHashMap.end(), std::make_pair(key, GameCallMap{}), byHash);
-        for (auto it = prevBegin; it != s.prevCallHashMap.end() && it->first == key; ++it) {
-            const GameCallMap P = it->second;
-            const Workload *ccw = nullptr, *pcw = nullptr;
-            const GameCall *ccall = designate(curScene, C, ccw);
-            const GameCall *pcall = designate(prevScene, P, pcw);
-            if (ccall == nullptr || pcall == nullptr) continue;
-            const DrawCall &cc = ccall->callDesc;
-            const DrawCall &pc = pcall->callDesc;
-            const int32_t n = int32_t(cc.maxTransformIndex) - int32_t(cc.minTransformIndex) + 1;
-            const int32_t pn = int32_t(pc.maxTransformIndex) - int32_t(pc.minTransformIndex) + 1;
-            if (n == pn && C.matchTransforms() && P.matchTransforms() && n > 0) {
-                for (int32_t k = 0; k < n; k++) {
-                    const uint32_t ct = cc.minTransformIndex + k, pt = pc.minTransformIndex + k;
-                    const TransformGroup &gc = worldGroup(*ccw, ct);
-                    const TransformGroup &gp = worldGroup(*pcw, pt);
-                    if (gc.id == gp.id && (gc.id == AutomaticIdentity || (gc.id != NoIdentity && gc.ordering == 1))) {
-                        s.transformCheckSet.emplace_back(ct, pt);
-                    }
+    s.transformBlocks.clear();
+    s.tileBlocks.clear();
+    s.lookAtBlocks.clear();
+    size_t pi = 0;
+    for (size_t ci = 0; ci < s.curCallHashMap.size();) {
+        const uint64_t key = s.curCallHashMap[ci].first;
+        size_t ce = ci;
+        while (ce < s.curCallHashMap.size() && s.curCallHashMap[ce].first == key) ce++;
+        while (pi < s.prevCallHashMap.size() && s.prevCallHashMap[pi].first < key) pi++;
+        size_t pe = pi;
+        while (pe < s.prevCallHashMap.size() && s.prevCallHashMap[pe].first == key) pe++;
+        if ((ce - ci) * (pe - pi) <= listedPairLimit) {
+            for (size_t c = ci; c < ce; c++) {
+                for (size_t q = pi; q < pe; q++) pairCalls(s.curCallHashMap[c].second, s.prevCallHashMap[q].second);
+            }
+        } else {
+            s.curCalls.clear();
+            s.prevCalls.clear();
+            for (size_t c = ci; c < ce; c++) {
+                const Workload *w = nullptr;
+                if (const GameCall *call = designate(curScene, s.curCallHashMap[c].second, w)) {
+                    s.curCalls.push_back({w, call, s.curCallHashMap[c].second});
                 }
             }
-            if (cc.tileCount == pc.tileCount && C.matchTiles() && P.matchTiles() && cc.tileCount != 0) {
-                const bool compare = C.compareTileHashes() && P.compareTileHashes();
-                for (uint32_t k = 0; k < cc.tileCount; k++) {
-                    const uint32_t ct = cc.tileIndex + k, pt = pc.tileIndex + k;
-                    if (compare) {
-                        if (!inRange(ccw->drawData.callTiles, ct) || !inRange(pcw->drawData.callTiles, pt)) continue;
-                        if (ccw->drawData.callTiles[ct].tmemHashOrID != pcw->drawData.callTiles[pt].tmemHashOrID) continue;
-                    }
-                    s.tileCheckSet.emplace_back(ct, pt);
+            for (size_t q = pi; q < pe; q++) {
+                const Workload *w = nullptr;
+                if (const GameCall *call = designate(prevScene, s.prevCallHashMap[q].second, w)) {
+                    s.prevCalls.push_back({w, call, s.prevCallHashMap[q].second});
                 }
             }
-            uint32_t cl = 0, pl = 0;
-            if ((cc.geometryMode & TextureGenBoth) == TextureGenBoth && (pc.geometryMode & TextureGenBoth) == TextureGenBoth &&
-                lookAtIndex(*ccw, *ccall, cl) && lookAtIndex(*pcw, *pcall, pl)) {
-                s.lookAtCheckSet.emplace_back(cl, pl);
-            }
+            addBucketBlocks(s);
         }
+        ci = ce;
     }
     sortPairs(s.transformCheckSet);
     sortPairs(s.tileCheckSet);
@@ -481,35 +904,38 @@ void GameFrame::matchScene(const WorkloadRing &ring, const GameFrame &prev, cons
         const RigidBody *body = (prevEntry != nullptr && inRange(prevEntry->transforms, pt)) ? &prevEntry->transforms[pt].rigidBody : nullptr;
         const TransformMatchResult r = computeTransformMatch(cd.worldTransforms[ct], CVP, pd.worldTransforms[pt], PVP, body);
         if (!r.valid) continue;
-        float score = 0.0f;
-        for (float part : {r.translationDistance, r.rotationDifference, r.projectedDistance}) {
-            if (part < MaxFloat) score += part;
-        }
-        s.transformCandidates.push_back({ct, pt, score});
+        s.transformCandidates.push_back({ct, pt, candidateScore(r)});
     }
     stableSort(s.transformCandidates);
     ModifiedBuffers modified;
-    for (const MatchCandidate &m : s.transformCandidates) {
-        if (!inRange(curWm.transforms, m.currentIndex) || !inRange(curWm.prevTransformsMatched, m.previousIndex)) continue;
-        if (curWm.transforms[m.currentIndex].matched || curWm.prevTransformsMatched[m.previousIndex]) continue;
-        matchTransform(cw, pw, curWm, prevEntry, m.currentIndex, m.previousIndex, modified);
+    auto currentFree = [&](uint32_t c) { return inRange(curWm.transforms, c) && !curWm.transforms[c].matched; };
+    auto previousFree = [&](uint32_t p) { return inRange(curWm.prevTransformsMatched, p) && !curWm.prevTransformsMatched[p]; };
+    if (s.transformBlocks.empty()) {
+        for (const MatchCandidate &m : s.transformCandidates) {
+            if (currentFree(m.currentIndex) && previousFree(m.previousIndex)) {
+                matchTransform(cw, pw, curWm, prevEntry, m.currentIndex, m.previousIndex, modified);
+            }
+        }
+    } else {
+        pairScoredBlocks(s, cd, pd, CVP, PVP, prevEntry, currentFree, previousFree,
+                         [&](uint32_t c, uint32_t p) { matchTransform(cw, pw, curWm, prevEntry, c, p, modified); });
     }
     if (modified.any()) workloadsModified[c0.workloadIndex] |= modified;
 
     // Tiles: carry the scroll step along, keeping it across a wrap of the tile's mask.
-    for (const auto &[ct, pt] : s.tileCheckSet) {
-        if (!inRange(curWm.tiles, ct) || !inRange(curWm.prevTilesMatched, pt) || !inRange(cd.rdpTiles, ct) ||
-            !inRange(pd.rdpTiles, pt)) {
-            continue;
-        }
+    auto tileDone = [&](uint32_t ct) { return !inRange(curWm.tiles, ct) || !inRange(cd.rdpTiles, ct) || curWm.tiles[ct].matched; };
+    auto tileTaken = [&](uint32_t pt) { return !inRange(curWm.prevTilesMatched, pt) || !inRange(pd.rdpTiles, pt) || curWm.prevTilesMatched[pt]; };
+    auto tileUsable = [&](uint32_t ct, uint32_t pt) {
+        if (tileTaken(pt)) return false;
+        const RDPTile &A = cd.rdpTiles[ct];
+        const RDPTile &B = pd.rdpTiles[pt];
+        return A.fmt == B.fmt && A.siz == B.siz && A.stride == B.stride && A.masks == B.masks && A.maskt == B.maskt &&
+               A.cms == B.cms && A.cmt == B.cmt && A.shifts == B.shifts && A.shiftt == B.shiftt;
+    };
+    auto takeTile = [&](uint32_t ct, uint32_t pt) {
         GameFrameMap::TileMap &m = curWm.tiles[ct];
         const RDPTile &A = cd.rdpTiles[ct];
         const RDPTile &B = pd.rdpTiles[pt];
-        if (m.matched || curWm.prevTilesMatched[pt]) continue;
-        if (A.fmt != B.fmt || A.siz != B.siz || A.stride != B.stride || A.masks != B.masks || A.maskt != B.maskt ||
-            A.cms != B.cms || A.cmt != B.cmt || !(A.shifts == B.shifts) || !(A.shiftt == B.shiftt)) {
-            continue;
-        }
         if (prevEntry != nullptr && inRange(prevEntry->tiles, pt)) m = prevEntry->tiles[pt];
         const float a4[4] = {A.uls, A.ult, A.lrs, A.lrt};
         const float b4[4] = {B.uls, B.ult, B.lrs, B.lrt};
@@ -530,16 +956,23 @@ void GameFrame::matchScene(const WorkloadRing &ring, const GameFrame &prev, cons
         m.matched = true;
         curWm.prevTilesMatched[pt] = true;
         tilesChanged |= moved;
+    };
+    if (s.tileBlocks.empty()) {
+        for (const auto &[ct, pt] : s.tileCheckSet) {
+            if (!tileDone(ct) && tileUsable(ct, pt)) takeTile(ct, pt);
+        }
+    } else {
+        pairInIndexOrder(s.tileCheckSet, s.tileBlocks, s.order, tileDone, tileTaken, tileUsable, takeTile);
     }
 
     // Look-ats: the step of both directions.
-    for (const auto &[cl, pl] : s.lookAtCheckSet) {
-        if (!inRange(curWm.lookAts, cl) || !inRange(curWm.prevLookAtsMatched, pl) || !inRange(cd.lookAts, cl) ||
-            !inRange(pd.lookAts, pl)) {
-            continue;
-        }
+    auto lookAtDone = [&](uint32_t cl) { return !inRange(curWm.lookAts, cl) || !inRange(cd.lookAts, cl) || curWm.lookAts[cl].matched; };
+    auto lookAtTaken = [&](uint32_t pl) {
+        return !inRange(curWm.prevLookAtsMatched, pl) || !inRange(pd.lookAts, pl) || curWm.prevLookAtsMatched[pl];
+    };
+    auto lookAtUsable = [&](uint32_t, uint32_t pl) { return !lookAtTaken(pl); };
+    auto takeLookAt = [&](uint32_t cl, uint32_t pl) {
         GameFrameMap::LookAtMap &m = curWm.lookAts[cl];
-        if (m.matched || curWm.prevLookAtsMatched[pl]) continue;
         m.matched = true;
         const float3 dx = cd.lookAts[cl].x - pd.lookAts[pl].x;
         const float3 dy = cd.lookAts[cl].y - pd.lookAts[pl].y;
@@ -548,6 +981,13 @@ void GameFrame::matchScene(const WorkloadRing &ring, const GameFrame &prev, cons
         std::memcpy(m.deltaY, deltaY, sizeof(deltaY));
         curWm.prevLookAtsMatched[pl] = true;
         lookAtsChanged = true;
+    };
+    if (s.lookAtBlocks.empty()) {
+        for (const auto &[cl, pl] : s.lookAtCheckSet) {
+            if (!lookAtDone(cl) && lookAtUsable(cl, pl)) takeLookAt(cl, pl);
+        }
+    } else {
+        pairInIndexOrder(s.lookAtCheckSet, s.lookAtBlocks, s.order, lookAtDone, lookAtTaken, lookAtUsable, takeLookAt);
     }
 }
 

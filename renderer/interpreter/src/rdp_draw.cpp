@@ -21,8 +21,7 @@ float texcoordAt(int64_t pixels4, int32_t step, int32_t start) {
 
 void RDP::updateCallTexcoords(float s, float t) {
     int32_t s0, t0, s1, t1;
-    if (!truncateToInt32(s, s0) || !truncateToInt32(t, t0) || !truncateToInt32(std::ceil(s), s1) ||
-        !truncateToInt32(std::ceil(t), t1)) {
+    if (!truncateAndCeilToInt32(s, s0, s1) || !truncateAndCeilToInt32(t, t0, t1)) {
         return;
     }
     DrawData &dd = state->workload().drawData;

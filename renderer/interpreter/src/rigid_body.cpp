@@ -105,33 +105,42 @@ float4x4 RigidBody::lerp(float t, const float4x4 &previous, const float4x4 &curr
     return recomposeMatrix(r.rotation, r.scale, r.skew, r.translation, r.perspective);
 }
 
-TransformMatchResult computeTransformMatch(const float4x4 &curWorld, const float4x4 &curViewProj, const float4x4 &prevWorld,
-                                           const float4x4 &prevViewProj, const RigidBody *body) {
+TransformMatchPoint transformMatchPoint(const float4x4 &world, const float4x4 &viewProj) {
+    TransformMatchPoint p;
+    p.determinant = determinant3x3(extract3x3(world));
+    p.translation = world[3].xyz();
+    const float4 clip = mul(world[3], viewProj);
+    p.projected = std::fabs(clip.w) < 1e-6f ? clip.xyz() : clip.xyz() / clip.w;
+    for (int k = 0; k < 3; k++) p.axes[k] = pmath::normalize(world[k].xyz());
+    return p;
+}
+
+float3 predictedTranslation(const TransformMatchPoint &previous, const RigidBody *body) {
+    return body != nullptr ? previous.translation + body->linearVelocity.xyz() : previous.translation;
+}
+
+TransformMatchResult compareTransformMatchPoints(const TransformMatchPoint &current, const TransformMatchPoint &previous,
+                                                 const float3 &predicted) {
     TransformMatchResult result;
-    if (determinant3x3(extract3x3(curWorld)) * determinant3x3(extract3x3(prevWorld)) < 0.0f) {
+    if (current.determinant * previous.determinant < 0.0f) {
         result.projectedDistance = result.translationDistance = result.rotationDifference = FLT_MAX;
         result.valid = false;
         return result;
     }
-    const float4 &tc = curWorld[3];
-    const float4 &tp = prevWorld[3];
-    float3 predicted = tp.xyz();
-    if (body != nullptr) predicted = predicted + body->linearVelocity.xyz();
-    result.translationDistance = pmath::length(tc.xyz() - predicted);
-
-    auto project = [](const float4 &p, const float4x4 &viewProj) {
-        const float4 clip = mul(p, viewProj);
-        return std::fabs(clip.w) < 1e-6f ? clip.xyz() : clip.xyz() / clip.w;
-    };
-    result.projectedDistance = pmath::length(project(tc, curViewProj) - project(tp, prevViewProj));
-
+    result.translationDistance = pmath::length(current.translation - predicted);
+    result.projectedDistance = pmath::length(current.projected - previous.projected);
     float difference = 0.0f;
-    for (int k = 0; k < 3; k++) {
-        difference += 1.0f - pmath::dot(pmath::normalize(curWorld[k].xyz()), pmath::normalize(prevWorld[k].xyz()));
-    }
+    for (int k = 0; k < 3; k++) difference += 1.0f - pmath::dot(current.axes[k], previous.axes[k]);
     result.rotationDifference = difference;
     result.valid = true;
     return result;
+}
+
+TransformMatchResult computeTransformMatch(const float4x4 &curWorld, const float4x4 &curViewProj, const float4x4 &prevWorld,
+                                           const float4x4 &prevViewProj, const RigidBody *body) {
+    const TransformMatchPoint previous = transformMatchPoint(prevWorld, prevViewProj);
+    return compareTransformMatchPoints(transformMatchPoint(curWorld, curViewProj), previous,
+                                       predictedTranslation(previous, body));
 }
 
 } // namespace Prism

@@ -14,8 +14,15 @@ namespace {
 // (a vertex with w at or near 0), which then adds no drawn area.
 bool screenBounds(const float3 &p, int32_t &minX, int32_t &minY, int32_t &maxX, int32_t &maxY) {
     int32_t x0, y0, x1, y1;
-    if (!truncateToInt32(p.x * 4.0f, x0) || !truncateToInt32(p.y * 4.0f, y0) ||
-        !truncateToInt32(std::ceil(p.x) * 4.0f, x1) || !truncateToInt32(std::ceil(p.y) * 4.0f, y1)) {
+    // Within 2^29 pixels, scaling by 4 is exact and the quarter-pixel ceiling fits in 32 bits.
+    if (__builtin_fabsf(p.x) < 536870912.0f && __builtin_fabsf(p.y) < 536870912.0f) {
+        const int32_t tx = int32_t(p.x), ty = int32_t(p.y);
+        x0 = int32_t(p.x * 4.0f);
+        y0 = int32_t(p.y * 4.0f);
+        x1 = (tx + (float(tx) < p.x ? 1 : 0)) * 4;
+        y1 = (ty + (float(ty) < p.y ? 1 : 0)) * 4;
+    } else if (!truncateToInt32(p.x * 4.0f, x0) || !truncateToInt32(p.y * 4.0f, y0) ||
+               !truncateToInt32(std::ceil(p.x) * 4.0f, x1) || !truncateToInt32(std::ceil(p.y) * 4.0f, y1)) {
         return false;
     }
     minX = std::min(minX, x0);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "frame_builder.h"
 
@@ -408,6 +411,144 @@ TEST(GameFrame, ViewsPairByGroupId) {
         EXPECT_EQ(e.matched, c.matched) << c.name;
         EXPECT_EQ(e.rigidBody.decompositionEnabled, c.decomposed || !c.matched) << c.name;
         EXPECT_EQ(e.rigidBody.interpolateLinear, c.matched && !c.decomposed) << c.name << ": automatic views always move";
+    }
+}
+
+
+namespace shared_hash {
+
+constexpr uint32_t TextureGenBoth = 0x20000 | 0x40000;
+
+// A frame whose calls mostly share two render states, so each call hash has dozens of calls on
+// either side: transforms on a coarse grid (many equal scores, several at one place), some
+// mirrored, some with a zero axis or far away; groups automatic, ordered by id, unordered or
+// without id; tiles of two layouts and two textures, compared or not; look-ats of texture
+// generation.
+void build(Workload &w, uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+    w.reset();
+    addPair(w);
+    Projection &p = addProjection(w, Projection::Type::Perspective, addCamera(w, at(float(seed % 3))));
+    TransformGroup groups[6];
+    groups[1].tileInterpolation = 1;
+    groups[2] = group(7);
+    groups[3] = group(7, 0);
+    groups[4] = group(0);
+    groups[5].vertexInterpolation = 1;
+    groups[5].texcoordInterpolation = 2;
+    groups[5].positionInterpolation = 1;
+    for (const TransformGroup &g : groups) addGroup(w, g);
+    const uint32_t transforms = 60 + pick(30);
+    for (uint32_t t = 0; t < transforms; t++) {
+        float4x4 m = at(float(pick(8) * 2), float(pick(3)), 0);
+        const uint32_t odd = pick(40);
+        if (odd == 0) m[0].x = -1;               // mirrored
+        if (odd == 1) m[1] = float4(0, 0, 0, 0); // no y axis
+        if (odd == 2) m[3].x = 1e30f;            // far away
+        const uint32_t g = pick(10) < 6 ? (pick(3) == 0 ? 5 : 0) : pick(6);
+        const float v = float(pick(2));
+        addTransform(w, m, g, {float3(v, 1, 2), float3(3, v, 4)}, {float2(v * 8, 0), float2(1, v)});
+    }
+    DrawData &d = w.drawData;
+    for (uint32_t t = 0; t < 12; t++) {
+        RDPTile tile;
+        tile.fmt = pick(4) == 0 ? 1 : 0;
+        tile.masks = tile.maskt = 32;
+        tile.uls = float(pick(4) * 4);
+        tile.ult = float(pick(4) * 4);
+        d.rdpTiles.push_back(tile);
+        d.callTiles.emplace_back();
+        d.callTiles.back().tmemHashOrID = 1 + pick(2);
+    }
+    for (uint32_t l = 0; l < 4; l++) d.lookAts.push_back({float3(float(l + seed % 2), 0, 0), float3(0, float(l), 0)});
+    for (uint32_t v = 0; v < d.vertexCount(); v++) d.lookAtIndices.push_back(uint16_t(pick(4) << 2));
+    const uint32_t calls = 100 + pick(40);
+    for (uint32_t c = 0; c < calls; c++) {
+        const uint16_t first = uint16_t(pick(transforms));
+        // Now and then a call spanning no transform.
+        const uint16_t last = pick(30) == 0 && first > 0 ? uint16_t(first - 1) : uint16_t(std::min<uint32_t>(first + pick(3), transforms - 1));
+        d.faceIndices.push_back(pick(d.vertexCount()));
+        GameCall &call = addCall(p, first, last, pick(5) == 0 ? TextureGenBoth : 0, pick(12), pick(3),
+                                 uint32_t(d.faceIndices.size() - 1));
+        call.callDesc.colorCombiner[0] = pick(2);
+    }
+}
+
+// Everything matching wrote for one workload, compared bit for bit.
+struct Snapshot {
+    std::vector<uint32_t> words;
+    std::vector<bool> flags;
+
+    void add(float x) {
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        words.push_back(u);
+    }
+    void add(const float4 &v) {
+        for (int i = 0; i < 4; i++) add(v[i]);
+    }
+    void add(const float3 &v) {
+        for (int i = 0; i < 3; i++) add(v[i]);
+    }
+    Snapshot(const GameFrameMap::WorkloadMap &m, const Workload &w, const FramePair &f) {
+        for (const auto &t : m.transforms) {
+            flags.insert(flags.end(), {t.matched, t.rigidBody.interpolateLinear, t.rigidBody.interpolateRotation,
+                                       t.rigidBody.interpolateScale, t.rigidBody.interpolateSkew, t.rigidBody.decompositionEnabled});
+            words.push_back(t.prevIndex);
+            add(t.rigidBody.linearVelocity);
+            add(t.rigidBody.decompositions[t.rigidBody.latestDecomposition].translation);
+        }
+        for (const auto &t : m.tiles) {
+            flags.push_back(t.matched);
+            for (int i = 0; i < 4; i++) add(t.delta[i]), add(t.origin[i]);
+        }
+        for (const auto &l : m.lookAts) {
+            flags.push_back(l.matched);
+            for (int i = 0; i < 4; i++) add(l.deltaX[i]), add(l.deltaY[i]);
+        }
+        for (const auto *v : {&m.prevTransformsMatched, &m.prevTilesMatched, &m.prevLookAtsMatched}) {
+            flags.insert(flags.end(), v->begin(), v->end());
+        }
+        for (const float3 &d : w.drawData.positionDeltas) add(d);
+        for (const float2 &d : w.drawData.texcoordDeltas) add(d.x), add(d.y);
+        flags.insert(flags.end(), {f.tilesChanged, f.lookAtsChanged});
+    }
+    bool operator==(const Snapshot &) const = default;
+};
+
+// Six game frames matched in a chain with the given listing limit.
+std::vector<Snapshot> matchChain(uint32_t seed, size_t limit, size_t &matched) {
+    const size_t saved = GameFrame::listedPairLimit;
+    GameFrame::listedPairLimit = limit;
+    FrameRing r;
+    FramePair f;
+    std::vector<Snapshot> out;
+    matched = 0;
+    for (uint32_t frame = 0; frame < 6; frame++) {
+        const uint32_t slot = frame % 4;
+        build(r[slot], seed * 16 + frame);
+        const GameFrameMap::WorkloadMap &m = f.next(r.ring, slot).map.workloads[slot];
+        out.emplace_back(m, r[slot], f);
+        matched += size_t(std::count_if(m.transforms.begin(), m.transforms.end(), [](const auto &t) { return t.matched; }));
+    }
+    GameFrame::listedPairLimit = saved;
+    return out;
+}
+
+} // namespace shared_hash
+
+TEST(GameFrame, CallsSharingOneHashMatchAsWhenEveryPairIsListed) {
+    for (uint32_t seed = 1; seed <= 12; seed++) {
+        size_t listedMatches = 0, blockMatches = 0, usualMatches = 0;
+        const auto listed = shared_hash::matchChain(seed, std::numeric_limits<size_t>::max(), listedMatches);
+        const auto blocks = shared_hash::matchChain(seed, 0, blockMatches);
+        const auto usual = shared_hash::matchChain(seed, GameFrame::listedPairLimit, usualMatches);
+        EXPECT_GT(listedMatches, 100u) << "seed " << seed;
+        for (size_t frame = 0; frame < listed.size(); frame++) {
+            EXPECT_TRUE(blocks[frame] == listed[frame]) << "every bucket and block walked, seed " << seed << " frame " << frame;
+            EXPECT_TRUE(usual[frame] == listed[frame]) << "large buckets walked, seed " << seed << " frame " << frame;
+        }
     }
 }
 

@@ -52,16 +52,30 @@ struct FixedRect {
 // Converts a float coordinate to a 32-bit integer by truncation, saturating at the type's range.
 // Non-finite values have no integer form: the caller gets false and must skip the value.
 inline bool truncateToInt32(float value, int32_t &out) {
+    // One comparison for the usual value; NaN fails it too.
+    if (__builtin_expect(__builtin_fabsf(value) < 2147483648.0f, 1)) {
+        out = int32_t(value);
+        return true;
+    }
     if (!__builtin_isfinite(value)) {
         return false;
     }
-    if (value >= 2147483648.0f) {
-        out = INT32_MAX;
-    } else if (value <= -2147483648.0f) {
-        out = INT32_MIN;
-    } else {
-        out = int32_t(value);
+    out = value > 0.0f ? INT32_MAX : INT32_MIN;
+    return true;
+}
+
+// truncateToInt32 of the value and of its ceiling at once.
+inline bool truncateAndCeilToInt32(float value, int32_t &down, int32_t &up) {
+    if (__builtin_expect(__builtin_fabsf(value) < 2147483648.0f, 1)) {
+        down = int32_t(value);
+        // Exact: a value of 2^23 or more is whole, so converting `down` back loses nothing.
+        up = down + (float(down) < value ? 1 : 0);
+        return true;
     }
+    if (!__builtin_isfinite(value)) {
+        return false;
+    }
+    down = up = value > 0.0f ? INT32_MAX : INT32_MIN;
     return true;
 }
 

@@ -139,6 +139,11 @@ struct GameFrame {
     void buildCallHashMap(uint32_t sceneProjectionIndex, const Workload &workload, const Projection &projection,
                           CallHashMap &callHashMap) const;
     uint64_t hashFromCall(const GameCall &call, uint32_t chain) const;
+
+    // Call-hash buckets of at most this many call pairs, and blocks of at most this many index
+    // pairs, are listed pair by pair; larger ones are matched as blocks without listing their
+    // pairs, with the same result. Tests move it to compare the two ways.
+    static inline size_t listedPairLimit = 256;
 };
 
 // Rounds to the nearest integer, halves away from zero, saturating at the 32-bit range (NaN

@@ -48,4 +48,19 @@ TransformMatchResult computeTransformMatch(const float4x4 &curWorld, const float
                                            const float4x4 &prevWorld, const float4x4 &prevViewProj,
                                            const RigidBody *body);
 
+// What the match score needs of one transform on its own, so that a transform compared with
+// many others is prepared once. Comparing two prepared transforms gives exactly the result of
+// computeTransformMatch.
+struct TransformMatchPoint {
+    float determinant = 0.0f;
+    float3 translation;
+    float3 projected;  // clip position of the translation, divided by w unless w is about 0
+    float3 axes[3];    // the upper 3x3 rows, normalized
+};
+TransformMatchPoint transformMatchPoint(const float4x4 &world, const float4x4 &viewProj);
+// Where the previous transform is expected now: its translation moved by the body's velocity.
+float3 predictedTranslation(const TransformMatchPoint &previous, const RigidBody *body);
+TransformMatchResult compareTransformMatchPoints(const TransformMatchPoint &current, const TransformMatchPoint &previous,
+                                                 const float3 &predicted);
+
 } // namespace Prism
