@@ -5,24 +5,47 @@
 #include "prism/common/configuration_json.h"
 #include "recomp/file_backup.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <sstream>
 #include <string>
 
 namespace Prism {
 
+namespace {
+
+// Reads one candidate file into `configuration`; a missing file reads nothing and says nothing.
+bool readConfigurationFile(const std::filesystem::path &path, UserConfiguration &configuration) {
+    const recomp::FileContents file = recomp::read_file(path);
+    if (file.status == recomp::ReadStatus::Missing) return false;
+    if (file.status != recomp::ReadStatus::Ok) {
+        std::fprintf(stderr, "Unable to read the configuration file %s.\n", path.c_str());
+        return false;
+    }
+    std::istringstream stream(std::string(file.data.begin(), file.data.end()));
+    return ConfigurationJSON::read(configuration, stream);
+}
+
+} // namespace
+
 bool Application::loadConfiguration() {
     if (!appConfig.useConfigurationFile || userPaths.isEmpty()) {
         return false;
     }
-    // Only the file itself: a missing file loads nothing.
-    const recomp::FileContents file = recomp::read_file(userPaths.configPath);
-    if (file.status != recomp::ReadStatus::Ok) {
-        return false;
+    // The file, else its backup: a file that cannot be read or is damaged stays where it is, and
+    // the next save sets it aside instead of making it the backup.
+    bool result = readConfigurationFile(userPaths.configPath, userConfig);
+    if (!result) {
+        UserConfiguration fromBackup = userConfig;
+        const std::filesystem::path backup = recomp::backup_path_of(userPaths.configPath);
+        if (readConfigurationFile(backup, fromBackup)) {
+            std::fprintf(stderr, "Using the configuration's backup %s.\n", backup.c_str());
+            userConfig = fromBackup;
+            result = true;
+        }
     }
-    std::istringstream stream(std::string(file.data.begin(), file.data.end()));
-    const bool result = ConfigurationJSON::read(userConfig, stream);
     userConfig.validate();
     return result;
 }
@@ -46,8 +69,17 @@ bool Application::saveConfiguration() {
         return false;
     }
     const std::string text = stream.str();
-    // Through a temporary file renamed over the old one: a crash leaves the old file or the new.
-    return recomp::write_file(userPaths.configPath, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    // Through a temporary file renamed over the old one, the old one kept as the backup unless it
+    // is damaged (then it is set aside): a crash leaves the old file or the new.
+    const auto intact = [](const std::filesystem::path &path) {
+        UserConfiguration scratch;
+        return readConfigurationFile(path, scratch);
+    };
+    if (!recomp::write_file_with_backup(userPaths.configPath, std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()), intact)) {
+        std::fprintf(stderr, "Unable to save the configuration file %s: %s\n", userPaths.configPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 bool Application::checkDirectoryCreated(const std::filesystem::path &path) {

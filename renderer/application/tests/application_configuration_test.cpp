@@ -1,7 +1,7 @@
 // The configuration file of an application given a data directory with the file switched on:
-// only the file itself is read, a damaged one reads as the defaults, saving replaces it whole
-// through a temporary file (also when the writer is killed), and a data directory that cannot be
-// made fails the save instead of throwing.
+// the file is read, else its backup; saving replaces it whole through a temporary file (also when
+// the writer is killed), keeps the previous file as the backup or, when it is damaged, aside; a
+// failed write and a data directory that cannot be made fail the save with a message.
 #include <gtest/gtest.h>
 
 #include "kill_trial.h"
@@ -57,7 +57,7 @@ std::unique_ptr<Application> makeApplication(const fs::path &dataPath, bool file
 // A value loading must keep when it reads nothing.
 constexpr int32_t Marker = 144;
 
-TEST(ApplicationConfiguration, LoadReadsOnlyTheFileItselfAndValidates) {
+TEST(ApplicationConfiguration, LoadReadsTheFileElseItsBackupAndValidates) {
     struct Case {
         const char *name;
         bool fileOn;
@@ -67,22 +67,32 @@ TEST(ApplicationConfiguration, LoadReadsOnlyTheFileItselfAndValidates) {
         bool result;
         // Applied to the settings loading started from; null: the defaults.
         std::function<void(UserConfiguration &)> expected;
+        // The start of what loading prints; empty: nothing.
+        std::string message;
     };
     const auto unchanged = [](UserConfiguration &c) { c.refreshRateTarget = Marker; };
+    const auto fromBackup = [](UserConfiguration &c) { c.refreshRateTarget = 75; };
+    const std::string good = R"({"configuration":{"refreshRateTarget":75}})";
+    const std::string damaged = R"({"configuration":{"displayBuffering":)";
     const Case cases[] = {
-        {"file switched off", false, R"({"configuration":{"refreshRateTarget":75}})", std::nullopt, false, false, unchanged},
-        {"missing file, backup beside it", true, std::nullopt, R"({"configuration":{"refreshRateTarget":75}})", false, false, unchanged},
-        {"unopenable (a directory)", true, std::nullopt, std::nullopt, true, false, unchanged},
+        {"file switched off", false, good, good, false, false, unchanged, ""},
+        {"missing file, no backup", true, std::nullopt, std::nullopt, false, false, unchanged, ""},
+        {"missing file, backup beside it", true, std::nullopt, good, false, true, fromBackup, "Using the configuration's backup "},
+        {"unopenable (a directory)", true, std::nullopt, std::nullopt, true, false, unchanged, "Unable to read the configuration file "},
+        {"unopenable (a directory), backup beside it", true, std::nullopt, good, true, true, fromBackup, "Unable to read the configuration file "},
         {"valid, trailing text ignored, clamped", true,
          R"({"configuration":{"refreshRateTarget":5,"developerMode":true,"antialiasing":"MSAA4X","graphicsAPI":"Metal"}} tail)",
-         std::nullopt, false, true,
+         damaged, false, true,
          [](UserConfiguration &c) {
              c.refreshRateTarget = 10;
              c.developerMode = true;
              c.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
-         }},
-        {"damaged file", true, R"({"configuration":{"displayBuffering":)", std::nullopt, false, false, nullptr},
-        {"wrong type", true, R"({"configuration":{"resolutionMultiplier":"2"}})", std::nullopt, false, false, nullptr},
+         },
+         ""},
+        {"damaged file", true, damaged, std::nullopt, false, false, nullptr, "JSON parsing error: "},
+        {"damaged file, damaged backup", true, damaged, damaged, false, false, nullptr, "JSON parsing error: "},
+        {"damaged file, backup beside it", true, damaged, good, false, true, fromBackup, "JSON parsing error: "},
+        {"wrong type", true, R"({"configuration":{"resolutionMultiplier":"2"}})", std::nullopt, false, false, nullptr, "JSON parsing error: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,8 +109,18 @@ TEST(ApplicationConfiguration, LoadReadsOnlyTheFileItselfAndValidates) {
         UserConfiguration expected;
         if (c.expected) c.expected(expected);
         EXPECT_EQ(written(app->userConfig), written(expected));
-        // Only a read error speaks.
-        EXPECT_EQ(errors.rfind("JSON parsing error: ", 0) == 0, c.file && c.fileOn && !c.result) << errors;
+        if (c.message.empty()) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+        }
+        // Reading changes no file.
+        if (c.file) {
+            EXPECT_EQ(readText(file), *c.file);
+        }
+        if (c.backup) {
+            EXPECT_EQ(readText(file.string() + ".bak"), *c.backup);
+        }
     }
 }
 
@@ -123,8 +143,9 @@ TEST(ApplicationConfiguration, SaveReplacesTheFileWholeAndReadsBack) {
     c.idleWorkActive = false;
     ASSERT_TRUE(app->saveConfiguration());
     EXPECT_EQ(readText(file), written(c));
-    // No temporary file left, no backup made.
-    EXPECT_EQ(entries(data), std::vector<std::string>{"prism.json"});
+    // No temporary file left; the previous file is the backup.
+    EXPECT_EQ(entries(data), (std::vector<std::string>{"prism.json", "prism.json.bak"}));
+    EXPECT_EQ(readText(data / "prism.json.bak"), std::string(4096, ' ') + "{}");
 
     auto reader = makeApplication(data, true);
     ASSERT_TRUE(reader->loadConfiguration());
@@ -140,6 +161,54 @@ TEST(ApplicationConfiguration, SaveReplacesTheFileWholeAndReadsBack) {
     EXPECT_FALSE(off->saveConfiguration());
     EXPECT_FALSE(off->loadConfiguration());
     EXPECT_FALSE(fs::exists(dir.path / "prism.json"));
+}
+
+// What set-up does (load, and save when loading found nothing usable) keeps a damaged file aside
+// and the last good backup; settings read from the backup are not replaced by the defaults.
+TEST(ApplicationConfiguration, SetUpKeepsADamagedFileAsideAndTheBackup) {
+    const std::string damaged = R"({"configuration":{"refreshRateTarget":)";
+    const std::string good = R"({"configuration":{"refreshRateTarget":75}})";
+    for (bool withBackup : {false, true}) {
+        SCOPED_TRACE(withBackup ? "good backup" : "no backup");
+        TrialFolder dir;
+        const fs::path file = dir.path / "prism.json";
+        writeText(file, damaged);
+        if (withBackup) writeText(dir.path / "prism.json.bak", good);
+        auto app = makeApplication(dir.path, true);
+        testing::internal::CaptureStderr();
+        if (!app->loadConfiguration()) {
+            ASSERT_TRUE(app->saveConfiguration());
+        }
+        EXPECT_EQ(app->userConfig.refreshRateTarget, withBackup ? 75 : UserConfiguration().refreshRateTarget);
+        // A later save (the developer tools asking for one) writes what is set now.
+        app->userConfig.refreshRateTarget = 90;
+        ASSERT_TRUE(app->saveConfiguration());
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("Keeping damaged file aside as "), std::string::npos) << errors;
+        EXPECT_EQ(readText(dir.path / "prism.json.damaged"), damaged);
+        auto reader = makeApplication(dir.path, true);
+        ASSERT_TRUE(reader->loadConfiguration());
+        EXPECT_EQ(reader->userConfig.refreshRateTarget, 90);
+        // The backup is the last good file before this one.
+        EXPECT_EQ(readText(dir.path / "prism.json.bak"), withBackup ? good : written(UserConfiguration()));
+        EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"prism.json", "prism.json.bak", "prism.json.damaged"}));
+    }
+}
+
+TEST(ApplicationConfiguration, AFailedWriteIsReportedAndLeavesTheFile) {
+    TrialFolder dir;
+    auto app = makeApplication(dir.path, true);
+    const fs::path file = dir.path / "prism.json";
+    ASSERT_TRUE(app->saveConfiguration());
+    const std::string before = readText(file);
+    // The temporary file cannot be made.
+    fs::create_directory(dir.path / "prism.json.temp");
+    app->userConfig.refreshRateTarget = 90;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app->saveConfiguration());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors.rfind("Unable to save the configuration file " + file.string() + ": ", 0), 0u) << errors;
+    EXPECT_EQ(readText(file), before);
 }
 
 TEST(ApplicationConfiguration, DataDirectoryThatCannotBeMadeFailsTheSave) {

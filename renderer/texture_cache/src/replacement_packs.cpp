@@ -25,16 +25,25 @@ void packWarning(const ReplacementDirectory &directory, const char *what) {
     fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack %s: %s\n", directory.path.c_str(), what);
 }
 
+enum class DatabaseRead { Read, Absent, Unreadable };
+
 // Reads the pack's database; a folder pack saved while it was interrupted may only have the
-// previous file. Answers whether a database file was there to read.
-bool readDatabaseBytes(const FileSystem &fileSystem, std::vector<uint8_t> &bytes, std::string &name) {
+// previous file, which also stands in for a database that is there but cannot be read (a read
+// error, no permission, above the size cap). Unreadable: some file was there and nothing could
+// be read, or the database itself could not: a save would replace what the user still has.
+DatabaseRead readDatabaseBytes(const ReplacementDirectory &directory, const FileSystem &fileSystem, std::vector<uint8_t> &bytes, std::string &name) {
     const std::string previous = ReplacementDatabaseFilename + ".old";
+    bool unreadable = false;
     for (const std::string &candidate : {ReplacementDatabaseFilename, previous}) {
-        if (fileSystem.getSize(candidate) == 0) continue;
-        name = candidate;
-        return fileSystem.load(candidate, bytes);
+        if (!fileSystem.exists(candidate)) continue;
+        if (fileSystem.load(candidate, bytes)) {
+            name = candidate;
+            return unreadable ? DatabaseRead::Unreadable : DatabaseRead::Read;
+        }
+        packWarning(directory, ("the database " + candidate + " cannot be read").c_str());
+        unreadable = true;
     }
-    return false;
+    return unreadable ? DatabaseRead::Unreadable : DatabaseRead::Absent;
 }
 
 } // namespace
@@ -85,11 +94,13 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
     size_t current = count;
     try {
         std::vector<uint8_t> bytes;
-        std::string name;
         while (current-- > 0) {
             const ReplacementDirectory &directory = directories[current];
+            std::string name;
             const FileSystem &fileSystem = *fileSystems[current];
-            if (readDatabaseBytes(fileSystem, bytes, name)) {
+            const DatabaseRead read = readDatabaseBytes(directory, fileSystem, bytes, name);
+            if (read == DatabaseRead::Unreadable) editable = false;
+            if (!name.empty()) {
                 ReplacementDatabase database;
                 bool usable = true;
                 try {
@@ -315,7 +326,7 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath
             // Counted like a streamed file whatever its operation: one counted flag, which every
             // slot showing it takes, so it is never evicted while shown.
             streamResults.push_back({texture, 0, *normalized, false, packGeneration});
-            map.pendingStreams[0].emplace(*normalized, resolved);
+            map.pendingStreams[0][*normalized][hash] = resolved;
         } else {
             pendingResolutions.push_back(resolved);
         }

@@ -175,6 +175,13 @@ void TextureCache::acceptStreamResults(std::vector<StreamResult> &results, std::
             result.texture = nullptr;
             continue;
         }
+        // A failed load (the stream thread has said why): the file is asked for again when a
+        // texture next resolves to it, and the slots waiting for it keep what they show.
+        if (result.texture == nullptr) {
+            if (result.directoryIndex < map.requestedPaths.size()) map.requestedPaths[result.directoryIndex].erase(result.relativePath);
+            if (result.directoryIndex < map.pendingStreams.size()) map.pendingStreams[result.directoryIndex].erase(result.relativePath);
+            continue;
+        }
         // A load for packs since unloaded, or for a path a stall load already added: the newcomer goes.
         if (result.directoryIndex >= map.requestedPaths.size() || map.getFromRelativePath(result.directoryIndex, result.relativePath) != nullptr) {
             delete result.texture;
@@ -189,9 +196,10 @@ void TextureCache::acceptStreamResults(std::vector<StreamResult> &results, std::
         }
         if (result.directoryIndex >= map.pendingStreams.size()) continue;
         auto &pending = map.pendingStreams[result.directoryIndex];
-        const auto [first, last] = pending.equal_range(result.relativePath);
-        for (auto it = first; it != last; ++it) resolutions.push_back(it->second);
-        pending.erase(first, last);
+        const auto waiting = pending.find(result.relativePath);
+        if (waiting == pending.end()) continue;
+        for (const auto &[hash, resolution] : waiting->second) resolutions.push_back(resolution);
+        pending.erase(waiting);
     }
 }
 
@@ -223,11 +231,14 @@ void TextureCache::resolveReplacements(const std::vector<ReplacementResolvedPath
                 }
                 streamWake.notify_all();
             }
-            map.pendingStreams[r.directoryIndex].emplace(r.relativePath, r);
+            map.pendingStreams[r.directoryIndex][r.relativePath][r.hash] = r;
             if (placeholder != nullptr) records.push_back({r.hash, placeholder, r.shift, false});
             continue;
         }
-        if (!map.fileSystems[r.directoryIndex]->load(r.relativePath, bytes)) continue;
+        if (!map.fileSystems[r.directoryIndex]->load(r.relativePath, bytes)) {
+            fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack file %s could not be read; it is not shown.\n", r.relativePath.c_str());
+            continue;
+        }
         replacementStagingBuffers.emplace_back();
         Texture *texture = loadTextureFromBytes(copyWorker->device, copyWorker->commandList.get(), bytes, replacementStagingBuffers.back(), r.relativePath);
         if (texture == nullptr) continue;
@@ -514,13 +525,21 @@ void TextureCache::StreamThread::loop() {
         const bool loaded = request.directoryIndex < fileSystems.size() && fileSystems[request.directoryIndex] &&
                             fileSystems[request.directoryIndex]->load(request.relativePath, bytes);
         cache->addStreamLoadTime(uint64_t(std::max<int64_t>(0, Timer::deltaMicroseconds(start, Timer::current()))));
-        if (!loaded || !worker->isValid()) continue;
-        worker->commandList->begin();
-        Texture *texture = loadTextureFromBytes(worker->device, worker->commandList.get(), bytes, stagingBuffer, request.relativePath);
-        worker->commandList->end();
-        if (texture == nullptr) continue;
-        worker->execute();
-        worker->wait();
+        Texture *texture = nullptr;
+        if (!loaded) {
+            fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack file %s could not be read; it is not shown.\n", request.relativePath.c_str());
+        } else if (!worker->isValid()) {
+            fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack file %s: no stream queue to load it on; it is not shown.\n", request.relativePath.c_str());
+        } else {
+            worker->commandList->begin();
+            texture = loadTextureFromBytes(worker->device, worker->commandList.get(), bytes, stagingBuffer, request.relativePath);
+            worker->commandList->end();
+            if (texture != nullptr) {
+                worker->execute();
+                worker->wait();
+            }
+        }
+        // A failure is handed over too: the upload thread forgets the request so the file is asked for again.
         {
             std::lock_guard lock(cache->uploadMutex);
             cache->streamResults.push_back({texture, request.directoryIndex, request.relativePath, request.preload, request.generation});

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "pack_test_support.h"
 #include "prism/texture_cache/file_system.h"
 
 namespace Prism {
@@ -15,10 +16,8 @@ namespace fs = std::filesystem;
 class DirectoryPack : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Each test has folders of its own: ctest runs the tests of this fixture side by side.
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        root = fs::path(::testing::TempDir()) / ("prism_pack_" + name);
-        outside = fs::path(::testing::TempDir()) / ("prism_pack_outside_" + name);
+        root = prism_packs::testFolderPath("prism_pack_");
+        outside = prism_packs::testFolderPath("prism_pack_outside_");
         fs::remove_all(root);
         fs::remove_all(outside);
         fs::create_directories(root / "a" / "b");
@@ -31,6 +30,7 @@ class DirectoryPack : public ::testing::Test {
         fs::create_directories(outside);
         std::ofstream(outside / "secret.png") << "x";
         fs::create_symlink(outside / "secret.png", root / "escape.png");
+        fs::create_directory_symlink(outside, root / "a" / "escape_dir");
     }
     void TearDown() override {
         fs::remove_all(root);
@@ -40,7 +40,7 @@ class DirectoryPack : public ::testing::Test {
 
     fs::path root;
     fs::path outside;
-    // The escaping link's target as the pack names it.
+    // The outside file named through the root's parent, without a link.
     std::string outsideSecret() const { return "../" + outside.filename().string() + "/secret.png"; }
 };
 
@@ -49,8 +49,8 @@ TEST_F(DirectoryPack, WalkListsRegularFilesAndLinksToThemOnly) {
     std::multiset<std::string> names;
     for (FileSystemIterator it = pack.begin(), end = pack.end(); it != end; ++it) names.insert(*it);
     // Directories, links to directories and what lies behind them are not listed; a link to a
-    // file is listed under the path it resolves to (the resolver checks where names lead).
-    EXPECT_EQ(names, (std::multiset<std::string>{"top.png", "top.png", "a/b/deep.dds", "zero.bin", outsideSecret()}));
+    // file is listed under the path it resolves to, and one leading out of the pack not at all.
+    EXPECT_EQ(names, (std::multiset<std::string>{"top.png", "top.png", "a/b/deep.dds", "zero.bin"}));
     // Two end positions are equal whatever file system they come from; an empty tree starts at its end.
     FileSystemDirectory empty(root / "empty");
     EXPECT_TRUE(empty.begin() == empty.end());
@@ -76,13 +76,20 @@ TEST_F(DirectoryPack, SizesExistenceAndCanonicalNames) {
         {"zero.bin", 0, true, "zero.bin"},
         {"missing.png", 0, false, ""},
         {"", 0, false, "."},
-        {"escape.png", 1, true, outsideSecret()},
+        // Nothing outside the pack is reached, through a link or through the parent.
+        {"escape.png", 0, false, ""},
+        {"a/escape_dir/secret.png", 0, false, ""},
+        {"a/escape_dir", 0, false, ""},
     };
     for (const FileCase &c : cases) {
         EXPECT_EQ(pack.getSize(c.name), c.size) << c.name;
         EXPECT_EQ(pack.exists(c.name), c.exists) << c.name;
         EXPECT_EQ(pack.makeCanonical(c.name), c.canonical) << c.name;
     }
+    ASSERT_TRUE(fs::exists(root / outsideSecret()));
+    EXPECT_EQ(pack.getSize(outsideSecret()), 0u);
+    EXPECT_FALSE(pack.exists(outsideSecret()));
+    EXPECT_EQ(pack.makeCanonical(outsideSecret()), "");
 }
 
 TEST_F(DirectoryPack, LoadsReadExactlyTheAskedBytes) {
@@ -98,7 +105,12 @@ TEST_F(DirectoryPack, LoadsReadExactlyTheAskedBytes) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "DDS ....");
     // A zero-byte file, a folder and a missing file leave the vector as it was.
     bytes.assign(2, 0xEE);
-    for (const char *name : {"zero.bin", "a", "missing.png"}) {
+    // Files outside the pack are not read, whatever size the caller asks for.
+    uint8_t one[1] = {};
+    for (const std::string &name : {std::string("escape.png"), std::string("a/escape_dir/secret.png"), outsideSecret()}) {
+        EXPECT_FALSE(pack.load(name, one, 1)) << name;
+    }
+    for (const char *name : {"zero.bin", "a", "missing.png", "escape.png"}) {
         EXPECT_FALSE(pack.load(name, bytes)) << name;
         EXPECT_EQ(bytes, std::vector<uint8_t>(2, 0xEE)) << name;
     }

@@ -16,7 +16,8 @@ struct GatedFileSystem : FileSystem {
     std::unique_ptr<FileSystem> inner;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    mutable std::vector<std::string> loads;
+    // Shared: a test may read it after the cache that owns the file system is gone.
+    std::shared_ptr<std::vector<std::string>> loads = std::make_shared<std::vector<std::string>>();
     mutable bool open;
     mutable int waiting = 0;
 
@@ -29,7 +30,7 @@ struct GatedFileSystem : FileSystem {
     bool load(const std::string &name, uint8_t *destination, uint64_t size) const override {
         {
             std::unique_lock lock(mutex);
-            loads.push_back(name);
+            loads->push_back(name);
             waiting++;
             changed.notify_all();
             changed.wait(lock, [&] { return open; });
@@ -53,7 +54,7 @@ struct GatedFileSystem : FileSystem {
     }
     std::vector<std::string> recorded() {
         std::lock_guard lock(mutex);
-        return loads;
+        return *loads;
     }
 };
 

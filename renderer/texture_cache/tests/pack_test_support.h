@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -30,16 +31,21 @@ inline std::string readText(const fs::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of the test's own under the temporary directory (ctest runs tests side by side).
+// A folder of the test's own under the temporary directory, named by test and process: ctest runs
+// tests side by side, and copies of one program may run the same test at once.
+inline fs::path testFolderPath(const std::string &prefix, const std::string &tag = "") {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name() + tag;
+    for (char &c : name) {
+        if (c == '/') c = '_';
+    }
+    return fs::path(::testing::TempDir()) / (prefix + std::to_string(::getpid()) + "_" + name);
+}
+
 struct TestFolder {
     fs::path path;
     explicit TestFolder(const std::string &tag = "") {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name() + tag;
-        for (char &c : name) {
-            if (c == '/') c = '_';
-        }
-        path = fs::path(::testing::TempDir()) / ("prism_packs_" + name);
+        path = testFolderPath("prism_packs_", tag);
         fs::remove_all(path);
         fs::create_directories(path);
     }

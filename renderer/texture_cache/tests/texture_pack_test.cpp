@@ -3,7 +3,10 @@
 // loading, editing and saving packs through a texture cache without device.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "pack_test_support.h"
 #include "prism/common/tmem_hasher.h"
@@ -17,6 +20,28 @@ namespace {
 
 using namespace prism_packs;
 using prism_zip::Member;
+
+// Copies of one test program may run the same test at once (a loaded machine, several runners):
+// the other copy's folder is its own, and making or removing it leaves this one's files.
+TEST(PackTestFolders, TheSameTestInAnotherProcessHasAFolderOfItsOwn) {
+    TestFolder mine;
+    writeFile(mine.path / "prism.json", bytesOf("mine"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool own = false;
+        {
+            TestFolder theirs;
+            writeFile(theirs.path / "prism.json", bytesOf("theirs"));
+            own = theirs.path != mine.path;
+        }
+        _exit(own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readText(mine.path / "prism.json"), "mine");
+}
 
 TEST(PackPaths, NamesInsideThePackPassAndOthersAreRefused) {
     const struct {
@@ -454,6 +479,28 @@ TEST_F(PackLoading, FailedLocationsLeaveNothingLoaded) {
     }
 }
 
+// A user's file linked into a folder pack, by an entry's path or by its file name, is never
+// resolved; a link to a file of the pack itself is.
+TEST_F(PackLoading, LinksLeadingOutOfAFolderPackResolveNothing) {
+    const fs::path linked = pack("linked", {{"prism.json", bytesOf(databaseJson(R"("autoPath":"prism")",
+                                                                                 entry("tex", "1") + "," + entry("sub/in", "2") + "," +
+                                                                                     R"({"hashes":{"prism":"3"}},)" + entry("4", "4")))},
+                                            {"own.png", bytesOf("o")}});
+    writeFile(folder.path / "home" / "secret.png", bytesOf("s"));
+    writeFile(folder.path / "home" / "in.png", bytesOf("i"));
+    fs::create_symlink(folder.path / "home" / "secret.png", linked / "tex.png");
+    fs::create_symlink(folder.path / "home" / "secret.png", linked / "3.png");
+    fs::create_directory_symlink(folder.path / "home", linked / "sub");
+    fs::create_symlink(linked / "own.png", linked / "4.png");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(cache.loadReplacementDirectory({linked, ""}));
+    testing::internal::GetCapturedStderr();
+    for (uint64_t hash : {1, 2, 3}) EXPECT_FALSE(resolves(hash)) << hash;
+    std::string path;
+    EXPECT_TRUE(resolves(4, &path));
+    EXPECT_EQ(path, "own.png");
+}
+
 TEST_F(PackLoading, RefusedDatabasesAreNotEditableAndPreviousFilesStandIn) {
     const std::string broken = "{ not json";
     const fs::path refused = pack("refused", {{"prism.json", bytesOf(broken)}});
@@ -479,6 +526,52 @@ TEST_F(PackLoading, RefusedDatabasesAreNotEditableAndPreviousFilesStandIn) {
     EXPECT_TRUE(map.database.textures.empty());
     EXPECT_TRUE(cache.saveReplacementDatabase());
     EXPECT_EQ(nlohmann::json::parse(readText(bare / "prism.json"))["textures"].size(), 0u);
+}
+
+// A database that is there but cannot be read is not taken for a missing one: the previous file
+// stands in when it can, and no save may replace either.
+TEST_F(PackLoading, UnreadableDatabasesFallBackToThePreviousFileAndAreNotEditable) {
+    const std::string previous = databaseJson("", entry("a", "10"));
+    const struct {
+        const char *what;
+        bool withPrevious;
+        std::function<void(const fs::path &)> spoil;
+    } cases[] = {
+        {"a folder in its place", false, [](const fs::path &file) { fs::create_directories(file / "x"); }},
+        {"a folder in its place, previous file", true, [](const fs::path &file) { fs::create_directories(file / "x"); }},
+        // Sparse: nothing of its size is written.
+        {"above the size cap", false, [](const fs::path &file) { writeFile(file, {}), fs::resize_file(file, MaxPackFileSize + 1); }},
+        {"above the size cap, previous file", true, [](const fs::path &file) { writeFile(file, {}), fs::resize_file(file, MaxPackFileSize + 1); }},
+        {"empty, previous file", true, [](const fs::path &file) { writeFile(file, {}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder caseFolder(std::string("_") + c.what);
+        Files files = {{"a.png", bytesOf("a")}};
+        if (c.withPrevious) files["prism.json.old"] = bytesOf(previous);
+        writeFolder(caseFolder.path, files);
+        const fs::path file = caseFolder.path / "prism.json";
+        c.spoil(file);
+        const auto status = fs::status(file);
+        const uintmax_t size = fs::is_regular_file(status) ? fs::file_size(file) : 0;
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(cache.loadReplacementDirectory({caseFolder.path, ""}));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("the database prism.json cannot be read"), std::string::npos);
+        EXPECT_EQ(cache.hasReplacement(0x10), c.withPrevious);
+        EXPECT_FALSE(map.databaseEditable);
+        EXPECT_FALSE(cache.saveReplacementDatabase());
+        EXPECT_FALSE(cache.saveReplacementDatabase());
+        EXPECT_EQ(fs::status(file).type(), status.type());
+        if (fs::is_regular_file(status)) {
+            EXPECT_EQ(fs::file_size(file), size);
+        }
+        if (c.withPrevious) {
+            EXPECT_EQ(readText(caseFolder.path / "prism.json.old"), previous);
+        } else {
+            EXPECT_FALSE(fs::exists(caseFolder.path / "prism.json.old"));
+        }
+    }
 }
 
 TEST_F(PackLoading, EditsApplyToTheDatabaseAndThePackZeroResolutions) {

@@ -1,9 +1,12 @@
 // Replacements from a pack set up by hand (a directory file system over a test folder, the
 // resolved-path maps filled directly): stall and preload loads, streamed loads newest first
 // with the low-mip placeholder shown until the file arrives, and packs of older hash versions.
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "gated_file_system.h"
+#include "pack_test_support.h"
 #include "program_harness.h"
 #include "prism/common/tmem_hasher.h"
 #include "prism/texture_cache/texture_cache.h"
@@ -19,7 +22,7 @@ class Replacements : public prism_test::ProgramTest {
   protected:
     void SetUp() override {
         copyWorker = std::make_unique<RenderWorker>(device(), "Texture Copy", rhi::RenderCommandListType::COPY);
-        folder = fs::path(::testing::TempDir()) / ("prism_replacements_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = prism_packs::testFolderPath("prism_replacements_");
         fs::remove_all(folder);
         fs::create_directories(folder);
         uint32_t seed = 0;
@@ -164,7 +167,7 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
         std::lock_guard lock(cache->cacheMutex);
         ReplacementMap &map = cache->textureMap.replacementMap;
         EXPECT_TRUE(map.lowMipCacheTextures.at("s1.png").transitioned);
-        EXPECT_EQ(map.pendingStreams[0].count("s1.png"), 2u);
+        EXPECT_EQ(map.pendingStreams[0].at("s1.png").size(), 2u);
         EXPECT_FALSE(cache->textureMap.replacementCounted[cache->textureMap.hashToSlot.at(0x1)]);
     }
     // Three more files asked for while the only stream thread is held: loaded newest first.
@@ -226,11 +229,96 @@ TEST_F(Replacements, DestroyedWithStreamRequestsQueuedJoinsEveryThread) {
     pack->waitUntilHeld();
     upload(0x2);
     upload(0x3);
-    pack->release();
-    const size_t before = pack->recorded().size();
+    // The held load is let go only once the destruction has dropped the queued requests: no
+    // other file may be read after it.
+    TextureCache *destroyed = cache.get();
+    const auto loads = pack->loads;
+    GatedFileSystem *gate = pack;
+    std::thread releaser([destroyed, gate] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            {
+                std::lock_guard lock(destroyed->streamMutex);
+                if (destroyed->streamRequests.empty()) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        gate->release();
+    });
     cache.reset();
     pack = nullptr;
-    EXPECT_GE(before, 1u);
+    releaser.join();
+    EXPECT_EQ(*loads, std::vector<std::string>{"s1.png"});
+}
+
+// A texture resolved again while its file streams (a reload, an evicted texture uploaded again)
+// waits once; its slot takes the file when it arrives.
+TEST_F(Replacements, TexturesResolvedAgainWhileTheirFileStreamsWaitOnce) {
+    pack->close();
+    resolve(0x1, "s1.png", ReplacementOperation::Stream);
+    resolve(0x2, "s1.png", ReplacementOperation::Stream);
+    upload(0x1);
+    pack->waitUntilHeld();
+    upload(0x2);
+    const auto pendingEntries = [&] {
+        std::lock_guard lock(cache->cacheMutex);
+        size_t entries = 0;
+        for (const auto &[path, waiting] : cache->textureMap.replacementMap.pendingStreams[0]) entries += waiting.size();
+        return entries;
+    };
+    int cycles = 0;
+    for (int target : {1, 10, 200}) {
+        for (; cycles < target; cycles++) {
+            {
+                std::lock_guard lock(cache->cacheMutex);
+                cache->reloadReplacements(false, 0);
+            }
+            // An upload after the reload: it returns once the reload's resolutions are taken.
+            upload(0xE000 + uint64_t(cycles));
+        }
+        EXPECT_EQ(pendingEntries(), 2u) << cycles << " reloads";
+    }
+    drainStreams();
+    EXPECT_EQ(pendingEntries(), 0u);
+    EXPECT_EQ(pack->recorded(), std::vector<std::string>{"s1.png"});
+    for (uint64_t h : {0x1, 0x2}) EXPECT_TRUE(use(h).replaced) << h;
+}
+
+// A file that cannot be loaded is reported, and a streamed one is asked for again when a texture
+// next resolves to it.
+TEST_F(Replacements, AFailedLoadIsReportedAndAStreamRetried) {
+    resolve(0x3, "gone.png", ReplacementOperation::Stall);
+    resolve(0x1, "late.png", ReplacementOperation::Stream);
+    testing::internal::CaptureStderr();
+    upload(0x3);
+    EXPECT_FALSE(use(0x3).replaced);
+    upload(0x1);
+    // The stream thread has handed its answer over when it is idle; the next batch takes it.
+    cache->waitForAllStreamThreads(false);
+    upload(0xF000);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    for (const char *name : {"gone.png", "late.png"}) EXPECT_NE(errors.find(std::string(name) + " could not be read"), std::string::npos) << errors;
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        EXPECT_EQ(cache->textureMap.replacementMap.requestedPaths[0].count("late.png"), 0u);
+        EXPECT_TRUE(cache->textureMap.replacementMap.pendingStreams[0].empty());
+    }
+    EXPECT_FALSE(use(0x1).replaced);
+
+    const auto bytes = png(4, 4, rgbaImage(4, 4, 7));
+    std::ofstream(folder / "late.png", std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    {
+        std::lock_guard lock(cache->cacheMutex);
+        cache->reloadReplacements(false, 0);
+    }
+    upload(0x2);
+    cache->waitForAllStreamThreads(false);
+    upload(0xF001);
+    const Use u = use(0x1);
+    ASSERT_TRUE(u.replaced);
+    EXPECT_EQ(prism_test::readTexture(device(), worker, u.replacement->texture.get(), 4, 4, 4), rgbaImage(4, 4, 7));
+    // The missing file was never opened; the one there was read once.
+    EXPECT_EQ(pack->recorded(), std::vector<std::string>{"late.png"});
 }
 
 } // namespace

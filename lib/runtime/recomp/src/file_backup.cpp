@@ -141,17 +141,39 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios
     return std::ifstream(backup_path_of(path), mode | std::ios::in);
 }
 
-bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data,
-                            std::optional<uintmax_t> expected_size) {
+namespace {
+
+// Writes P + ".temp" whole and has `commit` put it in place; the temporary file never stays.
+template <typename Commit>
+bool write_temp_and_commit(const std::filesystem::path& link, std::span<const uint8_t> data, Commit commit) {
     const std::filesystem::path path = write_target_of(link);
     const std::filesystem::path temp = temp_path_of(path);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = write_all(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = finalize_output_file_with_backup(path, expected_size);
-    if (!ok) ::unlink(temp.c_str());
+    if (ok) ok = commit(path);
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        errno = error;
+    }
     return ok;
+}
+
+}  // namespace
+
+bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data,
+                            std::optional<uintmax_t> expected_size) {
+    return write_temp_and_commit(link, data, [&](const std::filesystem::path& path) {
+        return finalize_output_file_with_backup(path, expected_size);
+    });
+}
+
+bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data, const FileCheck& is_intact) {
+    return write_temp_and_commit(link, data, [&](const std::filesystem::path& path) {
+        return finalize_output_file_with_backup(path, is_intact);
+    });
 }
 
 bool write_file_with_backup(const std::filesystem::path& link, std::span<const uint8_t> data, const char* temp_suffix,

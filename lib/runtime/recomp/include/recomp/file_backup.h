@@ -59,6 +59,9 @@ std::ifstream open_input_backup_file(const std::filesystem::path& path, std::ios
 // (or one that cannot be read whole) is passed over.
 bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data,
                             std::optional<uintmax_t> expected_size = std::nullopt);
+// The same with a caller's check of the present P (a file that fails it is moved aside). On
+// failure errno tells why.
+bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data, const FileCheck& is_intact);
 // The same scheme under other names: the new contents go to P + temp_suffix and the previous P
 // is kept as P + backup_suffix (texture packs use ".new" and ".old"). No damage check.
 bool write_file_with_backup(const std::filesystem::path& path, std::span<const uint8_t> data, const char* temp_suffix,

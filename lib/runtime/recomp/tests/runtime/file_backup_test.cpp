@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -111,6 +112,30 @@ TEST_F(Backup, DamagedFileIsKeptAsideAndTheBackupSurvives) {
     std::filesystem::path second_aside = file;
     second_aside += ".damaged-2";
     EXPECT_EQ(read_bytes(second_aside), std::vector<uint8_t>(7, 0xDD));
+}
+
+// The whole-file write with the caller's own check (files whose size says nothing, such as settings).
+TEST_F(Backup, ACallersCheckSetsAFailingFileAside) {
+    const FileCheck starts_with_aa = [](const std::filesystem::path& path) {
+        const FileContents file = read_file(path);
+        return file.status == ReadStatus::Ok && !file.data.empty() && file.data[0] == 0xAA;
+    };
+    ASSERT_TRUE(write_file_with_backup(file, a, starts_with_aa));
+    ASSERT_TRUE(write_file_with_backup(file, b, starts_with_aa));
+    EXPECT_EQ(read_bytes(backup_path_of(file)), a);
+    // The present file fails the check: set aside, the backup left as it was.
+    ASSERT_TRUE(write_file_with_backup(file, c, starts_with_aa));
+    EXPECT_EQ(read_bytes(file), c);
+    EXPECT_EQ(read_bytes(backup_path_of(file)), a);
+    std::filesystem::path aside = file;
+    aside += ".damaged";
+    EXPECT_EQ(read_bytes(aside), b);
+    // A failed write says why.
+    std::filesystem::create_directory(temp_path_of(file));
+    errno = 0;
+    EXPECT_FALSE(write_file_with_backup(file, a, starts_with_aa));
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(read_bytes(file), c);
 }
 
 TEST_F(Backup, ReadsFallBackToTheBackup) {

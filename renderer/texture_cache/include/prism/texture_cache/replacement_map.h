@@ -45,7 +45,9 @@ struct ReplacementMap {
     std::vector<std::unordered_map<uint64_t, ReplacementResolvedPath>> resolvedPathMaps;
     std::vector<uint32_t> directoryHashVersions;
     std::vector<std::unordered_set<std::string>> requestedPaths;
-    std::vector<std::unordered_multimap<std::string, ReplacementResolvedPath>> pendingStreams;
+    // Per pack: the slots waiting for a streamed file, by path and then by texture hash, so a
+    // texture resolved again while its file loads waits once.
+    std::vector<std::unordered_map<std::string, std::unordered_map<uint64_t, ReplacementResolvedPath>>> pendingStreams;
     // The pack locations of the last load request; the per-pack vectors above follow its order.
     std::vector<ReplacementDirectory> directories;
     uint64_t usedPoolSize = 0;

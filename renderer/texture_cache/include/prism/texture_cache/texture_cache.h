@@ -51,6 +51,7 @@ struct TextureCache {
         uint64_t generation = 0;
     };
     struct StreamResult {
+        // Null for a file that could not be loaded.
         Texture *texture = nullptr;
         uint32_t directoryIndex = 0;
         std::string relativePath;
