@@ -122,7 +122,9 @@ protected:
         start_list();
     }
 
+    // A list of a new frame.
     void start_list(uint32_t at = kList) {
+        game::start_frame_list();
         poke<uint32_t>(kCursor, at);
         poke<uint32_t>(game::MainDisplayListStart.addr, at);
         list_start_ = at;

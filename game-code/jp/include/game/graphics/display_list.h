@@ -3,9 +3,12 @@
 // full stack.
 //
 // Bounds: a list whose cursor lies in one of the frame's two list buffers stops at that
-// buffer's end; on overflow the cursor is parked at the end, so the frame's closing check
-// refuses the whole frame instead of sending a truncated list. Vertices stop at the end of the
-// scratch block; running out of them overflows the list the same way.
+// buffer's end. The first overflow refuses the rest of the frame: every later writer into the
+// buffers finds the frame refused and writes nothing, so neither the other frame's list (which
+// the renderer may still be reading) nor the words after the buffers are touched, and the
+// frame's closing check drops the frame. The refusal holds until the next frame starts.
+// Vertices stop at the end of the scratch block; running out of them overflows the list the
+// same way.
 #ifndef GAME_DISPLAY_LIST_H
 #define GAME_DISPLAY_LIST_H
 
@@ -18,6 +21,12 @@ namespace game {
 
 inline constexpr uint32_t kPhysicalMask = 0x1FFFFFFFu;
 
+// The frame's refusal: set by the first overflow of a frame buffer, cleared when the next frame
+// starts (Main_GfxInit).
+bool frame_list_refused();
+void refuse_frame_list();
+void start_frame_list();
+
 class DisplayList {
 public:
     DisplayList(uint8_t* rdram, GuestAddr cursor_word);
@@ -26,8 +35,8 @@ public:
     DisplayList& operator=(const DisplayList&) = delete;
 
     void add(uint32_t w0, uint32_t w1);
-    // Gives up on the list: a bounded list is parked at its end, an unbounded one keeps only
-    // what was there before this writer started.
+    // Gives up on the list: a frame list is parked at its buffer's end and the frame refused,
+    // any other list keeps only what was there before this writer started.
     void overflow();
     bool ok() const { return !failed_; }
     uint8_t* rdram() const { return rdram_; }
