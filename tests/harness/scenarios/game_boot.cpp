@@ -278,6 +278,7 @@ HARNESS_SCENARIO(game_boot) {
     s.configure_runtime = [](recomp::Configuration& config) {
         harness::configure_audio_runtime(config);
         game::standins::reset();
+        game::standins::set_recording(true);  // the checks read the stand-ins' calls
         config.input_callbacks.poll_input = poll_input;
         config.input_callbacks.get_input = get_input;
         config.input_callbacks.get_connected_device_info = device_info;
