@@ -216,19 +216,22 @@ TEST_F(DrawListTest, ObjectChainsStopOutsideMemoryAndAtRepeats) {
     std::vector<uint32_t> seen;
     walk_object_chain(rdram, kObject, [&](uint32_t o) { seen.push_back(o); });
     EXPECT_EQ(seen, (std::vector<uint32_t>{kObject, kObject2, kObject3}));
-    for (uint32_t bad : {0x00001000u, 0xFFFFFF00u}) {
-        poke<uint32_t>(kObject3 + GfxObject::next.offset, bad);
+    // A link is followed in the console's RAM and in the mods' memory, and nowhere else.
+    struct Link {
+        uint32_t to;
+        bool followed;
+    };
+    for (const Link& l : {Link{0x00001000u, false}, Link{0x80400000u - GfxObject::kSize, true}, Link{0x80400000u - GfxObject::kSize + 4, false},
+                          Link{0x80400000u, false}, Link{0x80800000u, false}, Link{0x80FFFFF0u, false}, Link{0x81000000u, true},
+                          Link{0x9FFFFF00u - GfxObject::kSize, true}, Link{0x9FFFFF00u, false}, Link{0xFFFFFF00u, false}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << l.to);
+        poke<uint32_t>(kObject3 + GfxObject::next.offset, l.to);
+        if (recomp::guest::is_valid_range(l.to + GfxObject::next.offset, 4)) poke<uint32_t>(l.to + GfxObject::next.offset, 0);
         seen.clear();
         walk_object_chain(rdram, kObject, [&](uint32_t o) { seen.push_back(o); });
-        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen.size(), l.followed ? 4u : 3u);
+        EXPECT_EQ(seen.back(), l.followed ? l.to : kObject3);
     }
-    // Objects in the mod heap, above the console's 4 MiB, are still objects.
-    const uint32_t mod_object = 0x81000000;
-    poke<uint32_t>(kObject3 + GfxObject::next.offset, mod_object);
-    poke<uint32_t>(mod_object + GfxObject::next.offset, 0);
-    seen.clear();
-    walk_object_chain(rdram, kObject, [&](uint32_t o) { seen.push_back(o); });
-    EXPECT_EQ(seen.back(), mod_object);
     // A long ring beyond the inline memory of the guard still ends.
     for (uint32_t i = 0; i < 100; ++i) poke<uint32_t>(pooled(i) + GfxObject::next.offset, pooled((i + 1) % 100));
     uint32_t n = 0;

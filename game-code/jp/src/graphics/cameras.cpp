@@ -21,7 +21,7 @@ void write_viewport(uint8_t* rdram, GuestAddr at) {
 // Camera indices are 0-7; anything else (negative ones included) names no camera.
 bool valid_camera(uint32_t index) { return index < kCameraCount; }
 
-int16_t doubled(float v) { return static_cast<int16_t>(2 * trunc_w(v)); }
+int16_t doubled(float v) { return static_cast<int16_t>(wrap_mul(2, trunc_w(v))); }
 
 }  // namespace
 

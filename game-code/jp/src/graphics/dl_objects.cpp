@@ -3,6 +3,7 @@
 #include "game/graphics/display_list.h"
 #include "game/system/frame_timing.h"
 #include "game/kit/call.h"
+#include "game/kit/mips_math.h"
 #include "game/kit/log.h"
 #include "game/system/scheduler_clients.h"
 #include "game/standins.h"
@@ -222,10 +223,11 @@ void func_800A39C4(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr block = o[GfxObject::buf_block(f)];
     o[GfxObject::texture] = block;
     GuestAddr at = block;
-    at = write_corner(rdram, at, xl, -yb, 0, 0);
-    at = write_corner(rdram, at, xr - 8, -yb, 0, 7);
-    at = write_corner(rdram, at, xl, -ya - 8, 7, 0);
-    at = write_corner(rdram, at, xr - 8, -ya - 8, 7, 7);
+    const int32_t top = wrap_sub(0, yb), bottom = wrap_sub(wrap_sub(0, ya), 8), right = wrap_sub(xr, 8);
+    at = write_corner(rdram, at, xl, top, 0, 0);
+    at = write_corner(rdram, at, right, top, 0, 7);
+    at = write_corner(rdram, at, xl, bottom, 7, 0);
+    at = write_corner(rdram, at, right, bottom, 7, 7);
     for (uint32_t i = 0; i < 4; ++i) store<uint16_t>(rdram, at + 2 * i, 0x8000);
     set_v0(ctx, 0);
 }

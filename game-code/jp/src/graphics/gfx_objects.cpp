@@ -6,6 +6,7 @@
 #include "game/graphics/gfx_setup.h"
 #include "game/system/mathutil.h"
 #include "game/system/scheduler_clients.h"
+#include "recomp/runtime.h"
 
 using namespace game;
 
@@ -80,6 +81,11 @@ bool ChainGuard::first_visit(GuestAddr object) {
     if (count_ < kInline) inline_[count_] = object;
     ++count_;
     return true;
+}
+
+bool game::is_object_address(GuestAddr object) {
+    auto within = [&](uint64_t from, uint64_t to) { return object >= from && uint64_t{object} + GfxObject::kSize <= to; };
+    return within(recomp::guest::base_address, kRamEnd) || within(recomp::mod_code_base, recomp::guest::end_address);
 }
 
 bool game::object_chain_contains(uint8_t* rdram, GuestAddr first, GuestAddr object) {

@@ -7,6 +7,7 @@
 #include "game/resources/sprite_assets.h"
 #include "game/resources/sprite_script.h"
 #include "game/system/sysmem.h"
+#include "game/graphics/layers.h"
 
 using namespace game;
 
@@ -115,7 +116,7 @@ void LoadPalette(uint8_t* rdram, recomp_context* ctx) {
     if (static_cast<int16_t>(p) == r[SpriteRecord::palette_id]) return;
     if (p & kAreaPalette) {
         const uint32_t index = p & 0x7FFFu;
-        const GuestAddr view = AreaViewObjects(rdram);
+        const GuestAddr view = LayerGroups(rdram, 0)[LayerGroup::first];
         const View<GfxObject> first(rdram, view);
         const GuestAddr block = view ? first[GfxObject::palette].get() : 0u;
         const int32_t count = view ? first[GfxObject::palette_count].get() : 0;

@@ -130,6 +130,9 @@ private:
     uint32_t count_ = 0;
     std::unordered_set<GuestAddr> more_;
 };
+// Where a graphics object may lie: the console's RAM, or the memory mods load into and
+// allocate from. Anything else is not an object, and a chain reaching it ends there.
+bool is_object_address(GuestAddr object);
 template <typename Visit>
 void walk_object_chain(uint8_t* rdram, GuestAddr first, Visit visit);
 bool object_chain_contains(uint8_t* rdram, GuestAddr first, GuestAddr object);
@@ -145,7 +148,7 @@ template <typename Visit>
 void walk_object_chain(uint8_t* rdram, GuestAddr first, Visit visit) {
     ChainGuard guard;
     for (GuestAddr o = first; o != 0;) {
-        if (!recomp::guest::is_valid_range(o, GfxObject::kSize)) {
+        if (!is_object_address(o)) {
             warn("object chain: 0x%08X is not an object, chain ends", o);
             return;
         }
