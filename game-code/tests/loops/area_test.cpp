@@ -308,7 +308,7 @@ TEST_F(AreaEntryTest, EdgeCases) {
         EXPECT_EQ(peek<int16_t>(AreaTransitionFlags.addr), 0);
         EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kAreaEntryPending | game_flag::kEventRunning), 0);
         EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
-        EXPECT_EQ(called("arm fade", TransitionParams), r.want_transition == 15);
+        EXPECT_EQ(called("arm fade", TransitionParams.addr), r.want_transition == 15);
         if (r.want_transition == 15) {
             const uint32_t fade = static_cast<uint32_t>(run(func_80016074, {15u}));
             EXPECT_EQ(View<Process>(rdram, fade)[Process::fade_speed], r.want_armed_speed);

@@ -478,7 +478,7 @@ TEST_F(MapNavTest, MenuShortcutOpensTheEventSceneOnceOnStart) {
         EXPECT_EQ(AreaTransitionType(rdram), 15);
         EXPECT_EQ(AreaTransitionFlags(rdram), 0);
         EXPECT_EQ(TransitionFadeSpeed(rdram), -4.0f);
-        EXPECT_EQ(peek<int32_t>(TransitionParams + 0x14), 240);
+        EXPECT_EQ(TransitionParams(rdram)[TransitionBlock::height].get(), 240);
         const View<GfxObject> o(rdram, self);
         EXPECT_EQ(o[GfxObject::order_key], 0x7FFFFFFF);
         EXPECT_EQ(o[GfxObject::flags] & 0x48u, 0x48u);

@@ -3,6 +3,7 @@
 #include "game/graphics/display_list.h"
 #include "game/system/frame_timing.h"
 #include "game/kit/call.h"
+#include "game/kit/heap.h"
 #include "game/kit/mips_math.h"
 #include "game/kit/log.h"
 #include "game/system/scheduler_clients.h"
@@ -30,10 +31,6 @@ uint32_t prim_colour(const Object& o) {
 void take_current_matrix(uint8_t* rdram, recomp_context* ctx, GuestAddr record) {
     call(MtxUtil_GetCurrentFromMtxF, rdram, ctx, {frame_matrix(rdram, record)});
     call(MtxUtil_CopyCurrent, rdram, ctx, {record + GfxObject::world.offset});
-}
-
-void free_block(uint8_t* rdram, recomp_context* ctx, GuestAddr block) {
-    if (block != 0) call(SysMem_Free, rdram, ctx, {block});
 }
 
 // An 8 x 8 piece header and texels: cleared, then one row and one column at 0xFF.
@@ -117,7 +114,7 @@ void func_800A4638(uint8_t* rdram, recomp_context* ctx) {
 void func_800A3FC0(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a0(ctx));
     for (Field<uint32_t> f : {GfxObject::palette, GfxObject::buf_block(0), GfxObject::buf_block(1)}) {
-        free_block(rdram, ctx, o[f]);
+        heap_release(rdram, ctx, o[f]);
     }
     call(SysMem_Free, rdram, ctx, {o.addr()});
 }

@@ -473,7 +473,7 @@ void func_800020A8(uint8_t* rdram, recomp_context* ctx) {
         } else if (speed > 0.0f) {
             TransitionFadeSpeed(rdram) = -speed;
         }
-        call(func_80016620, rdram, ctx, {TransitionParams});
+        call(func_80016620, rdram, ctx, {TransitionParams.addr});
         GameStateFlags(rdram) |= game_flag::kTransitionRunning;
         set_v0(ctx, 0);
         return;
