@@ -117,8 +117,8 @@ protected:
         ClipRect.x1(rdram) = 320.0f;
         ClipRect.y1(rdram) = 240.0f;
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;
-        DrawFlagsAllowed(rdram) = 0xFFFFFFFFu;
-        ViewOffsetZ(rdram) = 100.0f;
+        RenderFlagsAnd(rdram) = 0xFFFFFFFFu;
+        ViewOffset.z(rdram) = 100.0f;
         start_list();
     }
 

@@ -84,8 +84,8 @@ void quad_init(uint8_t* rdram, recomp_context* ctx) {
     o[GfxObject::size_h] = int16_t{32};
     o[GfxObject::texture] = image;
     o[GfxObject::pos(0)] = load<int32_t>(rdram, p + Process::type.offset) == kQuadTypeA ? -60.0f : 60.0f;
-    o[GfxObject::next] = GfxObjectListHead(rdram).get();
-    GfxObjectListHead(rdram) = p;
+    o[GfxObject::next] = GfxObjectList(rdram).get();
+    GfxObjectList(rdram) = p;
     set_v0(ctx, 0);
 }
 

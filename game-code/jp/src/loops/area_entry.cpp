@@ -287,7 +287,7 @@ void Entry::cameras() {
         }
     }
     if (has(rdram_, GameStateFlags, kEntryEventPending)) {
-        const float top = ClipRect.y_min(rdram_) + ViewOffsetY(rdram_);
+        const float top = ClipRect.y_min(rdram_) + ViewOffset.y(rdram_);
         Cameras(rdram_, 5)[CameraRecord::scissor_req(1)] = top;
         Cameras(rdram_, 5)[CameraRecord::scissor_req(3)] = top + 1.0f;
     }

@@ -70,7 +70,7 @@ void draw_object(uint8_t* rdram, recomp_context* ctx, GuestAddr object) {
 }
 
 void draw_object_list(uint8_t* rdram, recomp_context* ctx) {
-    walk_object_chain(rdram, GfxObjectListHead(rdram), [&](GuestAddr o) { draw_object(rdram, ctx, o); });
+    walk_object_chain(rdram, GfxObjectList(rdram), [&](GuestAddr o) { draw_object(rdram, ctx, o); });
 }
 
 void render_draw_lists(uint8_t* rdram, recomp_context* ctx) { call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr}); }

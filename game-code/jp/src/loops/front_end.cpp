@@ -156,7 +156,7 @@ void FrontEnd::start() {
     sprite_[Process::sprite_width] = kSpriteWidth;
     sprite_[Process::sprite_height] = kSpriteHeight;
     fn(func_8001A690, {sprite_.addr()});
-    sprite_[Process::object][GfxObject::camera_mask] = kNoteCameraMask;
+    sprite_[Process::object][GfxObject::cameraMask] = kNoteCameraMask;
 
     fn(func_800ACE50);
     const View<CameraRecord> camera = Cameras(rdram_, kNoteCamera);

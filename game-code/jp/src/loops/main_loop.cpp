@@ -109,7 +109,7 @@ void load_indicator(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopStat
     const View<GfxObject> o(rdram, t.indicator());
     o[GfxObject::flags] |= 0x208u;
     o[GfxObject::order_key] = 0x7FFFFFFF;
-    o[GfxObject::camera_mask] = static_cast<uint16_t>(call(func_800AD774, rdram, ctx, {2u}));
+    o[GfxObject::cameraMask] = static_cast<uint16_t>(call(func_800AD774, rdram, ctx, {2u}));
     st.indicator_loaded = true;
 }
 

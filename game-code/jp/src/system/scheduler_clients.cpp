@@ -224,7 +224,7 @@ void func_80099660(uint8_t* rdram, recomp_context* ctx) {
     PreparedListCapacity(rdram) = 0;
     PreparedListCount(rdram) = 0;
     ProjectionWord(rdram) = 0u;
-    GfxObjectListHead(rdram) = 0u;
+    GfxObjectList(rdram) = 0u;
     SceneLightingFlags(rdram) = 0u;
 }
 

@@ -95,6 +95,15 @@ private:
     uint32_t saved_[16]{};
 };
 
+// Values of the set-other-mode-H fields the renderers write (the command word names the field
+// by its shift and length: 0xBA00ssll).
+inline constexpr uint32_t G_CYC_1CYCLE = 0;                      // cycle type, shift 20
+inline constexpr uint32_t G_TP_NONE = 0, G_TP_PERSP = 0x00080000u;  // perspective, shift 19
+inline constexpr uint32_t G_TD_CLAMP = 0;                        // detail, shift 17
+inline constexpr uint32_t G_TL_TILE = 0;                         // LOD, shift 16
+inline constexpr uint32_t G_TT_NONE = 0, G_TT_RGBA16 = 0x00008000u;  // palette type, shift 14
+inline constexpr uint32_t G_TF_POINT = 0, G_TF_BILERP = 0x00002000u; // filter, shift 12
+
 // G_TRI1 of three vertex slots.
 inline constexpr uint32_t tri1_word(uint32_t a, uint32_t b, uint32_t c) { return (10 * a) << 16 | (10 * b) << 8 | (10 * c); }
 // G_VTX of `count` vertices into slots 0..count-1.
