@@ -46,7 +46,7 @@ struct GfxGuest : game::bench::BenchGuest {
         ClipRect.x1(rdram) = 320.0f;
         ClipRect.y1(rdram) = 240.0f;
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;
-        ViewOffsetZ(rdram) = 100.0f;
+        ViewOffset.z(rdram) = 100.0f;
     }
     uint32_t object(uint32_t i) const { return kObjects + GfxObject::kSize * i; }
     void make(uint32_t i) {

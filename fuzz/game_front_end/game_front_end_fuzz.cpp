@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t n = 0; n < kPakNotes; ++n) ContPakNoteState(g.rdram, n) = states[n] == 0 ? 0 : kPakNoteMissing;
     const std::vector<uint8_t> pak = bytes(2);
     ContPakStatus(g.rdram) = pak[0];
-    PakPlugged(g.rdram) = pak[1];
+    ControllerPlugPattern(g.rdram) = pak[1];
 
     // The scheduler's side: a task's reply while one is in flight, else the next frame's retrace
     // with the next pad state; the loop is ended once the script has run out.

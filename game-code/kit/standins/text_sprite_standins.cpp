@@ -1,9 +1,12 @@
 // Stand-ins of the text-sprite services: the record becomes a drawable object with no texture
-// of its own, and text drawn between begin and end goes to the current text target.
+// of its own, and text drawn between begin and end goes to the current text target. Begin and
+// end keep the text state as the real ones do (pushed and popped), so what a caller sets in
+// between stays there.
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/process.h"
 #include "game/standins.h"
+#include "game/text/stacks.h"
 
 using namespace game;
 using game::standins::record;
@@ -28,21 +31,27 @@ void func_8001A690(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8001AB84(uint8_t* rdram, recomp_context* ctx) {
     record("begin resident text");
-    set_v0(ctx, resident_text_sprite(rdram, ctx));
+    const int32_t result = resident_text_sprite(rdram, ctx);
+    if (result == 0) call(func_80096474, rdram, ctx);
+    set_v0(ctx, result);
 }
 
 void func_8001AC74(uint8_t* rdram, recomp_context* ctx) {
     record("end resident text");
-    set_v0(ctx, resident_text_sprite(rdram, ctx));
+    const int32_t result = resident_text_sprite(rdram, ctx);
+    if (result == 0) call(func_800967D8, rdram, ctx);
+    set_v0(ctx, result);
 }
 
-void func_8001ABEC(uint8_t*, recomp_context* ctx) {
+void func_8001ABEC(uint8_t* rdram, recomp_context* ctx) {
     record("begin text sprite", a0(ctx));
+    call(func_80096474, rdram, ctx);
     set_v0(ctx, 0);
 }
 
-void func_8001ACDC(uint8_t*, recomp_context* ctx) {
+void func_8001ACDC(uint8_t* rdram, recomp_context* ctx) {
     record("end text sprite", a0(ctx));
+    call(func_800967D8, rdram, ctx);
     set_v0(ctx, 0);
 }
 

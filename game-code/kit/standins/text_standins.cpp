@@ -15,7 +15,7 @@ std::vector<uint32_t>& message_window_texts() {
 extern "C" {
 
 void func_800319B0(uint8_t*, recomp_context* ctx) {
-    if (a0(ctx) != 0) game::standins::message_window_texts().push_back(a0(ctx));
+    if (a0(ctx) != 0 && game::standins::recording()) game::standins::message_window_texts().push_back(a0(ctx));
     set_v0(ctx, 0);
 }
 

@@ -99,7 +99,7 @@ TEST_F(DrawListTest, AddRules) {
 
     // Without flag 0x10 only the translation survives, and it is the rotated one.
     make_object(kObject, kKindIndexed8, 4, 4);
-    poke<uint16_t>(kObject + GfxObject::camera_mask.offset, 0);
+    poke<uint16_t>(kObject + GfxObject::cameraMask.offset, 0);
     run(MtxUtil_PushIdentity);
     run(MtxUtil_RotateZ, {90.0f});
     run(MtxUtil_TranslateLocal, {1.0f, 0.0f, 0.0f});
@@ -112,7 +112,7 @@ TEST_F(DrawListTest, AddRules) {
     EXPECT_EQ(world[MtxF::at(0, 0)].get(), 1.0f);
     EXPECT_EQ(world[MtxF::at(0, 1)].get(), 0.0f);
     EXPECT_NEAR(world[MtxF::at(3, 1)].get(), 1.0f, 1e-5);
-    EXPECT_EQ(peek<uint16_t>(kObject + GfxObject::camera_mask.offset), 8);
+    EXPECT_EQ(peek<uint16_t>(kObject + GfxObject::cameraMask.offset), 8);
     run(MtxUtil_Pop);
 
     // The camera rule measures depth through the object's first camera (3 without one).
@@ -122,7 +122,7 @@ TEST_F(DrawListTest, AddRules) {
         const View<MtxF> view(rdram, Cameras.at(camera) + CameraRecord::view.offset);
         view[MtxF::at(3, 2)] = 50.0f;
         make_object(kObject2, kKindIndexed8, 4, 4);
-        poke<uint16_t>(kObject2 + GfxObject::camera_mask.offset, mask);
+        poke<uint16_t>(kObject2 + GfxObject::cameraMask.offset, mask);
         add(kObject2, 7.0f);
         EXPECT_EQ(DrawList1(rdram, 0)[DrawListEntry::depth].get(), 57.0f) << mask;
         view[MtxF::at(3, 2)] = 0.0f;
@@ -158,13 +158,13 @@ TEST_F(DrawListTest, ResetViewOffsetAndProjection) {
     EXPECT_EQ(scratch(), block);
 
     run(func_80099FB0, {90.0f});
-    EXPECT_NEAR(ViewOffsetZ(rdram).get(), 120.0f, 0.01f);
+    EXPECT_NEAR(ViewOffset.z(rdram).get(), 120.0f, 0.01f);
     run(func_80099F90, {3.0f, -4.0f});
-    EXPECT_EQ(ViewOffsetX(rdram).get(), 3.0f);
-    EXPECT_EQ(ViewOffsetY(rdram).get(), -4.0f);
+    EXPECT_EQ(ViewOffset.x(rdram).get(), 3.0f);
+    EXPECT_EQ(ViewOffset.y(rdram).get(), -4.0f);
 
     // Projection of the object's matrix for this frame to the view plane.
-    ViewOffsetZ(rdram) = 2.0f;
+    ViewOffset.z(rdram) = 2.0f;
     make_object(kObject, kKindIndexed8, 4, 4);
     const View<MtxF> m(rdram, 0x80320000);
     run(MtxUtil_Identity, {m.addr()});
@@ -181,9 +181,9 @@ TEST_F(DrawListTest, ResetViewOffsetAndProjection) {
     EXPECT_EQ(peek<float>(out), 99.0f);
 
     // Projecting the previous frame's matrix back to screen-object coordinates.
-    ViewOffsetZ(rdram) = 100.0f;
-    ViewOffsetX(rdram) = 0.0f;
-    ViewOffsetY(rdram) = 0.0f;
+    ViewOffset.z(rdram) = 100.0f;
+    ViewOffset.x(rdram) = 0.0f;
+    ViewOffset.y(rdram) = 0.0f;
     poke<uint32_t>(kObject + GfxObject::flags.offset, gfx_flag::kScreenPlaced);
     m[MtxF::at(3, 0)] = 1.239f, m[MtxF::at(3, 1)] = -1.239f, m[MtxF::at(3, 2)] = 100.0f;
     run(MtxUtil_MtxFToMtx, {m.addr(), kObject + GfxObject::mtx((GfxBufferIndex(rdram) + 1) & 1)});
@@ -216,19 +216,22 @@ TEST_F(DrawListTest, ObjectChainsStopOutsideMemoryAndAtRepeats) {
     std::vector<uint32_t> seen;
     walk_object_chain(rdram, kObject, [&](uint32_t o) { seen.push_back(o); });
     EXPECT_EQ(seen, (std::vector<uint32_t>{kObject, kObject2, kObject3}));
-    for (uint32_t bad : {0x00001000u, 0xFFFFFF00u}) {
-        poke<uint32_t>(kObject3 + GfxObject::next.offset, bad);
+    // A link is followed in the console's RAM and in the mods' memory, and nowhere else.
+    struct Link {
+        uint32_t to;
+        bool followed;
+    };
+    for (const Link& l : {Link{0x00001000u, false}, Link{0x80400000u - GfxObject::kSize, true}, Link{0x80400000u - GfxObject::kSize + 4, false},
+                          Link{0x80400000u, false}, Link{0x80800000u, false}, Link{0x80FFFFF0u, false}, Link{0x81000000u, true},
+                          Link{0x9FFFFF00u - GfxObject::kSize, true}, Link{0x9FFFFF00u, false}, Link{0xFFFFFF00u, false}}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << l.to);
+        poke<uint32_t>(kObject3 + GfxObject::next.offset, l.to);
+        if (recomp::guest::is_valid_range(l.to + GfxObject::next.offset, 4)) poke<uint32_t>(l.to + GfxObject::next.offset, 0);
         seen.clear();
         walk_object_chain(rdram, kObject, [&](uint32_t o) { seen.push_back(o); });
-        EXPECT_EQ(seen.size(), 3u);
+        EXPECT_EQ(seen.size(), l.followed ? 4u : 3u);
+        EXPECT_EQ(seen.back(), l.followed ? l.to : kObject3);
     }
-    // Objects in the mod heap, above the console's 4 MiB, are still objects.
-    const uint32_t mod_object = 0x81000000;
-    poke<uint32_t>(kObject3 + GfxObject::next.offset, mod_object);
-    poke<uint32_t>(mod_object + GfxObject::next.offset, 0);
-    seen.clear();
-    walk_object_chain(rdram, kObject, [&](uint32_t o) { seen.push_back(o); });
-    EXPECT_EQ(seen.back(), mod_object);
     // A long ring beyond the inline memory of the guard still ends.
     for (uint32_t i = 0; i < 100; ++i) poke<uint32_t>(pooled(i) + GfxObject::next.offset, pooled((i + 1) % 100));
     uint32_t n = 0;

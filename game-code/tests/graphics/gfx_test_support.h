@@ -117,12 +117,14 @@ protected:
         ClipRect.x1(rdram) = 320.0f;
         ClipRect.y1(rdram) = 240.0f;
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;
-        DrawFlagsAllowed(rdram) = 0xFFFFFFFFu;
-        ViewOffsetZ(rdram) = 100.0f;
+        RenderFlagsAnd(rdram) = 0xFFFFFFFFu;
+        ViewOffset.z(rdram) = 100.0f;
         start_list();
     }
 
+    // A list of a new frame.
     void start_list(uint32_t at = kList) {
+        game::start_frame_list();
         poke<uint32_t>(kCursor, at);
         poke<uint32_t>(game::MainDisplayListStart.addr, at);
         list_start_ = at;

@@ -16,7 +16,7 @@ using LayerTest = GfxTest;
 
 TEST_F(LayerTest, InitialisationClampAndIndexChecks) {
     EXPECT_EQ(LayerGroups(rdram, 2)[LayerGroup::first].get(), 0x801A7E40u);
-    EXPECT_EQ(LayerObjects(rdram, 9)[GfxObject::camera_mask].get(), 8);
+    EXPECT_EQ(LayerObjects(rdram, 9)[GfxObject::cameraMask].get(), 8);
     EXPECT_EQ(LayerObjects(rdram, 9)[GfxObject::flags].get(), 0u);
 
     const View<GfxObject> l0 = LayerObjects(rdram, 0);
@@ -51,12 +51,12 @@ TEST_F(LayerTest, InitialisationClampAndIndexChecks) {
     // Camera masks go to a whole group, named by its first layer only.
     run(func_800A6514, {LayerObjects.at(2)});
     run(func_800A6F20, {0u, 16u});
-    EXPECT_EQ(LayerObjects(rdram, 0)[GfxObject::camera_mask].get(), 16);
-    EXPECT_EQ(LayerObjects(rdram, 1)[GfxObject::camera_mask].get(), 8);
-    EXPECT_EQ(LayerObjects(rdram, 2)[GfxObject::camera_mask].get(), 16);
+    EXPECT_EQ(LayerObjects(rdram, 0)[GfxObject::cameraMask].get(), 16);
+    EXPECT_EQ(LayerObjects(rdram, 1)[GfxObject::cameraMask].get(), 8);
+    EXPECT_EQ(LayerObjects(rdram, 2)[GfxObject::cameraMask].get(), 16);
     run(func_800A6F20, {1u, 32u});
     run(func_800A6F20, {15u, 32u});
-    EXPECT_EQ(LayerObjects(rdram, 2)[GfxObject::camera_mask].get(), 16);
+    EXPECT_EQ(LayerObjects(rdram, 2)[GfxObject::cameraMask].get(), 16);
 
     run(func_800A7050, {0u, 0x40u});
     EXPECT_EQ(l0[GfxObject::flags].get(), gfx_flag::kLayer | 0x40u);
@@ -137,7 +137,7 @@ TEST_F(LayerSetTest, LoadsThreeLayersIntoGroupOne) {
     EXPECT_EQ(c[GfxObject::texture].get(), image + 512);
     EXPECT_EQ(peek<uint16_t>(a[GfxObject::palette]), 0xFFFE);
     EXPECT_EQ(a[GfxObject::palette_count].get(), 1);
-    EXPECT_EQ(a[GfxObject::camera_mask].get(), 32);
+    EXPECT_EQ(a[GfxObject::cameraMask].get(), 32);
     EXPECT_EQ(a[GfxObject::order_key].get(), 10);
     EXPECT_EQ(b[GfxObject::layer_offset_y].get(), 6.0f);
     const uint32_t sub = a[GfxObject::data144];
@@ -174,9 +174,9 @@ using DlObjectTest = GfxTest;
 TEST_F(DlObjectTest, DisplayListObjectModes) {
     run(func_800A424C, {kObject, 0x80350000u});
     EXPECT_EQ(peek<uint32_t>(kObject + GfxObject::flags.offset), 0x104000u);
-    PreparedListModesSet(rdram) = 1;
+    DlRenderModeMark(rdram) = 1;
     run(func_800A4ED8, {kCursor, kObject, 0u});
-    EXPECT_EQ(PreparedListModesSet(rdram), -1);
+    EXPECT_EQ(DlRenderModeMark(rdram), -1);
     const uint32_t slot = frame_matrix(rdram, kObject) & 0x1FFFFFFF;
     EXPECT_EQ(commands(), (std::vector<Cmd>{{0x01040040, slot},
                                             {0xB7000000, 0x2205},
@@ -209,7 +209,7 @@ TEST_F(DlObjectTest, AddWithTheCallersMatrixAndUnlink) {
     const float depths[3] = {5.0f, 7.0f, 5.0f};
     for (uint32_t i = 0; i < 3; ++i) {
         make_object(objs[i], kKindIndexed8, 4, 4);
-        poke<uint16_t>(objs[i] + GfxObject::camera_mask.offset, 0);
+        poke<uint16_t>(objs[i] + GfxObject::cameraMask.offset, 0);
         run(MtxUtil_PushIdentity);
         run(MtxUtil_RotateZ, {45.0f});
         run(MtxUtil_TranslateLocal, {0.0f, 0.0f, depths[i]});
@@ -219,25 +219,25 @@ TEST_F(DlObjectTest, AddWithTheCallersMatrixAndUnlink) {
     EXPECT_EQ(DrawList1(rdram, 0)[DrawListEntry::rank].get(), 2);
     EXPECT_EQ(DrawList1(rdram, 1)[DrawListEntry::rank].get(), 0);
     EXPECT_EQ(DrawList1(rdram, 2)[DrawListEntry::rank].get(), 1);
-    EXPECT_EQ(peek<uint16_t>(kObject + GfxObject::camera_mask.offset), 8);
+    EXPECT_EQ(peek<uint16_t>(kObject + GfxObject::cameraMask.offset), 8);
     EXPECT_NE(peek<float>(kObject + GfxObject::world.offset + 4), 0.0f);  // the caller's rotation is kept
 
     // Object list: append, refuse a listed object, unlink, and no ring after a re-append.
     run(func_80099E2C, {kObject}), run(func_80099E2C, {kObject2}), run(func_80099E2C, {kObject3});
-    GfxObjectListHead(rdram) = 0u;
+    GfxObjectList(rdram) = 0u;
     run(func_800A4074, {kObject});
-    EXPECT_EQ(GfxObjectListHead(rdram), kObject);
+    EXPECT_EQ(GfxObjectList(rdram), kObject);
     run(func_800A4074, {kObject2});
     EXPECT_EQ(peek<uint32_t>(kObject + GfxObject::next.offset), kObject2);
     EXPECT_EQ(peek<uint32_t>(kObject2 + GfxObject::prev.offset), kObject);
     run(func_800A4074, {kObject});
     EXPECT_EQ(peek<uint32_t>(kObject2 + GfxObject::next.offset), 0u);
     run(func_800A4104, {kObject});
-    EXPECT_EQ(GfxObjectListHead(rdram), kObject2);
+    EXPECT_EQ(GfxObjectList(rdram), kObject2);
     EXPECT_EQ(peek<uint32_t>(kObject2 + GfxObject::prev.offset), kObject);
     run(func_800A4074, {kObject});  // its next still names kObject2
     std::vector<uint32_t> listed;
-    walk_object_chain(rdram, GfxObjectListHead(rdram), [&](uint32_t o) { listed.push_back(o); });
+    walk_object_chain(rdram, GfxObjectList(rdram), [&](uint32_t o) { listed.push_back(o); });
     EXPECT_EQ(listed, (std::vector<uint32_t>{kObject2, kObject}));
     EXPECT_EQ(peek<uint32_t>(kObject + GfxObject::next.offset), 0u);
     run(func_800A4074, {kObject3});
@@ -274,11 +274,11 @@ TEST_F(DlObjectTest, PreparedListPoolAndRendering) {
     run(MtxUtil_Pop);
 
     // Two lists in a row write the modes once; after another object they come again.
-    PreparedListModesSet(rdram) = -1;
+    DlRenderModeMark(rdram) = -1;
     run(func_800A4BE4, {kCursor, pool, 0u});
     run(func_800A4BE4, {kCursor, pool, 0u});
     EXPECT_EQ(commands().size(), 13u + 5u);
-    PreparedListModesSet(rdram) = -1;
+    DlRenderModeMark(rdram) = -1;
     run(func_800A4BE4, {kCursor, pool, 0u});
     EXPECT_EQ(commands().size(), 13u + 5u + 13u);
 

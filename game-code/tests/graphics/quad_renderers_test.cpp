@@ -290,12 +290,14 @@ TEST_F(QuadTest, FullMatrixStackStillDrawsTheObjectAndKeepsTheCallersEntry) {
 
 TEST_F(QuadTest, ListAndScratchOverflowsDropTheFrame) {
     make_object(kObject, kKindIndexed8, 16, 16);
-    // A list that reaches the end of its buffer is parked there; the closing sync refuses it.
+    // A list that reaches the end of its buffer is parked there and the frame refused: the
+    // closing sync adds nothing.
     start_list(kList + kDisplayListBufferSize - 64);
     run(func_8009B530, {kCursor, kObject, camera0()});
     EXPECT_EQ(cursor(), kList + kDisplayListBufferSize);
+    EXPECT_TRUE(frame_list_refused());
     run(Main_GfxFullSync);
-    EXPECT_EQ(cursor(), kList + kDisplayListBufferSize + 16);
+    EXPECT_EQ(cursor(), kList + kDisplayListBufferSize);
     // Out of vertices: the same.
     start_list();
     const uint32_t end = frame_scratch_end(rdram, scratch());

@@ -89,7 +89,7 @@ TEST_F(RenderPassTest, LightingChangesOnlyWhenTheStateFlips) {
     make_object(kObject, kKindUntextured, 8, 8, gfx_flag::kLit, 3.0f);
     make_object(kObject2, kKindUntextured, 8, 8, gfx_flag::kLit, 2.0f);
     make_object(kObject3, kKindUntextured, 8, 8, 0, 1.0f);
-    for (uint32_t o : {kObject, kObject2, kObject3}) poke<uint16_t>(o + GfxObject::camera_mask.offset, 1);
+    for (uint32_t o : {kObject, kObject2, kObject3}) poke<uint16_t>(o + GfxObject::cameraMask.offset, 1);
     add(kObject, 3.0f), add(kObject2, 2.0f), add(kObject3, 1.0f);
     run(func_8009A664, {kCursor});
     const auto cmds = commands();

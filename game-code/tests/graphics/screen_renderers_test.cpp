@@ -17,7 +17,7 @@ protected:
         const View<MtxF> view(rdram, Cameras.at(0) + CameraRecord::view.offset);
         for (uint32_t i = 0; i < 16; ++i) projection[MtxF::word(i)] = 0u, view[MtxF::word(i)] = 0u;
         for (uint32_t d = 0; d < 4; ++d) projection[MtxF::at(d, d)] = 1.0f, view[MtxF::at(d, d)] = 1.0f;
-        poke<float>(Cameras.at(0) + CameraRecord::alpha_factor.offset, 255.0f);
+        poke<float>(Cameras.at(0) + CameraRecord::alphaFactor.offset, 255.0f);
     }
     // An image whose origin sits at (x, y, z) in view space; the projection plane is at 100.
     void place(uint32_t o, int16_t kind, int16_t w, int16_t h, uint32_t flags, float x, float y, float z = 100.0f) {
@@ -163,7 +163,7 @@ TEST_F(ScreenImageTest, BlendingDepthAndScale) {
     // Translucent with the pass-through blender winning; alpha scaled by the camera.
     place(kObject, kKindIndexed8, 16, 16, 0x20 | 0x8000 | 0x4, 0.0f, 0.0f);
     poke<int16_t>(kObject + GfxObject::alpha.offset, 200);
-    poke<float>(Cameras.at(0) + CameraRecord::alpha_factor.offset, 127.5f);
+    poke<float>(Cameras.at(0) + CameraRecord::alphaFactor.offset, 127.5f);
     draw(kObject);
     auto cmds = drawn();
     EXPECT_EQ(cmds[2], (Cmd{0xFA000000, 100}));
@@ -272,7 +272,7 @@ TEST_F(ScreenPiecesTest, PiecesAreLoadedWholeAndHiddenOnesSkipped) {
         {0xE7000000, 0}};
     expected.insert(expected.end(), pieces.begin(), pieces.end());
     EXPECT_EQ(drawn(), expected);
-    EXPECT_EQ(peek<uint32_t>(PieceStream.addr), at + 2);
+    EXPECT_EQ(peek<uint32_t>(PieceCursor.addr), at + 2);
     EXPECT_EQ(peek<uint32_t>(0x801A72E0), at);
 }
 

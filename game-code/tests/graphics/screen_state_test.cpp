@@ -17,7 +17,7 @@ TEST_F(ScreenTest, CameraInitialisationAndEmit) {
     const View<CameraRecord> c = Cameras(rdram, 5);
     EXPECT_EQ(c[CameraRecord::camera_bit].get(), 32u);
     EXPECT_EQ(c[CameraRecord::flags_allowed].get(), 0xFFFFFFFFu);
-    EXPECT_EQ(c[CameraRecord::alpha_factor].get(), 255.0f);
+    EXPECT_EQ(c[CameraRecord::alphaFactor].get(), 255.0f);
     EXPECT_EQ(c[CameraRecord::scissor(2)].get(), 300);
     EXPECT_EQ(peek<int16_t>(FullScreenViewport + 4), 511);
     EXPECT_EQ(peek<int16_t>(kCameraObjectB + GfxObject::alpha.offset), 255);
@@ -66,8 +66,8 @@ TEST_F(ScreenTest, CameraStoresAndBits) {
 }
 
 TEST_F(ScreenTest, ClipRectangleAndScissor) {
-    ViewOffsetX(rdram) = 10.0f;
-    ViewOffsetY(rdram) = 5.0f;
+    ViewOffset.x(rdram) = 10.0f;
+    ViewOffset.y(rdram) = 5.0f;
     ClipRect.x_min(rdram) = 20.0f, ClipRect.y_min(rdram) = 2.0f, ClipRect.x_max(rdram) = 300.0f, ClipRect.y_max(rdram) = 225.0f;
     run(func_800AC0A4, {0, 0, 320, 240});
     EXPECT_EQ(ClipRect.x0(rdram).get(), 30.0f);
@@ -82,7 +82,7 @@ TEST_F(ScreenTest, ClipRectangleAndScissor) {
     run(func_800ABEDC, {12.75f, 0.0f, float_bits(100.0f), float_bits(100.0f)});
     EXPECT_EQ(ClipRect.x_min(rdram).get(), 12.75f);
     EXPECT_EQ(ClipRect.x0(rdram).get(), 22.75f);
-    ViewOffsetX(rdram) = 0.0f;
+    ViewOffset.x(rdram) = 0.0f;
     ClipRect.x0(rdram) = 12.75f;
     run(func_800AC524, {kCursor});
     EXPECT_EQ(commands()[0].w0 >> 12 & 0xFFF, 48u);
@@ -94,17 +94,17 @@ TEST_F(ScreenTest, ClipRectangleAndScissor) {
 
 TEST_F(ScreenTest, LineColoursAndTheFrameBufferClear) {
     run(func_800ABAC8);
-    EXPECT_EQ(LineColourTable(rdram, 239)[LineColour::colour(3)].get(), 0x0001);
+    EXPECT_EQ(BgLineColors(rdram, 239)[BgLineColor::colour(3)].get(), 0x0001);
     run(func_800ABB58, {230, 20, 0x1F801});
-    EXPECT_EQ(LineColourTable(rdram, 229)[LineColour::colour(0)].get(), 0x0001);
-    EXPECT_EQ(LineColourTable(rdram, 239)[LineColour::colour(2)].get(), 0xF801);
+    EXPECT_EQ(BgLineColors(rdram, 229)[BgLineColor::colour(0)].get(), 0x0001);
+    EXPECT_EQ(BgLineColors(rdram, 239)[BgLineColor::colour(2)].get(), 0xF801);
     const uint16_t guard = 0x5A5A;
-    poke<uint16_t>(LineColourTable.addr - 2, guard);
+    poke<uint16_t>(BgLineColors.addr - 2, guard);
     for (auto [first, count] : {std::pair{241, 1}, {0, 241}, {240, 5}, {-1, 10}, {-100, 200}, {5, -3}}) {
         run(func_800ABB58, {first, count, 0x1234});
     }
-    EXPECT_EQ(peek<uint16_t>(LineColourTable.addr - 2), guard);
-    for (uint32_t y = 0; y < 230; ++y) ASSERT_EQ(LineColourTable(rdram, y)[LineColour::colour(0)].get(), 0x0001) << y;
+    EXPECT_EQ(peek<uint16_t>(BgLineColors.addr - 2), guard);
+    for (uint32_t y = 0; y < 230; ++y) ASSERT_EQ(BgLineColors(rdram, y)[BgLineColor::colour(0)].get(), 0x0001) << y;
 
     run(func_800ABB58, {0, 10, 0xF801});
     run(func_800ABB58, {10, 230, 0x003F});

@@ -133,7 +133,7 @@ TEST_F(AreaTest, LayerSettingsOrderHideAndStayInTheirGroup) {
                 EXPECT_EQ(layer(i)[GfxObject::order_key], 0) << i;  // layer 5 refused
             }
         }
-        EXPECT_EQ(layer(first)[GfxObject::camera_mask], 32);
+        EXPECT_EQ(layer(first)[GfxObject::cameraMask], 32);
         EXPECT_EQ(layer(first)[GfxObject::flags] & 12u, 12u);
     }
 }
@@ -308,7 +308,7 @@ TEST_F(AreaEntryTest, EdgeCases) {
         EXPECT_EQ(peek<int16_t>(AreaTransitionFlags.addr), 0);
         EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kAreaEntryPending | game_flag::kEventRunning), 0);
         EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
-        EXPECT_EQ(called("arm fade", TransitionParams), r.want_transition == 15);
+        EXPECT_EQ(called("arm fade", TransitionParams.addr), r.want_transition == 15);
         if (r.want_transition == 15) {
             const uint32_t fade = static_cast<uint32_t>(run(func_80016074, {15u}));
             EXPECT_EQ(View<Process>(rdram, fade)[Process::fade_speed], r.want_armed_speed);
@@ -320,7 +320,7 @@ TEST_F(AreaEntryTest, EdgeCases) {
         EXPECT_EQ(peek<int16_t>(ModelMatrixCount.addr), r.want_pool);
         EXPECT_TRUE(is_layer(0) && is_layer(8) && is_layer(12));
         EXPECT_EQ(layer(8)[GfxObject::order_key], 180);
-        EXPECT_EQ(layer(12)[GfxObject::camera_mask], 8);
+        EXPECT_EQ(layer(12)[GfxObject::cameraMask], 8);
         EXPECT_EQ(area_entries(), 1);
     }
 }

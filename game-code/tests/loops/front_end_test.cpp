@@ -9,6 +9,7 @@
 #include "game/graphics/gfx_objects.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
+#include "game/text/console.h"
 #include "loops/main_thread_fixture.h"
 
 using namespace game;
@@ -79,7 +80,7 @@ protected:
     // A pak in controller 1 with all 16 notes.
     void pak_with_notes() {
         poke<uint32_t>(ContPakStatus.addr, kPakStatusPlugged | kPakStatusTableValid);
-        poke<uint8_t>(PakPlugged.addr, 1);
+        poke<uint8_t>(ControllerPlugPattern.addr, 1);
         for (uint32_t n = 0; n < kPakNotes; ++n) poke<int32_t>(ContPakNoteState.at(n), 0);
     }
     uint16_t mask(const Global<uint16_t>& m) { return peek<uint16_t>(m.addr); }
@@ -225,6 +226,24 @@ TEST_F(FrontEndTest, NoteListScrollsTwelvePixelsAFrameTowardTheCursor) {
     EXPECT_EQ(y[19], 96.0f);
     EXPECT_EQ(lowest, 96.0f);
     EXPECT_EQ(y.back(), 0.0f);
+}
+
+TEST_F(FrontEndTest, NoteListFontStaysInItsTextSpriteAndTheMenuKeepsItsOwn) {
+    pak_with_notes();
+    const uint16_t fonts = kTextFont6x12 | kTextFont12x14 | kTextFont10 | kTextFont16;
+    const std::vector<Pad> steps = {press(ButtonMask_A), repeat(ButtonMask_DDown), Pad{}, Pad{}};
+    // The fonts each frame's menu starts with: what the frame before left.
+    std::vector<uint16_t> at_frame_start;
+    after_frame = [&](int frame) {
+        if (frame >= 21) at_frame_start.push_back(peek<uint16_t>(TextFlags.addr) & fonts);
+    };
+    menu_script(steps);
+    run_front_end();
+    ASSERT_GE(at_frame_start.size(), steps.size());
+    EXPECT_EQ(at_frame_start.front() & kTextFont6x12, 0) << "the menu's font before the menu opened";
+    for (size_t i = 1; i < at_frame_start.size(); ++i) {
+        EXPECT_EQ(at_frame_start[i], at_frame_start.front()) << "frame " << 22 + i << " starts in the note list's font";
+    }
 }
 
 TEST_F(FrontEndTest, NoteNamesHoldSixteenCharactersAndTheExtension) {

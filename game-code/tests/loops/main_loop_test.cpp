@@ -157,6 +157,30 @@ TEST_F(MainLoopTest, NoFrameWithTwoTasksInFlight) {
     EXPECT_EQ(seen, (std::vector<std::pair<int, uint32_t>>{{0, 0}, {1, 1}, {2, 2}, {2, 2}, {2, 1}, {3, 2}}));
 }
 
+TEST_F(MainLoopTest, StandInLogsStayEmptyWhileNothingRecords) {
+    // Twenty frames as a test records them, then 10,000 as a program runs them.
+    constexpr int kRecorded = 20, kProgram = 10000;
+    int drawn = 0, recorded_frames = 0;
+    // Each retrace draws a frame; its task is taken and done at the next wait.
+    os.on_block = [&](uint32_t queue) {
+        if (queue != main_queue() || drawn >= kRecorded + kProgram) return;
+        if (frame_word() == 0) return post(kRetraceRecord);
+        if (++drawn == kRecorded) {
+            recorded_frames = frames();
+            standins::reset();
+            standins::set_recording(false);
+        }
+        poke<int32_t>(kSchedulerCommands + 8, 0);  // the scheduler took the task
+        task_done();
+    };
+    run_loop();
+    standins::set_recording(true);
+    EXPECT_EQ(drawn, kRecorded + kProgram);
+    EXPECT_GE(recorded_frames, kRecorded - 6) << "the per-frame stand-ins ran";
+    EXPECT_TRUE(standins::calls().empty()) << standins::calls().size() << " calls kept";
+    EXPECT_TRUE(standins::message_window_texts().empty());
+}
+
 TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
     const uint16_t start = peek<uint16_t>(ButtonMask_Start.addr);
     struct Row {

@@ -108,7 +108,7 @@ protected:
         for (uint32_t o = kStackTop - 0x2000; o + GfxObject::kSize <= kStackTop; o += 8) {
             const View<GfxObject> v(rdram, o);
             if (v[GfxObject::size_w] == 10 && v[GfxObject::size_h] == 10 && v[GfxObject::kind] == kKindUntextured &&
-                v[GfxObject::order_key] == 60 && v[GfxObject::camera_mask] == 0x20) {
+                v[GfxObject::order_key] == 60 && v[GfxObject::cameraMask] == 0x20) {
                 return o - MapNavState::marker.offset;
             }
         }
@@ -478,12 +478,12 @@ TEST_F(MapNavTest, MenuShortcutOpensTheEventSceneOnceOnStart) {
         EXPECT_EQ(AreaTransitionType(rdram), 15);
         EXPECT_EQ(AreaTransitionFlags(rdram), 0);
         EXPECT_EQ(TransitionFadeSpeed(rdram), -4.0f);
-        EXPECT_EQ(peek<int32_t>(TransitionParams + 0x14), 240);
+        EXPECT_EQ(TransitionParams(rdram)[TransitionBlock::height].get(), 240);
         const View<GfxObject> o(rdram, self);
         EXPECT_EQ(o[GfxObject::order_key], 0x7FFFFFFF);
         EXPECT_EQ(o[GfxObject::flags] & 0x48u, 0x48u);
-        EXPECT_EQ(o[GfxObject::camera_mask], 16);
-        EXPECT_EQ(View<GfxObject>(rdram, fade)[GfxObject::camera_mask], 16);
+        EXPECT_EQ(o[GfxObject::cameraMask], 16);
+        EXPECT_EQ(View<GfxObject>(rdram, fade)[GfxObject::cameraMask], 16);
         EXPECT_EQ(Cameras(rdram, 4)[CameraRecord::scissor_req(3)], 225.0f);
         EXPECT_EQ(Cameras(rdram, 5)[CameraRecord::scissor_req(3)], 1.0f);
     }

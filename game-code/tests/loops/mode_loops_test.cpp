@@ -53,7 +53,7 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
         const uint32_t heap = free_space(), flips_before = flips();
         uint32_t background_mask = 0, busy = 0;
         script.push_back([&] {
-            background_mask = EventSceneObjects(rdram, 0)[GfxObject::camera_mask];
+            background_mask = EventSceneObjects(rdram, 0)[GfxObject::cameraMask];
             busy = peek<uint8_t>(CharacterBusyFlags.addr);
             post(kRetraceRecord);
         });

@@ -207,7 +207,7 @@ TEST_F(MatrixPoolTest, PlacedModelsQueueTheVisibleListedModels) {
     const View<DlDrawRecord> first(rdram, PreparedListPool(rdram)), second(rdram, PreparedListPool(rdram) + DlDrawRecord::kSize);
     EXPECT_EQ(first[DlDrawRecord::display_list], 0x80240100u);
     EXPECT_EQ(second[DlDrawRecord::display_list], 0x80240000u);
-    EXPECT_EQ(first[DlDrawRecord::camera_mask], 0x20);
+    EXPECT_EQ(first[DlDrawRecord::cameraMask], 0x20);
     EXPECT_EQ(MatrixStackFree(rdram), int32_t(depth));
     EXPECT_TRUE(commands().empty());
     // Empty list, a list without its last record (stops at the block's end), a list outside

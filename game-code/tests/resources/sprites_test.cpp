@@ -1,4 +1,5 @@
 #include "game/kit/log.h"
+#include "game/graphics/layers.h"
 #include "resources/sprite_test_support.h"
 
 using namespace game;
@@ -214,7 +215,7 @@ TEST_F(SpriteTest, ImagesTurnOverThreeSlotsAndPalettesFollowTheirIds) {
 
     // Palettes: the area view's block by index, an unchanged id does nothing.
     const uint32_t view = 0x80318000u, block = 0x80319000u;
-    store<uint32_t>(rdram, AreaViewObjects.addr, view);
+    store<uint32_t>(rdram, LayerGroups.at(0), view);
     View<GfxObject>(rdram, view)[GfxObject::palette] = block;
     View<GfxObject>(rdram, view)[GfxObject::palette_count] = int16_t{4};
     const uint32_t own = rec()[SpriteRecord::palette_buffer(0)];
@@ -370,9 +371,16 @@ TEST_F(SpriteTest, HitBoxesMirrorAroundThePositionAndBoundsCoverEveryPart) {
     EXPECT_EQ(run(func_800B3A24, {b.addr(16), kPartWords, kPartWords + 4}), 0);
     const float bounds[4] = {100 - 2 * 2, 50 + 1, 100 + 4, 50 + 3};
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(peek<float>(b.addr(16) + 4 * i), bounds[i]) << i;
+    // Origins at the ends of the range: the size is added with the console's wrap, which puts
+    // every edge outside the start box (under the sanitizer an overflow would stop the test).
+    const float empty[4] = {32767.0f, 32767.0f, -32768.0f, -32768.0f};
+    obj()[GfxObject::origin_x] = INT32_MAX;
+    obj()[GfxObject::origin_y] = INT32_MIN;
+    obj()[GfxObject::scale(0)] = 1.0f;
+    EXPECT_EQ(run(func_800B3A24, {b.addr(16), kPartWords, kPartWords + 4}), 0);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(peek<float>(b.addr(16) + 4 * i), empty[i]) << i;
     run(func_800B1E58, {0u, record(0)});
     EXPECT_EQ(run(func_800B3A24, {b.addr(16), kPartWords, kPartWords + 4}), 0);
-    const float empty[4] = {32767.0f, 32767.0f, -32768.0f, -32768.0f};
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(peek<float>(b.addr(16) + 4 * i), empty[i]) << i;
 }
 

@@ -1,4 +1,5 @@
 #include "game/system/frame_timing.h"
+#include "game/graphics/display_list.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/kit/log.h"
 #include "game/system/mathutil.h"
@@ -237,7 +238,10 @@ TEST_F(SchedulerTest, OverlongDisplayListIsRefusedAndOthersAreUnchanged) {
     const auto other = peek_bytes(0x80199B08 - 8, 24);
     run(Main_GfxFullSync);
     EXPECT_EQ(peek_bytes(0x80199B08 - 8, 24), other);
-    EXPECT_GT(peek<uint32_t>(MainDisplayListCursor.addr) - start, 0x8000u);
+    // The frame is refused, whatever size it claims.
+    EXPECT_TRUE(frame_list_refused());
+    EXPECT_EQ(run(CreateGfxTask, {start, peek<uint32_t>(MainDisplayListCursor.addr) - start}), -1);
+    EXPECT_EQ(os.pending(kSched + 0x98), 1);
 }
 
 TEST_F(SchedulerTest, MissingFrameScratchDrawsNothing) {

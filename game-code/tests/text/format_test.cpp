@@ -1,3 +1,4 @@
+#include <chrono>
 #include <limits>
 #include <variant>
 
@@ -184,6 +185,18 @@ TEST_F(TextFormatTest, SprintfIsBoundedByItsHeapBlockOnElementBoundaries) {
     run(vsprintf_recomp, {kDest, kText, kArgs});
     EXPECT_EQ(recomp::guest::load_string(rdram, kDest), Bytes(1021, 'x'));
     EXPECT_EQ(peek<uint8_t>(kDest + 1022), 0xEE);
+}
+
+TEST_F(TextFormatTest, HugePrecisionEndsItsRoundingOnceTheTermIsZero) {
+    // Precisions of billions after the digits accumulate and wrap: no rounding is left, the
+    // fraction's digits, then zeros up to the output's bound.
+    for (const char* fmt : {"%.92102010000f", "%.9999999999f", "%.4000f"}) {
+        SCOPED_TRACE(fmt);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(format(fmt, {0.5}), "0.5" + Bytes(1020, '0'));
+        // Microseconds when the loop stops; billions of divisions take seconds.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
 }
 
 TEST_F(TextFormatTest, HugeWidthIsCutAtTheBound) {

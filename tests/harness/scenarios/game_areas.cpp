@@ -265,6 +265,7 @@ HARNESS_SCENARIO(game_areas) {
     s.configure_runtime = [](recomp::Configuration& config) {
         harness::configure_audio_runtime(config);
         game::standins::reset();
+        game::standins::set_recording(true);  // the checks read the stand-ins' calls
         g_harness_gfx = config.gfx_callbacks;
         config.gfx_callbacks.update_gfx = pump;
         harness::use_shell_input(config);

@@ -84,8 +84,8 @@ void quad_init(uint8_t* rdram, recomp_context* ctx) {
     o[GfxObject::size_h] = int16_t{32};
     o[GfxObject::texture] = image;
     o[GfxObject::pos(0)] = load<int32_t>(rdram, p + Process::type.offset) == kQuadTypeA ? -60.0f : 60.0f;
-    o[GfxObject::next] = GfxObjectListHead(rdram).get();
-    GfxObjectListHead(rdram) = p;
+    o[GfxObject::next] = GfxObjectList(rdram).get();
+    GfxObjectList(rdram) = p;
     set_v0(ctx, 0);
 }
 
@@ -278,6 +278,7 @@ HARNESS_SCENARIO(game_boot) {
     s.configure_runtime = [](recomp::Configuration& config) {
         harness::configure_audio_runtime(config);
         game::standins::reset();
+        game::standins::set_recording(true);  // the checks read the stand-ins' calls
         config.input_callbacks.poll_input = poll_input;
         config.input_callbacks.get_input = get_input;
         config.input_callbacks.get_connected_device_info = device_info;

@@ -110,7 +110,7 @@ Scene build_scene(uint8_t* rdram, recomp_context* ctx) {
 // The game adds the view distance to every depth and its projection looks down negative z: on
 // the window the scene is placed on the far side of the eye, at the same distances, so it shows.
 int32_t place_and_add(uint8_t* rdram, recomp_context* ctx, uint32_t o, float z) {
-    if (g_on_window) z = -z - 2.0f * ViewOffsetZ(rdram);
+    if (g_on_window) z = -z - 2.0f * ViewOffset.z(rdram);
     store<float>(rdram, o + GfxObject::pos(2).offset, z);
     call(MtxUtil_PushIdentity, rdram, ctx);
     call(func_8009A14C, rdram, ctx, {o});
@@ -261,7 +261,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     for (int f = 0; f < frames; ++f) {
         harness::begin_frame(rdram, ctx, slot, message);
         const float phase = static_cast<float>(f % 60);
-        place_and_add(rdram, ctx, GfxObjectListHead(rdram), 40.0f + phase);
+        place_and_add(rdram, ctx, GfxObjectList(rdram), 40.0f + phase);
         place_and_add(rdram, ctx, scene.quad, 80.0f - phase);
         place_and_add(rdram, ctx, scene.piece_quad, 60.0f);
         place_and_add(rdram, ctx, scene.dl_object, 50.0f);

@@ -21,7 +21,7 @@ void write_viewport(uint8_t* rdram, GuestAddr at) {
 // Camera indices are 0-7; anything else (negative ones included) names no camera.
 bool valid_camera(uint32_t index) { return index < kCameraCount; }
 
-int16_t doubled(float v) { return static_cast<int16_t>(2 * trunc_w(v)); }
+int16_t doubled(float v) { return static_cast<int16_t>(wrap_mul(2, trunc_w(v))); }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ void func_800ACE50(uint8_t* rdram, recomp_context* ctx) {
         c[CameraRecord::camera_bit] = 1u << i;
         c[CameraRecord::flags_forced] = 0u;
         c[CameraRecord::flags_allowed] = 0xFFFFFFFFu;
-        c[CameraRecord::alpha_factor] = 255.0f;
-        c[CameraRecord::alpha_step] = 255.0f;
+        c[CameraRecord::alphaFactor] = 255.0f;
+        c[CameraRecord::alphaStep] = 255.0f;
         {
             MatrixScope scope(rdram, ctx, MatrixScope::Start::Identity);
             call(func_800C1B64, rdram, ctx, {0u});
@@ -101,7 +101,7 @@ void func_800AC254(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr out[4] = {a0(ctx), a1(ctx), a2(ctx), a3(ctx)};
     float req[4];
     for (uint32_t k = 0; k < 4; ++k) req[k] = static_cast<float>(static_cast<int32_t>(stack_arg(rdram, ctx, k)));
-    const float vx = ViewOffsetX(rdram), vy = ViewOffsetY(rdram);
+    const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
     int32_t x0 = trunc_w(req[0] + vx), x1 = trunc_w(req[2] + vx);
     int32_t y0 = trunc_w(req[1] - vy), y1 = trunc_w(req[3] - vy);
     if (static_cast<float>(x0) < ClipRect.x0(rdram)) x0 = trunc_w(ClipRect.x0(rdram).get());
@@ -146,9 +146,9 @@ void func_8009A3E8(uint8_t* rdram, recomp_context* ctx) {
     call(MtxUtil_MtxToMtxF, rdram, ctx, {o.addr() + GfxObject::mtx(static_cast<uint32_t>(previous) & 1u), m.addr()});
     const float z = m[MtxF::at(3, 2)];
     if (static_cast<double>(z) == 0.0) return set_v0(ctx, -1);
-    const float k = ViewOffsetZ(rdram) / z;
-    float x = k * m[MtxF::at(3, 0)] - ViewOffsetX(rdram);
-    float y = k * m[MtxF::at(3, 1)] - ViewOffsetY(rdram);
+    const float k = ViewOffset.z(rdram) / z;
+    float x = k * m[MtxF::at(3, 0)] - ViewOffset.x(rdram);
+    float y = k * m[MtxF::at(3, 1)] - ViewOffset.y(rdram);
     if ((o[GfxObject::flags] & gfx_flag::kScreenPlaced) == 0) {
         x -= static_cast<float>(o[GfxObject::offset_x].get());
         y -= static_cast<float>(o[GfxObject::offset_y].get());

@@ -8,14 +8,36 @@
 
 using namespace game;
 
+namespace {
+
+// Host-side, like the scratch size: guest memory has no word for it.
+bool refused = false;
+
+// The buffer a frame-list cursor writes into. A cursor parked at the end of the second buffer
+// belongs to it (full); one at the end of the first is the start of the second, which the
+// refusal covers while it holds.
+GuestAddr frame_buffer_of(GuestAddr cursor) {
+    if (cursor == kDisplayListBufferB + kDisplayListBufferSize) return kDisplayListBufferB;
+    return display_list_buffer_of(cursor);
+}
+
+}  // namespace
+
+bool game::frame_list_refused() { return refused; }
+void game::refuse_frame_list() { refused = true; }
+void game::start_frame_list() { refused = false; }
+
 DisplayList::DisplayList(uint8_t* rdram, GuestAddr cursor_word)
     : rdram_(rdram), cursor_word_(cursor_word), start_(load<uint32_t>(rdram, cursor_word)), cursor_(start_) {
-    const GuestAddr buffer = display_list_buffer_of(cursor_);
+    const GuestAddr buffer = frame_buffer_of(cursor_);
     end_ = buffer == 0 ? 0 : buffer + kDisplayListBufferSize;
+    // The frame is already lost: nothing more goes into either buffer.
+    if (buffer != 0 && refused) failed_ = true;
 }
 
 void DisplayList::add(uint32_t w0, uint32_t w1) {
     if (failed_) return;
+    if (end_ != 0 && refused) return overflow();
     if (end_ != 0 && (cursor_ < end_ ? end_ - cursor_ : 0) < 8) return overflow();
     store<uint32_t>(rdram_, cursor_, w0);
     store<uint32_t>(rdram_, cursor_ + 4, w1);
@@ -26,7 +48,8 @@ void DisplayList::overflow() {
     if (failed_) return;
     failed_ = true;
     if (end_ != 0) {
-        warn("display list: frame buffer full at 0x%08X, frame dropped", cursor_);
+        if (!refused) warn("display list: frame buffer full at 0x%08X, frame dropped", cursor_);
+        refused = true;
         cursor_ = end_;
     } else {
         warn("display list at 0x%08X: commands dropped", start_);

@@ -3,6 +3,8 @@
 #include "game/graphics/display_list.h"
 #include "game/system/frame_timing.h"
 #include "game/kit/call.h"
+#include "game/kit/heap.h"
+#include "game/kit/mips_math.h"
 #include "game/kit/log.h"
 #include "game/system/scheduler_clients.h"
 #include "game/standins.h"
@@ -31,10 +33,6 @@ void take_current_matrix(uint8_t* rdram, recomp_context* ctx, GuestAddr record) 
     call(MtxUtil_CopyCurrent, rdram, ctx, {record + GfxObject::world.offset});
 }
 
-void free_block(uint8_t* rdram, recomp_context* ctx, GuestAddr block) {
-    if (block != 0) call(SysMem_Free, rdram, ctx, {block});
-}
-
 // An 8 x 8 piece header and texels: cleared, then one row and one column at 0xFF.
 GuestAddr write_corner(uint8_t* rdram, GuestAddr at, int32_t x, int32_t y, uint32_t row, uint32_t column) {
     const int16_t header[4] = {static_cast<int16_t>(x), static_cast<int16_t>(y), 8, 8};
@@ -54,7 +52,7 @@ extern "C" {
 void func_800A424C(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a0(ctx));
     o[GfxObject::flags] = gfx_flag::kDisplayListObject | gfx_flag::kLit;
-    o[GfxObject::camera_mask] = 8;
+    o[GfxObject::cameraMask] = 8;
     o[GfxObject::display_list] = a1(ctx);
     o[GfxObject::setup_list] = 0u;
     const int16_t colour[4] = {0, 0, 0, 255};
@@ -79,7 +77,7 @@ void func_800A4ED8(uint8_t* rdram, recomp_context* ctx) {
             list.add(0xFC1218C3u, 0xFFCFFE38u);
             list.add(kSetRenderMode, (flags & gfx_flag::kTranslucent) != 0 ? 0xC8104A50u : 0xC8112078u);
         } else {
-            list.add(0xBA001402u, 0u);
+            list.add(0xBA001402u, G_CYC_1CYCLE);
             if ((flags & gfx_flag::kOpaque) != 0) {
                 list.add(0xFCFFFE24u, 0xFF30F3FFu);
                 list.add(kSetRenderMode, 0x0F0A0233u);
@@ -92,16 +90,16 @@ void func_800A4ED8(uint8_t* rdram, recomp_context* ctx) {
                 list.add(kSetRenderMode, 0x00552078u);
             }
         }
-        list.add(0xBA001301u, 0x80000u);
+        list.add(0xBA001301u, G_TP_PERSP);
         list.add(0xBA001102u, 0x40000u);
-        list.add(0xBA001001u, 0u);
-        list.add(0xBA000E02u, 0u);
-        list.add(0xBA000C02u, 0x2000u);
+        list.add(0xBA001001u, G_TL_TILE);
+        list.add(0xBA000E02u, G_TT_NONE);
+        list.add(0xBA000C02u, G_TF_BILERP);
         list.add(kCallList, o[GfxObject::display_list] & kPhysicalMask);
         list.add(kPopMatrix, 0u);
         list.add(kPipeSync, 0u);
     }
-    PreparedListModesSet(rdram) = -1;
+    DlRenderModeMark(rdram) = -1;
     set_v0(ctx, 0);
 }
 
@@ -109,14 +107,14 @@ void func_800A4638(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a0(ctx));
     if (!draw_list_has_room(rdram, o[GfxObject::flags])) return set_v0(ctx, -1);
     take_current_matrix(rdram, ctx, o.addr());
-    if (o[GfxObject::camera_mask] == 0) o[GfxObject::camera_mask] = 8;
+    if (o[GfxObject::cameraMask] == 0) o[GfxObject::cameraMask] = 8;
     set_v0(ctx, add_to_draw_list(rdram, ctx, o.addr()));
 }
 
 void func_800A3FC0(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a0(ctx));
     for (Field<uint32_t> f : {GfxObject::palette, GfxObject::buf_block(0), GfxObject::buf_block(1)}) {
-        free_block(rdram, ctx, o[f]);
+        heap_release(rdram, ctx, o[f]);
     }
     call(SysMem_Free, rdram, ctx, {o.addr()});
 }
@@ -124,8 +122,8 @@ void func_800A3FC0(uint8_t* rdram, recomp_context* ctx) {
 void func_800A4104(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a0(ctx));
     const GuestAddr next = o[GfxObject::next];
-    if (GfxObjectListHead(rdram) == o.addr()) {
-        GfxObjectListHead(rdram) = next;
+    if (GfxObjectList(rdram) == o.addr()) {
+        GfxObjectList(rdram) = next;
         return;
     }
     const GuestAddr prev = o[GfxObject::prev];
@@ -160,7 +158,7 @@ void func_800A42C8(uint8_t* rdram, recomp_context* ctx) {
     if (!draw_list_has_room(rdram, kPreparedListFlags)) return set_v0(ctx, 0);
     const Record r(rdram, PreparedListPool(rdram) + DlDrawRecord::kSize * static_cast<uint32_t>(used));
     r[DlDrawRecord::flags] = kPreparedListFlags;
-    r[DlDrawRecord::camera_mask] = mask;
+    r[DlDrawRecord::cameraMask] = mask;
     r[DlDrawRecord::display_list] = display_list;
     // Ties in depth are decided by the key: a reused record must not bring an old one.
     r[DlDrawRecord::order_key] = 0;
@@ -174,16 +172,16 @@ void func_800A4BE4(uint8_t* rdram, recomp_context* ctx) {
     const Record r(rdram, a1(ctx));
     DisplayList list(rdram, a0(ctx));
     list.add(0x01040040u, frame_matrix(rdram, r.addr()) & kPhysicalMask);
-    if (PreparedListModesSet(rdram) != 1) {
+    if (DlRenderModeMark(rdram) != 1) {
         list.add(0xB7000000u, 0x00012205u);
         list.add(kSetRenderMode, 0xC8112078u);
         list.add(0xBA001402u, 0x00100000u);
         list.add(0xB9000201u, 0u);
-        list.add(0xBA001301u, 0x00080000u);
-        list.add(0xBA001001u, 0u);
-        list.add(0xBA000E02u, 0u);
-        list.add(0xBA000C02u, 0x00002000u);
-        PreparedListModesSet(rdram) = 1;
+        list.add(0xBA001301u, G_TP_PERSP);
+        list.add(0xBA001001u, G_TL_TILE);
+        list.add(0xBA000E02u, G_TT_NONE);
+        list.add(0xBA000C02u, G_TF_BILERP);
+        DlRenderModeMark(rdram) = 1;
     }
     list.add(0xFCFFFE04u, 0xFF10F3FFu);
     list.add(kCallList, r[DlDrawRecord::display_list] & kPhysicalMask);
@@ -222,19 +220,20 @@ void func_800A39C4(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr block = o[GfxObject::buf_block(f)];
     o[GfxObject::texture] = block;
     GuestAddr at = block;
-    at = write_corner(rdram, at, xl, -yb, 0, 0);
-    at = write_corner(rdram, at, xr - 8, -yb, 0, 7);
-    at = write_corner(rdram, at, xl, -ya - 8, 7, 0);
-    at = write_corner(rdram, at, xr - 8, -ya - 8, 7, 7);
+    const int32_t top = wrap_sub(0, yb), bottom = wrap_sub(wrap_sub(0, ya), 8), right = wrap_sub(xr, 8);
+    at = write_corner(rdram, at, xl, top, 0, 0);
+    at = write_corner(rdram, at, right, top, 0, 7);
+    at = write_corner(rdram, at, xl, bottom, 7, 0);
+    at = write_corner(rdram, at, right, bottom, 7, 7);
     for (uint32_t i = 0; i < 4; ++i) store<uint16_t>(rdram, at + 2 * i, 0x8000);
     set_v0(ctx, 0);
 }
 
 void func_800A4074(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr object = a0(ctx);
-    const GuestAddr head = GfxObjectListHead(rdram);
+    const GuestAddr head = GfxObjectList(rdram);
     if (head == 0) {
-        GfxObjectListHead(rdram) = object;
+        GfxObjectList(rdram) = object;
         return;
     }
     // Appending an object that is already listed would close the list into a ring.

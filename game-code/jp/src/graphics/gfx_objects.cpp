@@ -6,6 +6,7 @@
 #include "game/graphics/gfx_setup.h"
 #include "game/system/mathutil.h"
 #include "game/system/scheduler_clients.h"
+#include "recomp/runtime.h"
 
 using namespace game;
 
@@ -16,7 +17,7 @@ using Entry = View<DrawListEntry>;
 
 void init_object(const Object& o) {
     o[GfxObject::flags] = 0u;
-    o[GfxObject::camera_mask] = 8;
+    o[GfxObject::cameraMask] = 8;
     o[GfxObject::order_key] = 0;
     for (uint32_t axis = 0; axis < 3; ++axis) {
         o[GfxObject::pos(axis)] = 0.0f;
@@ -54,7 +55,7 @@ const Global<int32_t>& count_for(uint32_t flags) {
 float depth_of(uint8_t* rdram, recomp_context* ctx, const Object& o) {
     if ((DrawListFlags(rdram) & kDrawListFlagCameraDepth) == 0) return o[GfxObject::world_z];
     MatrixScope scope(rdram, ctx, MatrixScope::Start::Copy);
-    const uint32_t camera = static_cast<uint32_t>(call(func_800AD70C, rdram, ctx, {uint32_t{o[GfxObject::camera_mask]}}));
+    const uint32_t camera = static_cast<uint32_t>(call(func_800AD70C, rdram, ctx, {uint32_t{o[GfxObject::cameraMask]}}));
     call(MtxUtil_SetCurrent, rdram, ctx, {Cameras(rdram, camera).addr_of(CameraRecord::view)});
     call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
     return View<MtxF>(rdram, MatrixStackCurrent(rdram))[MtxF::at(3, 2)];
@@ -67,7 +68,7 @@ GuestAddr game::frame_matrix(uint8_t* rdram, GuestAddr record) {
 }
 
 uint32_t game::effective_flags(uint8_t* rdram, GuestAddr object) {
-    return (DrawFlagsForced(rdram) | load<uint32_t>(rdram, object + GfxObject::flags.offset)) & DrawFlagsAllowed(rdram);
+    return (RenderFlagsOr(rdram) | load<uint32_t>(rdram, object + GfxObject::flags.offset)) & RenderFlagsAnd(rdram);
 }
 
 bool ChainGuard::first_visit(GuestAddr object) {
@@ -82,6 +83,11 @@ bool ChainGuard::first_visit(GuestAddr object) {
     return true;
 }
 
+bool game::is_object_address(GuestAddr object) {
+    auto within = [&](uint64_t from, uint64_t to) { return object >= from && uint64_t{object} + GfxObject::kSize <= to; };
+    return within(recomp::guest::base_address, kRamEnd) || within(recomp::mod_code_base, recomp::guest::end_address);
+}
+
 bool game::object_chain_contains(uint8_t* rdram, GuestAddr first, GuestAddr object) {
     bool found = false;
     walk_object_chain(rdram, first, [&](GuestAddr o) { found = found || o == object; });
@@ -94,7 +100,7 @@ bool game::draw_list_has_room(uint8_t* rdram, uint32_t flags) {
 
 int32_t game::add_to_draw_list(uint8_t* rdram, recomp_context* ctx, GuestAddr object) {
     const Object o(rdram, object);
-    if (o[GfxObject::camera_mask] == 0) o[GfxObject::camera_mask] = 8;
+    if (o[GfxObject::cameraMask] == 0) o[GfxObject::cameraMask] = 8;
     const uint32_t flags = o[GfxObject::flags];
     const auto& list = list_for(flags);
     const Ref<int32_t> count = count_for(flags)(rdram);
@@ -154,18 +160,18 @@ void func_800997D8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80099F90(uint8_t* rdram, recomp_context* ctx) {
-    ViewOffsetX(rdram) = f12(ctx);
-    ViewOffsetY(rdram) = f14(ctx);
+    ViewOffset.x(rdram) = f12(ctx);
+    ViewOffset.y(rdram) = f14(ctx);
 }
 
 void func_80099FB0(uint8_t* rdram, recomp_context* ctx) {
     const float half_angle = static_cast<float>(f12(ctx) * 0.5 * FovAngleFactor(rdram));
     const double tangent = call_f(func_800C3650, rdram, ctx, {half_angle});
-    ViewOffsetZ(rdram) = static_cast<float>((FovDistanceFactor(rdram) / tangent) * 100.0) / 100.0f;
+    ViewOffset.z(rdram) = static_cast<float>((FovDistanceFactor(rdram) / tangent) * 100.0) / 100.0f;
 }
 
 void func_8009A22C(uint8_t* rdram, recomp_context* ctx) {
-    call(MtxUtil_TranslateLocal, rdram, ctx, {0.0f, 0.0f, ViewOffsetZ(rdram).get()});
+    call(MtxUtil_TranslateLocal, rdram, ctx, {0.0f, 0.0f, ViewOffset.z(rdram).get()});
 }
 
 void func_8009A264(uint8_t* rdram, recomp_context* ctx) {
@@ -193,7 +199,7 @@ void func_8009A324(uint8_t* rdram, recomp_context* ctx) {
     call(MtxUtil_MtxToMtxF, rdram, ctx, {frame_matrix(rdram, o.addr()), local.addr()});
     const float z = local[MtxF::at(3, 2)];
     if (z == 0.0f) return set_v0(ctx, -1);
-    const float k = ViewOffsetZ(rdram) / z;
+    const float k = ViewOffset.z(rdram) / z;
     store<float>(rdram, out_x, k * local[MtxF::at(3, 0)]);
     store<float>(rdram, out_y, k * local[MtxF::at(3, 1)]);
     set_v0(ctx, 0);
@@ -201,9 +207,9 @@ void func_8009A324(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8009A14C(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a0(ctx));
-    float x = o[GfxObject::pos(0)] + ViewOffsetX(rdram);
-    float y = o[GfxObject::pos(1)] + ViewOffsetY(rdram);
-    const float z = o[GfxObject::pos(2)] + ViewOffsetZ(rdram);
+    float x = o[GfxObject::pos(0)] + ViewOffset.x(rdram);
+    float y = o[GfxObject::pos(1)] + ViewOffset.y(rdram);
+    const float z = o[GfxObject::pos(2)] + ViewOffset.z(rdram);
     if ((o[GfxObject::flags] & gfx_flag::kScreenPlaced) == 0) {
         x += static_cast<float>(o[GfxObject::offset_x].get());
         y += static_cast<float>(o[GfxObject::offset_y].get());

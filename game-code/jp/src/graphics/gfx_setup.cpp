@@ -1,6 +1,7 @@
 #include "game/graphics/gfx_setup.h"
 
 #include "game/graphics/cameras.h"
+#include "game/graphics/display_list.h"
 #include "game/system/frame_timing.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
@@ -22,26 +23,6 @@ namespace {
 
 constexpr uint32_t kFrameScratchBase = 1512;
 constexpr uint32_t kDefaultFeatures = 0x4A;  // gamma off, gamma dither off, dither filter on
-
-class Commands {
-public:
-    Commands(uint8_t* rdram, GuestAddr cursor_word)
-        : rdram_(rdram), cursor_word_(cursor_word), cursor_(load<uint32_t>(rdram, cursor_word)) {}
-    ~Commands() { store<uint32_t>(rdram_, cursor_word_, cursor_); }
-    Commands(const Commands&) = delete;
-    Commands& operator=(const Commands&) = delete;
-
-    void add(uint32_t w0, uint32_t w1) {
-        store<uint32_t>(rdram_, cursor_, w0);
-        store<uint32_t>(rdram_, cursor_ + 4, w1);
-        cursor_ += 8;
-    }
-
-private:
-    uint8_t* rdram_;
-    GuestAddr cursor_word_;
-    GuestAddr cursor_;
-};
 
 constexpr uint32_t physical(GuestAddr a) { return a - 0x80000000u; }
 
@@ -148,6 +129,7 @@ void func_800BDC70(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void Main_GfxInit(uint8_t* rdram, recomp_context*) {
+    start_frame_list();
     FrameCycle3(rdram) = (FrameCycle3(rdram) + 1) % 3;
     const GuestAddr buffer = FrameBufferIndex(rdram) == 1 ? kDisplayListBufferA : kDisplayListBufferB;
     MainDisplayListBuffer(rdram) = buffer;
@@ -156,7 +138,7 @@ void Main_GfxInit(uint8_t* rdram, recomp_context*) {
 }
 
 void Main_GfxSetSegments(uint8_t* rdram, recomp_context* ctx) {
-    Commands list(rdram, a0(ctx));
+    DisplayList list(rdram, a0(ctx));
     list.add(0xBC000006u, 0u);
     list.add(0xBC000406u, physical(StaticListsBase(rdram)));
     list.add(0xBC000806u, physical(MainDisplayListBuffer(rdram)));
@@ -167,7 +149,7 @@ void Main_GfxSetSegments(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void Main_GfxClearScreen(uint8_t* rdram, recomp_context* ctx) {
-    Commands list(rdram, a0(ctx));
+    DisplayList list(rdram, a0(ctx));
     const uint32_t depth = DepthImage(rdram) & 0x1FFFFFFFu;
     list.add(0xBA001402u, 0x00300000u);
     list.add(0xB900031Du, 0x0F0A4000u);
@@ -180,15 +162,17 @@ void Main_GfxClearScreen(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void Main_GfxFullSync(uint8_t* rdram, recomp_context*) {
+    // A refused frame gets no closing commands; CreateGfxTask drops it.
+    if (frame_list_refused()) return;
     const GuestAddr cursor = MainDisplayListCursor(rdram);
     const GuestAddr buffer = display_list_buffer_of(MainDisplayListStart(rdram));
-    // The closing commands never go past the frame's buffer; CreateGfxTask refuses such a list.
-    if (buffer != 0 && (cursor < buffer || cursor + 16 > buffer + kDisplayListBufferSize)) {
-        warn("frame display list overran its buffer (cursor 0x%08X)", cursor);
-        MainDisplayListCursor(rdram) = cursor + 16;
+    // The closing commands go in whole or not at all.
+    if (buffer != 0 && (cursor < buffer || cursor - buffer > kDisplayListBufferSize - 16)) {
+        warn("frame display list has no room for its closing commands (cursor 0x%08X); frame dropped", cursor);
+        refuse_frame_list();
         return;
     }
-    Commands list(rdram, MainDisplayListCursor.addr);
+    DisplayList list(rdram, MainDisplayListCursor.addr);
     list.add(0xE9000000u, 0u);
     list.add(0xB8000000u, 0u);
 }
@@ -209,13 +193,13 @@ void func_800BE510(uint8_t* rdram, recomp_context* ctx) {
 
 void func_800BE684(uint8_t* rdram, recomp_context* ctx) {
     {
-        Commands list(rdram, MainDisplayListCursor.addr);
+        DisplayList list(rdram, MainDisplayListCursor.addr);
         list.add(kCallList, kStaticListB);
         list.add(kCallList, kStaticListA);
         list.add(kPipeSync, 0u);
     }
     call(Main_GfxClearScreen, rdram, ctx, {MainDisplayListCursor.addr});
-    Commands list(rdram, MainDisplayListCursor.addr);
+    DisplayList list(rdram, MainDisplayListCursor.addr);
     list.add(kSetColourImage, physical(DrawFrameBuffer(rdram)));
 }
 

@@ -29,9 +29,9 @@ bool group0_layer(uint8_t* rdram, uint32_t k, GuestAddr& object) {
 
 void place_layer(uint8_t* rdram, recomp_context* ctx, const Object& o) {
     if (!is_layer(o)) return;
-    const float x = o[GfxObject::pos(0)] + ViewOffsetX(rdram);
-    const float y = (o[GfxObject::pos(1)] + o[GfxObject::layer_offset_y]) + ViewOffsetY(rdram);
-    const float z = o[GfxObject::pos(2)] + ViewOffsetZ(rdram);
+    const float x = o[GfxObject::pos(0)] + ViewOffset.x(rdram);
+    const float y = (o[GfxObject::pos(1)] + o[GfxObject::layer_offset_y]) + ViewOffset.y(rdram);
+    const float z = o[GfxObject::pos(2)] + ViewOffset.z(rdram);
     call(MtxUtil_TranslateLocal, rdram, ctx, {x, y, z});
 }
 
@@ -96,7 +96,7 @@ struct LoadArgs {
     uint32_t extra_flags;
     int32_t order_key;
     float offset_y;
-    uint16_t camera_mask;
+    uint16_t cameraMask;
 };
 
 // The sub-area list: probe records one at a time up to the end record, then copy them all.
@@ -212,7 +212,7 @@ void func_800A6F20(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr start = LayerGroups(rdram, index / 4)[LayerGroup::first];
     for (uint32_t i = 0; i < 4; ++i) {
         const Object o(rdram, start + GfxObject::kSize * i);
-        if (is_layer(o)) o[GfxObject::camera_mask] = mask;
+        if (is_layer(o)) o[GfxObject::cameraMask] = mask;
     }
 }
 
@@ -361,7 +361,7 @@ void func_800A66EC(uint8_t* rdram, recomp_context* ctx) {
         o[GfxObject::kind] = args.mode;
         o[GfxObject::alpha] = 255;
         o[GfxObject::flags] |= args.extra_flags;
-        o[GfxObject::camera_mask] = args.camera_mask;
+        o[GfxObject::cameraMask] = args.cameraMask;
         o[GfxObject::order_key] = args.order_key;
         for (uint32_t axis = 0; axis < 3; ++axis) {
             o[GfxObject::pos(axis)] = 0.0f;

@@ -47,18 +47,18 @@ void emit_textured_modes(DisplayList& list, uint32_t e) {
 }
 
 void emit_texture_state(DisplayList& list, uint32_t e, int16_t kind, GuestAddr palette) {
-    list.add(0xBA001301u, 0x00080000u);
+    list.add(0xBA001301u, G_TP_PERSP);
     list.add(0xBA001102u, 0x00040000u);
-    list.add(0xBA001001u, 0u);
+    list.add(0xBA001001u, G_TL_TILE);
     load_palette(list, kind, palette);
     list.add(0xBA000903u, 0x00000C00u);
-    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? G_TF_BILERP : G_TF_POINT);
 }
 
 int16_t alpha_for(uint8_t* rdram, const Object& o, GuestAddr camera) {
     const int16_t alpha = o[GfxObject::alpha];
     if (camera == 0) return alpha;
-    const float factor = load<float>(rdram, camera + CameraRecord::alpha_factor.offset);
+    const float factor = load<float>(rdram, camera + CameraRecord::alphaFactor.offset);
     return static_cast<int16_t>(trunc_w((static_cast<float>(alpha) * factor) / 255.0f));
 }
 
@@ -75,10 +75,10 @@ SizeFactors size_factors(uint8_t* rdram, recomp_context* ctx, const Object& o, u
         MatrixScope scope(rdram, ctx, MatrixScope::Start::Copy);
         call(MtxUtil_SetCurrentFromMtx, rdram, ctx, {frame_matrix(rdram, camera)});
         call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
-        call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
-        vz = ViewMatrixScratch(rdram)[MtxF::at(3, 2)];
+        call(MtxUtil_CopyCurrent, rdram, ctx, {ObjectViewMtx.addr});
+        vz = ObjectViewMtx(rdram)[MtxF::at(3, 2)];
     }
-    return {(sx * vz) / ViewOffsetZ(rdram), (sy * vz) / ViewOffsetZ(rdram)};
+    return {(sx * vz) / ViewOffset.z(rdram), (sy * vz) / ViewOffset.z(rdram)};
 }
 
 int16_t scaled(int32_t v, float factor) { return static_cast<int16_t>(trunc_w(static_cast<float>(v) * factor)); }
@@ -92,7 +92,7 @@ void draw_untextured(uint8_t* rdram, DisplayList& list, VertexScratch& scratch, 
     const GuestAddr v = scratch.take(4);
     if (v == 0) return list.overflow();
     const uint8_t r = static_cast<uint8_t>(o[GfxObject::colour(0)].get()), g = static_cast<uint8_t>(o[GfxObject::colour(1)].get()),
-                  b = static_cast<uint8_t>(o[GfxObject::colour(2)].get()), a = static_cast<uint8_t>(DrawAlpha(rdram).get());
+                  b = static_cast<uint8_t>(o[GfxObject::colour(2)].get()), a = static_cast<uint8_t>(RenderAlpha(rdram).get());
     const int32_t xs[2] = {c.x, wrap_add(c.x, w)}, ys[2] = {c.y, wrap_sub(c.y, h)};
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t col = i & 1u, row = i >> 1;
@@ -109,8 +109,8 @@ void draw_untextured(uint8_t* rdram, DisplayList& list, VertexScratch& scratch, 
 void draw_strips(uint8_t* rdram, DisplayList& list, VertexScratch& scratch, int16_t kind, Corner c, int32_t w, int32_t h,
                  float vx, float vy) {
     if (w <= 0) return;  // no row would fit a load: nothing to draw
-    const uint8_t a = static_cast<uint8_t>(DrawAlpha(rdram).get());
-    const GuestAddr image = QuadImage(rdram);
+    const uint8_t a = static_cast<uint8_t>(RenderAlpha(rdram).get());
+    const GuestAddr image = RenderTexels(rdram);
     int32_t rows_left = h, yoff = 0;
     for (;;) {
         GuestAddr first = 0;
@@ -161,16 +161,16 @@ void game::write_object_matrix(uint8_t* rdram, recomp_context* ctx, const Object
             MatrixScope inner(rdram, ctx, MatrixScope::Start::Copy);
             call(MtxUtil_SetCurrent, rdram, ctx, {o.addr_of(GfxObject::world)});
             call(MtxUtil_ClearTranslation, rdram, ctx, {0u});
-            call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
+            call(MtxUtil_CopyCurrent, rdram, ctx, {ObjectViewMtx.addr});
         }
         call(MtxUtil_ClearRotation, rdram, ctx, {0u});
-        call(func_800C1D44, rdram, ctx, {ViewMatrixScratch.addr});
+        call(func_800C1D44, rdram, ctx, {ObjectViewMtx.addr});
     }
     call(MtxUtil_ScaleAxes, rdram, ctx, {s.x, s.y, 1.0f});
     call(MtxUtil_GetCurrentFromMtxF, rdram, ctx, {frame_matrix(rdram, o.addr())});
 }
 
-bool game::read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip) {
+bool game::read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, ImagePiece& p, bool& skip) {
     p.x = load<int16_t>(rdram, at);
     if (p.x == kPieceStreamEnd) return false;
     p.y = load<int16_t>(rdram, at + 2);
@@ -195,7 +195,7 @@ bool game::stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t ki
         if (!recomp::guest::is_valid_range(at, 2)) return false;
         if (load<int16_t>(rdram, at) == kPieceStreamEnd) return true;
         if (!recomp::guest::is_valid_range(at, by_address ? 12 : 8)) return false;
-        Piece p;
+        ImagePiece p;
         bool skip;
         if (!read_piece(rdram, at, by_address, kind, p, skip)) return true;
     }
@@ -211,14 +211,14 @@ Corner game::anchor_corner(uint32_t anchor, int32_t w, int32_t h) {
 }
 
 void game::load_palette(DisplayList& list, int16_t kind, GuestAddr palette) {
-    if (kind == kKindRgba16) return list.add(0xBA000E02u, 0u);
+    if (kind == kKindRgba16) return list.add(0xBA000E02u, G_TT_NONE);
     list.add(0xFD100000u, palette);
     list.add(kTileSync, 0u);
     list.add(0xF5000100u, 0x07000000u);
     list.add(kLoadSync, 0u);
     list.add(0xF0000000u, kind == kKindIndexed8 ? 0x073FC000u : 0x0703C000u);
     list.add(kPipeSync, 0u);
-    list.add(0xBA000E02u, 0x00008000u);
+    list.add(0xBA000E02u, G_TT_RGBA16);
 }
 
 void game::load_texture_block(DisplayList& list, int16_t kind, GuestAddr image, int32_t w, int32_t rows, uint32_t mask_s,
@@ -265,15 +265,15 @@ void func_8009B530(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr camera = a2(ctx);
     const uint32_t e = effective_flags(rdram, o.addr());
     const uint32_t own = o[GfxObject::flags];
-    DrawAlpha(rdram) = alpha_for(rdram, o, camera);
+    RenderAlpha(rdram) = alpha_for(rdram, o, camera);
     write_object_matrix(rdram, ctx, o, camera, size_factors(rdram, ctx, o, e, camera), false);
     const float vx = (own & gfx_flag::kMirror) != 0 ? -1.0f : 1.0f;
     const float vy = (own & gfx_flag::kFlip) != 0 ? -1.0f : 1.0f;
-    QuadImage(rdram) = o[GfxObject::texture].get();
+    RenderTexels(rdram) = o[GfxObject::texture].get();
 
     DisplayList list(rdram, cursor_word);
     VertexScratch scratch(rdram);
-    list.add(0xBA001402u, 0u);
+    list.add(0xBA001402u, G_CYC_1CYCLE);
     list.add(0xB9000201u, 0u);
     list.add(0x01060040u, frame_matrix(rdram, o.addr()));
     const int32_t w = o[GfxObject::size_w], h = o[GfxObject::size_h];
@@ -305,13 +305,13 @@ void func_8009FC68(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a1(ctx));
     const GuestAddr camera = a2(ctx);
     const uint32_t e = effective_flags(rdram, o.addr());
-    DrawAlpha(rdram) = alpha_for(rdram, o, camera);
+    RenderAlpha(rdram) = alpha_for(rdram, o, camera);
     write_object_matrix(rdram, ctx, o, camera, size_factors(rdram, ctx, o, e, camera), (e & gfx_flag::kBillboard) != 0);
     const int16_t kind = o[GfxObject::kind];
     if (kind == kKindUntextured) return set_v0(ctx, -1);
     const bool by_address = (e & gfx_flag::kPieceAddresses) != 0;
     GuestAddr at = o[GfxObject::texture];
-    PieceStream(rdram) = at;
+    PieceCursor(rdram) = at;
     set_v0(ctx, 0);
     if (!stream_ends(rdram, at, by_address, kind)) {
         warn("piece stream at 0x%08X has no end, object 0x%08X not drawn", at, o.addr());
@@ -355,12 +355,12 @@ void func_8009FC68(uint8_t* rdram, recomp_context* ctx) {
     emit_texture_state(rest, e, kind, o[GfxObject::palette] & kPhysicalMask);
 
     const int16_t origin_x = o[GfxObject::origin_x_low], origin_y = o[GfxObject::origin_y_low];
-    const uint8_t a = static_cast<uint8_t>(DrawAlpha(rdram).get());
+    const uint8_t a = static_cast<uint8_t>(RenderAlpha(rdram).get());
     for (bool more = true; more && rest.ok();) {
         uint32_t i = 0;
         GuestAddr first = 0;
         while (i < 4) {
-            Piece p;
+            ImagePiece p;
             bool skip = false;
             if (!read_piece(rdram, at, by_address, kind, p, skip)) {
                 more = false;
@@ -387,13 +387,13 @@ void func_8009FC68(uint8_t* rdram, recomp_context* ctx) {
             store_vertex(rdram, v + 48, {x1, y1, 0, s, t, 255, 255, 255, a});
             ++i;
         }
-        PieceStream(rdram) = at;
+        PieceCursor(rdram) = at;
         if (i == 0 || !rest.ok()) break;
         rest.add(vtx_word(4 * i), first & kPhysicalMask);
         for (uint32_t j = 0; j < i; ++j) {
             const int32_t w = PieceSizeTable(rdram, 2 * j), h = PieceSizeTable(rdram, 2 * j + 1);
             const GuestAddr image = PieceImageTable(rdram, j) & kPhysicalMask;
-            QuadImage(rdram) = image;
+            RenderTexels(rdram) = image;
             load_texture_block(rest, kind, image, w, h, piece_mask(w), piece_mask(h));
             rest.add(kPipeSync, 0u);
             rest.add(0xBF000000u, tri1_word(4 * j, 4 * j + 3, 4 * j + 1));

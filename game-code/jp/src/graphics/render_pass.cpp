@@ -77,7 +77,7 @@ void draw_object(uint8_t* rdram, recomp_context* ctx, GuestAddr cursor_word, Gue
     } else if ((e & gfx_flag::kDisplayListObject) != 0) {
         call(func_800A4ED8, rdram, ctx, {cursor_word, o, r.addr()});
     } else if ((e & gfx_flag::kLayer) != 0) {
-        PreparedListModesSet(rdram) = -1;
+        DlRenderModeMark(rdram) = -1;
         if ((e & gfx_flag::kScreenPlaced) != 0) {
             call_screen(func_800A9564, rdram, ctx, cursor_word, o, r);
         } else {
@@ -87,7 +87,7 @@ void draw_object(uint8_t* rdram, recomp_context* ctx, GuestAddr cursor_word, Gue
         const GuestAddr camera = (e & gfx_flag::kCameraChain) != 0 ? r.addr() : 0u;
         walk_object_chain(rdram, o, [&](GuestAddr x) { call(func_8009B530, rdram, ctx, {cursor_word, x, camera}); });
     } else {
-        PreparedListModesSet(rdram) = -1;
+        DlRenderModeMark(rdram) = -1;
         const bool pieces = (e & gfx_flag::kPieces) != 0;
         if ((e & gfx_flag::kScreenPlaced) != 0) {
             recomp_func_t* f = pieces ? func_800A19B0 : func_8009DB6C;
@@ -116,7 +116,7 @@ void draw_list(uint8_t* rdram, recomp_context* ctx, GuestAddr cursor_word, const
             emit(rdram, cursor_word, 0xB6000000u, 0x00020000u);
             lighting = Lighting::Off;
         }
-        if ((camera_bit & load<uint16_t>(rdram, o + GfxObject::camera_mask.offset)) == 0) continue;
+        if ((camera_bit & load<uint16_t>(rdram, o + GfxObject::cameraMask.offset)) == 0) continue;
         draw_object(rdram, ctx, cursor_word, o, e, r);
     }
 }
@@ -135,13 +135,13 @@ void func_8009A664(uint8_t* rdram, recomp_context* ctx) {
     for (int32_t c = static_cast<int32_t>(kCameraCount) - 1; c >= 0; --c) {
         const Camera r = Cameras(rdram, static_cast<uint32_t>(c));
         call(func_800AD1E4, rdram, ctx, {cursor_word, c});
-        DrawFlagsForced(rdram) = DrawListFlags(rdram) | r[CameraRecord::flags_forced];
-        DrawFlagsAllowed(rdram) = DrawListFlagMask(rdram) & r[CameraRecord::flags_allowed];
+        RenderFlagsOr(rdram) = DrawListFlags(rdram) | r[CameraRecord::flags_forced];
+        RenderFlagsAnd(rdram) = DrawListFlagMask(rdram) & r[CameraRecord::flags_allowed];
         emit(rdram, cursor_word, 0x01020040u, frame_matrix(rdram, r.addr()) & kPhysicalMask);
         Lighting lighting = Lighting::Unknown;
-        PreparedListModesSet(rdram) = -1;
+        DlRenderModeMark(rdram) = -1;
         draw_list(rdram, ctx, cursor_word, DrawList1, count1, r, lighting);
-        PreparedListModesSet(rdram) = -1;
+        DlRenderModeMark(rdram) = -1;
         draw_list(rdram, ctx, cursor_word, DrawList2, count2, r, lighting);
     }
     DrawListCount1(rdram) = 0;

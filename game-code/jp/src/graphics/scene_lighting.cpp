@@ -32,7 +32,7 @@ void func_800A5624(uint8_t* rdram, recomp_context* ctx) {
 void func_800A57C4(uint8_t* rdram, recomp_context* ctx) {
     int32_t near = std::min(static_cast<int32_t>(a0(ctx)), 999);
     const int32_t far = std::min(static_cast<int32_t>(a1(ctx)), 999);
-    if (near == far) near = far - 1;
+    if (near == far) near = wrap_sub(far, 1);
     FogNear(rdram) = near;
     FogFar(rdram) = far;
     const uint32_t colour[4] = {a2(ctx), a3(ctx), stack_arg(rdram, ctx, 0), stack_arg(rdram, ctx, 1)};

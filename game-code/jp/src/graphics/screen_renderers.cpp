@@ -93,33 +93,33 @@ bool place_on_screen(uint8_t* rdram, recomp_context* ctx, const ScaleData& data,
         call(func_800C1B64, rdram, ctx, {0u});
         call(func_800C1D44, rdram, ctx, {camera.addr_of(CameraRecord::view)});
         call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
-        call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
+        call(MtxUtil_CopyCurrent, rdram, ctx, {ObjectViewMtx.addr});
     }
     const uint32_t e = effective_flags(rdram, o.addr());
     out.flags = e;
     const bool fixed_depth = (e & (gfx_flag::kPrimDepth | gfx_flag::kNoFixedDepth)) == gfx_flag::kPrimDepth;
     const float depth = fixed_depth ? (ProjectionParams(rdram, 1) * 65536.0f) * 0.5f
-                                    : -ViewMatrixScratch(rdram)[MtxF::at(3, 2)];
+                                    : -ObjectViewMtx(rdram)[MtxF::at(3, 2)];
     if (call(func_8009A084, rdram, ctx, {cursor_word, float_bits(depth)}) < 0) {
         set_v0(ctx, -1);
         return false;
     }
-    DrawAlpha(rdram) = static_cast<int16_t>(
-        trunc_w((static_cast<float>(o[GfxObject::alpha].get()) * camera[CameraRecord::alpha_factor]) / 255.0f));
+    RenderAlpha(rdram) = static_cast<int16_t>(
+        trunc_w((static_cast<float>(o[GfxObject::alpha].get()) * camera[CameraRecord::alphaFactor]) / 255.0f));
 
     {
         MatrixScope scope(rdram, ctx, MatrixScope::Start::Copy);
         call(MtxUtil_SetCurrent, rdram, ctx, {camera.addr_of(CameraRecord::view)});
         call(func_800C1D44, rdram, ctx, {o.addr_of(GfxObject::world)});
-        call(MtxUtil_CopyCurrent, rdram, ctx, {ViewMatrixScratch.addr});
+        call(MtxUtil_CopyCurrent, rdram, ctx, {ObjectViewMtx.addr});
     }
-    const auto view = ViewMatrixScratch(rdram);
+    const auto view = ObjectViewMtx(rdram);
     const float vx = view[MtxF::at(3, 0)], vy = view[MtxF::at(3, 1)], vz = view[MtxF::at(3, 2)];
     set_v0(ctx, 0);
 
     if (view_sx == 0.0f) view_sx = data.default_x(rdram);
     if (view_sy == 0.0f) view_sy = data.default_y(rdram);
-    const float distance = ViewOffsetZ(rdram);
+    const float distance = ViewOffset.z(rdram);
     const float sz = o[GfxObject::scale(2)];
     float sx = ((o[GfxObject::scale(0)] * sz) * distance) / vz, sy = ((o[GfxObject::scale(1)] * sz) * distance) / vz;
     float k = distance / vz;
@@ -151,11 +151,11 @@ Span clip_span(float from, float to, float texel, float per_texel, float limit) 
 
 // Cycle type, texturing, colour and render mode, up to the texture filter.
 void mode_commands(uint8_t* rdram, DisplayList& list, uint32_t e, uint32_t prim_rgb) {
-    list.add(0xBA001402u, 0u);
+    list.add(0xBA001402u, G_CYC_1CYCLE);
     list.add(0xBB000001u, 0x80008000u);
     const uint32_t blend = (e & gfx_flag::kOpaque) != 0 ? 0x0F0A0233u : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u : 0u;
     if (blend != 0) {
-        list.add(0xFA000000u, prim_rgb | (static_cast<uint32_t>(DrawAlpha(rdram).get()) & 0xFFu));
+        list.add(0xFA000000u, prim_rgb | (static_cast<uint32_t>(RenderAlpha(rdram).get()) & 0xFFu));
         list.add(0xFCFF97FFu, 0xFF2CFE7Fu);
         list.add(kSetRenderMode, blend);
     } else {
@@ -163,14 +163,14 @@ void mode_commands(uint8_t* rdram, DisplayList& list, uint32_t e, uint32_t prim_
         list.add(kSetRenderMode, 0x00553078u);
     }
     list.add(0xB7000000u, 0x00000205u);
-    list.add(0xBA001301u, 0u);
-    list.add(0xBA001102u, 0u);
-    list.add(0xBA001001u, 0u);
+    list.add(0xBA001301u, G_TP_NONE);
+    list.add(0xBA001102u, G_TD_CLAMP);
+    list.add(0xBA001001u, G_TL_TILE);
 }
 
 void filter_commands(DisplayList& list, uint32_t e) {
     list.add(0xBA000903u, 0x00000C00u);
-    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? 0x00002000u : 0u);
+    list.add(0xBA000C02u, (e & gfx_flag::kBilinear) != 0 ? G_TF_BILERP : G_TF_POINT);
 }
 
 void state_commands(uint8_t* rdram, DisplayList& list, uint32_t e, int16_t kind, GuestAddr palette) {
@@ -305,7 +305,7 @@ void func_8009DB6C(uint8_t* rdram, recomp_context* ctx) {
     if (!place_on_screen(rdram, ctx, {DefaultViewScaleX, DefaultViewScaleY, ScaleSnapLow, ScaleSnapHigh}, p)) return;
     const uint32_t e = p.flags;
     const GuestAddr texels = o[GfxObject::texture];
-    QuadImage(rdram) = texels;
+    RenderTexels(rdram) = texels;
 
     const int16_t w = o[GfxObject::size_w], h = o[GfxObject::size_h];
     const Corner anchor = anchor_corner(o[GfxObject::anchor], w, h);
@@ -351,7 +351,7 @@ void func_800A19B0(uint8_t* rdram, recomp_context* ctx) {
     if (kind == kKindUntextured) return set_v0(ctx, -1);
     const bool by_address = (e & gfx_flag::kPieceAddresses) != 0;
     GuestAddr at = o[GfxObject::texture];
-    PieceStream(rdram) = at;
+    PieceCursor(rdram) = at;
     if (!stream_ends(rdram, at, by_address, kind)) {
         warn("piece stream at 0x%08X has no end, object 0x%08X not drawn", at, o.addr());
         return;
@@ -363,11 +363,11 @@ void func_800A19B0(uint8_t* rdram, recomp_context* ctx) {
     const float origin_y = static_cast<float>(o[GfxObject::origin_y].get());
     const int32_t origin_y_int = o[GfxObject::origin_y];
     const int32_t origin_x_int = o[GfxObject::origin_x];
-    Piece piece;
+    ImagePiece piece;
     bool skip = false;
     while (list.ok() && read_piece(rdram, at, by_address, kind, piece, skip)) {
-        PieceStream(rdram) = at;
-        if (!by_address) QuadImage(rdram) = at;
+        PieceCursor(rdram) = at;
+        if (!by_address) RenderTexels(rdram) = at;
         if (skip) continue;
         const float w = piece.w, h = piece.h;
         const bool mirror = (e & gfx_flag::kMirror) != 0, flip = (e & gfx_flag::kFlip) != 0;
@@ -387,7 +387,7 @@ void func_800A19B0(uint8_t* rdram, recomp_context* ctx) {
         texture_rectangle(list, x, y, p);
         list.add(kPipeSync, 0u);
     }
-    if (load<int16_t>(rdram, at) == kPieceStreamEnd) PieceStream(rdram) = at + 2;
+    if (load<int16_t>(rdram, at) == kPieceStreamEnd) PieceCursor(rdram) = at + 2;
     list.add(kPipeSync, 0u);
 }
 
@@ -397,7 +397,7 @@ void func_800A9564(uint8_t* rdram, recomp_context* ctx) {
     Placement pl;
     if (!place_on_screen(rdram, ctx, {LayerViewScaleX, LayerViewScaleY, LayerSnapLow, LayerSnapHigh}, pl)) return;
     const uint32_t e = pl.flags;
-    const auto view = ViewMatrixScratch(rdram);
+    const auto view = ObjectViewMtx(rdram);
     const float vx = view[MtxF::at(3, 0)], vy = view[MtxF::at(3, 1)];
 
     DisplayList list(rdram, cursor_word);
@@ -432,20 +432,20 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
     const Object o(rdram, a1(ctx));
     const Camera camera(rdram, a2(ctx));
     const uint32_t e = effective_flags(rdram, o.addr());
-    DrawAlpha(rdram) = static_cast<int16_t>(
-        trunc_w((static_cast<float>(o[GfxObject::alpha].get()) * camera[CameraRecord::alpha_factor]) / 255.0f));
+    RenderAlpha(rdram) = static_cast<int16_t>(
+        trunc_w((static_cast<float>(o[GfxObject::alpha].get()) * camera[CameraRecord::alphaFactor]) / 255.0f));
     const float sz = o[GfxObject::scale(2)];
     SizeFactors size{o[GfxObject::scale(0)] * sz, o[GfxObject::scale(1)] * sz};
     const View<MtxF> world(rdram, o.addr_of(GfxObject::world));
     if ((e & gfx_flag::kConstantSize) != 0) {
-        size.x = (size.x * world[MtxF::at(3, 2)]) / ViewOffsetZ(rdram);
-        size.y = (size.y * world[MtxF::at(3, 2)]) / ViewOffsetZ(rdram);
+        size.x = (size.x * world[MtxF::at(3, 2)]) / ViewOffset.z(rdram);
+        size.y = (size.y * world[MtxF::at(3, 2)]) / ViewOffset.z(rdram);
     }
     write_object_matrix(rdram, ctx, o, camera.addr(), size, (e & gfx_flag::kBillboard) != 0);
 
     DisplayList list(rdram, cursor_word);
     VertexScratch scratch(rdram);
-    list.add(0xBA001402u, 0u);
+    list.add(0xBA001402u, G_CYC_1CYCLE);
     list.add(0xB9000201u, 0u);
     list.add(0xB6000000u, 0x00010000u);
     list.add(0x01060040u, frame_matrix(rdram, o.addr()) & kPhysicalMask);
@@ -455,9 +455,9 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
                              : (e & gfx_flag::kTranslucent) != 0 ? 0x00504A50u
                                                                  : 0x00553078u);
     list.add(0xB7000000u, (e & gfx_flag::kCullBack) != 0 ? 0x00002205u : 0x00000205u);
-    list.add(0xBA001301u, 0x00080000u);
-    list.add(0xBA001102u, 0u);
-    list.add(0xBA001001u, 0u);
+    list.add(0xBA001301u, G_TP_PERSP);
+    list.add(0xBA001102u, G_TD_CLAMP);
+    list.add(0xBA001001u, G_TL_TILE);
     filter_commands(list, e);
 
     const int16_t mode = o[GfxObject::kind];
@@ -470,7 +470,7 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr texture = o[GfxObject::texture], palettes = o[GfxObject::palette];
     const int32_t empty = o[GfxObject::empty_tile], palette_count = o[GfxObject::palette_count];
     const int32_t palette_base = o[GfxObject::palette_base];
-    const uint8_t alpha = static_cast<uint8_t>(DrawAlpha(rdram).get());
+    const uint8_t alpha = static_cast<uint8_t>(RenderAlpha(rdram).get());
     int32_t last_palette = -1;
     for (int32_t col = 0; col < 8 && list.ok(); ++col) {
         const int32_t x = wrap_add(window.x, col * kBlockW);

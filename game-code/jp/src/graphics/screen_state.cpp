@@ -10,15 +10,15 @@ using namespace game;
 
 namespace {
 
-uint16_t line_colour(uint8_t* rdram, uint32_t y) { return LineColourTable(rdram, y)[LineColour::colour(0)]; }
+uint16_t line_colour(uint8_t* rdram, uint32_t y) { return BgLineColors(rdram, y)[BgLineColor::colour(0)]; }
 
 void set_line(uint8_t* rdram, uint32_t y, uint16_t colour) {
-    for (uint32_t i = 0; i < 4; ++i) LineColourTable(rdram, y)[LineColour::colour(i)] = colour;
+    for (uint32_t i = 0; i < 4; ++i) BgLineColors(rdram, y)[BgLineColor::colour(i)] = colour;
 }
 
 // Keeps the rectangle inside its limits, which move with the view offset.
 void clamp_to_limits(uint8_t* rdram) {
-    const float vx = ViewOffsetX(rdram), vy = ViewOffsetY(rdram);
+    const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
     if (ClipRect.x0(rdram) < ClipRect.x_min(rdram) + vx) ClipRect.x0(rdram) = ClipRect.x_min(rdram) + vx;
     if (ClipRect.y0(rdram) < ClipRect.y_min(rdram) - vy) ClipRect.y0(rdram) = ClipRect.y_min(rdram) - vy;
     if (ClipRect.x1(rdram) > ClipRect.x_max(rdram) + vx) ClipRect.x1(rdram) = ClipRect.x_max(rdram) + vx;
@@ -33,7 +33,7 @@ uint32_t scissor_edge(float e) { return static_cast<uint32_t>(trunc_w(static_cas
 extern "C" {
 
 void func_800AC0A4(uint8_t* rdram, recomp_context* ctx) {
-    const float vx = ViewOffsetX(rdram), vy = ViewOffsetY(rdram);
+    const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
     ClipRect.x0(rdram) = static_cast<float>(static_cast<int32_t>(a0(ctx))) + vx;
     ClipRect.x1(rdram) = static_cast<float>(static_cast<int32_t>(a2(ctx))) + vx;
     ClipRect.y0(rdram) = static_cast<float>(static_cast<int32_t>(a1(ctx))) - vy;
@@ -43,7 +43,7 @@ void func_800AC0A4(uint8_t* rdram, recomp_context* ctx) {
 
 void func_800ABEDC(uint8_t* rdram, recomp_context* ctx) {
     const float x0 = f12(ctx), y0 = f14(ctx), x1 = as_float(a2(ctx)), y1 = as_float(a3(ctx));
-    const float vx = ViewOffsetX(rdram), vy = ViewOffsetY(rdram);
+    const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
     ClipRect.x_min(rdram) = x0;
     ClipRect.y_min(rdram) = y0;
     ClipRect.x_max(rdram) = x1;

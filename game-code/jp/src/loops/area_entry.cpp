@@ -39,9 +39,6 @@ constexpr int16_t kSaveAreaNext = 0x2000, kEventHeld = 0x4000;
 constexpr int16_t kByClipRect = 0x0001, kByFrameRect = 0x0002, kByCapture = 0x0004, kByNothing = 0x0008;
 constexpr uint32_t kWideCameraFlag = 0x200;
 
-// The EventController's record of loaded event data: bit 0 of its u16 at +0x14.
-constexpr uint32_t kEventDataWord = 0x20C, kEventDataLoadedWord = 0x14;
-
 // Window sets: the first record and the one with ids (1, 2).
 constexpr uint32_t kWindowRecords = kWindowImageTableBytes / AreaImageRecord::kSize;
 constexpr uint32_t kWindowUnits = 1024;
@@ -98,9 +95,9 @@ private:
 bool Entry::event_data_loaded() {
     const GuestAddr controller = static_cast<uint32_t>(fn(func_800045AC, {kEventControllerType}));
     if (controller == 0) return false;
-    const GuestAddr data = load<uint32_t>(rdram_, controller + kEventDataWord);
-    if (data == 0 || !recomp::guest::is_valid_range(data + kEventDataLoadedWord, 2)) return false;
-    return (load<uint16_t>(rdram_, data + kEventDataLoadedWord) & 1u) != 0;
+    const GuestAddr data = View<Process>(rdram_, controller)[Process::event_data];
+    if (data == 0 || !recomp::guest::is_valid_range(data, EventData::kSize)) return false;
+    return (View<EventData>(rdram_, data)[EventData::flags] & 1u) != 0;
 }
 
 void Entry::wind_down_event() {
@@ -290,7 +287,7 @@ void Entry::cameras() {
         }
     }
     if (has(rdram_, GameStateFlags, kEntryEventPending)) {
-        const float top = ClipRect.y_min(rdram_) + ViewOffsetY(rdram_);
+        const float top = ClipRect.y_min(rdram_) + ViewOffset.y(rdram_);
         Cameras(rdram_, 5)[CameraRecord::scissor_req(1)] = top;
         Cameras(rdram_, 5)[CameraRecord::scissor_req(3)] = top + 1.0f;
     }
@@ -332,7 +329,7 @@ void Entry::arm_transition() {
             } else if (speed < 0.0f) {
                 TransitionFadeSpeed(rdram_) = -speed;
             }
-            fn(func_80016620, {TransitionParams});
+            fn(func_80016620, {TransitionParams.addr});
             reset_transition_params(rdram_);
             break;
         }

@@ -35,7 +35,7 @@ void MainThread::empty_queue() { call(Thread_ResetMqValidCount, rdram_, ctx_, {s
 void MainThread::reset_timing() { call(func_80098820, rdram_, ctx_); }
 void MainThread::reset_clients() { call(func_80098868, rdram_, ctx_); }
 void MainThread::read_controllers() { call(Update_ControllerRaw, rdram_, ctx_, {slot_}); }
-void MainThread::clear_control_word() { store<uint32_t>(rdram_, control_ + 0x08, 0); }
+void MainThread::clear_control_word() { View<ThreadControl>(rdram_, control_)[ThreadControl::mode_word] = 0u; }
 
 void MainThread::task_done() {
     call(func_80099520, rdram_, ctx_);
@@ -70,7 +70,7 @@ void draw_object(uint8_t* rdram, recomp_context* ctx, GuestAddr object) {
 }
 
 void draw_object_list(uint8_t* rdram, recomp_context* ctx) {
-    walk_object_chain(rdram, GfxObjectListHead(rdram), [&](GuestAddr o) { draw_object(rdram, ctx, o); });
+    walk_object_chain(rdram, GfxObjectList(rdram), [&](GuestAddr o) { draw_object(rdram, ctx, o); });
 }
 
 void render_draw_lists(uint8_t* rdram, recomp_context* ctx) { call(func_8009A664, rdram, ctx, {MainDisplayListCursor.addr}); }

@@ -156,7 +156,7 @@ void FrontEnd::start() {
     sprite_[Process::sprite_width] = kSpriteWidth;
     sprite_[Process::sprite_height] = kSpriteHeight;
     fn(func_8001A690, {sprite_.addr()});
-    sprite_[Process::object][GfxObject::camera_mask] = kNoteCameraMask;
+    sprite_[Process::object][GfxObject::cameraMask] = kNoteCameraMask;
 
     fn(func_800ACE50);
     const View<CameraRecord> camera = Cameras(rdram_, kNoteCamera);
@@ -394,7 +394,7 @@ void func_8000A2C0(uint8_t* rdram, recomp_context* ctx) { FrontEnd(rdram, ctx, a
 
 void func_8000B194(uint8_t* rdram, recomp_context* ctx) {
     if (static_cast<int32_t>(a1(ctx)) < 0) return set_v0(ctx, 0);
-    if ((ContPakStatus(rdram) & kPakStatusPlugged) == 0 || (PakPlugged(rdram) & 1u) == 0) return set_v0(ctx, kPakEmpty);
+    if ((ContPakStatus(rdram) & kPakStatusPlugged) == 0 || (ControllerPlugPattern(rdram) & 1u) == 0) return set_v0(ctx, kPakEmpty);
     if (call(ContPak_GetAvailableSlots, rdram, ctx) == 0) return set_v0(ctx, kPakEmpty);
     set_v0(ctx, a_or_z(rdram) ? kPakChosen : 0);
 }

@@ -109,7 +109,7 @@ void load_indicator(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopStat
     const View<GfxObject> o(rdram, t.indicator());
     o[GfxObject::flags] |= 0x208u;
     o[GfxObject::order_key] = 0x7FFFFFFF;
-    o[GfxObject::camera_mask] = static_cast<uint16_t>(call(func_800AD774, rdram, ctx, {2u}));
+    o[GfxObject::cameraMask] = static_cast<uint16_t>(call(func_800AD774, rdram, ctx, {2u}));
     st.indicator_loaded = true;
 }
 
@@ -473,7 +473,7 @@ void func_800020A8(uint8_t* rdram, recomp_context* ctx) {
         } else if (speed > 0.0f) {
             TransitionFadeSpeed(rdram) = -speed;
         }
-        call(func_80016620, rdram, ctx, {TransitionParams});
+        call(func_80016620, rdram, ctx, {TransitionParams.addr});
         GameStateFlags(rdram) |= game_flag::kTransitionRunning;
         set_v0(ctx, 0);
         return;

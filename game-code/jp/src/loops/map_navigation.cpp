@@ -323,7 +323,7 @@ void arrive(uint8_t* rdram, recomp_context* ctx, const State& s, GuestAddr table
     pic[GfxObject::flags] = (pic[GfxObject::flags] & ~0x848u) | gfx_flag::kKeepRotation | gfx_flag::kBilinear;
     for (uint32_t axis = 0; axis < 3; ++axis) pic[GfxObject::rot(axis)] = 0.0f;
     pic[GfxObject::order_key] = kPictureOrder;
-    pic[GfxObject::camera_mask] = kMapCameraMask;
+    pic[GfxObject::cameraMask] = kMapCameraMask;
     const float mx = s[MapNavState::marker_pos(0)], my = s[MapNavState::marker_pos(1)];
     pic[GfxObject::pos(0)] = mx;
     pic[GfxObject::pos(1)] = my;
@@ -547,7 +547,7 @@ void MapLoop::start() {
     for (uint32_t i = 0; i < 3; ++i) marker[GfxObject::colour(i)] = int16_t{255};
     marker[GfxObject::alpha] = kBlinkTop;
     marker[GfxObject::order_key] = kMarkerOrder;
-    marker[GfxObject::camera_mask] = kMapCameraMask;
+    marker[GfxObject::cameraMask] = kMapCameraMask;
 }
 
 void MapLoop::frame() {
@@ -737,20 +737,21 @@ void func_80009FA4(uint8_t* rdram, recomp_context* ctx) {
         self[Process::state] |= kShortcutPressed;
         AreaTransitionType(rdram) = kFadeTransition;
         AreaTransitionFlags(rdram) = 0;
-        store<float>(rdram, TransitionParams + 0x00, -4.0f);
-        store<int32_t>(rdram, TransitionParams + 0x10, 320);
-        store<int32_t>(rdram, TransitionParams + 0x14, 240);
-        store<float>(rdram, TransitionParams + 0x18, 0.0f);
-        store<float>(rdram, TransitionParams + 0x1C, 10.0f);
-        store<float>(rdram, TransitionParams + 0x20, 0.0f);
+        const View<TransitionBlock> t = TransitionParams(rdram);
+        t[TransitionBlock::fade_speed] = -4.0f;
+        t[TransitionBlock::width] = 320;
+        t[TransitionBlock::height] = 240;
+        t[TransitionBlock::start] = 0.0f;
+        t[TransitionBlock::steps] = 10.0f;
+        t[TransitionBlock::end] = 0.0f;
         call(func_80022124, rdram, ctx);
         call(AudioGeneral_BGMFadeOut, rdram, ctx, {64u});
         const View<GfxObject> o = self[Process::object];
         o[GfxObject::order_key] = 0x7FFFFFFF;
         o[GfxObject::flags] |= kShortcutCaptureFlags;
-        o[GfxObject::camera_mask] = kShortcutCameraMask;
+        o[GfxObject::cameraMask] = kShortcutCameraMask;
         const GuestAddr fade = static_cast<uint32_t>(call(func_80016074, rdram, ctx, {kFadeTransition}));
-        if (fade != 0) View<Process>(rdram, fade)[Process::object][GfxObject::camera_mask] = kShortcutCameraMask;
+        if (fade != 0) View<Process>(rdram, fade)[Process::object][GfxObject::cameraMask] = kShortcutCameraMask;
         Cameras(rdram, 4)[CameraRecord::scissor_req(1)] = 2.0f;
         Cameras(rdram, 4)[CameraRecord::scissor_req(3)] = 225.0f;
         for (uint32_t c : {3u, 5u}) {

@@ -13,6 +13,7 @@
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/graphics/layers.h"
+#include "game/loops/map_navigation.h"
 #include "game/loops/main_loop.h"
 #include "game/system/os_imports.h"
 #include "game/loops/process.h"
@@ -43,7 +44,6 @@ inline constexpr Global<uint8_t> MenuScreenByte{0x801A7141};
 inline constexpr Global<uint32_t> NumberVariableWord{0x8015F86C};
 inline constexpr Global<int16_t> WindowWordA{0x80189610}, WindowWordB{0x80189AA8};
 inline constexpr Global<uint32_t> BehaviourWordA{0x801A70E8}, BehaviourWordB{0x801A718C};
-inline constexpr Global<int16_t> MapWordA{0x801A7294}, MapWordB{0x801A72A0};
 inline constexpr GuestAddr kFixedTextA = 0x800D9EE4u, kFixedTextB = 0x800D9EF0u;
 // Ends of the image tables of the two view-image segments.
 inline constexpr GuestAddr kAreaImageTableEnd = 0x807A1A20u, kWindowImageTableEnd = 0x809A8230u;
@@ -177,8 +177,8 @@ uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control)
     GameStateFlags(rdram) |= game_flag::kTextReady;
     BehaviourWordA(rdram) = 5000u;
     BehaviourWordB(rdram) = 0u;
-    MapWordA(rdram) = 0;
-    MapWordB(rdram) = 1;
+    MapResumeNode(rdram) = 0;
+    MapResumeMap(rdram) = 1;
     EventIdB(rdram) = 1;
     EventIdC(rdram) = 1;
     write_transition_params(rdram);

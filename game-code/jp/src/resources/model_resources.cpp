@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/kit/call.h"
+#include "game/kit/heap.h"
 #include "game/kit/log.h"
 #include "game/kit/mips_math.h"
 #include "game/system/mathutil.h"
@@ -31,13 +32,6 @@ GuestAddr rom_of(uint8_t* rdram, recomp_context* ctx, GuestAddr virt) {
 
 // An asset address of the area; a table read past the ROM's end reads zero, which names none.
 bool in_area(uint8_t* rdram, GuestAddr virt) { return virt >= ModelAssetVirtualBase(rdram); }
-
-GuestAddr alloc(uint8_t* rdram, recomp_context* ctx, uint32_t bytes) {
-    return static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {bytes}));
-}
-void release(uint8_t* rdram, recomp_context* ctx, GuestAddr block) {
-    if (block != 0) call(SysMem_Free, rdram, ctx, {block});
-}
 
 // Reads the table entry `id` of a virtual table into AssetOffsetWord; 0 when it names nothing.
 GuestAddr table_entry(uint8_t* rdram, recomp_context* ctx, GuestAddr table, int16_t id, const char* what) {
@@ -78,7 +72,7 @@ TableAsset open_table_asset(uint8_t* rdram, recomp_context* ctx, GuestAddr table
 }
 
 void queue_block(uint8_t* rdram, recomp_context* ctx, Global<uint32_t> tail, GuestAddr block) {
-    const GuestAddr node = alloc(rdram, ctx, FreeListNode::kSize);
+    const GuestAddr node = heap_alloc(rdram, ctx, FreeListNode::kSize);
     if (node == 0) {
         warn("model free list: no heap for a node; block 0x%08X stays until the purge", block);
         return;
@@ -98,8 +92,8 @@ void free_list(uint8_t* rdram, recomp_context* ctx, GuestAddr header) {
     while (node != 0 && heap_block_room(rdram, node) >= FreeListNode::kSize) {
         View<FreeListNode> n(rdram, node);
         const GuestAddr next = n[FreeListNode::next];
-        release(rdram, ctx, n[FreeListNode::block]);
-        release(rdram, ctx, node);
+        heap_release(rdram, ctx, n[FreeListNode::block]);
+        heap_release(rdram, ctx, node);
         node = next;
     }
     if (node != 0) warn("model free list 0x%08X: link 0x%08X is not a heap block", header, node);
@@ -128,7 +122,7 @@ private:
 };
 
 GuestAddr empty_list(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr block = alloc(rdram, ctx, 16);
+    const GuestAddr block = heap_alloc(rdram, ctx, 16);
     if (block == 0) {
         warn("model: no heap for an empty display list");
         return 0;
@@ -300,7 +294,7 @@ GuestAddr compile(Compile& c) {
         cursor += length;
     }
     list.add(kEndList, 0u);
-    const GuestAddr block = alloc(rdram, c.ctx, list.bytes());
+    const GuestAddr block = heap_alloc(rdram, c.ctx, list.bytes());
     if (block == 0) {
         warn("model %u: no heap for its display list of %u bytes", c.id, list.bytes());
         return 0;
@@ -341,10 +335,10 @@ void func_800AF72C(uint8_t* rdram, recomp_context* ctx) {
         if (n != 1) warn("model data pack 0x%08X: %u entries refused", pack, n);
         return;
     }
-    const GuestAddr table = alloc(rdram, ctx, 4 * n);
-    const GuestAddr array = table ? alloc(rdram, ctx, 4 * (n - 1)) : 0;
+    const GuestAddr table = heap_alloc(rdram, ctx, 4 * n);
+    const GuestAddr array = table ? heap_alloc(rdram, ctx, 4 * (n - 1)) : 0;
     if (array == 0) {
-        release(rdram, ctx, table);
+        heap_release(rdram, ctx, table);
         warn("model data pack 0x%08X: no heap for %u entries", pack, n);
         return;
     }
@@ -357,16 +351,16 @@ void func_800AF72C(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t size = SpiCurrentHeader(rdram)[SpiHeader::size];
         if (got == -1 || size == 0 || size > kScratchBufferSize) break;
         if (call(Spi_DecompressAsset, rdram, ctx, {rom, got, ScratchBuffer64K}) != 0) break;
-        const GuestAddr block = alloc(rdram, ctx, size);
+        const GuestAddr block = heap_alloc(rdram, ctx, size);
         if (block == 0) break;
         call(SysMem_DmaCopy, rdram, ctx, {ScratchBuffer64K, block, size});
         store<uint32_t>(rdram, array + 4 * loaded, block);
     }
-    release(rdram, ctx, table);
+    heap_release(rdram, ctx, table);
     if (loaded < n - 1) {
         warn("model data pack 0x%08X: entry %u could not be loaded; the pack stays empty", pack, loaded);
-        for (uint32_t i = 0; i < loaded; ++i) release(rdram, ctx, load<uint32_t>(rdram, array + 4 * i));
-        release(rdram, ctx, array);
+        for (uint32_t i = 0; i < loaded; ++i) heap_release(rdram, ctx, load<uint32_t>(rdram, array + 4 * i));
+        heap_release(rdram, ctx, array);
         return;
     }
     ModelDataPack(rdram) = array;
@@ -380,10 +374,10 @@ void func_800AF92C(uint8_t* rdram, recomp_context* ctx) {
     ModelListPack(rdram) = 0u;
     ModelListPackCount(rdram) = uint16_t{0};
     if (n == 0) return;
-    const GuestAddr ids = alloc(rdram, ctx, 4 * n);
-    const GuestAddr array = ids ? alloc(rdram, ctx, 4 * n) : 0;
+    const GuestAddr ids = heap_alloc(rdram, ctx, 4 * n);
+    const GuestAddr array = ids ? heap_alloc(rdram, ctx, 4 * n) : 0;
     if (array == 0) {
-        release(rdram, ctx, ids);
+        heap_release(rdram, ctx, ids);
         warn("model list 0x%08X: no heap for %u models", list, n);
         return;
     }
@@ -392,7 +386,7 @@ void func_800AF92C(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t id = load<uint16_t>(rdram, ids + 2 * i);
         store<uint32_t>(rdram, array + 4 * i, static_cast<uint32_t>(call(func_800AFB70, rdram, ctx, {id, 1u, 0u})));
     }
-    release(rdram, ctx, ids);
+    heap_release(rdram, ctx, ids);
     ModelListPack(rdram) = array;
     ModelListPackCount(rdram) = static_cast<uint16_t>(n);
 }
@@ -411,9 +405,9 @@ void func_800B08FC(uint8_t* rdram, recomp_context* ctx) {
     ModelTextureTableWord(rdram) = kModelTextureTable;
     const TableAsset asset = open_table_asset(rdram, ctx, kModelTextureTable, id, "texture");
     if (!asset.found) return set_v0(ctx, 0);
-    const GuestAddr block = asset.size == 0 ? 0 : alloc(rdram, ctx, asset.size);
+    const GuestAddr block = asset.size == 0 ? 0 : heap_alloc(rdram, ctx, asset.size);
     if (block == 0 || call(Spi_DecompressAsset, rdram, ctx, {asset.rom, asset.load, block}) != 0) {
-        release(rdram, ctx, block);
+        heap_release(rdram, ctx, block);
         warn("model texture %d at ROM 0x%08X could not be loaded", id, asset.rom);
         return set_v0(ctx, 0);
     }
@@ -437,9 +431,9 @@ void func_800B0A3C(uint8_t* rdram, recomp_context* ctx) {
     // The game image's factor turns bytes into entries; never more entries than the bytes hold.
     const double entries = static_cast<double>(size) * VertexEntriesPerByte(rdram);
     const uint32_t count = entries > 0.0 ? std::min(static_cast<uint32_t>(std::min(entries, 1e9)), size / 10) : 0;
-    const GuestAddr block = count ? alloc(rdram, ctx, count * ConsoleVertex::kSize) : 0;
+    const GuestAddr block = count ? heap_alloc(rdram, ctx, count * ConsoleVertex::kSize) : 0;
     if (block == 0 || call(Spi_LimitedDecompress, rdram, ctx, {rom, n}) != 0) {
-        release(rdram, ctx, block);
+        heap_release(rdram, ctx, block);
         warn("model vertex block %d at ROM 0x%08X could not be loaded", id, rom);
         return set_v0(ctx, 0);
     }

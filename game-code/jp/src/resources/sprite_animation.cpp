@@ -3,6 +3,7 @@
 #include "game/system/frame_timing.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
+#include "game/kit/mips_math.h"
 #include "game/kit/log.h"
 #include "game/resources/sprite_assets.h"
 #include "game/resources/sprite_images.h"
@@ -214,16 +215,16 @@ void func_800B3A24(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t flags = o[GfxObject::flags];
         if (!(flags & gfx_flag::kMirror)) {
             lower(min_x, x + static_cast<float>(ox) * sx);
-            raise(max_x, x + static_cast<float>(w + ox) * sx);
+            raise(max_x, x + static_cast<float>(wrap_add(w, ox)) * sx);
         } else {
             raise(max_x, x - static_cast<float>(ox) * sx);
-            lower(min_x, x - static_cast<float>(w + ox) * sx);
+            lower(min_x, x - static_cast<float>(wrap_add(w, ox)) * sx);
         }
         if (!(flags & gfx_flag::kFlip)) {
-            lower(min_y, y + static_cast<float>(oy - h) * sy);
+            lower(min_y, y + static_cast<float>(wrap_sub(oy, h)) * sy);
             raise(max_y, y + static_cast<float>(oy) * sy);
         } else {
-            raise(max_y, y - static_cast<float>(oy - h) * sy);
+            raise(max_y, y - static_cast<float>(wrap_sub(oy, h)) * sy);
             lower(min_y, y - static_cast<float>(oy) * sy);
         }
     }

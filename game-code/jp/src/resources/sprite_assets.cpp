@@ -2,6 +2,7 @@
 
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
+#include "game/kit/heap.h"
 #include "game/kit/log.h"
 #include "game/resources/sprite_script.h"
 #include "game/system/sysmem.h"
@@ -9,13 +10,6 @@
 using namespace game;
 
 namespace {
-
-GuestAddr alloc(uint8_t* rdram, recomp_context* ctx, uint32_t bytes) {
-    return static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {bytes}));
-}
-void release(uint8_t* rdram, recomp_context* ctx, GuestAddr block) {
-    if (block != 0) call(SysMem_Free, rdram, ctx, {block});
-}
 
 uint32_t table(uint8_t* rdram, SpriteTable t) { return SpriteAssetTables(rdram, t); }
 
@@ -41,21 +35,21 @@ void reset_pair(uint8_t* rdram, GuestAddr object, GuestAddr record) {
 void free_pair(uint8_t* rdram, recomp_context* ctx, GuestAddr object, GuestAddr record) {
     if (object != 0) {
         const View<GfxObject> o(rdram, object);
-        for (uint32_t i = 0; i < 3; ++i) release(rdram, ctx, o[GfxObject::buf_block(i)]);
+        for (uint32_t i = 0; i < 3; ++i) heap_release(rdram, ctx, o[GfxObject::buf_block(i)]);
     }
     if (record != 0) {
         const View<SpriteRecord> r(rdram, record);
-        for (uint32_t i = 0; i < 3; ++i) release(rdram, ctx, r[SpriteRecord::palette_buffer(i)]);
-        release(rdram, ctx, r[SpriteRecord::header]);
-        release(rdram, ctx, r[SpriteRecord::animation]);
-        release(rdram, ctx, r[SpriteRecord::frames]);
+        for (uint32_t i = 0; i < 3; ++i) heap_release(rdram, ctx, r[SpriteRecord::palette_buffer(i)]);
+        heap_release(rdram, ctx, r[SpriteRecord::header]);
+        heap_release(rdram, ctx, r[SpriteRecord::animation]);
+        heap_release(rdram, ctx, r[SpriteRecord::frames]);
     }
 }
 
 // The record's header copy, allocated on its first load; 0 when the heap has none.
 GuestAddr header_copy(uint8_t* rdram, recomp_context* ctx, GuestAddr record) {
     const Ref<uint32_t> word = View<SpriteRecord>(rdram, record)[SpriteRecord::header];
-    if (word == 0u) word = alloc(rdram, ctx, SpriteHeader::kSize);
+    if (word == 0u) word = heap_alloc(rdram, ctx, SpriteHeader::kSize);
     if (word == 0u) warn("sprite: no heap for a header copy");
     return word;
 }
@@ -171,7 +165,7 @@ void func_800B3EC0(uint8_t* rdram, recomp_context* ctx) {
     }
     const uint32_t size = table(rdram, kSpritePartLists) - table(rdram, kSpriteHeaders);
     const uint32_t n = size / SpriteHeader::kSize;
-    const GuestAddr copy = n ? alloc(rdram, ctx, size) : 0;
+    const GuestAddr copy = n ? heap_alloc(rdram, ctx, size) : 0;
     if (copy == 0) {
         warn("sprite: header table of 0x%X bytes could not be read", size);
         return set_v0(ctx, -1);
@@ -187,7 +181,7 @@ void func_800B3EC0(uint8_t* rdram, recomp_context* ctx) {
             result = 0;
         }
     }
-    release(rdram, ctx, copy);
+    heap_release(rdram, ctx, copy);
     set_v0(ctx, result);
 }
 
@@ -281,8 +275,8 @@ void func_800B23C4(uint8_t* rdram, recomp_context* ctx) {
     const uint8_t options = static_cast<uint8_t>(stack_arg(rdram, ctx, 2));
     const View<SpriteRecord> r(rdram, record);
     r[SpriteRecord::options] = options;
-    if (r[SpriteRecord::animation] == 0u) r[SpriteRecord::animation] = alloc(rdram, ctx, SpriteAnimation::kSize);
-    if (r[SpriteRecord::frames] == 0u) r[SpriteRecord::frames] = alloc(rdram, ctx, kSpriteFrameTableSize);
+    if (r[SpriteRecord::animation] == 0u) r[SpriteRecord::animation] = heap_alloc(rdram, ctx, SpriteAnimation::kSize);
+    if (r[SpriteRecord::frames] == 0u) r[SpriteRecord::frames] = heap_alloc(rdram, ctx, kSpriteFrameTableSize);
     const GuestAddr anim = r[SpriteRecord::animation], frames = r[SpriteRecord::frames];
     if (anim == 0 || frames == 0) {
         warn("sprite: no heap for animation %u", animation);

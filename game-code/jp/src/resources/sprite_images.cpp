@@ -2,24 +2,19 @@
 
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
+#include "game/kit/heap.h"
 #include "game/kit/log.h"
 #include "game/system/spi.h"
 #include "game/resources/sprite_assets.h"
 #include "game/resources/sprite_script.h"
 #include "game/system/sysmem.h"
+#include "game/graphics/layers.h"
 
 using namespace game;
 
 namespace {
 
 constexpr uint16_t kAreaPalette = 0x8000;
-
-GuestAddr alloc(uint8_t* rdram, recomp_context* ctx, uint32_t bytes) {
-    return static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {bytes}));
-}
-void release(uint8_t* rdram, recomp_context* ctx, GuestAddr block) {
-    if (block != 0) call(SysMem_Free, rdram, ctx, {block});
-}
 
 uint8_t slot_of(const Ref<uint8_t>& slot) {
     const uint8_t s = slot;
@@ -36,9 +31,9 @@ GuestAddr load_image(uint8_t* rdram, recomp_context* ctx, uint32_t n, GuestAddr 
     }
     const uint32_t rom = sprite_rom(rdram, ctx, data);
     if (!coded) {
-        const GuestAddr block = alloc(rdram, ctx, pixels);
+        const GuestAddr block = heap_alloc(rdram, ctx, pixels);
         if (block != 0 && call(SysMem_DmaCopy, rdram, ctx, {rom, block, pixels}) == 0) return block;
-        release(rdram, ctx, block);
+        heap_release(rdram, ctx, block);
         warn("sprite image %u could not be loaded", n);
         return 0;
     }
@@ -48,9 +43,9 @@ GuestAddr load_image(uint8_t* rdram, recomp_context* ctx, uint32_t n, GuestAddr 
         warn("sprite image %u at ROM 0x%08X: %s", n, rom, got == -1 ? "no asset container" : "smaller than its size");
         return 0;
     }
-    const GuestAddr block = alloc(rdram, ctx, size);
+    const GuestAddr block = heap_alloc(rdram, ctx, size);
     if (block == 0 || call(Spi_DecompressAsset, rdram, ctx, {rom, got, block}) != 0) {
-        release(rdram, ctx, block);
+        heap_release(rdram, ctx, block);
         warn("sprite image %u at ROM 0x%08X could not be loaded", n, rom);
         return 0;
     }
@@ -96,7 +91,7 @@ void func_800B4F68(uint8_t* rdram, recomp_context* ctx) {
         const GuestAddr image = load_image(rdram, ctx, n, data, w, h, coded);
         if (image != 0) {
             const uint8_t slot = slot_of(r[SpriteRecord::image_slot]);
-            release(rdram, ctx, o[GfxObject::buf_block(slot)]);
+            heap_release(rdram, ctx, o[GfxObject::buf_block(slot)]);
             o[GfxObject::buf_block(slot)] = image;
             o[GfxObject::texture] = image;
             // The raw path keeps refilling one slot.
@@ -115,7 +110,7 @@ void LoadPalette(uint8_t* rdram, recomp_context* ctx) {
     if (static_cast<int16_t>(p) == r[SpriteRecord::palette_id]) return;
     if (p & kAreaPalette) {
         const uint32_t index = p & 0x7FFFu;
-        const GuestAddr view = AreaViewObjects(rdram);
+        const GuestAddr view = LayerGroups(rdram, 0)[LayerGroup::first];
         const View<GfxObject> first(rdram, view);
         const GuestAddr block = view ? first[GfxObject::palette].get() : 0u;
         const int32_t count = view ? first[GfxObject::palette_count].get() : 0;
@@ -127,15 +122,15 @@ void LoadPalette(uint8_t* rdram, recomp_context* ctx) {
         r[SpriteRecord::palette_id] = static_cast<int16_t>(p);
         return;
     }
-    const GuestAddr buffer = alloc(rdram, ctx, kSpritePaletteSize);
+    const GuestAddr buffer = heap_alloc(rdram, ctx, kSpritePaletteSize);
     if (buffer == 0 ||
         !sprite_read(rdram, ctx, SpriteAssetTables(rdram, kSpritePalettes) + kSpritePaletteSize * p, buffer, kSpritePaletteSize)) {
-        release(rdram, ctx, buffer);
+        heap_release(rdram, ctx, buffer);
         warn("sprite palette %u could not be loaded", p);
         return;
     }
     const uint8_t slot = slot_of(r[SpriteRecord::palette_slot]);
-    release(rdram, ctx, r[SpriteRecord::palette_buffer(slot)]);
+    heap_release(rdram, ctx, r[SpriteRecord::palette_buffer(slot)]);
     r[SpriteRecord::palette_buffer(slot)] = buffer;
     o[GfxObject::palette] = buffer;
     r[SpriteRecord::palette_slot] = static_cast<uint8_t>((slot + 1) % 3);

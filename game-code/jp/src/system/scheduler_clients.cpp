@@ -1,6 +1,7 @@
 #include "game/system/scheduler_clients.h"
 
 #include "game/system/frame_timing.h"
+#include "game/graphics/display_list.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"
 #include "game/kit/log.h"
@@ -138,6 +139,10 @@ void CreateGfxTask(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t size = a1(ctx);
     const uint32_t slot_index = MainThreadSlotId(rdram);
     if (!slot_created(rdram, slot_index)) return set_v0(ctx, -1);
+    if (display_list_buffer_of(list) != 0 && frame_list_refused()) {
+        warn("frame display list at 0x%08X was refused after an overflow; frame not drawn", list);
+        return set_v0(ctx, -1);
+    }
     if (!display_list_fits(list, size)) {
         warn("frame display list of %u bytes at 0x%08X overruns its 32 KiB buffer; frame not drawn", size, list);
         return set_v0(ctx, -1);
@@ -219,7 +224,7 @@ void func_80099660(uint8_t* rdram, recomp_context* ctx) {
     PreparedListCapacity(rdram) = 0;
     PreparedListCount(rdram) = 0;
     ProjectionWord(rdram) = 0u;
-    GfxObjectListHead(rdram) = 0u;
+    GfxObjectList(rdram) = 0u;
     SceneLightingFlags(rdram) = 0u;
 }
 

@@ -148,7 +148,9 @@ void put_fixed(uint8_t* rdram, Output& out, double value, Directive directive) {
     const bool negative = value < 0.0;
     if (negative) value = -value;
     double rounding = 0.5;
-    for (int32_t i = 0; i < directive.precision; ++i) rounding /= 10.0;
+    // Once the term has underflowed to zero (after about 330 places) further places change
+    // nothing; a wrapped precision would otherwise take billions of steps.
+    for (int32_t i = 0; i < directive.precision && rounding != 0.0; ++i) rounding /= 10.0;
     value += rounding;
 
     std::array<int32_t, kPlaces> digits{};

@@ -1,5 +1,7 @@
 #include "game/testing/fixture.h"
 
+#include "game/graphics/display_list.h"
+#include "game/standins.h"
 #include "game/system/os_imports.h"
 #include "recomp/guest_memory.h"
 
@@ -12,6 +14,10 @@ GameTest::GameTest() {
     ctx->r29 = S32(kStackTop);
     clear_function_registry();
     register_game_image();
+    // Host-side frame state a previous test may have left.
+    start_frame_list();
+    // Tests read what the stand-ins were called with.
+    standins::set_recording(true);
 }
 
 void GameTest::create_dma_queue() { run(osCreateMesgQueue_recomp, {0x80187BC0u, 0x80187B78u, 16u}); }

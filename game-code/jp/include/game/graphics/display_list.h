@@ -3,9 +3,12 @@
 // full stack.
 //
 // Bounds: a list whose cursor lies in one of the frame's two list buffers stops at that
-// buffer's end; on overflow the cursor is parked at the end, so the frame's closing check
-// refuses the whole frame instead of sending a truncated list. Vertices stop at the end of the
-// scratch block; running out of them overflows the list the same way.
+// buffer's end. The first overflow refuses the rest of the frame: every later writer into the
+// buffers finds the frame refused and writes nothing, so neither the other frame's list (which
+// the renderer may still be reading) nor the words after the buffers are touched, and the
+// frame's closing check drops the frame. The refusal holds until the next frame starts.
+// Vertices stop at the end of the scratch block; running out of them overflows the list the
+// same way.
 #ifndef GAME_DISPLAY_LIST_H
 #define GAME_DISPLAY_LIST_H
 
@@ -18,6 +21,12 @@ namespace game {
 
 inline constexpr uint32_t kPhysicalMask = 0x1FFFFFFFu;
 
+// The frame's refusal: set by the first overflow of a frame buffer, cleared when the next frame
+// starts (Main_GfxInit).
+bool frame_list_refused();
+void refuse_frame_list();
+void start_frame_list();
+
 class DisplayList {
 public:
     DisplayList(uint8_t* rdram, GuestAddr cursor_word);
@@ -26,8 +35,8 @@ public:
     DisplayList& operator=(const DisplayList&) = delete;
 
     void add(uint32_t w0, uint32_t w1);
-    // Gives up on the list: a bounded list is parked at its end, an unbounded one keeps only
-    // what was there before this writer started.
+    // Gives up on the list: a frame list is parked at its buffer's end and the frame refused,
+    // any other list keeps only what was there before this writer started.
     void overflow();
     bool ok() const { return !failed_; }
     uint8_t* rdram() const { return rdram_; }
@@ -85,6 +94,15 @@ private:
     bool pushed_;
     uint32_t saved_[16]{};
 };
+
+// Values of the set-other-mode-H fields the renderers write (the command word names the field
+// by its shift and length: 0xBA00ssll).
+inline constexpr uint32_t G_CYC_1CYCLE = 0;                      // cycle type, shift 20
+inline constexpr uint32_t G_TP_NONE = 0, G_TP_PERSP = 0x00080000u;  // perspective, shift 19
+inline constexpr uint32_t G_TD_CLAMP = 0;                        // detail, shift 17
+inline constexpr uint32_t G_TL_TILE = 0;                         // LOD, shift 16
+inline constexpr uint32_t G_TT_NONE = 0, G_TT_RGBA16 = 0x00008000u;  // palette type, shift 14
+inline constexpr uint32_t G_TF_POINT = 0, G_TF_BILERP = 0x00002000u; // filter, shift 12
 
 // G_TRI1 of three vertex slots.
 inline constexpr uint32_t tri1_word(uint32_t a, uint32_t b, uint32_t c) { return (10 * a) << 16 | (10 * b) << 8 | (10 * c); }

@@ -13,7 +13,7 @@ struct DlDrawRecord {
     static constexpr uint32_t kSize = 216;
     static constexpr SubRecord<MtxF> world{0x80};
     static constexpr Field<uint32_t> flags{0xC0};
-    static constexpr Field<uint16_t> camera_mask{0xC4};
+    static constexpr Field<uint16_t> cameraMask{0xC4};
     static constexpr Field<int32_t> order_key{0xC8};
     static constexpr Field<uint32_t> display_list{0xCC};
 };

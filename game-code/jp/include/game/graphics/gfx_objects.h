@@ -19,7 +19,7 @@ struct GfxObject {
     static constexpr SubRecord<MtxF> world{0x80};
     static constexpr Field<float> world_z{0xB8};
     static constexpr Field<uint32_t> flags{0xC0};
-    static constexpr Field<uint16_t> camera_mask{0xC4};
+    static constexpr Field<uint16_t> cameraMask{0xC4};
     static constexpr Field<int32_t> order_key{0xC8};
     static constexpr Field<float> pos(uint32_t axis) { return {0xCC + 4 * axis}; }
     static constexpr Field<int32_t> pos_w{0xD8};
@@ -82,7 +82,7 @@ struct CameraRecord {
     static constexpr SubRecord<MtxF> view{0xA0};
     static constexpr Field<int32_t> word_e0{0xE0};
     static constexpr Field<uint32_t> camera_bit{0xE4};
-    static constexpr Field<float> alpha_factor{0xE8}, alpha_step{0xEC};
+    static constexpr Field<float> alphaFactor{0xE8}, alphaStep{0xEC};
     static constexpr Field<uint32_t> flags_forced{0xF0}, flags_allowed{0xF4};
     static constexpr Field<float> vp_center_x{0xF8}, vp_center_y{0xFC}, vp_width{0x100}, vp_height{0x104};
     static constexpr Field<float> screen_w{0x108}, screen_h{0x10C};
@@ -96,12 +96,16 @@ inline constexpr GlobalRecords<CameraRecord, kCameraCount> Cameras{0x801561D8};
 
 inline constexpr Global<int32_t> GfxBufferIndex{0x801A70E4};
 inline constexpr Global<uint32_t> DrawListFlagMask{0x801A7244};
-inline constexpr Global<uint32_t> DrawFlagsForced{0x801A7250}, DrawFlagsAllowed{0x801A7258};
-inline constexpr Global<float> ViewOffsetX{0x801A7224}, ViewOffsetY{0x801A7230}, ViewOffsetZ{0x801A7218};
-inline constexpr Global<int16_t> DrawAlpha{0x8015B324};
-inline constexpr Global<int32_t> PreparedListModesSet{0x8015B32C};
+inline constexpr Global<uint32_t> RenderFlagsOr{0x801A7250}, RenderFlagsAnd{0x801A7258};
+// Added to every placed position; z is the distance the field of view gives.
+struct ViewOffsetWords {
+    Global<float> x{0x801A7224}, y{0x801A7230}, z{0x801A7218};
+};
+inline constexpr ViewOffsetWords ViewOffset{};
+inline constexpr Global<int16_t> RenderAlpha{0x8015B324};
+inline constexpr Global<int32_t> DlRenderModeMark{0x8015B32C};
 inline constexpr GuestAddr FullScreenViewport = 0x80156BB0u;
-inline constexpr GlobalRecord<MtxF> ViewMatrixScratch{0x80156BC8};
+inline constexpr GlobalRecord<MtxF> ObjectViewMtx{0x80156BC8};
 inline constexpr uint32_t kDrawListFlagReverse = 0x8000, kDrawListFlagCameraDepth = 0x8000000;
 
 // Field-of-view conversion constants and the projection ratio (game data).
@@ -113,7 +117,7 @@ inline constexpr Global<float> ProjectionFirst{0x800F18E8}, ProjectionSecond{0x8
 inline uint32_t buffer_slot(uint8_t* rdram) { return static_cast<uint32_t>(GfxBufferIndex(rdram).get()) & 1u; }
 // The address of an object's (or camera's) fixed-point matrix for this frame.
 GuestAddr frame_matrix(uint8_t* rdram, GuestAddr record);
-// (DrawFlagsForced | flags) & DrawFlagsAllowed.
+// (RenderFlagsOr | flags) & RenderFlagsAnd.
 uint32_t effective_flags(uint8_t* rdram, GuestAddr object);
 
 // Visits a chain of objects linked through `next`. The walk stops at an address whose whole
@@ -130,6 +134,9 @@ private:
     uint32_t count_ = 0;
     std::unordered_set<GuestAddr> more_;
 };
+// Where a graphics object may lie: the console's RAM, or the memory mods load into and
+// allocate from. Anything else is not an object, and a chain reaching it ends there.
+bool is_object_address(GuestAddr object);
 template <typename Visit>
 void walk_object_chain(uint8_t* rdram, GuestAddr first, Visit visit);
 bool object_chain_contains(uint8_t* rdram, GuestAddr first, GuestAddr object);
@@ -145,7 +152,7 @@ template <typename Visit>
 void walk_object_chain(uint8_t* rdram, GuestAddr first, Visit visit) {
     ChainGuard guard;
     for (GuestAddr o = first; o != 0;) {
-        if (!recomp::guest::is_valid_range(o, GfxObject::kSize)) {
+        if (!is_object_address(o)) {
             warn("object chain: 0x%08X is not an object, chain ends", o);
             return;
         }

@@ -10,8 +10,8 @@
 
 namespace game {
 
-inline constexpr Global<uint32_t> QuadImage{0x801A72E0};
-inline constexpr Global<uint32_t> PieceStream{0x801A72D0};
+inline constexpr Global<uint32_t> RenderTexels{0x801A72E0};
+inline constexpr Global<uint32_t> PieceCursor{0x801A72D0};
 inline constexpr GlobalArray<uint32_t, 4> PieceImageTable{0x801A7310};
 inline constexpr GlobalArray<int16_t, 8> PieceSizeTable{0x801A7328};  // w, h of each piece
 inline constexpr int16_t kPieceStreamEnd = -32768;
@@ -30,13 +30,13 @@ void load_texture_block(DisplayList& list, int16_t kind, GuestAddr image, int32_
 // The palette commands of a kind (none for 16-bit RGBA).
 void load_palette(DisplayList& list, int16_t kind, GuestAddr palette);
 // A rectangle of a piece stream: inline texels follow it, or with addresses its texels' address.
-struct Piece {
+struct ImagePiece {
     int16_t x, y, w, h;
     GuestAddr image;
 };
 // Reads the next piece; false at the end of the stream (its marker, or an inline size that would
 // move the stream backwards). `skip` marks a piece that is read but not drawn (no area).
-bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, Piece& p, bool& skip);
+bool read_piece(uint8_t* rdram, GuestAddr& at, bool by_address, int16_t kind, ImagePiece& p, bool& skip);
 // Whether the stream reaches its end within guest memory and the piece bound.
 bool stream_ends(uint8_t* rdram, GuestAddr at, bool by_address, int16_t kind);
 struct SizeFactors {

@@ -15,11 +15,11 @@ inline constexpr ClipRectangle ClipRect{};
 inline constexpr Global<float> DefaultClipRight{0x800EF8C8};  // game data
 
 inline constexpr uint32_t kScreenLines = 240;
-struct LineColour {
+struct BgLineColor {
     static constexpr uint32_t kSize = 8;
     static constexpr Field<uint16_t> colour(uint32_t i) { return {2 * i}; }
 };
-inline constexpr GlobalRecords<LineColour, kScreenLines> LineColourTable{0x8015B348};
+inline constexpr GlobalRecords<BgLineColor, kScreenLines> BgLineColors{0x8015B348};
 
 }  // namespace game
 

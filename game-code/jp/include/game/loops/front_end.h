@@ -32,7 +32,6 @@ inline constexpr uint32_t kFrontEndNoteEntries = (DebugCodeTable - FrontEndNoteT
 inline constexpr Global<int32_t> FrontEndDone{0x801AA4E0};
 inline constexpr Global<int32_t> FrontEndDialog{0x801AA4E4};  // 0 browsing, 1 confirming, 2 leave the notes
 inline constexpr Global<int32_t> DebugCodeIndex{0x801AA4E8};
-inline constexpr Global<uint8_t> PakPlugged{0x8018127C};  // bit 0: a pak in controller 1
 
 namespace front_end_format {
 inline constexpr GuestAddr kPakEntryEmpty = 0x800ED258u, kHighlighted = 0x800ED25Cu, kEntry = 0x800ED260u,

@@ -67,22 +67,36 @@ inline constexpr Global<uint32_t> EventDataBlocks{0x8015D7D8};
 inline constexpr Global<uint32_t> EventScriptContext{0x801A3068};
 
 // The transition parameters: fade speed first.
-inline constexpr Global<float> TransitionFadeSpeed{0x8015BAF8};
-inline constexpr GuestAddr TransitionParams = 0x8015BAF8u;
+// The transition residents' parameters: the fade's speed, then the screen rectangle and the
+// values the frame-rectangle and capture transitions start from.
+struct TransitionBlock {
+    static constexpr uint32_t kSize = 0x28;
+    static constexpr Field<float> fade_speed{0x00};
+    static constexpr Field<uint32_t> word_a{0x04}, word_b{0x08}, word_c{0x0C};
+    static constexpr Field<int32_t> width{0x10}, height{0x14};
+    static constexpr Field<float> start{0x18}, steps{0x1C}, end{0x20};
+    static constexpr Field<int32_t> depth{0x24};
+};
+static_assert(fits<TransitionBlock>(TransitionBlock::depth));
+inline constexpr GlobalRecord<TransitionBlock> TransitionParams{0x8015BAF8};
+inline constexpr Global<float> TransitionFadeSpeed{TransitionParams.addr};
 inline constexpr float kFadeSpeed = 4.0f;
 inline constexpr Global<float> TransitionFrameTime{0x8015BB2C}, TransitionCaptureA{0x8015BB34}, TransitionCaptureB{0x8015BB3C};
 // Mode of the frame-rectangle transition.
 inline constexpr Global<uint32_t> FrameRectTransitionArg{0x800F18E4};
 // The fade block's start values (speed, three words, screen size, three floats, depth).
 inline void reset_transition_params(uint8_t* rdram) {
-    store<float>(rdram, TransitionParams + 0x00, kFadeSpeed);
-    for (uint32_t off : {0x04u, 0x08u, 0x0Cu}) store<uint32_t>(rdram, TransitionParams + off, 0);
-    store<uint32_t>(rdram, TransitionParams + 0x10, 320);
-    store<uint32_t>(rdram, TransitionParams + 0x14, 168);
-    store<float>(rdram, TransitionParams + 0x18, 0.0f);
-    store<float>(rdram, TransitionParams + 0x1C, 10.0f);
-    store<float>(rdram, TransitionParams + 0x20, 0.0f);
-    store<uint32_t>(rdram, TransitionParams + 0x24, 1000);
+    const View<TransitionBlock> t = TransitionParams(rdram);
+    t[TransitionBlock::fade_speed] = kFadeSpeed;
+    t[TransitionBlock::word_a] = 0u;
+    t[TransitionBlock::word_b] = 0u;
+    t[TransitionBlock::word_c] = 0u;
+    t[TransitionBlock::width] = 320;
+    t[TransitionBlock::height] = 168;
+    t[TransitionBlock::start] = 0.0f;
+    t[TransitionBlock::steps] = 10.0f;
+    t[TransitionBlock::end] = 0.0f;
+    t[TransitionBlock::depth] = 1000;
 }
 
 // Projection start values, read by every frame loop.

@@ -9,8 +9,6 @@
 namespace game {
 
 inline constexpr uint32_t kSpritePaletteSize = 512;
-// Layer group 0: the current area view's objects; the first holds the area palettes.
-inline constexpr Global<uint32_t> AreaViewObjects{0x801A8C18};
 
 }  // namespace game
 

@@ -38,7 +38,7 @@ GuestAddr frame_scratch_end(uint8_t* rdram, GuestAddr cursor);
 inline constexpr Global<int32_t> DrawListCount1{0x801A7188}, DrawListCount2{0x801A7204};
 inline constexpr Global<int32_t> PreparedListCapacity{0x801A8D84}, PreparedListCount{0x801A8D7C};
 inline constexpr Global<uint32_t> ProjectionWord{0x800F18E0};
-inline constexpr Global<uint32_t> GfxObjectListHead{0x801A8C54};
+inline constexpr Global<uint32_t> GfxObjectList{0x801A8C54};
 inline constexpr Global<uint32_t> SceneLightingFlags{0x801A8E30};
 
 }  // namespace game

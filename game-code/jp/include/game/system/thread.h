@@ -44,6 +44,7 @@ struct ThreadControl {
     static constexpr uint32_t kSize = 36;
     static constexpr Field<uint8_t> slot{0x00};
     static constexpr Field<int32_t> priority{0x04};
+    static constexpr Field<uint32_t> mode_word{0x08};  // the frame loops clear it after a mode change
     static constexpr Field<uint32_t> slot_address{0x18};
 };
 static_assert(fits<ThreadControl>(ThreadControl::slot_address));

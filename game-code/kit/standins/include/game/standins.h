@@ -89,6 +89,14 @@ void func_8001AE90(uint8_t* rdram, recomp_context* ctx);  // free a text sprite'
 }
 
 namespace game::standins {
+// The logs below are kept only while a test or scenario has asked for them: the programs call
+// the stand-ins every frame and never read them, so there they stay empty.
+inline bool& recording() {
+    static bool on = false;
+    return on;
+}
+inline void set_recording(bool on) { recording() = on; }
+
 // Texts the message-window stand-in accepted, in order (the real window keeps a guest ring).
 std::vector<uint32_t>& message_window_texts();
 
@@ -102,7 +110,7 @@ inline std::vector<Call>& calls() {
     return log;
 }
 inline void record(const char* name, uint32_t a0 = 0, uint32_t a1 = 0, uint32_t a2 = 0) {
-    calls().push_back({name, a0, a1, a2});
+    if (recording()) calls().push_back({name, a0, a1, a2});
 }
 inline int count_calls(const char* name) {
     int n = 0;
@@ -123,8 +131,10 @@ inline Answers& answers() {
     static Answers a;
     return a;
 }
+// Clears the logs and the answers; recording stays as it was set.
 inline void reset() {
     calls().clear();
+    message_window_texts().clear();
     answers() = Answers{};
 }
 }  // namespace game::standins
