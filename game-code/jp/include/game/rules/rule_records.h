@@ -29,6 +29,7 @@ struct RuleNode {
     static constexpr Field<int16_t> key{0};
     static constexpr Field<uint8_t> follow_up{10};
 };
+static_assert(fits<RuleNode>(RuleNode::follow_up));
 
 struct KeyedRecord {
     static constexpr uint32_t kSize = 6;
@@ -37,6 +38,7 @@ struct KeyedRecord {
     static constexpr Field<uint8_t> act_count{3};
     static constexpr Field<uint8_t> follow_up{4};
 };
+static_assert(fits<KeyedRecord>(KeyedRecord::follow_up));
 inline constexpr Global<uint32_t> KeyedRecordTable{0x80180650};
 inline constexpr uint8_t kNoClassYet = 3;
 inline constexpr uint8_t kMaxActCount = 15;
