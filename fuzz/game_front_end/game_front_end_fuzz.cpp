@@ -48,6 +48,7 @@ struct FrontEndGuest : tezo::fuzz::GameGuest {
         run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority});
         store<uint8_t>(rdram, MainThreadControl, 0);
         GfxSetupPending(rdram) = -1;
+        use_rule_data();
         sysmain_startup(rdram, &ctx, MainThreadControl);
         start.assign(rdram, rdram + (kRamEnd - 0x80000000u));
     }

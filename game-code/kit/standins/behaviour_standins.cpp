@@ -2,17 +2,11 @@
 #include "game/kit/call.h"
 #include "game/standins.h"
 
-using game::set_v0;
 using game::standins::record;
 
 extern "C" {
 void func_8004DEA4(uint8_t*, recomp_context*) { record("behaviour logic"); }
-void func_8005D150(uint8_t*, recomp_context*) { record("character reset"); }
-void func_8005F01C(uint8_t*, recomp_context*) { record("event flags reset"); }
 void func_8005E19C(uint8_t*, recomp_context*) { record("area actors 6 and 7"); }
 void func_8005D800(uint8_t*, recomp_context*) { record("place character"); }
 void func_8005E474(uint8_t*, recomp_context*) { record("area actors"); }
-void func_8005F064(uint8_t*, recomp_context* ctx) {
-    set_v0(ctx, game::standins::answers().event_flags.count(static_cast<int32_t>(game::a0(ctx))) != 0 ? 1 : 0);
-}
 }

@@ -1,6 +1,7 @@
 // The game's main thread on the fake console, before SysMain: heap, thread slots, the PI queue
 // and the main thread in slot 0, the game image's maths and resource constants (the frame's
-// projection reads them); the stand-ins' log and answers fresh for each test.
+// projection reads them), a ROM with the rule data the start-up initialises from; the
+// stand-ins' log and answers fresh for each test.
 #ifndef GAME_TESTS_MAIN_THREAD_FIXTURE_H
 #define GAME_TESTS_MAIN_THREAD_FIXTURE_H
 
@@ -15,6 +16,7 @@
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"
 #include "game/testing/game_image.h"
+#include "game/testing/rule_data.h"
 #include "game/system/thread.h"
 
 class MainThreadTest : public game::testing::GameTest {
@@ -30,6 +32,9 @@ protected:
         EXPECT_EQ(run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority}), 0);
         poke<uint8_t>(MainThreadControl, 0);
         poke<int32_t>(GfxSetupPending.addr, -1);
+        game::testing::RomBuilder rom;
+        add_rule_data(rom);
+        use_rom(rom);
     }
     ~MainThreadTest() override { game::standins::reset(); }
 
@@ -43,8 +48,16 @@ protected:
         w.window_sets();
         return w;
     }
-    // Writes the areas into the image and the ROM (whose other contents stay) and uses the ROM.
+    // The rule data the start-up initialises the character state from: its segment into the
+    // ROM (whose other contents stay), its game data into the image.
+    void add_rule_data(game::testing::RomBuilder& rom, const game::testing::RuleData& data = {}) {
+        for (const auto& p : data.rom()) rom.bytes(p.addr, p.bytes);
+        for (const auto& p : data.ram()) poke_bytes(p.addr, p.bytes);
+    }
+    // Writes the areas and the rule data into the image and the ROM (whose other contents stay)
+    // and uses the ROM.
     void install_areas(const game::testing::AreaWorld& w, game::testing::RomBuilder& rom) {
+        add_rule_data(rom);
         for (const auto& b : w.rom()) rom.bytes(b.addr, b.bytes);
         use_rom(rom);
         for (const auto& b : w.ram()) poke_bytes(b.addr, b.bytes);

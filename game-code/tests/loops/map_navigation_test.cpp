@@ -10,6 +10,7 @@
 #include "game/graphics/layers.h"
 #include "game/loops/map_navigation.h"
 #include "game/loops/process.h"
+#include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "loops/mode_loop_fixture.h"
@@ -42,6 +43,11 @@ struct Node {
 // Node 0 has a picture and a text, the others neither.
 class MapNavTest : public ScriptedLoopTest {
 protected:
+    // Exactly these event flags set.
+    void set_event_flags(const std::set<int32_t>& flags) {
+        for (uint32_t i = 0; i < game::EventFlags.kCount; ++i) game::EventFlags(rdram, i) = 0;
+        for (int32_t f : flags) game::EventFlags(rdram, static_cast<uint32_t>(f - 1) / 8) |= static_cast<uint8_t>(1u << ((f - 1) % 8));
+    }
     static constexpr uint32_t kTextRom = AreaWorld::kEventRom + (0x809975C0u - AreaWorld::kEventVirtual);
     static constexpr uint32_t kTextBaseRom = AreaWorld::kEventRom + (0x80997600u - AreaWorld::kEventVirtual);
     static constexpr uint16_t kPalettes = 2;
@@ -172,7 +178,7 @@ TEST_F(MapNavTest, MovesLastEightStepsWhateverTheDistance) {
 }
 
 TEST_F(MapNavTest, PlacesArrivesOnTheSecondFrameMovesOnFlaggedNodesAndLeaves) {
-    standins::answers().event_flags = {30};
+    set_event_flags({30});
     PreviousAreaId.set(rdram, 1, 1);
     EventNumber(rdram) = -2;
     struct Seen {
@@ -263,7 +269,7 @@ TEST_F(MapNavTest, FlagMarksFollowTheLaterFlaggedNode) {
         bool marked;
     };
     for (const Row& r : {Row{{}, false}, Row{{30}, false}, Row{{31}, true}, Row{{30, 31}, true}}) {
-        standins::answers().event_flags = r.flags;
+        set_event_flags(r.flags);
         for (uint32_t k = 0; k < 8; ++k) poke<uint16_t>(palette + 2 * (248 + k), 0x5555);
         run(func_80009D34, {kMapData[0].nodes});
         for (uint32_t k = 0; k < 8; ++k) {

@@ -11,6 +11,8 @@
 #include "game/kit/log.h"
 #include "game/graphics/layers.h"
 #include "game/loops/process.h"
+#include "game/rules/rule_records.h"
+#include "game/loops/status_screen.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -39,6 +41,7 @@ protected:
         std::vector<uint8_t> font(1200);
         for (size_t i = 0; i < font.size(); ++i) font[i] = static_cast<uint8_t>(i * 13);
         rom.spi_stored(kFontRom, font);
+        add_rule_data(rom);
         use_rom(rom);
     }
     // Serves the front end's frames; once it is done, the next wait ends the run. `debug` is
@@ -142,6 +145,10 @@ TEST_F(SysMainTest, StartValues) {
     EXPECT_EQ(SpriteHeaderCache(rdram)[SpriteHeader::id], 0xFFFFFFFFu);
     EXPECT_EQ(peek<uint32_t>(ContPakGameCode.addr), 0x4E545A4Au);  // "NTZJ"
     EXPECT_EQ(peek<uint16_t>(ContPakCompanyCode.addr), GAME_PAK_COMPANY_CODE);  // the build setting
+    // The character state from the rule data, the flags clear.
+    EXPECT_EQ(peek<int16_t>(CharacterParamsPointer(rdram) + 2 * 28), 300);
+    EXPECT_EQ(KeyedRecordCount(rdram), game::testing::RuleData{}.nodes.size());
+    EXPECT_EQ(run(func_80061348, {40}), 3);
 }
 
 TEST_F(SysMainTest, MissingFontLeavesBothFontWordsZero) {

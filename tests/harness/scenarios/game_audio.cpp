@@ -182,6 +182,7 @@ std::vector<uint8_t> build_rom() {
     rom.put_u32(image_offset(0x800E8CBC), 1);  // the one-shot un-blank word
     for (const auto& [addr, value] : game::testing::math_constant_words()) rom.put_u32(image_offset(addr), value);
     harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+    harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
 
     const BankImage music = music_bank(), sounds = sound_bank();
     rom.put(kMusicBankRom, music.file).put(kMusicSamplesRom, music.samples);

@@ -19,7 +19,11 @@
 
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
+#include "game/behaviour/character_state.h"
 #include "game/loops/game_state.h"
+#include "game/loops/status_screen.h"
+#include "game/rules/event_flags.h"
+#include "game/rules/rule_records.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/main_loop.h"
@@ -130,6 +134,34 @@ bool halt_painted(uint8_t* rdram) {
     return buffer_halted(rdram, kColourBuffer0) || buffer_halted(rdram, kColourBuffer1);
 }
 
+// What differs from the character state the start-up builds from the ROM's rule data, or null.
+const char* character_state_differs(uint8_t* rdram) {
+    const game::testing::RuleData data;
+    const GuestAddr params = CharacterParamsPointer(rdram);
+    if (params == 0) return "no parameter record";
+    if (KeyedRecordCount(rdram) != data.nodes.size()) return "the node count";
+    for (uint32_t i = 0; i < kCharacterParamCount; ++i) {
+        const int16_t want = (i == 0 || i == 1 || i == 28 || i == 29) ? 300 : i == 32 ? 1 : i == 33 ? 3 : 0;
+        if (load<int16_t>(rdram, params + 2 * i) != want) return "a parameter's start value";
+    }
+    for (uint32_t j = 0; j < data.nodes.size(); ++j) {
+        const View<KeyedRecord> r(rdram, KeyedRecordTable(rdram) + KeyedRecord::kSize * j);
+        if (r[KeyedRecord::key] != data.nodes[j].key || r[KeyedRecord::last_class] != kNoClassYet ||
+            r[KeyedRecord::act_count] != 0 || r[KeyedRecord::follow_up] != data.nodes[j].follow_up) {
+            return "a keyed record";
+        }
+    }
+    for (uint32_t t = 0; t < kCharacterTableCount; ++t) {
+        const GuestAddr table = load<uint32_t>(rdram, data.tables[t].pointer_word);
+        if (table == 0 || load<int16_t>(rdram, table) != game::testing::RuleData::table_value(t, 0, 0)) return "a character table";
+    }
+    for (uint32_t i = 0; i < EventFlags.kCount; ++i) {
+        if (EventFlags(rdram, i) != 0) return "an event flag";
+    }
+    if (CharacterStartMotion(rdram) != kStartMotion) return "the start motion";
+    return nullptr;
+}
+
 // A check that ends the run at once: past it the checker could only wait for the watchdog.
 void require(bool ok, const char* text) {
     if (ok) return;
@@ -152,6 +184,12 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
         if (type == kMsgPreNmi) pre_nmi_seen = true;
         ++retraces;
         const bool paused = (SystemFlags(rdram) & 1u) != 0;
+        if (retraces == 1) {
+            const char* differs = character_state_differs(rdram);
+            static std::string text;
+            text = std::string("the start-up builds the character state from the rule data: ") + (differs ? differs : "");
+            require(differs == nullptr, text.c_str());
+        }
         switch (phase) {
             case kRunning:
                 if (g_updates.load() >= kFrames && g_buttons.load() == 0) {
@@ -273,6 +311,7 @@ HARNESS_SCENARIO(game_boot) {
         for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
         rom.put(kFontRom, font);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {

@@ -19,6 +19,7 @@
 #include "game/system/scheduler_clients.h"
 #include "game/system/section_table.h"
 #include "game/testing/game_image.h"
+#include "game/testing/rule_data.h"
 #include "game/loops/sysmain.h"
 #include "game/system/thread.h"
 #include "rsp/audio_microcode.h"
@@ -38,6 +39,13 @@ inline void put_game_audio_image(RomBuilder& rom, uint32_t image_rom, uint32_t i
     const std::vector<uint8_t>& data = rsp::test::synthetic_image();
     rom.put(image_rom + (game::kAudioUcodeData - image_base),
             std::vector<uint8_t>(data.begin(), data.begin() + (game::kBssStart - game::kAudioUcodeData)));
+}
+// The small rule data segment the start-up builds the character state from: its segment in
+// the ROM, the game data naming its tables and the completion list in the image.
+inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t image_base,
+                               const game::testing::RuleData& data = {}) {
+    for (const auto& p : data.rom()) rom.put(p.addr, p.bytes);
+    for (const auto& p : data.ram()) rom.put(image_rom + (p.addr - image_base), p.bytes);
 }
 inline void configure_audio_runtime(recomp::Configuration& config) {
     config.rsp_callbacks.get_rsp_microcode = tezo::get_rsp_microcode;

@@ -341,6 +341,7 @@ HARNESS_SCENARIO(game_gfx_objects) {
         asset.resize(8 + size, 0x11);
         rom.put(kImageRom, asset);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
         // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
         for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(kStaticDisplayListsRom + entry, 0xB8000000u);
         return rom.build();

@@ -251,6 +251,7 @@ HARNESS_SCENARIO(game_resources) {
         put_model(rom);
         put_sprite(rom);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = harness::configure_audio_runtime;

@@ -294,6 +294,7 @@ HARNESS_SCENARIO(game_scheduler) {
         }
         rom.put(harness::code_rom_offset + (kImageFont - harness::entry_address), font);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) { config.rsp_callbacks.get_rsp_microcode = microcode_for; };

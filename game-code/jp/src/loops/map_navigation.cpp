@@ -16,6 +16,7 @@
 #include "game/system/mtxutil.h"
 #include "game/system/os_imports.h"
 #include "game/loops/process.h"
+#include "game/rules/event_flags.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
 #include "game/resources/sprite_assets.h"

@@ -1,6 +1,8 @@
 #include "game/loops/sysmain.h"
 
 #include "game/loops/area_entry.h"
+#include "game/behaviour/character_state.h"
+#include "game/rules/event_flags.h"
 #include "game/system/boot.h"
 #include "game/system/contpak.h"
 #include "game/system/controller.h"
@@ -43,7 +45,6 @@ inline constexpr Global<int16_t> EventIdA{0x801A8D80}, EventIdB{0x801A8D78}, Eve
 inline constexpr Global<uint8_t> MenuScreenByte{0x801A7141};
 inline constexpr Global<uint32_t> NumberVariableWord{0x8015F86C};
 inline constexpr Global<int16_t> WindowWordA{0x80189610}, WindowWordB{0x80189AA8};
-inline constexpr Global<uint32_t> BehaviourWordA{0x801A70E8}, BehaviourWordB{0x801A718C};
 inline constexpr GuestAddr kFixedTextA = 0x800D9EE4u, kFixedTextB = 0x800D9EF0u;
 // Ends of the image tables of the two view-image segments.
 inline constexpr GuestAddr kAreaImageTableEnd = 0x807A1A20u, kWindowImageTableEnd = 0x809A8230u;
@@ -175,8 +176,8 @@ uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control)
     WindowWordB(rdram) = -33;
     AreaWindowStyle(rdram) = 0;
     GameStateFlags(rdram) |= game_flag::kTextReady;
-    BehaviourWordA(rdram) = 5000u;
-    BehaviourWordB(rdram) = 0u;
+    CounterTotal(rdram) = 5000;
+    CounterPending(rdram) = 0;
     MapResumeNode(rdram) = 0;
     MapResumeMap(rdram) = 1;
     EventIdB(rdram) = 1;

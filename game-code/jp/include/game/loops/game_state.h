@@ -61,6 +61,9 @@ inline constexpr Global<int16_t> AreaWindowStyle{0x801A72D4};
 inline constexpr Global<int16_t> AreaExitWord{0x801A7248}, PreviousAreaExitWord{0x801A728C};
 inline constexpr Global<int32_t> DebugStartFlag{0x801AA4EC};
 inline constexpr Global<uint32_t> BehaviourSyncFlag{0x801806C4};
+// The counter the save image carries, and the adjustment the rules add to it when saving.
+inline constexpr Global<int32_t> CounterTotal{0x801A70E8};
+inline constexpr Global<int32_t> CounterPending{0x801A718C};
 inline constexpr Global<uint32_t> FrameStartStamp{0x801A30AC};
 inline constexpr Global<uint32_t> EventCounter{0x80153DF4};
 inline constexpr Global<uint32_t> EventDataBlocks{0x8015D7D8};

@@ -23,6 +23,7 @@
 #include "game/audio/setup.h"
 #include "game/audio/sfx.h"
 #include "game/audio/sndplayer.h"
+#include "game/behaviour/character_state.h"
 #include "game/system/boot.h"
 #include "game/graphics/cameras.h"
 #include "game/graphics/dl_objects.h"
@@ -55,6 +56,10 @@
 #include "game/resources/sprite_assets.h"
 #include "game/resources/sprite_images.h"
 #include "game/resources/sprite_script.h"
+#include "game/rules/event_flags.h"
+#include "game/rules/rule_predicates.h"
+#include "game/rules/rule_records.h"
+#include "game/rules/save_state.h"
 #include "game/loops/status_screen.h"
 #include "game/standins.h"
 #include "game/system/string_block.h"
@@ -68,6 +73,8 @@
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    GAME_RULES_FUNCTION_LIST(X) \
+    GAME_RULE_PREDICATE_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
     X(0x80000C90, func_80000C90) \
@@ -489,6 +496,27 @@
     X(0x800D63E8, static_5_800D63E8) \
     X(0x800D6868, func_800D6868) \
     X(0x800D68B8, static_5_800D68B8)
+
+// The character state and the rules' functions (the predicates are listed with their expressions).
+#define GAME_RULES_FUNCTION_LIST(X) \
+    X(0x8005D150, func_8005D150) \
+    X(0x8005D394, func_8005D394) \
+    X(0x8005D2B0, func_8005D2B0) \
+    X(0x8005D6BC, func_8005D6BC) \
+    X(0x8005F01C, func_8005F01C) \
+    X(0x8005F064, func_8005F064) \
+    X(0x8005F0DC, func_8005F0DC) \
+    X(0x8005F268, func_8005F268) \
+    X(0x8005F31C, func_8005F31C) \
+    X(0x80061348, func_80061348) \
+    X(0x80061488, func_80061488) \
+    X(0x800615C8, func_800615C8) \
+    X(0x80061708, func_80061708) \
+    X(0x80061840, func_80061840) \
+    X(0x80061030, func_80061030) \
+    X(0x800611EC, func_800611EC) \
+    X(0x8005F410, func_8005F410) \
+    X(0x8005FC18, func_8005FC18)
 
 // The audio thread's entry, the sound emitter's process functions and the game audio calls
 // with known addresses.

@@ -20,13 +20,9 @@ void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-win
 
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
-void func_8005D150(uint8_t* rdram, recomp_context* ctx);  // character state reset
-void func_8005F01C(uint8_t* rdram, recomp_context* ctx);  // event flags reset
 void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
 void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
 void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
-// Rules and game state.
-void func_8005F064(uint8_t* rdram, recomp_context* ctx);  // is an event flag set
 // Event system.
 void func_8000BB00(uint8_t* rdram, recomp_context* ctx);  // end the current event
 void func_8000BC7C(uint8_t* rdram, recomp_context* ctx);  // end it without a follow-up
@@ -123,7 +119,6 @@ struct Answers {
     std::map<int32_t, uint32_t> residents;  // registered resident type -> Process
     int32_t message_window = -2;            // closed
     int16_t flagged_event = -2;             // none set
-    std::set<int32_t> event_flags;          // the event flags that are set
     // Run inside the debug menu.
     std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
@@ -144,13 +139,9 @@ inline void reset() {
     X(0x800319B0, func_800319B0) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
-    X(0x8005D150, func_8005D150) \
-    X(0x8005F01C, func_8005F01C) \
     X(0x8005E19C, func_8005E19C) \
     X(0x8005D800, func_8005D800) \
     X(0x8005E474, func_8005E474) \
-    /* Rules and game state */ \
-    X(0x8005F064, func_8005F064) \
     /* Event system */ \
     X(0x8000BB00, func_8000BB00) \
     X(0x8000BC7C, func_8000BC7C) \
