@@ -252,7 +252,7 @@ protected:
     void start(int32_t id) {
         run(AudioGeneral_PlayBGM, {id});
         music_update();
-        music_player_state(kPlayerPlaying);
+        music_player_state(Playing);
     }
     int32_t status() { return run(func_800BB578); }
     // Volume events the music player has been posted.
@@ -264,7 +264,7 @@ int32_t MusicTest::volume_posts() {
     const View<SeqPlayer> p(rdram, MusicPlayer(rdram));
     for (GuestAddr i = load<uint32_t>(rdram, p.addr_of(SeqPlayer::eventQueue) + EventQueue::pendingList.offset); i != 0;
          i = load<uint32_t>(rdram, i)) {
-        n += load<int16_t>(rdram, i + EventQueueItem::event.offset) == kEvtPlayerVolume;
+        n += load<int16_t>(rdram, i + EventQueueItem::event.offset) == PlayerVolume;
     }
     return n;
 }
@@ -282,7 +282,7 @@ TEST_F(MusicTest, ARequestWhileIdleStartsAtTheNextUpdateAtFullVolume) {
     EXPECT_EQ(volume_posts(), 1);
     EXPECT_EQ(peek_bytes(MusicSequenceData(rdram), sequence_b.size()), sequence_b);
     EXPECT_EQ(status(), 2);
-    music_player_state(kPlayerPlaying);
+    music_player_state(Playing);
     run(func_80021FF8, {-1, 32, 0x3FFF});
     music_update();
     EXPECT_EQ(status(), 0x12);
@@ -298,7 +298,7 @@ TEST_F(MusicTest, SwitchingWaitsForFourStoppedUpdatesAndRestartsTheSameId) {
         EXPECT_EQ(MusicStopDelay(rdram), 4);
         music_update();  // the player has not stopped yet: no count
         EXPECT_EQ(MusicStopDelay(rdram), 4);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 3; ++i) music_update();
         EXPECT_EQ(MusicState(rdram), MusicStopping);
         music_update();
@@ -306,7 +306,7 @@ TEST_F(MusicTest, SwitchingWaitsForFourStoppedUpdatesAndRestartsTheSameId) {
         EXPECT_EQ(PlayingBgmId(rdram), next);
         EXPECT_EQ(RequestedBgmId(rdram), -1);
         // A sequence that ends by itself stops the music the same way.
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         music_update();
         EXPECT_EQ(MusicState(rdram), MusicStopping);
         for (int i = 0; i < 4; ++i) music_update();
@@ -359,7 +359,7 @@ TEST_F(MusicTest, RampsAndFades) {
         }
         // Back to idle for the next row.
         run(AudioMgr_StopMusic);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 4; ++i) music_update();
         ASSERT_EQ(MusicState(rdram), MusicIdle);
     }
@@ -372,7 +372,7 @@ TEST_F(MusicTest, SequencesTheBufferCannotTakeSilenceTheMusicAndWait) {
         run(AudioGeneral_PlayBGM, {bad});
         music_update();
         EXPECT_EQ(MusicState(rdram), MusicStopping);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 8; ++i) music_update();
         EXPECT_EQ(MusicState(rdram), MusicIdle);
         EXPECT_EQ(RequestedBgmId(rdram), bad);  // never started, never cleared
@@ -382,7 +382,7 @@ TEST_F(MusicTest, SequencesTheBufferCannotTakeSilenceTheMusicAndWait) {
         music_update();
         EXPECT_EQ(MusicState(rdram), MusicPlaying);
         run(AudioMgr_StopMusic);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 4; ++i) music_update();
     }
 }
@@ -434,11 +434,11 @@ TEST_F(SoundEffectTest, AScriptWaitsForItsSoundThenEndsAndFreesIt) {
     const int16_t handle = slot(0)[SoundSlot::handle];
     ASSERT_GE(handle, 0);
     EXPECT_EQ(sounds_held(), 1);
-    sound_state(handle, kPlayerPlaying);
+    sound_state(handle, Playing);
     for (int i = 0; i < 3; ++i) sound_update();
     EXPECT_EQ(request(0)[SoundRequest::flags], 0x07u);  // still waiting
     EXPECT_EQ(SoundStatus(rdram) & kSoundRequestsRunning, kSoundRequestsRunning);
-    sound_state(handle, kPlayerStopped);
+    sound_state(handle, Stopped);
     sound_update();
     EXPECT_EQ(request(0)[SoundRequest::flags], 0u);
     EXPECT_EQ(release_states()[0], kReleaseStop);
@@ -522,7 +522,7 @@ TEST_F(SoundEffectTest, StopAllFreesEverySoundTwoUpdatesLater) {
     EXPECT_EQ(running(), 0);
     sound_update();
     EXPECT_EQ(sounds_held(), 8);  // stops sent
-    for (int16_t h = 0; h < 8; ++h) sound_state(h, kPlayerStopped);
+    for (int16_t h = 0; h < 8; ++h) sound_state(h, Stopped);
     sound_update();
     EXPECT_EQ(sounds_held(), 0);
     EXPECT_EQ(release_states(), std::vector<int32_t>(16, 0));
@@ -583,7 +583,7 @@ TEST_F(SoundEffectTest, ReleasesAreNeverLost) {
         EXPECT_EQ(SoundReleases(rdram, 0)[SoundReleaseEntry::handle], first);
         EXPECT_EQ(release_states()[0], r.state);
         run(func_80022124);
-        for (int16_t h = 0; h < 20; ++h) sound_state(h, kPlayerStopped);
+        for (int16_t h = 0; h < 20; ++h) sound_state(h, Stopped);
         for (int i = 0; i < 3; ++i) sound_update();
         EXPECT_EQ(sounds_held(), 0);
     }

@@ -44,7 +44,7 @@ TEST_F(EventQueueTest, PostsComeOutInDueOrderWithDeltas) {
     const Case cases[] = {
         {{{1, 100}, {2, 50}}, -2, {{2, 50}, {1, 50}}},
         {{{1, 100}, {2, 100}}, -2, {{1, 100}, {2, 0}}},                       // equal times: posting order
-        {{{1, 10}, {2, 30}, {3, kEventAtEnd}}, -2, {{1, 10}, {2, 20}, {3, 0}}},  // at the end, delta 0
+        {{{1, 10}, {2, 30}, {3, EventAtEnd}}, -2, {{1, 10}, {2, 20}, {3, 0}}},  // at the end, delta 0
         {{{3, 10}, {5, 30}}, 3, {{5, 30}}},                                   // flushed delta passes on
         {{{3, 10}, {3, 20}, {5, 35}}, 3, {{5, 35}}},
         {{}, -2, {}},

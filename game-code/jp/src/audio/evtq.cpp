@@ -38,7 +38,7 @@ bool free_more_than(uint8_t* rdram, GuestAddr queue, int32_t count) {
 GuestAddr pending_head(GuestAddr queue) { return queue + EventQueue::pendingList.offset; }
 
 void insert(uint8_t* rdram, GuestAddr queue, GuestAddr item, int32_t delta) {
-    const bool at_end = delta == kEventAtEnd;
+    const bool at_end = delta == EventAtEnd;
     GuestAddr prev = pending_head(queue);
     for (GuestAddr next = View<ListLink>(rdram, prev)[ListLink::next]; next != 0;
          next = View<ListLink>(rdram, next)[ListLink::next]) {

@@ -60,9 +60,9 @@ void start_requested(uint8_t* rdram, recomp_context* ctx, int32_t number) {
 }
 
 void follow_player(uint8_t* rdram, recomp_context* ctx) {
-    if (MusicState(rdram) == MusicPlaying && player_state(rdram) == kPlayerStopped) {
+    if (MusicState(rdram) == MusicPlaying && player_state(rdram) == Stopped) {
         call(AudioDriver_StopSeqplayer, rdram, ctx);
-    } else if (MusicState(rdram) == MusicStopping && player_state(rdram) == kPlayerStopped) {
+    } else if (MusicState(rdram) == MusicStopping && player_state(rdram) == Stopped) {
         MusicStopDelay(rdram) -= 1;
         if (MusicStopDelay(rdram) == 0) MusicState(rdram) = MusicIdle;
     }

@@ -45,8 +45,8 @@ struct EventQueueItem {
 static_assert(fits<EventQueueItem>(EventQueueItem::event));
 
 // Delta that appends an event after every pending one.
-inline constexpr int32_t kEventAtEnd = 0x7FFFFFFF;
-// The longest delta the players post: longer products saturate here (kEventAtEnd means more).
+inline constexpr int32_t EventAtEnd = 0x7FFFFFFF;
+// The longest delta the players post: longer products saturate here (EventAtEnd means more).
 inline constexpr int32_t kLongestDelta = 0x7FFFFFFE;
 
 namespace audio {
