@@ -365,6 +365,29 @@ TEST_F(MusicTest, RampsAndFades) {
     }
 }
 
+// A volume step that the player's queue had no room for is sent again at the next update, so
+// the player still ends at the ramp's target.
+TEST_F(MusicTest, AVolumeStepAFullQueueDroppedIsSentAgain) {
+    start(kBgmA);
+    const GuestAddr queue = View<SeqPlayer>(rdram, MusicPlayer(rdram)).addr_of(SeqPlayer::eventQueue);
+    run(alEvtqFlush, {queue});
+    constexpr GuestAddr kFarEvent = 0x803F0000;
+    store<int16_t>(rdram, kFarEvent, NoteOff);
+    while (load<uint32_t>(rdram, queue + EventQueue::freeList.offset) != 0) run(alEvtqPostEvent, {queue, kFarEvent, 1000000});
+    run(func_80021FF8, {-1, 1, 0x3FFF});  // one update to half
+    music_update();
+    EXPECT_EQ(MusicVolume(rdram), 0x3FFF);
+    EXPECT_EQ(volume_posts(), 0);  // no room: dropped
+    run(alEvtqFlush, {queue});
+    music_update();
+    ASSERT_EQ(volume_posts(), 1);
+    const GuestAddr item = load<uint32_t>(rdram, queue + EventQueue::pendingList.offset);
+    EXPECT_EQ(load<int16_t>(rdram, item + EventQueueItem::event.offset + 4), 0x3FFF);
+    EXPECT_EQ(MusicVolumeSent(rdram), 0x3FFF);
+    music_update();
+    EXPECT_EQ(volume_posts(), 1);  // sent once
+}
+
 TEST_F(MusicTest, SequencesTheBufferCannotTakeSilenceTheMusicAndWait) {
     for (const int32_t bad : {kBgmMissing, kBgmTooLong}) {
         SCOPED_TRACE(bad);

@@ -186,8 +186,8 @@ TEST_F(VoiceStateTest, ReleaseDropsThePendingDecayAndStopKillsOnlyLateEnds) {
     const GuestAddr v = s + VoiceState::voice;
     const GuestAddr queue = kSeqPlayer + SeqPlayer::eventQueue.offset;
     View<VoiceState>(rdram, s)[VoiceState::envelopeStage] = uint8_t{EnvAttack};
-    audio::post_player_event(rdram, ctx, queue, EnvelopeStep, v, 20000, 0, 10000, audio::Post::kOrdinary);
-    audio::post_player_event(rdram, ctx, queue, FrameWake, 0, 0, 0, 30000, audio::Post::kOrdinary);
+    audio::post_player_event(rdram, ctx, queue, EnvelopeStep, v, 20000, 0, 10000);
+    audio::post_player_event(rdram, ctx, queue, FrameWake, 0, 0, 0, 30000);
     run(__seqpReleaseVoice, {kSeqPlayer, v, 40000});
     EXPECT_EQ(pending(queue), (std::vector<std::pair<int32_t, int16_t>>{{30000, FrameWake}, {40000, NoteEnd}}));
     EXPECT_EQ(View<VoiceState>(rdram, s)[VoiceState::envelopeStage], EnvRelease);

@@ -33,8 +33,8 @@ BankFileDesc one_instrument() {
 
 class MusicPlayerTest : public PlayerTest {
 protected:
-    MusicPlayerTest() {
-        load_banks(one_instrument());
+    explicit MusicPlayerTest(const BankFileDesc& bank = one_instrument()) {
+        load_banks(bank);
         new_music_player(20, 128);
         run(alSeqpSetBank, {kSeqPlayer, MusicBank(rdram).get()});
         music_step();
@@ -119,7 +119,7 @@ TEST_F(MusicPlayerTest, TempoChangesRetimeQueuedNoteOffsInWholeTicks) {
     midi(0x90, 60, 100, 10);  // note-off after 10 ticks
     midi(0x90, 62, 100, 3);
     EXPECT_EQ(of_type(NoteOff), (Pending{{15000, NoteOff}, {50000, NoteOff}}));
-    audio::post_player_event(rdram, ctx, queue(), NoteOff, 0, 0x80400000u, 0, 12345, audio::Post::kOrdinary);
+    audio::post_player_event(rdram, ctx, queue(), NoteOff, 0, 0x80400000u, 0, 12345);
     poke<int16_t>(kMidiEvent, QueuedMeta);
     poke<uint32_t>(kMidiEvent + 8, 0xFF510003u);  // 0x03D090 = 250000
     poke<uint32_t>(kMidiEvent + 12, 0xD0900000u);
@@ -180,19 +180,64 @@ TEST_F(MusicPlayerTest, ASequenceThatNeverMovesTimeOnIsStopped) {
     EXPECT_EQ(music()[SeqPlayer::state], Stopped);
 }
 
-TEST_F(MusicPlayerTest, OrdinaryPostsLeaveRoomForEventsThatMustNotBeLost) {
-    music()[SeqPlayer::state] = Playing;
-    int accepted = 0;
-    for (int i = 0; i < 200; ++i) {
-        accepted += audio::post_player_event(rdram, ctx, queue(), NoteOff, 0, 0, 0, 1000 + i, audio::Post::kOrdinary);
+// Twenty notes at once, each with a tremolo and a vibrato: their envelope steps, note-offs,
+// oscillator ticks and note ends share the pool of 128 items, which holds them all.
+class BusyMusicPlayerTest : public MusicPlayerTest {
+protected:
+    BusyMusicPlayerTest() : MusicPlayerTest(with_oscillators()) { music()[SeqPlayer::state] = Playing; }
+    static BankFileDesc with_oscillators() {
+        BankFileDesc b = one_instrument();
+        b.envelopes[0].attack_time = 1500000;  // a slow attack: every note's decay step stays queued
+        b.instruments[0].tremolo = {TremoloSine, 200, 40, 1};
+        b.instruments[0].vibrato = {VibratoSine, 180, 30, 1};
+        return b;
     }
-    EXPECT_EQ(accepted, 128 - 67);
-    // Every voice can still release and end, and the requests still arrive.
-    for (uint8_t k = 0; k < 20; ++k) midi(0x90, static_cast<uint8_t>(40 + k), 100);
-    for (uint8_t k = 0; k < 20; ++k) midi(0x80, static_cast<uint8_t>(40 + k), 0);
-    EXPECT_EQ(of_type(NoteEnd).size(), 20u);
-    run(alSeqpStop, {kSeqPlayer});
-    EXPECT_EQ(of_type(StopRequest).size(), 1u);
+    // Twenty notes, note k ending after 2100 + k ticks (488 microseconds each: about a second).
+    void start_notes() {
+        for (uint8_t k = 0; k < 20; ++k) midi(0x90, static_cast<uint8_t>(40 + k), 100, 2100u + k);
+    }
+    // Runs the handler on its own clock for `us` microseconds.
+    void run_for(int64_t us) {
+        for (int64_t t = 0; t < us;) t += music_step();
+    }
+    size_t active_voices() {
+        size_t n = 0;
+        for (GuestAddr s = music()[SeqPlayer::activeStatesHead]; s != 0; s = peek<uint32_t>(s)) ++n;
+        return n;
+    }
+};
+
+TEST_F(BusyMusicPlayerTest, EveryNoteOffOfTwentyVoicesWithOscillatorsIsDelivered) {
+    start_notes();
+    ASSERT_EQ(active_voices(), 20u);
+    EXPECT_EQ(of_type(NoteOff).size(), 20u);
+    EXPECT_EQ(of_type(EnvelopeStep).size(), 20u);
+    EXPECT_EQ(of_type(TremoloTick).size(), 20u);
+    EXPECT_EQ(of_type(VibratoTick).size(), 20u);
+    // Past the last note-off and its release, every voice has ended and given its oscillators back.
+    run_for(2120 * 488 + 30000 + 16000);
+    EXPECT_EQ(active_voices(), 0u);
+    EXPECT_TRUE(of_type(NoteOff).empty());
+    EXPECT_TRUE(of_type(TremoloTick).empty());
+    EXPECT_TRUE(of_type(VibratoTick).empty());
+    size_t free_oscillators = 0;
+    for (GuestAddr o = OscillatorFreeList(rdram); o != 0; o = peek<uint32_t>(o)) ++free_oscillators;
+    EXPECT_EQ(free_oscillators, kOscillatorCount);
+}
+
+TEST_F(BusyMusicPlayerTest, AFadeUnderTheSameLoadEndsAtItsTarget) {
+    start_notes();
+    // A fade of thirty steps, one every 33 ms, while the notes, their ticks and their ends run.
+    int32_t steps = 0;
+    int64_t next_step = 0, now = 0;
+    const int32_t step = 0x7FFF / 30;
+    for (; steps < 30; ++steps) {
+        while (now < next_step) now += music_step();
+        run(alSeqpSetVol, {kSeqPlayer, static_cast<uint32_t>(steps == 29 ? 0 : 0x7FFF - (steps + 1) * step)});
+        next_step += 33333;
+    }
+    for (int i = 0; i < 4; ++i) music_step();
+    EXPECT_EQ(music()[SeqPlayer::volume], 0);
 }
 
 // ---- the sound player ------------------------------------------------------------------------

@@ -191,7 +191,7 @@ GuestAddr lookup_sound(uint8_t* rdram, GuestAddr player, uint8_t key, uint8_t ve
 }
 
 bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int16_t type, uint32_t w1, uint32_t w2,
-                       uint32_t w3, int32_t delta, Post kind) {
+                       uint32_t w3, int32_t delta) {
     StackFrame frame(ctx, AudioEvent::kSize);
     const View<AudioEvent> ev(rdram, frame.base());
     ev[AudioEvent::type] = type;
@@ -199,7 +199,7 @@ bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int
     ev[AudioEvent::word1] = w1;
     ev[AudioEvent::word2] = w2;
     ev[AudioEvent::word3] = w3;
-    return post_event(rdram, queue, frame.base(), delta, kind);
+    return post_event(rdram, queue, frame.base(), delta);
 }
 
 void release_voice(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr voice, int32_t release) {
@@ -224,7 +224,7 @@ void release_voice(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestA
     const GuestAddr synth = p[SeqPlayer::synth];
     call(alSynSetPriority, rdram, ctx, {synth, voice, 0});
     call(alSynSetVol, rdram, ctx, {synth, voice, 0, release});
-    post_player_event(rdram, ctx, queue_of(player), NoteEnd, voice, 0, 0, release, Post::kReserved);
+    post_player_event(rdram, ctx, queue_of(player), NoteEnd, voice, 0, 0, release);
 }
 
 bool voice_needs_note_kill(uint8_t* rdram, GuestAddr player, GuestAddr voice, int32_t kill) {

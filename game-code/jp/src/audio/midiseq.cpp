@@ -259,7 +259,7 @@ void __postNextSeqEvent(uint8_t* rdram, recomp_context* ctx) {
         if (count != -1) mp[MidiSeqPlayer::loopCount] = count - 1;
     }
     post_player_event(rdram, ctx, player + SeqPlayer::eventQueue.offset, SequenceDue, 0, 0, 0,
-                      ticks_to_micros(delta, p[SeqPlayer::microsPerTick]), Post::kReserved);
+                      ticks_to_micros(delta, p[SeqPlayer::microsPerTick]));
 }
 
 void func_800D252C(uint8_t* rdram, recomp_context* ctx) {

@@ -110,7 +110,10 @@ void move_volume(uint8_t* rdram, recomp_context* ctx) {
             if (target == 0 && (MusicStopAtTarget(rdram) & 1) != 0) call(AudioDriver_StopSeqplayer, rdram, ctx);
         }
     }
-    if (MusicVolumeSent(rdram) != MusicVolume(rdram)) {
+    // Marked sent only when the player's queue takes it: a step dropped for want of room goes
+    // again at the next update, so the player still ends at the ramp's target.
+    const GuestAddr queue = MusicPlayer(rdram) + SeqPlayer::eventQueue.offset;
+    if (MusicVolumeSent(rdram) != MusicVolume(rdram) && audio::event_queue_has_room(rdram, queue)) {
         MusicVolumeSent(rdram) = MusicVolume(rdram).get();
         call(alSeqpSetVol, rdram, ctx, {MusicPlayer(rdram).get(), MusicVolume(rdram).get()});
     }

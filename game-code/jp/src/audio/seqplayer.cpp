@@ -20,8 +20,8 @@ int32_t events_this_call = 0;
 GuestAddr queue_of(GuestAddr player) { return player + SeqPlayer::eventQueue.offset; }
 
 bool post(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int16_t type, uint32_t w1, uint32_t w2, uint32_t w3,
-          int32_t delta, Post kind = Post::kReserved) {
-    return post_player_event(rdram, ctx, queue_of(player), type, w1, w2, w3, delta, kind);
+          int32_t delta) {
+    return post_player_event(rdram, ctx, queue_of(player), type, w1, w2, w3, delta);
 }
 
 void set_tempo(uint8_t* rdram, GuestAddr player, float tempo) {
@@ -349,11 +349,11 @@ void note_on(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr ev
          {synth, voice, sr[SoundRecord::wave].get(), pitch, static_cast<int32_t>(voice_gain(rdram, state, player)),
           uint32_t{voice_pan(rdram, state, player)}, uint32_t{ch[ChannelState::effectMix]}, attack});
     post(rdram, ctx, player, EnvelopeStep, voice, static_cast<uint32_t>(env[Envelope::decayTime].get()),
-         uint32_t{env[Envelope::decayVolume]} << 24, attack, Post::kOrdinary);
+         uint32_t{env[Envelope::decayVolume]} << 24, attack);
     const uint32_t duration = load<uint32_t>(rdram, event + AudioEvent::duration.offset);
     if (note_offs && duration != 0) {
         post(rdram, ctx, player, NoteOff, 0, (0x80u + channel) << 24 | uint32_t{key} << 16, 0,
-             ticks_to_micros(static_cast<int32_t>(duration), p[SeqPlayer::microsPerTick]), Post::kOrdinary);
+             ticks_to_micros(static_cast<int32_t>(duration), p[SeqPlayer::microsPerTick]));
     }
 }
 
@@ -527,10 +527,6 @@ void new_sequence_player(uint8_t* rdram, recomp_context* ctx, GuestAddr player, 
     const int32_t events = c[SeqPlayerConfig::eventCount];
     const GuestAddr items = heap_alloc_checked(rdram, heap, events, EventQueueItem::kSize, "the player's events");
     call(alEvtqNew, rdram, ctx, {queue_of(player), items, events});
-    // Kept for the events whose loss would stall the player: two ticks and a note end per
-    // voice, a start and a stop request, the sequence's next event, the wake and one stop.
-    const int32_t reserve = voices > 0 ? 3 * voices + 7 : 7;
-    set_event_queue_reserve(queue_of(player), std::min(reserve, events - events / 4));
     p[SeqPlayer::head][SynthPlayer::nextPlayer] = 0u;
     p[SeqPlayer::head][SynthPlayer::clientData] = player;
     p[SeqPlayer::head][SynthPlayer::handler] = handler;
@@ -573,7 +569,7 @@ void alSeqpSetSeq(uint8_t* rdram, recomp_context* ctx) {
 void alSeqpSetBank(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), SetBank, a1(ctx), 0, 0, 0); }
 void alSeqpPlay(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), Play, 0, 0, 0, 0); }
 void alSeqpSetVol(uint8_t* rdram, recomp_context* ctx) {
-    post(rdram, ctx, a0(ctx), PlayerVolume, (a1(ctx) & 0xFFFFu) << 16, 0, 0, 0, Post::kOrdinary);
+    post(rdram, ctx, a0(ctx), PlayerVolume, (a1(ctx) & 0xFFFFu) << 16, 0, 0, 0);
 }
 void alSeqpStop(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), StopRequest, 0, 0, 0, 0); }
 

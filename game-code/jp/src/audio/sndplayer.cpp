@@ -28,8 +28,8 @@ GuestAddr target_slot(uint8_t* rdram, GuestAddr player) {
 }
 
 bool post_slot(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int16_t type, GuestAddr slot, uint32_t value,
-               int32_t delta, Post kind) {
-    return post_player_event(rdram, ctx, queue_of(player), type, slot, value, 0, delta, kind);
+               int32_t delta) {
+    return post_player_event(rdram, ctx, queue_of(player), type, slot, value, 0, delta);
 }
 
 int32_t scaled(uint8_t* rdram, int32_t t, float pitch) {
@@ -66,7 +66,7 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
     const View<AudioEvent> ev = p[SoundPlayer::pendingEvent];
     const int16_t type = ev[AudioEvent::type];
     if (type == SoundWake) {
-        post_slot(rdram, ctx, player, SoundWake, 0, 0, p[SoundPlayer::wakeInterval], Post::kReserved);
+        post_slot(rdram, ctx, player, SoundWake, 0, 0, p[SoundPlayer::wakeInterval]);
         return;
     }
     if (type < 0 || type > SoundFxMix) return;
@@ -96,7 +96,7 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         call(alSynSetPitch, rdram, ctx, {synth, voice, s[SoundState::pitch].get()});
         call(alSynSetFXMix, rdram, ctx, {synth, voice, uint32_t{s[SoundState::effectMix]}});
         post_slot(rdram, ctx, player, SoundDecay, slot, 0,
-                  scaled(rdram, env[Envelope::attackTime], s[SoundState::pitch]), Post::kReserved);
+                  scaled(rdram, env[Envelope::attackTime], s[SoundState::pitch]));
         break;
     }
     case SoundDecay: {
@@ -106,7 +106,7 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         const int32_t t = scaled(rdram, env[Envelope::decayTime], s[SoundState::pitch]);
         call(alSynSetVol, rdram, ctx,
              {synth, voice, static_cast<int32_t>(level(s[SoundState::volume], env[Envelope::decayVolume])), t});
-        post_slot(rdram, ctx, player, SoundStop, slot, 0, t, Post::kReserved);
+        post_slot(rdram, ctx, player, SoundStop, slot, 0, t);
         break;
     }
     case SoundStop: {
@@ -114,7 +114,7 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         const int32_t t = scaled(rdram, envelope()[Envelope::releaseTime], s[SoundState::pitch]);
         call(alSynSetVol, rdram, ctx, {synth, voice, 0, t});
         if (t != 0) {
-            post_slot(rdram, ctx, player, SoundEnd, slot, 0, t, Post::kReserved);
+            post_slot(rdram, ctx, player, SoundEnd, slot, 0, t);
             s[SoundState::state] = Stopping;
         } else {
             end_sound(rdram, ctx, player, slot);
@@ -156,9 +156,9 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
     }
 }
 
-void post_to_target(uint8_t* rdram, recomp_context* ctx, int16_t type, uint32_t value, Post kind) {
+void post_to_target(uint8_t* rdram, recomp_context* ctx, int16_t type, uint32_t value) {
     const GuestAddr slot = target_slot(rdram, a0(ctx));
-    if (slot != 0) post_slot(rdram, ctx, a0(ctx), type, slot, value, 0, kind);
+    if (slot != 0) post_slot(rdram, ctx, a0(ctx), type, slot, value, 0);
 }
 
 }  // namespace
@@ -182,14 +182,12 @@ void alSndpNew(uint8_t* rdram, recomp_context* ctx) {
     const int32_t events = c[SoundPlayerConfig::eventCount];
     const GuestAddr items = heap_alloc_checked(rdram, heap, events, EventQueueItem::kSize, "the sound events");
     call(alEvtqNew, rdram, ctx, {queue_of(player), items, events});
-    // Kept for what must not be lost: a decay or stop and an end per slot, and the wake.
-    set_event_queue_reserve(queue_of(player), std::min(2 * std::max(count, 0) + 1, events - events / 4));
     p[SoundPlayer::head][SynthPlayer::nextPlayer] = 0u;
     p[SoundPlayer::head][SynthPlayer::clientData] = player;
     p[SoundPlayer::head][SynthPlayer::handler] = kSoundPlayerHandler;
     p[SoundPlayer::synth] = ActiveSynthesizer(rdram).get();
     call(alSynAddPlayer, rdram, ctx, {p[SoundPlayer::synth].get(), player});
-    post_slot(rdram, ctx, player, SoundWake, 0, 0, kPlayerWakeInterval, Post::kReserved);
+    post_slot(rdram, ctx, player, SoundWake, 0, 0, kPlayerWakeInterval);
     p[SoundPlayer::timeToNextCall] = call(alEvtqNextEvent, rdram, ctx, {queue_of(player), p.addr_of(SoundPlayer::pendingEvent)});
 }
 
@@ -239,19 +237,19 @@ void alSndpGetState(uint8_t* rdram, recomp_context* ctx) {
 void alSndpPlay(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr slot = target_slot(rdram, a0(ctx));
     if (slot == 0 || View<SoundState>(rdram, slot)[SoundState::state] != Stopped) return;
-    post_slot(rdram, ctx, a0(ctx), SoundPlay, slot, 0, 0, Post::kOrdinary);
+    post_slot(rdram, ctx, a0(ctx), SoundPlay, slot, 0, 0);
 }
 
-void alSndpStop(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, SoundStop, 0, Post::kReserved); }
-void alSndpSetPitch(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, SoundPitch, a1(ctx), Post::kOrdinary); }
+void alSndpStop(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, SoundStop, 0); }
+void alSndpSetPitch(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, SoundPitch, a1(ctx)); }
 void alSndpSetVol(uint8_t* rdram, recomp_context* ctx) {
-    post_to_target(rdram, ctx, SoundVolume, (a1(ctx) & 0xFFFFu) << 16, Post::kOrdinary);
+    post_to_target(rdram, ctx, SoundVolume, (a1(ctx) & 0xFFFFu) << 16);
 }
 void alSndpSetPan(uint8_t* rdram, recomp_context* ctx) {
-    post_to_target(rdram, ctx, SoundPan, (a1(ctx) & 0xFFu) << 24, Post::kOrdinary);
+    post_to_target(rdram, ctx, SoundPan, (a1(ctx) & 0xFFu) << 24);
 }
 void alSndpSetFXMix(uint8_t* rdram, recomp_context* ctx) {
-    post_to_target(rdram, ctx, SoundFxMix, (a1(ctx) & 0xFFu) << 24, Post::kOrdinary);
+    post_to_target(rdram, ctx, SoundFxMix, (a1(ctx) & 0xFFu) << 24);
 }
 
 void func_800C98CC(uint8_t* rdram, recomp_context* ctx) {

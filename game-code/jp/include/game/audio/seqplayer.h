@@ -148,7 +148,7 @@ void reset_channel(uint8_t* rdram, GuestAddr player, uint32_t channel);
 void set_channel_instrument(uint8_t* rdram, GuestAddr player, GuestAddr instrument, uint32_t channel);
 // Posts a player event built by `fill` (on the guest stack); false when the queue had no room.
 bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int16_t type, uint32_t w1, uint32_t w2,
-                       uint32_t w3, int32_t delta, Post kind);
+                       uint32_t w3, int32_t delta);
 // The MIDI message handler both sequence players share; `note_offs` schedules the durations'.
 void handle_midi(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr event, bool note_offs);
 // Sets up a sequence player record (what both players share) and registers it.
