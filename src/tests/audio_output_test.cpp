@@ -75,7 +75,8 @@ TEST(AudioSizes, WindowAndDeviceBuffer) {
     struct Case {
         uint32_t hz, window_frames, buffer_frames;
     } cases[] = {
-        {48000, 7200, 2048}, {44100, 6615, 2048}, {32000, 4800, 1024}, {22050, 3307, 1024}, {8000, 1200, 256}, {30, 4, 256},
+        {48000, 7200, 1024}, {44100, 6615, 1024}, {32000, 4800, 512}, {22050, 3307, 512},
+        {8000, 1200, 128},   {4000, 600, 64},     {192000, 28800, 4096}, {30, 4, 64},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(audio_window_frames(c.hz), c.window_frames) << c.hz;
@@ -106,7 +107,7 @@ TEST_F(AudioOutput, RatesOutsideTheDeviceRangeKeepTheCurrentDevice) {
 }
 
 // The runtime reports the queue's lead to the game, which sizes its next buffer from it: the
-// frames ahead of the newest buffer, less one device pull.
+// frames ahead of the newest buffer, less half a device pull.
 TEST_F(AudioOutput, ReportsTheLeadAheadOfTheNewestBufferAndCapsAt150ms) {
     open(48000, "1500");
     wait_for_first_pull();  // the next one is 1.5 s away
@@ -116,10 +117,10 @@ TEST_F(AudioOutput, ReportsTheLeadAheadOfTheNewestBufferAndCapsAt150ms) {
         size_t buffers, samples_each, queued, lead;
     } steps[] = {
         {1, 1600, 800, 0},                     // the newest buffer alone
-        {3, 1600, 3200, 2400 - pull},          // three ahead of it, less a pull
-        {1, 200, 3300, 3200 - pull},           // a short newest buffer
-        {20, 1600, 7200, 7200 - 800 - pull},   // run ahead: capped at 150 ms
-        {1, 7, 7200, 7200 - 3 - pull},         // an odd sample count queues whole frames only
+        {3, 1600, 3200, 2400 - pull / 2},          // three ahead of it, less half a pull
+        {1, 200, 3300, 3200 - pull / 2},           // a short newest buffer
+        {20, 1600, 7200, 7200 - 800 - pull / 2},   // run ahead: capped at 150 ms
+        {1, 7, 7200, 7200 - 3 - pull / 2},         // an odd sample count queues whole frames only
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.queued);
@@ -164,8 +165,8 @@ TEST_F(AudioOutput, ObserverSeesOpensPullsAndDrops) {
     audio_close();
     audio_set_observer(nullptr);
     ASSERT_GE(log.events.size(), 2u);
-    EXPECT_EQ(log.events[0], "open 48000 2048");
-    EXPECT_EQ(log.events[1], "pull 2048 0");
+    EXPECT_EQ(log.events[0], "open 48000 1024");
+    EXPECT_EQ(log.events[1], "pull 1024 0");
     // With the queue still (no second pull, 1.5 s later) the cap dropped all it could not hold.
     if (log.events.size() == 2) {
         EXPECT_EQ(log.dropped_frames, 20u * 800u - audio_window_frames(48000));

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -191,9 +193,10 @@ TEST_F(AudioManagerTest, NoFreeThreadSlotRunsWithoutSound) {
 
 // The game sizes each frame from the interface's length, which the runtime takes from the port's
 // output queue. On a clock the test holds, the game hands a frame every 1/30 s (late or early by
-// up to `jitter` s) and the device pulls its buffer at its own rate: once the queue has filled,
-// every pull must find a whole buffer and the 150 ms cap must drop nothing, so the frames average
-// exactly what the device plays.
+// up to `jitter` s) and the device pulls its buffer at its own rate, 1 % either side of 22,050 Hz:
+// once the queue has filled, every pull must find a whole buffer and the 150 ms cap must drop
+// nothing, so the frames average exactly what the device plays; and half the audio is pulled
+// within 60 ms of its hand-over.
 TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
     run(func_800B84F0);
     constexpr uint32_t kRate = 22050;
@@ -220,16 +223,37 @@ TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
         bool full = false;
         uint64_t settled_samples = 0;
         double next_frame = 0.0;
+        // Beside the ring, when each queued run of frames was handed over; and for every frame
+        // pulled once the queue has settled, how long after its hand-over.
+        struct Run {
+            size_t frames;
+            double handed;
+        };
+        std::deque<Run> runs;
+        std::vector<std::pair<double, size_t>> waits;  // (seconds, frames)
+        auto take = [&](size_t n, double now, bool record) {
+            while (n > 0) {
+                const size_t k = std::min(n, runs.front().frames);
+                if (record) waits.emplace_back(now - runs.front().handed, k);
+                runs.front().frames -= k;
+                if (runs.front().frames == 0) runs.pop_front();
+                n -= k;
+            }
+        };
         while (frame < kFrames) {
             const double next_pull = pulls * static_cast<double>(pull) / (kRate * c.device_speed);
             if (next_pull < next_frame) {
                 const size_t got = ring.pop(samples.data(), pull);
+                take(got, next_pull, frame >= kSettled);
                 full = full || got == pull;
                 if (full && got < pull) ++short_pulls;
                 ++pulls;
                 continue;
             }
-            dropped += ring.push(samples.data(), previous);
+            if (previous != 0) runs.push_back({previous, next_frame});
+            const size_t lost = ring.push(samples.data(), previous);
+            take(lost, next_frame, false);
+            dropped += lost;
             const uint32_t backlog = n64os::get_remaining_audio_bytes() >> 2;
             previous = static_cast<uint32_t>(audio::frame_sample_count(rdram, backlog));
             if (frame >= kSettled) settled_samples += previous;
@@ -240,6 +264,23 @@ TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
         EXPECT_EQ(dropped, 0u);
         const double played_per_frame = kRate * c.device_speed / 30.0;
         EXPECT_NEAR(static_cast<double>(settled_samples) / (kFrames - kSettled), played_per_frame, 0.002 * played_per_frame);
+        std::sort(waits.begin(), waits.end());
+        size_t total = 0;
+        for (const auto& w : waits) total += w.second;
+        ASSERT_GT(total, 0u);
+        double median = 0, longest = waits.back().first;
+        for (size_t seen = 0, i = 0; i < waits.size(); ++i) {
+            seen += waits[i].second;
+            if (2 * seen >= total) {
+                median = waits[i].first;
+                break;
+            }
+        }
+        EXPECT_LE(median, 0.060);
+        std::printf("[TEZO/Audio] device at %.0f Hz, jitter %.0f ms: %u-frame pulls; hand-over to pull median %.1f ms, "
+                    "longest %.1f ms; %zu short pulls, %zu frames dropped\n",
+                    kRate * c.device_speed, c.jitter * 1000, static_cast<unsigned>(pull), median * 1000, longest * 1000,
+                    short_pulls, dropped);
     }
     n64os::set_audio_callbacks({});
 }

@@ -42,10 +42,10 @@ inline constexpr uint32_t kFadeUpdates = 30;
 // has been silent for a while.
 inline constexpr double kEffectAt = 4.6, kFadeAt = 5.9, kEndAt = 9.8;
 
-// The disk device waits a little less than one pull (1024 frames, 46.4 ms) between pulls: 24,381
+// The disk device waits a little less than one pull (512 frames, 23.2 ms) between pulls: 24,381
 // frames a second, below the game's fastest rate (832 frames a retrace pair, 24,960), and wake-ups
-// up to 5.4 ms late still keep it above the slowest (720, 21,600).
-inline constexpr const char* kDiskDelayMs = "42";
+// up to 2.7 ms late still keep it above the slowest (720, 21,600).
+inline constexpr const char* kDiskDelayMs = "21";
 
 // Files the scenario writes into its configuration directory: the game's stream (16-bit stereo)
 // and the log, one event a line: "O hz pull" a device opened (the disk file starts anew),

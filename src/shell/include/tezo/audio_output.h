@@ -25,8 +25,8 @@ inline constexpr uint32_t kAudioMaxFrequency = 192000;
 void audio_set_frequency(uint32_t hz);
 // `count` 16-bit samples, interleaved left/right.
 void audio_queue_samples(int16_t* samples, size_t count);
-// The queue's lead (see AudioRing::lead: the frames ahead of the newest buffer less one device
-// pull), which the runtime reports to the game as the audio interface's remaining length; 2048
+// The queue's lead (see AudioRing::lead: the frames ahead of the newest buffer less half a
+// device pull), which the runtime reports to the game as the audio interface's remaining length; 2048
 // while no device is open.
 size_t audio_get_frames_remaining();
 // Every frame still queued for the device, the newest buffer included; 0 while no device is open.

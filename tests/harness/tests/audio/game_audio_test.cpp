@@ -126,7 +126,7 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
                    {"TEZO_AUDIO_VOLUME", "100"}};
     const harness::RunResult run = harness::run_scenario("game_audio", dir.path(), options);
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    ASSERT_TRUE(run.contains("[TEZO/Audio] Opened device: 22050 Hz, 2 channels, buffer=1024 samples")) << run.output;
+    ASSERT_TRUE(run.contains("[TEZO/Audio] Opened device: 22050 Hz, 2 channels, buffer=512 samples")) << run.output;
 
     const std::vector<int16_t> disk = read_samples(disk_file);
     const std::vector<int16_t> game = read_samples(dir.path() / layout::kStreamFile);
@@ -151,7 +151,7 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     bool full_seen = false;
     // A short pull or a drop is the machine's doing, not the frame sizes', when a side stalled:
     // the game handed nothing over for longer than a frame and the margin its sizes keep (33.3 +
-    // 4 ms), or the device pulled nothing for longer than its delay allows (43 + 7 ms), then or
+    // 4 ms), or the device pulled nothing for longer than its delay allows (22 + 7 ms), then or
     // within the time the game's sizes take to make the loss good (at most 96 frames a frame:
     // eight times the stall, and at least a second). A stalled game starves the device; once it
     // runs again it makes the frames of the retraces it missed at once, which a device that kept
@@ -169,7 +169,7 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     };
     std::vector<int64_t> pull_clock;
     auto game_stalled = [&](int64_t now) { return stalled(handovers, now, 37400); };
-    auto device_stalled = [&](int64_t now) { return stalled(pull_clock, now, 50000); };
+    auto device_stalled = [&](int64_t now) { return stalled(pull_clock, now, 29000); };
     // The same when the device's rate over the last second left the range the game's frames can
     // follow (720 to 832 frames a retrace pair: 21,600 to 24,960 a second), as a late wake-up
     // after every delay makes it.
