@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -220,4 +221,37 @@ TEST_F(AudioOutput, OverflowKeepsChannelsAtOddRates) {
     }
     EXPECT_EQ(last_left, 1029);                // the newest buffer is played
     EXPECT_LT(played, size_t(30 * 701));       // the oldest were dropped
+}
+
+// The virtual device pulls only when asked, on the caller's clock: what it plays is the queue's
+// oldest frames, then silence, and it reports its opening and pulls as a real device does.
+TEST(VirtualAudioDevice, PullsOnlyWhenAskedAndPlaysTheQueueInOrder) {
+    struct Log final : AudioObserver {
+        std::vector<std::string> events;
+        void opened(uint32_t hz, uint32_t pull) override { events.push_back("open " + std::to_string(hz) + " " + std::to_string(pull)); }
+        void pulled(size_t wanted, size_t got) override { events.push_back("pull " + std::to_string(wanted) + " " + std::to_string(got)); }
+        void dropped(size_t frames) override { events.push_back("drop " + std::to_string(frames)); }
+    } log;
+    audio_set_observer(&log);
+    audio_use_virtual_device(true);
+    audio_set_frequency(22050);
+    ASSERT_EQ(audio_frequency(), 22050u);
+    std::vector<int16_t> in(2 * 700), out(2 * 512, 99);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = int16_t(i);
+    audio_queue_samples(in.data(), in.size());
+    audio_queue_samples(in.data(), in.size());
+    EXPECT_EQ(audio_queued_frames(), 1400u);
+    EXPECT_EQ(audio_get_frames_remaining(), 700u - 256u);
+    EXPECT_EQ(audio_pull_virtual(out.data()), 512u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
+    EXPECT_EQ(audio_pull_virtual(out.data()), 512u);
+    EXPECT_EQ(audio_pull_virtual(out.data()), 376u);  // then silence
+    EXPECT_EQ(out[2 * 375 + 1], in[2 * 699 + 1]);
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * 376, out.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(audio_queued_frames(), 0u);
+    audio_close();
+    audio_use_virtual_device(false);
+    EXPECT_EQ(audio_pull_virtual(out.data()), 0u);  // none open
+    audio_set_observer(nullptr);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"open 22050 512", "pull 512 512", "pull 512 512", "pull 512 376"}));
 }

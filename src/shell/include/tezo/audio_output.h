@@ -39,6 +39,15 @@ int32_t audio_volume();
 // Closes the device (shutdown; tests).
 void audio_close();
 
+// A device without SDL, for tests that hold the clock: from the next open on (on: true), the
+// device opens like a real one (its message, the observer's calls) but pulls only when
+// audio_pull_virtual asks, so the queue runs on the caller's time instead of the host's.
+void audio_use_virtual_device(bool on);
+// One pull of the open virtual device into `out` (room for audio_device_buffer_frames frames of
+// its rate): the queue's oldest frames, silence after them if it had too few, as a device plays
+// an empty queue. Returns the frames the queue had; 0 with nothing written while none is open.
+size_t audio_pull_virtual(int16_t* out);
+
 // Frequency of the open device, 0 when none is open.
 uint32_t audio_frequency();
 
