@@ -117,7 +117,7 @@ void BM_GameAudioFrameAtFullLoad(benchmark::State& state) {
     state.counters["frame_share"] = (game_seconds + microcode_seconds) / frames / frame_seconds;
     state.counters["commands"] = g.commands;
     int voices = 0;
-    for (GuestAddr s = load<uint32_t>(g.rdram, MusicPlayer(g.rdram) + SeqPlayer::activeHead.offset); s != 0;
+    for (GuestAddr s = load<uint32_t>(g.rdram, MusicPlayer(g.rdram) + SeqPlayer::activeStatesHead.offset); s != 0;
          s = load<uint32_t>(g.rdram, s)) {
         ++voices;
     }
@@ -126,7 +126,7 @@ void BM_GameAudioFrameAtFullLoad(benchmark::State& state) {
     int playing = 0;
     for (int32_t i = 0; i < sounds[SoundPlayer::soundCount]; ++i) {
         playing += View<SoundState>(g.rdram, sounds[SoundPlayer::sounds] + SoundState::kSize * uint32_t(i))[SoundState::state] ==
-                   kPlayerPlaying;
+                   Playing;
     }
     state.counters["effect_voices"] = playing;
 }

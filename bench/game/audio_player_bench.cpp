@@ -150,7 +150,7 @@ void BM_AudioPlayersBesideTheSynthesizer(benchmark::State& state) {
     state.counters["players_share"] = player_seconds / frames / kFrameSeconds;
     state.counters["synthesizer_share"] = (total - player_seconds) / frames / kFrameSeconds;
     int voices = 0;
-    for (GuestAddr s = load<uint32_t>(g.rdram, kSeqPlayer + SeqPlayer::activeHead.offset); s != 0;
+    for (GuestAddr s = load<uint32_t>(g.rdram, kSeqPlayer + SeqPlayer::activeStatesHead.offset); s != 0;
          s = load<uint32_t>(g.rdram, s)) {
         ++voices;
     }

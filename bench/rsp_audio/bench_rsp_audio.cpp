@@ -25,8 +25,8 @@ constexpr uint32_t kBook = 0x10000, kFrames = 0x20000, kStates = 0x300000, kDela
 
 enum Mix { kAll, kAdpcmOnly, kResampleOnly, kEnvmixerOnly };
 
-std::vector<Command> worst_case_list(Mix mix) {
-    std::vector<Command> list;
+std::vector<AudioCommand> worst_case_list(Mix mix) {
+    std::vector<AudioCommand> list;
     uint32_t done = 0;
     while (done < kSamples) {
         const uint32_t n = std::min(kChunk, kSamples - done);
@@ -98,7 +98,7 @@ void prepare(TaskRunner& r) {
 void run_bench(benchmark::State& state, Mix mix, rsp::AudioPath path) {
     TaskRunner r;
     prepare(r);
-    const std::vector<Command> list = worst_case_list(mix);
+    const std::vector<AudioCommand> list = worst_case_list(mix);
     const std::vector<uint8_t> bytes = encode_list(list);
     r.ram.write_bytes(TaskRunner::kListAddress, bytes);
     for (auto _ : state) {

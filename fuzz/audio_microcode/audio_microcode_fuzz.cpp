@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t blob_address = uint32_t(data[0]) << 16 | data[1] << 8 | data[2];
     const size_t blob_length = std::min<size_t>(size_t(data[3]) << 8 | data[4], size - 5);
     const std::vector<uint8_t> blob(data + 5, data + 5 + blob_length);
-    std::vector<Command> list;
+    std::vector<AudioCommand> list;
     for (size_t at = 5 + blob_length; at + 8 <= size && list.size() < kMaxCommands; at += 8) {
         const uint8_t* p = data + at;
         list.push_back({uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3],

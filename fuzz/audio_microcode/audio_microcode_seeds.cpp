@@ -5,7 +5,7 @@ using namespace rsp::test;
 
 namespace {
 
-tezo::fuzz::Bytes seed(uint32_t blob_address, const tezo::fuzz::Bytes& blob, const std::vector<Command>& list) {
+tezo::fuzz::Bytes seed(uint32_t blob_address, const tezo::fuzz::Bytes& blob, const std::vector<AudioCommand>& list) {
     tezo::fuzz::Bytes out{uint8_t(blob_address >> 16), uint8_t(blob_address >> 8), uint8_t(blob_address),
                           uint8_t(blob.size() >> 8), uint8_t(blob.size())};
     out.insert(out.end(), blob.begin(), blob.end());

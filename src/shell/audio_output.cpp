@@ -26,6 +26,35 @@ std::atomic<uint32_t> g_pull{0};  // frames the open device takes per callback, 
 std::vector<int16_t> g_scratch;  // the incoming buffer after volume scaling (game thread only)
 AudioObserver* g_observer = nullptr;  // read and written with the device locked (or none open)
 
+// The virtual device: no SDL device, pulls made by audio_pull_virtual on the caller's clock.
+std::atomic<bool> g_use_virtual{false};  // for the next open
+std::atomic<bool> g_virtual_open{false};
+std::mutex g_virtual_mtx;  // the virtual device's lock, in place of SDL's device lock
+
+bool device_open() { return (g_device != 0 || g_virtual_open) && g_freq != 0; }
+
+// Keeps the queue's two sides apart: the open device's lock (its callback runs on SDL's audio
+// thread), or the virtual device's own.
+class DeviceLock {
+public:
+    DeviceLock() : device_(g_device) {
+        if (device_ != 0) {
+            SDL_LockAudioDevice(device_);
+        } else {
+            virtual_ = std::unique_lock(g_virtual_mtx);
+        }
+    }
+    ~DeviceLock() {
+        if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_;
+    std::unique_lock<std::mutex> virtual_;
+};
+
 void SDLCALL fill_device(void*, Uint8* stream, int len) {
     const size_t want = size_t(len) / kAudioFrameBytes;
     const size_t got = g_ring.pop(reinterpret_cast<int16_t*>(stream), want);
@@ -59,7 +88,20 @@ int32_t audio_volume() { return g_volume.load(); }
 void audio_close() {
     std::lock_guard lock(g_audio_mtx);
     if (const SDL_AudioDeviceID device = g_device.exchange(0); device != 0) SDL_CloseAudioDevice(device);
+    g_virtual_open = false;
     g_freq = 0;
+}
+
+void audio_use_virtual_device(bool on) { g_use_virtual = on; }
+
+size_t audio_pull_virtual(int16_t* out) {
+    if (!g_virtual_open || g_freq == 0) return 0;
+    std::lock_guard lock(g_virtual_mtx);
+    const size_t pull = g_pull.load();
+    const size_t got = g_ring.pop(out, pull);
+    if (g_observer != nullptr) g_observer->pulled(pull, got);
+    std::memset(out + got * kAudioChannels, 0, (pull - got) * kAudioFrameBytes);
+    return got;
 }
 
 void audio_set_frequency(uint32_t hz) {
@@ -72,10 +114,20 @@ void audio_set_frequency(uint32_t hz) {
                          kAudioMinFrequency, kAudioMaxFrequency);
         return;
     }
-    if (g_device != 0 && g_freq == hz) return;
-    if (const SDL_AudioDeviceID device = g_device.exchange(0); device != 0) {
-        SDL_CloseAudioDevice(device);
-        g_freq = 0;
+    if (device_open() && g_freq == hz && g_virtual_open == g_use_virtual) return;
+    if (const SDL_AudioDeviceID device = g_device.exchange(0); device != 0) SDL_CloseAudioDevice(device);
+    g_virtual_open = false;
+    g_freq = 0;
+    if (g_use_virtual) {
+        std::lock_guard ring_lock(g_virtual_mtx);
+        g_ring.reset(std::max<uint32_t>(audio_window_frames(hz), 1));
+        g_pull = audio_device_buffer_frames(hz);
+        if (g_observer != nullptr) g_observer->opened(hz, g_pull);
+        g_virtual_open = true;
+        g_freq = hz;
+        std::fprintf(stderr, "[TEZO/Audio] Opened device: %u Hz, %u channels, buffer=%u samples (%.1fms)\n", hz,
+                     unsigned(kAudioChannels), unsigned(g_pull.load()), g_pull.load() * 1000.0 / hz);
+        return;
     }
     SDL_AudioSpec want{};
     want.freq = int(hz);
@@ -101,8 +153,7 @@ void audio_set_frequency(uint32_t hz) {
 }
 
 void audio_queue_samples(int16_t* samples, size_t count) {
-    const SDL_AudioDeviceID device = g_device;
-    if (device == 0 || g_freq == 0 || samples == nullptr) return;
+    if (!device_open() || samples == nullptr) return;
     // Whole frames only: a trailing half frame would shift every later frame to the other channel.
     const size_t frames = count / kAudioChannels;
     const int32_t volume = g_volume.load();
@@ -112,36 +163,27 @@ void audio_queue_samples(int16_t* samples, size_t count) {
         for (size_t i = 0; i < frames * kAudioChannels; ++i) g_scratch[i] = int16_t(samples[i] * volume / 100);
         source = g_scratch.data();
     }
-    SDL_LockAudioDevice(device);
+    DeviceLock lock;
     const size_t dropped = g_ring.push(source, frames);
     if (dropped != 0 && g_observer != nullptr) g_observer->dropped(dropped);
-    SDL_UnlockAudioDevice(device);
 }
 
 void audio_set_observer(AudioObserver* observer) {
     std::lock_guard lock(g_audio_mtx);
-    const SDL_AudioDeviceID device = g_device;
-    if (device != 0) SDL_LockAudioDevice(device);
+    DeviceLock device_lock;
     g_observer = observer;
-    if (device != 0) SDL_UnlockAudioDevice(device);
 }
 
 size_t audio_get_frames_remaining() {
-    const SDL_AudioDeviceID device = g_device;
-    if (device == 0 || g_freq == 0) return 2048;
-    SDL_LockAudioDevice(device);
-    const size_t frames = g_ring.lead(g_pull.load());
-    SDL_UnlockAudioDevice(device);
-    return frames;
+    if (!device_open()) return 2048;
+    DeviceLock lock;
+    return g_ring.lead(g_pull.load());
 }
 
 size_t audio_queued_frames() {
-    const SDL_AudioDeviceID device = g_device;
-    if (device == 0 || g_freq == 0) return 0;
-    SDL_LockAudioDevice(device);
-    const size_t frames = g_ring.frames();
-    SDL_UnlockAudioDevice(device);
-    return frames;
+    if (!device_open()) return 0;
+    DeviceLock lock;
+    return g_ring.frames();
 }
 
 }  // namespace tezo

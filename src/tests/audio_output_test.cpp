@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -75,7 +76,8 @@ TEST(AudioSizes, WindowAndDeviceBuffer) {
     struct Case {
         uint32_t hz, window_frames, buffer_frames;
     } cases[] = {
-        {48000, 7200, 2048}, {44100, 6615, 2048}, {32000, 4800, 1024}, {22050, 3307, 1024}, {8000, 1200, 256}, {30, 4, 256},
+        {48000, 7200, 1024}, {44100, 6615, 1024}, {32000, 4800, 512}, {22050, 3307, 512},
+        {8000, 1200, 128},   {4000, 600, 64},     {192000, 28800, 4096}, {30, 4, 64},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(audio_window_frames(c.hz), c.window_frames) << c.hz;
@@ -106,7 +108,7 @@ TEST_F(AudioOutput, RatesOutsideTheDeviceRangeKeepTheCurrentDevice) {
 }
 
 // The runtime reports the queue's lead to the game, which sizes its next buffer from it: the
-// frames ahead of the newest buffer, less one device pull.
+// frames ahead of the newest buffer, less half a device pull.
 TEST_F(AudioOutput, ReportsTheLeadAheadOfTheNewestBufferAndCapsAt150ms) {
     open(48000, "1500");
     wait_for_first_pull();  // the next one is 1.5 s away
@@ -116,10 +118,10 @@ TEST_F(AudioOutput, ReportsTheLeadAheadOfTheNewestBufferAndCapsAt150ms) {
         size_t buffers, samples_each, queued, lead;
     } steps[] = {
         {1, 1600, 800, 0},                     // the newest buffer alone
-        {3, 1600, 3200, 2400 - pull},          // three ahead of it, less a pull
-        {1, 200, 3300, 3200 - pull},           // a short newest buffer
-        {20, 1600, 7200, 7200 - 800 - pull},   // run ahead: capped at 150 ms
-        {1, 7, 7200, 7200 - 3 - pull},         // an odd sample count queues whole frames only
+        {3, 1600, 3200, 2400 - pull / 2},          // three ahead of it, less half a pull
+        {1, 200, 3300, 3200 - pull / 2},           // a short newest buffer
+        {20, 1600, 7200, 7200 - 800 - pull / 2},   // run ahead: capped at 150 ms
+        {1, 7, 7200, 7200 - 3 - pull / 2},         // an odd sample count queues whole frames only
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.queued);
@@ -164,8 +166,8 @@ TEST_F(AudioOutput, ObserverSeesOpensPullsAndDrops) {
     audio_close();
     audio_set_observer(nullptr);
     ASSERT_GE(log.events.size(), 2u);
-    EXPECT_EQ(log.events[0], "open 48000 2048");
-    EXPECT_EQ(log.events[1], "pull 2048 0");
+    EXPECT_EQ(log.events[0], "open 48000 1024");
+    EXPECT_EQ(log.events[1], "pull 1024 0");
     // With the queue still (no second pull, 1.5 s later) the cap dropped all it could not hold.
     if (log.events.size() == 2) {
         EXPECT_EQ(log.dropped_frames, 20u * 800u - audio_window_frames(48000));
@@ -219,4 +221,37 @@ TEST_F(AudioOutput, OverflowKeepsChannelsAtOddRates) {
     }
     EXPECT_EQ(last_left, 1029);                // the newest buffer is played
     EXPECT_LT(played, size_t(30 * 701));       // the oldest were dropped
+}
+
+// The virtual device pulls only when asked, on the caller's clock: what it plays is the queue's
+// oldest frames, then silence, and it reports its opening and pulls as a real device does.
+TEST(VirtualAudioDevice, PullsOnlyWhenAskedAndPlaysTheQueueInOrder) {
+    struct Log final : AudioObserver {
+        std::vector<std::string> events;
+        void opened(uint32_t hz, uint32_t pull) override { events.push_back("open " + std::to_string(hz) + " " + std::to_string(pull)); }
+        void pulled(size_t wanted, size_t got) override { events.push_back("pull " + std::to_string(wanted) + " " + std::to_string(got)); }
+        void dropped(size_t frames) override { events.push_back("drop " + std::to_string(frames)); }
+    } log;
+    audio_set_observer(&log);
+    audio_use_virtual_device(true);
+    audio_set_frequency(22050);
+    ASSERT_EQ(audio_frequency(), 22050u);
+    std::vector<int16_t> in(2 * 700), out(2 * 512, 99);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = int16_t(i);
+    audio_queue_samples(in.data(), in.size());
+    audio_queue_samples(in.data(), in.size());
+    EXPECT_EQ(audio_queued_frames(), 1400u);
+    EXPECT_EQ(audio_get_frames_remaining(), 700u - 256u);
+    EXPECT_EQ(audio_pull_virtual(out.data()), 512u);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), in.begin()));
+    EXPECT_EQ(audio_pull_virtual(out.data()), 512u);
+    EXPECT_EQ(audio_pull_virtual(out.data()), 376u);  // then silence
+    EXPECT_EQ(out[2 * 375 + 1], in[2 * 699 + 1]);
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * 376, out.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(audio_queued_frames(), 0u);
+    audio_close();
+    audio_use_virtual_device(false);
+    EXPECT_EQ(audio_pull_virtual(out.data()), 0u);  // none open
+    audio_set_observer(nullptr);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"open 22050 512", "pull 512 512", "pull 512 512", "pull 512 376"}));
 }

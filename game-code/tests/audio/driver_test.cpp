@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -191,9 +193,10 @@ TEST_F(AudioManagerTest, NoFreeThreadSlotRunsWithoutSound) {
 
 // The game sizes each frame from the interface's length, which the runtime takes from the port's
 // output queue. On a clock the test holds, the game hands a frame every 1/30 s (late or early by
-// up to `jitter` s) and the device pulls its buffer at its own rate: once the queue has filled,
-// every pull must find a whole buffer and the 150 ms cap must drop nothing, so the frames average
-// exactly what the device plays.
+// up to `jitter` s) and the device pulls its buffer at its own rate, 1 % either side of 22,050 Hz:
+// once the queue has filled, every pull must find a whole buffer and the 150 ms cap must drop
+// nothing, so the frames average exactly what the device plays; and half the audio is pulled
+// within 60 ms of its hand-over.
 TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
     run(func_800B84F0);
     constexpr uint32_t kRate = 22050;
@@ -220,16 +223,37 @@ TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
         bool full = false;
         uint64_t settled_samples = 0;
         double next_frame = 0.0;
+        // Beside the ring, when each queued run of frames was handed over; and for every frame
+        // pulled once the queue has settled, how long after its hand-over.
+        struct Run {
+            size_t frames;
+            double handed;
+        };
+        std::deque<Run> runs;
+        std::vector<std::pair<double, size_t>> waits;  // (seconds, frames)
+        auto take = [&](size_t n, double now, bool record) {
+            while (n > 0) {
+                const size_t k = std::min(n, runs.front().frames);
+                if (record) waits.emplace_back(now - runs.front().handed, k);
+                runs.front().frames -= k;
+                if (runs.front().frames == 0) runs.pop_front();
+                n -= k;
+            }
+        };
         while (frame < kFrames) {
             const double next_pull = pulls * static_cast<double>(pull) / (kRate * c.device_speed);
             if (next_pull < next_frame) {
                 const size_t got = ring.pop(samples.data(), pull);
+                take(got, next_pull, frame >= kSettled);
                 full = full || got == pull;
                 if (full && got < pull) ++short_pulls;
                 ++pulls;
                 continue;
             }
-            dropped += ring.push(samples.data(), previous);
+            if (previous != 0) runs.push_back({previous, next_frame});
+            const size_t lost = ring.push(samples.data(), previous);
+            take(lost, next_frame, false);
+            dropped += lost;
             const uint32_t backlog = n64os::get_remaining_audio_bytes() >> 2;
             previous = static_cast<uint32_t>(audio::frame_sample_count(rdram, backlog));
             if (frame >= kSettled) settled_samples += previous;
@@ -240,6 +264,23 @@ TEST_F(AudioManagerTest, SteadyFramesKeepPaceWithTheDevice) {
         EXPECT_EQ(dropped, 0u);
         const double played_per_frame = kRate * c.device_speed / 30.0;
         EXPECT_NEAR(static_cast<double>(settled_samples) / (kFrames - kSettled), played_per_frame, 0.002 * played_per_frame);
+        std::sort(waits.begin(), waits.end());
+        size_t total = 0;
+        for (const auto& w : waits) total += w.second;
+        ASSERT_GT(total, 0u);
+        double median = 0, longest = waits.back().first;
+        for (size_t seen = 0, i = 0; i < waits.size(); ++i) {
+            seen += waits[i].second;
+            if (2 * seen >= total) {
+                median = waits[i].first;
+                break;
+            }
+        }
+        EXPECT_LE(median, 0.060);
+        std::printf("[TEZO/Audio] device at %.0f Hz, jitter %.0f ms: %u-frame pulls; hand-over to pull median %.1f ms, "
+                    "longest %.1f ms; %zu short pulls, %zu frames dropped\n",
+                    kRate * c.device_speed, c.jitter * 1000, static_cast<unsigned>(pull), median * 1000, longest * 1000,
+                    short_pulls, dropped);
     }
     n64os::set_audio_callbacks({});
 }
@@ -252,7 +293,7 @@ protected:
     void start(int32_t id) {
         run(AudioGeneral_PlayBGM, {id});
         music_update();
-        music_player_state(kPlayerPlaying);
+        music_player_state(Playing);
     }
     int32_t status() { return run(func_800BB578); }
     // Volume events the music player has been posted.
@@ -264,7 +305,7 @@ int32_t MusicTest::volume_posts() {
     const View<SeqPlayer> p(rdram, MusicPlayer(rdram));
     for (GuestAddr i = load<uint32_t>(rdram, p.addr_of(SeqPlayer::eventQueue) + EventQueue::pendingList.offset); i != 0;
          i = load<uint32_t>(rdram, i)) {
-        n += load<int16_t>(rdram, i + EventQueueItem::event.offset) == kEvtPlayerVolume;
+        n += load<int16_t>(rdram, i + EventQueueItem::event.offset) == PlayerVolume;
     }
     return n;
 }
@@ -282,7 +323,7 @@ TEST_F(MusicTest, ARequestWhileIdleStartsAtTheNextUpdateAtFullVolume) {
     EXPECT_EQ(volume_posts(), 1);
     EXPECT_EQ(peek_bytes(MusicSequenceData(rdram), sequence_b.size()), sequence_b);
     EXPECT_EQ(status(), 2);
-    music_player_state(kPlayerPlaying);
+    music_player_state(Playing);
     run(func_80021FF8, {-1, 32, 0x3FFF});
     music_update();
     EXPECT_EQ(status(), 0x12);
@@ -298,7 +339,7 @@ TEST_F(MusicTest, SwitchingWaitsForFourStoppedUpdatesAndRestartsTheSameId) {
         EXPECT_EQ(MusicStopDelay(rdram), 4);
         music_update();  // the player has not stopped yet: no count
         EXPECT_EQ(MusicStopDelay(rdram), 4);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 3; ++i) music_update();
         EXPECT_EQ(MusicState(rdram), MusicStopping);
         music_update();
@@ -306,7 +347,7 @@ TEST_F(MusicTest, SwitchingWaitsForFourStoppedUpdatesAndRestartsTheSameId) {
         EXPECT_EQ(PlayingBgmId(rdram), next);
         EXPECT_EQ(RequestedBgmId(rdram), -1);
         // A sequence that ends by itself stops the music the same way.
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         music_update();
         EXPECT_EQ(MusicState(rdram), MusicStopping);
         for (int i = 0; i < 4; ++i) music_update();
@@ -359,10 +400,33 @@ TEST_F(MusicTest, RampsAndFades) {
         }
         // Back to idle for the next row.
         run(AudioMgr_StopMusic);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 4; ++i) music_update();
         ASSERT_EQ(MusicState(rdram), MusicIdle);
     }
+}
+
+// A volume step that the player's queue had no room for is sent again at the next update, so
+// the player still ends at the ramp's target.
+TEST_F(MusicTest, AVolumeStepAFullQueueDroppedIsSentAgain) {
+    start(kBgmA);
+    const GuestAddr queue = View<SeqPlayer>(rdram, MusicPlayer(rdram)).addr_of(SeqPlayer::eventQueue);
+    run(alEvtqFlush, {queue});
+    constexpr GuestAddr kFarEvent = 0x803F0000;
+    store<int16_t>(rdram, kFarEvent, NoteOff);
+    while (load<uint32_t>(rdram, queue + EventQueue::freeList.offset) != 0) run(alEvtqPostEvent, {queue, kFarEvent, 1000000});
+    run(func_80021FF8, {-1, 1, 0x3FFF});  // one update to half
+    music_update();
+    EXPECT_EQ(MusicVolume(rdram), 0x3FFF);
+    EXPECT_EQ(volume_posts(), 0);  // no room: dropped
+    run(alEvtqFlush, {queue});
+    music_update();
+    ASSERT_EQ(volume_posts(), 1);
+    const GuestAddr item = load<uint32_t>(rdram, queue + EventQueue::pendingList.offset);
+    EXPECT_EQ(load<int16_t>(rdram, item + EventQueueItem::event.offset + 4), 0x3FFF);
+    EXPECT_EQ(MusicVolumeSent(rdram), 0x3FFF);
+    music_update();
+    EXPECT_EQ(volume_posts(), 1);  // sent once
 }
 
 TEST_F(MusicTest, SequencesTheBufferCannotTakeSilenceTheMusicAndWait) {
@@ -372,7 +436,7 @@ TEST_F(MusicTest, SequencesTheBufferCannotTakeSilenceTheMusicAndWait) {
         run(AudioGeneral_PlayBGM, {bad});
         music_update();
         EXPECT_EQ(MusicState(rdram), MusicStopping);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 8; ++i) music_update();
         EXPECT_EQ(MusicState(rdram), MusicIdle);
         EXPECT_EQ(RequestedBgmId(rdram), bad);  // never started, never cleared
@@ -382,7 +446,7 @@ TEST_F(MusicTest, SequencesTheBufferCannotTakeSilenceTheMusicAndWait) {
         music_update();
         EXPECT_EQ(MusicState(rdram), MusicPlaying);
         run(AudioMgr_StopMusic);
-        music_player_state(kPlayerStopped);
+        music_player_state(Stopped);
         for (int i = 0; i < 4; ++i) music_update();
     }
 }
@@ -434,11 +498,11 @@ TEST_F(SoundEffectTest, AScriptWaitsForItsSoundThenEndsAndFreesIt) {
     const int16_t handle = slot(0)[SoundSlot::handle];
     ASSERT_GE(handle, 0);
     EXPECT_EQ(sounds_held(), 1);
-    sound_state(handle, kPlayerPlaying);
+    sound_state(handle, Playing);
     for (int i = 0; i < 3; ++i) sound_update();
     EXPECT_EQ(request(0)[SoundRequest::flags], 0x07u);  // still waiting
     EXPECT_EQ(SoundStatus(rdram) & kSoundRequestsRunning, kSoundRequestsRunning);
-    sound_state(handle, kPlayerStopped);
+    sound_state(handle, Stopped);
     sound_update();
     EXPECT_EQ(request(0)[SoundRequest::flags], 0u);
     EXPECT_EQ(release_states()[0], kReleaseStop);
@@ -522,7 +586,7 @@ TEST_F(SoundEffectTest, StopAllFreesEverySoundTwoUpdatesLater) {
     EXPECT_EQ(running(), 0);
     sound_update();
     EXPECT_EQ(sounds_held(), 8);  // stops sent
-    for (int16_t h = 0; h < 8; ++h) sound_state(h, kPlayerStopped);
+    for (int16_t h = 0; h < 8; ++h) sound_state(h, Stopped);
     sound_update();
     EXPECT_EQ(sounds_held(), 0);
     EXPECT_EQ(release_states(), std::vector<int32_t>(16, 0));
@@ -583,7 +647,7 @@ TEST_F(SoundEffectTest, ReleasesAreNeverLost) {
         EXPECT_EQ(SoundReleases(rdram, 0)[SoundReleaseEntry::handle], first);
         EXPECT_EQ(release_states()[0], r.state);
         run(func_80022124);
-        for (int16_t h = 0; h < 20; ++h) sound_state(h, kPlayerStopped);
+        for (int16_t h = 0; h < 20; ++h) sound_state(h, Stopped);
         for (int i = 0; i < 3; ++i) sound_update();
         EXPECT_EQ(sounds_held(), 0);
     }

@@ -6,12 +6,8 @@
 
 using namespace game;
 using namespace game::testing;
-using rsp::test::Command;
 
-namespace rsp::test {
-bool operator==(const Command& a, const Command& b) { return a.w0 == b.w0 && a.w1 == b.w1; }
-void PrintTo(const Command& c, std::ostream* os) { *os << std::hex << "{0x" << c.w0 << ", 0x" << c.w1 << "}"; }
-}  // namespace rsp::test
+void PrintTo(const AudioCommand& c, std::ostream* os) { *os << std::hex << "{0x" << c.w0 << ", 0x" << c.w1 << "}"; }
 
 namespace {
 
@@ -46,7 +42,7 @@ protected:
     GuestAddr base() { return fx()[EffectFilter::delayBase]; }
     GuestAddr end() { return base() + 2 * fx()[EffectFilter::delayLength]; }
     // One pull of n samples; the commands it wrote.
-    std::vector<Command> pull(int32_t n) {
+    std::vector<AudioCommand> pull(int32_t n) {
         const GuestAddr end_of_list = static_cast<uint32_t>(run(alFxPull, {kFx, 0u, n, 0, kCommandList}));
         return commands(static_cast<int32_t>((end_of_list - kCommandList) / 8));
     }
@@ -55,10 +51,10 @@ protected:
     GuestAddr heap_before = 0;
 };
 
-Command setbuff(uint32_t in, uint32_t out_and_count) { return {acmd_word(ACMD_SETBUFF, in), out_and_count}; }
-Command save(uint32_t addr) { return {acmd_word(ACMD_SAVEBUFF, 0), addr}; }
-Command load(uint32_t addr) { return {acmd_word(ACMD_LOADBUFF, 0), addr}; }
-Command mix(uint32_t gain, uint32_t from, uint32_t to) { return {acmd_word(ACMD_MIXER, gain), (from << 16) | to}; }
+AudioCommand setbuff(uint32_t in, uint32_t out_and_count) { return {acmd_word(ACMD_SETBUFF, in), out_and_count}; }
+AudioCommand save(uint32_t addr) { return {acmd_word(ACMD_SAVEBUFF, 0), addr}; }
+AudioCommand load(uint32_t addr) { return {acmd_word(ACMD_LOADBUFF, 0), addr}; }
+AudioCommand mix(uint32_t gain, uint32_t from, uint32_t to) { return {acmd_word(ACMD_MIXER, gain), (from << 16) | to}; }
 
 
 TEST_F(EffectTest, CreationLaysOutLinesChorusAndLowPass) {
@@ -103,7 +99,7 @@ TEST_F(EffectTest, CreationLaysOutLinesChorusAndLowPass) {
 TEST_F(EffectTest, OneChunkOfAPlainLine) {
     ASSERT_TRUE(build(480, {{0, 160, 0x1000, 0x2000, 0x3000, 0, 0, 0}}));
     const uint32_t b = phys(base()), out = phys(base() + 640);
-    const std::vector<Command> want = {
+    const std::vector<AudioCommand> want = {
         setbuff(0, 320), mix(0xDA83, 0x6C0, 0x6C0), mix(0x5A82, 0x800, 0x6C0),
         setbuff(0, (0x6C0 << 16) | 320), save(b),                                  // the mono input
         {acmd_word(ACMD_CLEARBUFF, 0x800), 320},
@@ -122,13 +118,13 @@ TEST_F(EffectTest, OneChunkOfAPlainLine) {
 TEST_F(EffectTest, TheWritePositionRestsAtTheEndAndTheNextStoreSplits) {
     ASSERT_TRUE(build(480, {}, 0));
     for (int i = 0; i < 3; ++i) {
-        const std::vector<Command> c = pull(160);
+        const std::vector<AudioCommand> c = pull(160);
         ASSERT_EQ(c.size(), 7u);  // fold, store, clear, move: even with no line and no voice
     }
     EXPECT_EQ(fx()[EffectFilter::delayInput], end());
-    const std::vector<Command> c = pull(160);
-    const std::vector<Command> store(c.begin() + 3, c.begin() + 8);
-    EXPECT_EQ(store, (std::vector<Command>{setbuff(0, (0x6C0 << 16) | 0), save(phys(end())),
+    const std::vector<AudioCommand> c = pull(160);
+    const std::vector<AudioCommand> store(c.begin() + 3, c.begin() + 8);
+    EXPECT_EQ(store, (std::vector<AudioCommand>{setbuff(0, (0x6C0 << 16) | 0), save(phys(end())),
                                            setbuff(0, (0x6C0 << 16) | 320), save(phys(base())), setbuff(0, 320)}));
     EXPECT_EQ(fx()[EffectFilter::delayInput], base() + 320);
 }
@@ -181,9 +177,9 @@ TEST_F(EffectTest, EveryLoadAndStoreStaysInTheBuffer) {
     for (int32_t round = 0; round < 60; ++round) {
         line(round % 2)[DelayLine::modOffset] = drifts[round % 6];
         const int32_t n = round % 5 == 4 ? 96 : round % 7 == 3 ? 16 : 160;
-        const std::vector<Command> c = pull(n);
+        const std::vector<AudioCommand> c = pull(n);
         uint32_t count = 0;
-        for (const Command& cmd : c) {
+        for (const AudioCommand& cmd : c) {
             const uint32_t op = acmd_opcode(cmd.w0);
             if (op == ACMD_SETBUFF) count = cmd.w1 & 0xFFFF;
             if (op != ACMD_SAVEBUFF && op != ACMD_LOADBUFF) continue;

@@ -1,5 +1,5 @@
-// The event queue and the bank and sequence files: posting order, flushing, the reserve kept
-// for events that must not be lost; loading from the ROM, patching once, and refusing files
+// The event queue and the bank and sequence files: posting order, flushing, a full queue
+// dropping posts; loading from the ROM, patching once, and refusing files
 // whose counts, offsets or records do not fit.
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ TEST_F(EventQueueTest, PostsComeOutInDueOrderWithDeltas) {
     const Case cases[] = {
         {{{1, 100}, {2, 50}}, -2, {{2, 50}, {1, 50}}},
         {{{1, 100}, {2, 100}}, -2, {{1, 100}, {2, 0}}},                       // equal times: posting order
-        {{{1, 10}, {2, 30}, {3, kEventAtEnd}}, -2, {{1, 10}, {2, 20}, {3, 0}}},  // at the end, delta 0
+        {{{1, 10}, {2, 30}, {3, EventAtEnd}}, -2, {{1, 10}, {2, 20}, {3, 0}}},  // at the end, delta 0
         {{{3, 10}, {5, 30}}, 3, {{5, 30}}},                                   // flushed delta passes on
         {{{3, 10}, {3, 20}, {5, 35}}, 3, {{5, 35}}},
         {{}, -2, {}},
@@ -62,19 +62,19 @@ TEST_F(EventQueueTest, PostsComeOutInDueOrderWithDeltas) {
     EXPECT_TRUE(drain().empty());
 }
 
-TEST_F(EventQueueTest, AFullQueueDropsAndOrdinaryPostsLeaveTheReserve) {
+// Every item takes a post; only a queue without a free item drops one.
+TEST_F(EventQueueTest, OnlyAFullQueueDropsAPost) {
     make(0);
     post(1, 10);
     EXPECT_TRUE(drain().empty());
     make(4);
-    audio::set_event_queue_reserve(kQueue, 2);
     poke<int16_t>(kEvent, 7);
-    EXPECT_TRUE(audio::post_event(rdram, kQueue, kEvent, 1, audio::Post::kOrdinary));
-    EXPECT_TRUE(audio::post_event(rdram, kQueue, kEvent, 2, audio::Post::kOrdinary));
-    EXPECT_FALSE(audio::post_event(rdram, kQueue, kEvent, 3, audio::Post::kOrdinary));  // two left: kept
-    EXPECT_TRUE(audio::post_event(rdram, kQueue, kEvent, 4, audio::Post::kReserved));
-    EXPECT_TRUE(audio::post_event(rdram, kQueue, kEvent, 5, audio::Post::kReserved));
-    EXPECT_FALSE(audio::post_event(rdram, kQueue, kEvent, 6, audio::Post::kReserved));  // none left
+    for (int32_t i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(audio::event_queue_has_room(rdram, kQueue)) << i;
+        EXPECT_TRUE(audio::post_event(rdram, kQueue, kEvent, i)) << i;
+    }
+    EXPECT_FALSE(audio::event_queue_has_room(rdram, kQueue));
+    EXPECT_FALSE(audio::post_event(rdram, kQueue, kEvent, 5));
     EXPECT_EQ(drain().size(), 4u);
     // Tick products saturate below the at-end marker and never go negative.
     EXPECT_EQ(audio::ticks_to_micros(1000, 5208), 5208000);

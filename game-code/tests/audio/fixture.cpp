@@ -116,8 +116,8 @@ int32_t AudioTest::frame(uint32_t samples, GuestAddr out) {
     return peek<int32_t>(count);
 }
 
-std::vector<rsp::test::Command> AudioTest::commands(int32_t count, GuestAddr list) {
-    std::vector<rsp::test::Command> out;
+std::vector<AudioCommand> AudioTest::commands(int32_t count, GuestAddr list) {
+    std::vector<AudioCommand> out;
     for (int32_t i = 0; i < count; ++i) out.push_back({peek<uint32_t>(list + 8 * i), peek<uint32_t>(list + 8 * i + 4)});
     return out;
 }

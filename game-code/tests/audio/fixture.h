@@ -60,7 +60,7 @@ protected:
     void write_loop(GuestAddr loop, uint32_t start, uint32_t end, int32_t count);
     // One audio frame: the DMA clean-up, then alAudioFrame. Returns the command count.
     int32_t frame(uint32_t samples = kFrameSamples, GuestAddr out = kOutput);
-    std::vector<rsp::test::Command> commands(int32_t count, GuestAddr list = kCommandList);
+    std::vector<AudioCommand> commands(int32_t count, GuestAddr list = kCommandList);
     // Runs the list through the microcode as the runtime does; returns the exit reason.
     int32_t run_task(int32_t count, GuestAddr list = kCommandList);
     std::vector<int16_t> output(uint32_t samples, GuestAddr out = kOutput);

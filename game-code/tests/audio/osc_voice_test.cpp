@@ -170,13 +170,13 @@ TEST_F(VoiceStateTest, GainPanRampAndTheVoiceLists) {
     // Lookup skips released notes; unmapping frees the state; the list keeps its order.
     const GuestAddr t = run(__mapVoice, {kSeqPlayer, 60u, 100u, 3u});
     EXPECT_EQ(run(__lookupVoice, {kSeqPlayer, 60u, 3u}), static_cast<int32_t>(s));
-    vs[VoiceState::notePhase] = uint8_t{kNoteReleased};
+    vs[VoiceState::notePhase] = uint8_t{NoteReleased};
     EXPECT_EQ(run(__lookupVoice, {kSeqPlayer, 60u, 3u}), static_cast<int32_t>(t));
     run(__unmapVoice, {kSeqPlayer, s + VoiceState::voice});
-    EXPECT_EQ(music()[SeqPlayer::activeHead].get(), t);
-    EXPECT_EQ(music()[SeqPlayer::activeTail].get(), t);
+    EXPECT_EQ(music()[SeqPlayer::activeStatesHead].get(), t);
+    EXPECT_EQ(music()[SeqPlayer::activeStatesTail].get(), t);
     run(__unmapVoice, {kSeqPlayer, t + VoiceState::voice});
-    EXPECT_EQ(music()[SeqPlayer::activeTail].get(), 0u);
+    EXPECT_EQ(music()[SeqPlayer::activeStatesTail].get(), 0u);
     for (int i = 0; i < 4; ++i) EXPECT_NE(run(__mapVoice, {kSeqPlayer, 1u, 1u, 0u}), 0);
     EXPECT_EQ(run(__mapVoice, {kSeqPlayer, 1u, 1u, 0u}), 0);  // 4 states only
 }
@@ -185,15 +185,15 @@ TEST_F(VoiceStateTest, ReleaseDropsThePendingDecayAndStopKillsOnlyLateEnds) {
     const GuestAddr s = run(__mapVoice, {kSeqPlayer, 60u, 127u, 0u});
     const GuestAddr v = s + VoiceState::voice;
     const GuestAddr queue = kSeqPlayer + SeqPlayer::eventQueue.offset;
-    View<VoiceState>(rdram, s)[VoiceState::envelopeStage] = uint8_t{kEnvAttack};
-    audio::post_player_event(rdram, ctx, queue, kEvtEnvelopeStep, v, 20000, 0, 10000, audio::Post::kOrdinary);
-    audio::post_player_event(rdram, ctx, queue, kEvtFrameWake, 0, 0, 0, 30000, audio::Post::kOrdinary);
+    View<VoiceState>(rdram, s)[VoiceState::envelopeStage] = uint8_t{EnvAttack};
+    audio::post_player_event(rdram, ctx, queue, EnvelopeStep, v, 20000, 0, 10000);
+    audio::post_player_event(rdram, ctx, queue, FrameWake, 0, 0, 0, 30000);
     run(__seqpReleaseVoice, {kSeqPlayer, v, 40000});
-    EXPECT_EQ(pending(queue), (std::vector<std::pair<int32_t, int16_t>>{{30000, kEvtFrameWake}, {40000, kEvtNoteEnd}}));
-    EXPECT_EQ(View<VoiceState>(rdram, s)[VoiceState::envelopeStage], kEnvRelease);
+    EXPECT_EQ(pending(queue), (std::vector<std::pair<int32_t, int16_t>>{{30000, FrameWake}, {40000, NoteEnd}}));
+    EXPECT_EQ(View<VoiceState>(rdram, s)[VoiceState::envelopeStage], EnvRelease);
     EXPECT_EQ(run(__voiceNeedsNoteKill, {kSeqPlayer, v, 50000}), 0);  // ends within the kill time
     EXPECT_EQ(run(__voiceNeedsNoteKill, {kSeqPlayer, v, 30000}), 1);  // later: its end is removed
-    EXPECT_EQ(pending(queue), (std::vector<std::pair<int32_t, int16_t>>{{30000, kEvtFrameWake}}));
+    EXPECT_EQ(pending(queue), (std::vector<std::pair<int32_t, int16_t>>{{30000, FrameWake}}));
     EXPECT_EQ(run(__voiceNeedsNoteKill, {kSeqPlayer, v, 30000}), 1);  // none queued
 }
 

@@ -33,15 +33,15 @@ BankFileDesc one_instrument() {
 
 class MusicPlayerTest : public PlayerTest {
 protected:
-    MusicPlayerTest() {
-        load_banks(one_instrument());
+    explicit MusicPlayerTest(const BankFileDesc& bank = one_instrument()) {
+        load_banks(bank);
         new_music_player(20, 128);
         run(alSeqpSetBank, {kSeqPlayer, MusicBank(rdram).get()});
         music_step();
     }
     GuestAddr queue() const { return kSeqPlayer + SeqPlayer::eventQueue.offset; }
     void midi(uint8_t status, uint8_t b1, uint8_t b2, uint32_t duration = 0) {
-        poke<int16_t>(kMidiEvent, kEvtQueuedMidi);
+        poke<int16_t>(kMidiEvent, QueuedMidi);
         poke<uint8_t>(kMidiEvent + 8, status);
         poke<uint8_t>(kMidiEvent + 9, b1);
         poke<uint8_t>(kMidiEvent + 10, b2);
@@ -49,7 +49,7 @@ protected:
         run(static_5_800C87AC, {kSeqPlayer, kMidiEvent});
     }
     GuestAddr voice_for(uint8_t key) {
-        for (GuestAddr s = music()[SeqPlayer::activeHead]; s != 0; s = peek<uint32_t>(s)) {
+        for (GuestAddr s = music()[SeqPlayer::activeStatesHead]; s != 0; s = peek<uint32_t>(s)) {
             if (peek<uint8_t>(s + VoiceState::key.offset) == key) return s;
         }
         return 0;
@@ -74,22 +74,22 @@ protected:
 TEST_F(MusicPlayerTest, NotesSustainBendAndRequestsWhilePlayingOrNot) {
     midi(0x90, 60, 100);
     EXPECT_EQ(voice_for(60), 0u);  // not playing: the note-on is ignored
-    music()[SeqPlayer::state] = kPlayerPlaying;
+    music()[SeqPlayer::state] = Playing;
     midi(0x90, 60, 100);
     const GuestAddr s = voice_for(60);
     ASSERT_NE(s, 0u);
-    EXPECT_EQ(of_type(kEvtEnvelopeStep), (Pending{{10000, kEvtEnvelopeStep}}));
-    EXPECT_TRUE(of_type(kEvtNoteOff).empty());  // duration 0: no note-off
+    EXPECT_EQ(of_type(EnvelopeStep), (Pending{{10000, EnvelopeStep}}));
+    EXPECT_TRUE(of_type(NoteOff).empty());  // duration 0: no note-off
     midi(0xB0, 64, 127);                        // pedal down
     midi(0x80, 60, 0);
-    EXPECT_EQ(peek<uint8_t>(s + VoiceState::notePhase.offset), kNoteReleasedSustained);
-    EXPECT_TRUE(of_type(kEvtNoteEnd).empty());
+    EXPECT_EQ(peek<uint8_t>(s + VoiceState::notePhase.offset), NoteReleasedSustained);
+    EXPECT_TRUE(of_type(NoteEnd).empty());
     midi(0xB0, 64, 0);  // pedal up: released with its envelope's release time
-    EXPECT_EQ(peek<uint8_t>(s + VoiceState::notePhase.offset), kNoteReleased);
-    EXPECT_EQ(of_type(kEvtNoteEnd), (Pending{{30000, kEvtNoteEnd}}));
-    EXPECT_TRUE(of_type(kEvtEnvelopeStep).empty());  // released in its attack: no decay step
+    EXPECT_EQ(peek<uint8_t>(s + VoiceState::notePhase.offset), NoteReleased);
+    EXPECT_EQ(of_type(NoteEnd), (Pending{{30000, NoteEnd}}));
+    EXPECT_TRUE(of_type(EnvelopeStep).empty());  // released in its attack: no decay step
     midi(0x80, 60, 0);                               // a second note-off finds nothing
-    EXPECT_EQ(of_type(kEvtNoteEnd).size(), 1u);
+    EXPECT_EQ(of_type(NoteEnd).size(), 1u);
 
     struct Bend {
         uint8_t lo, hi;
@@ -115,19 +115,19 @@ TEST_F(MusicPlayerTest, TempoChangesRetimeQueuedNoteOffsInWholeTicks) {
     t.end(1000);
     set_sequence(100, t);
     EXPECT_EQ(music()[SeqPlayer::microsPerTick], 5000);  // 500000 / 100
-    music()[SeqPlayer::state] = kPlayerPlaying;
+    music()[SeqPlayer::state] = Playing;
     midi(0x90, 60, 100, 10);  // note-off after 10 ticks
     midi(0x90, 62, 100, 3);
-    EXPECT_EQ(of_type(kEvtNoteOff), (Pending{{15000, kEvtNoteOff}, {50000, kEvtNoteOff}}));
-    audio::post_player_event(rdram, ctx, queue(), kEvtNoteOff, 0, 0x80400000u, 0, 12345, audio::Post::kOrdinary);
-    poke<int16_t>(kMidiEvent, kEvtQueuedMeta);
+    EXPECT_EQ(of_type(NoteOff), (Pending{{15000, NoteOff}, {50000, NoteOff}}));
+    audio::post_player_event(rdram, ctx, queue(), NoteOff, 0, 0x80400000u, 0, 12345);
+    poke<int16_t>(kMidiEvent, QueuedMeta);
     poke<uint32_t>(kMidiEvent + 8, 0xFF510003u);  // 0x03D090 = 250000
     poke<uint32_t>(kMidiEvent + 12, 0xD0900000u);
     run(static_5_800C85DC, {kSeqPlayer, kMidiEvent});
     EXPECT_EQ(music()[SeqPlayer::microsPerTick], 2500);
     // 12345 is 2 whole ticks of the old tempo; the other events keep their times.
-    EXPECT_EQ(of_type(kEvtNoteOff), (Pending{{5000, kEvtNoteOff}, {7500, kEvtNoteOff}, {25000, kEvtNoteOff}}));
-    EXPECT_EQ(of_type(kEvtEnvelopeStep), (Pending{{10000, kEvtEnvelopeStep}, {10000, kEvtEnvelopeStep}}));
+    EXPECT_EQ(of_type(NoteOff), (Pending{{5000, NoteOff}, {7500, NoteOff}, {25000, NoteOff}}));
+    EXPECT_EQ(of_type(EnvelopeStep), (Pending{{10000, EnvelopeStep}, {10000, EnvelopeStep}}));
     // A tempo and division that truncate to 0 microseconds a tick give 1; a huge one saturates.
     struct Tempo {
         uint32_t division;
@@ -149,19 +149,19 @@ TEST_F(MusicPlayerTest, StopReleasesVoicesAndEndsStopped) {
     set_sequence(100, t);
     run(alSeqpPlay, {kSeqPlayer});
     music_step();
-    ASSERT_EQ(music()[SeqPlayer::state], kPlayerPlaying);
+    ASSERT_EQ(music()[SeqPlayer::state], Playing);
     ASSERT_NE(voice_for(60), 0u);
     ASSERT_NE(voice_for(64), 0u);
     run(alSeqpPlay, {kSeqPlayer});  // already playing: nothing new
     run(alSeqpStop, {kSeqPlayer});
-    for (int i = 0; i < 20 && music()[SeqPlayer::state] != kPlayerStopped; ++i) music_step();
-    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
-    EXPECT_EQ(music()[SeqPlayer::activeHead].get(), 0u);
-    EXPECT_TRUE(of_type(kEvtSequenceDue).empty());
-    EXPECT_TRUE(of_type(kEvtNoteOff).empty());
+    for (int i = 0; i < 20 && music()[SeqPlayer::state] != Stopped; ++i) music_step();
+    EXPECT_EQ(music()[SeqPlayer::state], Stopped);
+    EXPECT_EQ(music()[SeqPlayer::activeStatesHead].get(), 0u);
+    EXPECT_TRUE(of_type(SequenceDue).empty());
+    EXPECT_TRUE(of_type(NoteOff).empty());
     run(alSeqpStop, {kSeqPlayer});  // while stopped: nothing
     music_step();
-    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
+    EXPECT_EQ(music()[SeqPlayer::state], Stopped);
 }
 
 TEST_F(MusicPlayerTest, ASequenceThatNeverMovesTimeOnIsStopped) {
@@ -176,23 +176,68 @@ TEST_F(MusicPlayerTest, ASequenceThatNeverMovesTimeOnIsStopped) {
     run(alSeqpPlay, {kSeqPlayer});
     EXPECT_GT(music_step(), 0);
     EXPECT_GT(warning_count(), warnings);
-    for (int i = 0; i < 5 && music()[SeqPlayer::state] != kPlayerStopped; ++i) music_step();
-    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
+    for (int i = 0; i < 5 && music()[SeqPlayer::state] != Stopped; ++i) music_step();
+    EXPECT_EQ(music()[SeqPlayer::state], Stopped);
 }
 
-TEST_F(MusicPlayerTest, OrdinaryPostsLeaveRoomForEventsThatMustNotBeLost) {
-    music()[SeqPlayer::state] = kPlayerPlaying;
-    int accepted = 0;
-    for (int i = 0; i < 200; ++i) {
-        accepted += audio::post_player_event(rdram, ctx, queue(), kEvtNoteOff, 0, 0, 0, 1000 + i, audio::Post::kOrdinary);
+// Twenty notes at once, each with a tremolo and a vibrato: their envelope steps, note-offs,
+// oscillator ticks and note ends share the pool of 128 items, which holds them all.
+class BusyMusicPlayerTest : public MusicPlayerTest {
+protected:
+    BusyMusicPlayerTest() : MusicPlayerTest(with_oscillators()) { music()[SeqPlayer::state] = Playing; }
+    static BankFileDesc with_oscillators() {
+        BankFileDesc b = one_instrument();
+        b.envelopes[0].attack_time = 1500000;  // a slow attack: every note's decay step stays queued
+        b.instruments[0].tremolo = {TremoloSine, 200, 40, 1};
+        b.instruments[0].vibrato = {VibratoSine, 180, 30, 1};
+        return b;
     }
-    EXPECT_EQ(accepted, 128 - 67);
-    // Every voice can still release and end, and the requests still arrive.
-    for (uint8_t k = 0; k < 20; ++k) midi(0x90, static_cast<uint8_t>(40 + k), 100);
-    for (uint8_t k = 0; k < 20; ++k) midi(0x80, static_cast<uint8_t>(40 + k), 0);
-    EXPECT_EQ(of_type(kEvtNoteEnd).size(), 20u);
-    run(alSeqpStop, {kSeqPlayer});
-    EXPECT_EQ(of_type(kEvtStopRequest).size(), 1u);
+    // Twenty notes, note k ending after 2100 + k ticks (488 microseconds each: about a second).
+    void start_notes() {
+        for (uint8_t k = 0; k < 20; ++k) midi(0x90, static_cast<uint8_t>(40 + k), 100, 2100u + k);
+    }
+    // Runs the handler on its own clock for `us` microseconds.
+    void run_for(int64_t us) {
+        for (int64_t t = 0; t < us;) t += music_step();
+    }
+    size_t active_voices() {
+        size_t n = 0;
+        for (GuestAddr s = music()[SeqPlayer::activeStatesHead]; s != 0; s = peek<uint32_t>(s)) ++n;
+        return n;
+    }
+};
+
+TEST_F(BusyMusicPlayerTest, EveryNoteOffOfTwentyVoicesWithOscillatorsIsDelivered) {
+    start_notes();
+    ASSERT_EQ(active_voices(), 20u);
+    EXPECT_EQ(of_type(NoteOff).size(), 20u);
+    EXPECT_EQ(of_type(EnvelopeStep).size(), 20u);
+    EXPECT_EQ(of_type(TremoloTick).size(), 20u);
+    EXPECT_EQ(of_type(VibratoTick).size(), 20u);
+    // Past the last note-off and its release, every voice has ended and given its oscillators back.
+    run_for(2120 * 488 + 30000 + 16000);
+    EXPECT_EQ(active_voices(), 0u);
+    EXPECT_TRUE(of_type(NoteOff).empty());
+    EXPECT_TRUE(of_type(TremoloTick).empty());
+    EXPECT_TRUE(of_type(VibratoTick).empty());
+    size_t free_oscillators = 0;
+    for (GuestAddr o = OscillatorFreeList(rdram); o != 0; o = peek<uint32_t>(o)) ++free_oscillators;
+    EXPECT_EQ(free_oscillators, kOscillatorCount);
+}
+
+TEST_F(BusyMusicPlayerTest, AFadeUnderTheSameLoadEndsAtItsTarget) {
+    start_notes();
+    // A fade of thirty steps, one every 33 ms, while the notes, their ticks and their ends run.
+    int32_t steps = 0;
+    int64_t next_step = 0, now = 0;
+    const int32_t step = 0x7FFF / 30;
+    for (; steps < 30; ++steps) {
+        while (now < next_step) now += music_step();
+        run(alSeqpSetVol, {kSeqPlayer, static_cast<uint32_t>(steps == 29 ? 0 : 0x7FFF - (steps + 1) * step)});
+        next_step += 33333;
+    }
+    for (int i = 0; i < 4; ++i) music_step();
+    EXPECT_EQ(music()[SeqPlayer::volume], 0);
 }
 
 // ---- the sound player ------------------------------------------------------------------------
@@ -262,24 +307,24 @@ TEST_F(SoundPlayerTest, EnvelopeStepsScaleWithPitch) {
         run(alSndpSetSound, {kSndPlayer, s});
         run(alSndpSetPitch, {kSndPlayer, float_bits(c.pitch)});
         run(alSndpPlay, {kSndPlayer});
-        const int64_t play = due(kSndPlay);
-        step_past(kSndPlay);
-        EXPECT_EQ(state(s), kPlayerPlaying);
-        const int64_t decay = due(kSndDecay);
+        const int64_t play = due(SoundPlay);
+        step_past(SoundPlay);
+        EXPECT_EQ(state(s), Playing);
+        const int64_t decay = due(SoundDecay);
         EXPECT_EQ(decay - play, c.attack) << c.pitch;
-        step_past(kSndDecay);
-        const int64_t stop = due(kSndStop);
+        step_past(SoundDecay);
+        const int64_t stop = due(SoundStop);
         EXPECT_EQ(stop - decay, c.decay) << c.pitch;
-        step_past(kSndStop);
+        step_past(SoundStop);
         if (c.release != 0) {
-            EXPECT_EQ(state(s), kPlayerStopping);
-            EXPECT_EQ(due(kSndEnd) - stop, c.release) << c.pitch;
+            EXPECT_EQ(state(s), Stopping);
+            EXPECT_EQ(due(SoundEnd) - stop, c.release) << c.pitch;
             run(alSndpDeallocate, {kSndPlayer, s});  // not while stopping
             EXPECT_NE(peek<uint32_t>(slot(s) + SoundState::sound.offset), 0u);
-            step_past(kSndEnd);
+            step_past(SoundEnd);
         }
-        EXPECT_EQ(state(s), kPlayerStopped) << c.pitch;
-        EXPECT_EQ(due(kSndEnd), -1);
+        EXPECT_EQ(state(s), Stopped) << c.pitch;
+        EXPECT_EQ(due(SoundEnd), -1);
         run(alSndpDeallocate, {kSndPlayer, s});
     }
     // A held sound (decay -1) stays until stopped; a pitch below the floor is taken as
@@ -288,17 +333,17 @@ TEST_F(SoundPlayerTest, EnvelopeStepsScaleWithPitch) {
     run(alSndpSetSound, {kSndPlayer, h});
     run(alSndpSetPitch, {kSndPlayer, float_bits(0.0f)});
     run(alSndpPlay, {kSndPlayer});
-    step_past(kSndPlay);
+    step_past(SoundPlay);
     EXPECT_EQ(peek<float>(slot(h) + SoundState::pitch.offset), static_cast<float>(kSoundPitchFloor));
-    step_past(kSndDecay);
+    step_past(SoundDecay);
     for (int i = 0; i < 10; ++i) step();
-    EXPECT_EQ(state(h), kPlayerPlaying);
-    EXPECT_EQ(due(kSndStop), -1);
+    EXPECT_EQ(state(h), Playing);
+    EXPECT_EQ(due(SoundStop), -1);
     run(alSndpStop, {kSndPlayer});
-    const int64_t stop = due(kSndStop);
-    step_past(kSndStop);
-    EXPECT_EQ(due(kSndEnd) - stop, kLongestDelta);
-    EXPECT_EQ(state(h), kPlayerStopping);
+    const int64_t stop = due(SoundStop);
+    step_past(SoundStop);
+    EXPECT_EQ(due(SoundEnd) - stop, kLongestDelta);
+    EXPECT_EQ(state(h), Stopping);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(OneVoiceRender, NegativeDecodeCountLeavesOnlyTheClear) {
     poke<int16_t>(outp, 0x140);
     const GuestAddr end = static_cast<GuestAddr>(run(alAdpcmPull, {loader, outp, 100, 0, kCommandList}));
     const int32_t count = static_cast<int32_t>((end - kCommandList) / 8);
-    const std::vector<Command> list = commands(count);
+    const std::vector<AudioCommand> list = commands(count);
     ASSERT_EQ(count, 4);
     EXPECT_EQ(acmd_opcode(list[0].w0), ACMD_LOADADPCM);
     EXPECT_EQ(list[1].w0, acmd_word(ACMD_SETBUFF, 0));

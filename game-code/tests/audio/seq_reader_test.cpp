@@ -42,13 +42,13 @@ protected:
             run(alCSeqNextEvent, {kReader, kEvent});
             Ev e{peek<int16_t>(kEvent), peek<uint32_t>(kEvent + 4), 0, 0, 0, 0};
             EXPECT_EQ(e.ticks, due);
-            if (e.type == kEvtSequenceMidi || e.type == kEvtSequenceTempo) {
+            if (e.type == SequenceMidi || e.type == SequenceTempo) {
                 e.status = peek<uint8_t>(kEvent + 8);
                 e.b1 = peek<uint8_t>(kEvent + 9);
                 e.b2 = peek<uint8_t>(kEvent + 10);
                 if ((e.status & 0xF0) == 0x90) e.duration = peek<uint32_t>(kEvent + 12);
-                if (e.type == kEvtSequenceTempo) e.b2 = 0;
-                if (e.type == kEvtSequenceTempo) e.duration = (peek<uint8_t>(kEvent + 11) << 16) |
+                if (e.type == SequenceTempo) e.b2 = 0;
+                if (e.type == SequenceTempo) e.duration = (peek<uint8_t>(kEvent + 11) << 16) |
                                                              (peek<uint8_t>(kEvent + 12) << 8) | peek<uint8_t>(kEvent + 13);
             }
             out.push_back(e);
@@ -65,16 +65,16 @@ TEST_F(ReaderTest, TracksMergeInTickOrderWithTheirEncodings) {
     load(write_compressed_sequence(96, {a, b}));
     EXPECT_FLOAT_EQ(peek<float>(kReader + CompressedSeq::quarterNotesPerTick.offset), 1.0f / 96);
     const std::vector<Ev> expect = {
-        {kEvtSequenceMidi, 0, 0x90, 60, 100, 0x3F00},  // the duration's first byte is 0xFE, escaped
-        {kEvtSequenceMidi, 10, 0x90, 62, 0x7E, 200},  // running status still reads velocity and duration
-        {kEvtSequenceTempo, 0, 0xFF, 0x51, 0, 0x07A120},  // same tick: the lower track first
-        {kEvtSequenceMidi, 0, 0xB2, 7, 90, 0},
-        {kEvtSequenceMidi, 3, 0xB2, 10, 0, 0},
-        {kEvtTrackEnd, 0, 0, 0, 0, 0},
-        {kEvtSequenceMidi, 2, 0xC1, 7, 0, 0},  // program change: one data byte
-        {kEvtSequenceMidi, 0, 0xD1, 33, 0, 0},
-        {kEvtSequenceMidi, 0, 0xE1, 0, 64, 0},
-        {kEvtSequenceEnd, 20, 0, 0, 0, 0},
+        {SequenceMidi, 0, 0x90, 60, 100, 0x3F00},  // the duration's first byte is 0xFE, escaped
+        {SequenceMidi, 10, 0x90, 62, 0x7E, 200},  // running status still reads velocity and duration
+        {SequenceTempo, 0, 0xFF, 0x51, 0, 0x07A120},  // same tick: the lower track first
+        {SequenceMidi, 0, 0xB2, 7, 90, 0},
+        {SequenceMidi, 3, 0xB2, 10, 0, 0},
+        {TrackEnd, 0, 0, 0, 0, 0},
+        {SequenceMidi, 2, 0xC1, 7, 0, 0},  // program change: one data byte
+        {SequenceMidi, 0, 0xD1, 33, 0, 0},
+        {SequenceMidi, 0, 0xE1, 0, 64, 0},
+        {SequenceEnd, 20, 0, 0, 0, 0},
     };
     EXPECT_EQ(events(), expect);
     EXPECT_EQ(run(__alCSeqNextDelta, {kReader, kDelta}), 0);
@@ -97,12 +97,12 @@ TEST_F(ReaderTest, PhraseRepeatsEscapesAndLoopMarkers) {
     const std::vector<int> keys_expected = {0xFE, 61, 61, 70, 70};
     std::vector<int> keys;
     for (const Ev& e : ev) {
-        if (e.type == kEvtSequenceMidi) keys.push_back(e.b1);
+        if (e.type == SequenceMidi) keys.push_back(e.b1);
     }
     EXPECT_EQ(keys, keys_expected);
-    ASSERT_EQ(ev.back().type, kEvtSequenceEnd);
-    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Ev& e) { return e.type == kEvtLoopEnd; }), 2);
-    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Ev& e) { return e.type == kEvtLoopStart; }), 1);
+    ASSERT_EQ(ev.back().type, SequenceEnd);
+    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Ev& e) { return e.type == LoopEnd; }), 2);
+    EXPECT_EQ(std::count_if(ev.begin(), ev.end(), [](const Ev& e) { return e.type == LoopStart; }), 1);
     // The marker holds its authored count again, for the next pass.
     const uint32_t track = peek<uint32_t>(kImage);
     const GuestAddr marker = kImage + track + t.bytes().size() - 3 - 6;
@@ -149,7 +149,7 @@ TEST_F(ReaderTest, ReadsAndJumpsOutsideTheImageEndTheTrack) {
         load(image);
         const std::vector<Ev> ev = events(100);
         ASSERT_FALSE(ev.empty()) << c.what;
-        EXPECT_EQ(ev.back().type, kEvtSequenceEnd) << c.what;
+        EXPECT_EQ(ev.back().type, SequenceEnd) << c.what;
         EXPECT_LT(ev.size(), 10u) << c.what;
         EXPECT_GT(warning_count(), warnings) << c.what;
         EXPECT_EQ(peek_bytes(kImage + static_cast<uint32_t>(image.size()), 64), std::vector<uint8_t>(64, 0x90)) << c.what;
@@ -219,9 +219,9 @@ TEST_F(MidiReaderTest, FormatChecksEventsMarkersAndConversions) {
         seen.emplace_back(peek<int16_t>(kEvent), peek<uint32_t>(kEvent + 4));
         statuses.push_back(peek<uint8_t>(kEvent + 8));
     }
-    const std::vector<std::pair<int16_t, uint32_t>> expect = {{kEvtSequenceTempo, 0}, {kEvtSequenceMidi, 0},
-                                                              {kEvtSequenceMidi, 48}, {kEvtSequenceMidi, 0},
-                                                              {kEvtSequenceMidi, 48}, {kEvtSequenceEnd, 0}};
+    const std::vector<std::pair<int16_t, uint32_t>> expect = {{SequenceTempo, 0}, {SequenceMidi, 0},
+                                                              {SequenceMidi, 48}, {SequenceMidi, 0},
+                                                              {SequenceMidi, 48}, {SequenceEnd, 0}};
     EXPECT_EQ(seen, expect);
     EXPECT_EQ(statuses[2], 0x90);  // running status
     EXPECT_EQ(statuses[3], 0xC0);
@@ -239,7 +239,7 @@ TEST_F(MidiReaderTest, FormatChecksEventsMarkersAndConversions) {
     // Reading on past the end gives the end, not the bytes after the image.
     poke<int32_t>(kMidi + MidiSeq::readPos.offset, static_cast<int32_t>(kImage + good.size() - 1));
     run(alSeqNextEvent, {kMidi, kEvent});
-    EXPECT_EQ(peek<int16_t>(kEvent), kEvtSequenceEnd);
+    EXPECT_EQ(peek<int16_t>(kEvent), SequenceEnd);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(SequenceRender, AScaleWithALoopAndATempoChangePlaysInTuneAndOnTime) {
     play_sequence(write_compressed_sequence(kDivision, {melody, conductor}));
 
     const std::vector<int16_t> out = render(185);
-    EXPECT_EQ(music()[SeqPlayer::state], kPlayerStopped);
+    EXPECT_EQ(music()[SeqPlayer::state], Stopped);
 
     const int32_t old_mpt = 500000 / kDivision, new_mpt = static_cast<int32_t>(400000.0f / kDivision);
     auto micros = [&](uint32_t tick) {

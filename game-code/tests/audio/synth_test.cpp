@@ -16,7 +16,6 @@ namespace {
 
 using namespace game;
 using namespace game::testing;
-using rsp::test::Command;
 
 constexpr GuestAddr kList = 0x80330000;
 
@@ -125,7 +124,7 @@ TEST_F(AudioTest, AFrameIsFourChunksOf160AndOneOf96) {
     add_player();
     const int32_t count = frame(736);
     std::vector<uint32_t> saves, segments;
-    for (const Command& c : commands(count)) {
+    for (const AudioCommand& c : commands(count)) {
         if (acmd_opcode(c.w0) == ACMD_SAVEBUFF) saves.push_back(c.w1);
         if (acmd_opcode(c.w0) == ACMD_SEGMENT) segments.push_back(c.w0);
     }
@@ -133,8 +132,8 @@ TEST_F(AudioTest, AFrameIsFourChunksOf160AndOneOf96) {
     ASSERT_EQ(saves.size(), 5u);
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(saves[i], (kOutput & 0x1FFFFFFFu) + 640 * i);
     // The last chunk of 96 samples: silence still cleared, mixed, interleaved and saved.
-    const std::vector<Command> all = commands(count);
-    const std::vector<Command> tail(all.end() - 12, all.end());
+    const std::vector<AudioCommand> all = commands(count);
+    const std::vector<AudioCommand> tail(all.end() - 12, all.end());
     const std::vector<std::pair<uint32_t, uint32_t>> want = {
         {acmd_word(ACMD_SEGMENT, 0), 0},
         {acmd_word(ACMD_CLEARBUFF, 0x440), 192}, {acmd_word(ACMD_CLEARBUFF, 0x580), 192},
@@ -259,14 +258,14 @@ class Loader : public AudioTest {
 protected:
     GuestAddr loader() { return physical_voice(0) + PhysicalVoice::loader; }
     View<LoadFilter> f() { return View<LoadFilter>(rdram, loader()); }
-    std::vector<Command> pull(int32_t n, int16_t outp_value = 0x140, GuestAddr pull_fn = kAlAdpcmPull) {
+    std::vector<AudioCommand> pull(int32_t n, int16_t outp_value = 0x140, GuestAddr pull_fn = kAlAdpcmPull) {
         poke<int16_t>(kList - 8, outp_value);
         const GuestAddr end = static_cast<GuestAddr>(call_address(pull_fn, rdram, ctx, {loader(), kList - 8, n, 0, kList}));
         return commands(static_cast<int32_t>((end - kList) / 8), kList);
     }
-    std::vector<uint32_t> opcodes(const std::vector<Command>& list) {
+    std::vector<uint32_t> opcodes(const std::vector<AudioCommand>& list) {
         std::vector<uint32_t> out;
-        for (const Command& c : list) out.push_back(acmd_opcode(c.w0));
+        for (const AudioCommand& c : list) out.push_back(acmd_opcode(c.w0));
         return out;
     }
 };
@@ -292,7 +291,7 @@ TEST_F(Loader, RequestWhollyPastTheEndIsOneClear) {
     const GuestAddr w = adpcm_wave(0, 0x1000, std::vector<uint8_t>(9 * 4, 0), std::vector<int16_t>(32, 0));
     run(alLoadParam, {loader(), ParamSetWave, w});
     f()[LoadFilter::readAddr] = 0x1000u + 9 * 4;
-    const std::vector<Command> list = pull(100);
+    const std::vector<AudioCommand> list = pull(100);
     ASSERT_EQ(opcodes(list), (std::vector<uint32_t>{ACMD_LOADADPCM, ACMD_CLEARBUFF}));
     EXPECT_EQ(list[1].w0, acmd_word(ACMD_CLEARBUFF, 0x140));
     EXPECT_EQ(list[1].w1, 224u);  // 112 samples: the request in whole frames
@@ -302,7 +301,7 @@ TEST_F(Loader, RequestWhollyPastTheEndIsOneClear) {
 TEST_F(Loader, ShortLoopsRepeatWithinOnePullAndCountDown) {
     const GuestAddr w = adpcm_wave(0, 0x1000, std::vector<uint8_t>(9 * 20, 0), std::vector<int16_t>(32, 0), 32, 64, 5);
     run(alLoadParam, {loader(), ParamSetWave, w});
-    const std::vector<Command> list = pull(160);  // 64 samples, then the 32-sample loop 3 times
+    const std::vector<AudioCommand> list = pull(160);  // 64 samples, then the 32-sample loop 3 times
     size_t decodes = 0, moves = 0, loops = 0;
     for (uint32_t op : opcodes(list)) {
         decodes += op == ACMD_ADPCM;
@@ -325,7 +324,7 @@ TEST_F(Loader, LoopsThatDoNotAdvancePlayWithoutALoop) {
         f()[LoadFilter::loopCount] = 7;
         run(alLoadParam, {loader(), ParamReset, 0});
         EXPECT_EQ(f()[LoadFilter::loopCount], 0) << end;
-        const std::vector<Command> list = pull(160);
+        const std::vector<AudioCommand> list = pull(160);
         EXPECT_LE(list.size(), 8u) << end;  // plays straight on: one decode
     }
 }
@@ -334,7 +333,7 @@ TEST_F(Loader, RawWavesLoadStraightToTheOutput) {
     const GuestAddr w = raw_wave(1, 0x2001, 100, 10, 30, -1);
     run(alLoadParam, {loader(), ParamSetWave, w});
     EXPECT_EQ(f()[LoadFilter::filterHead][AudioFilter::pull], kAlRaw16Pull);
-    const std::vector<Command> list = pull(40, 0x140, kAlRaw16Pull);
+    const std::vector<AudioCommand> list = pull(40, 0x140, kAlRaw16Pull);
     // 30 samples, then the 20-sample loop once more in part (10 samples).
     ASSERT_GE(list.size(), 4u);
     EXPECT_EQ(opcodes(list)[0], ACMD_SETBUFF);
@@ -353,7 +352,7 @@ protected:
         source_pulls.clear();
         poke<int16_t>(kList - 8, 0);
         const GuestAddr end = static_cast<GuestAddr>(run(alResamplePull, {r(), kList - 8, n, 0, kList}));
-        const std::vector<Command> list = commands(static_cast<int32_t>((end - kList) / 8), kList);
+        const std::vector<AudioCommand> list = commands(static_cast<int32_t>((end - kList) / 8), kList);
         EXPECT_EQ(list.size(), 2u);
         return {list.empty() ? 0u : list.back().w0 & 0xFFFFu, source_pulls.empty() ? -1 : source_pulls[0]};
     }
@@ -383,7 +382,7 @@ TEST_F(Resampler, PitchQuantisesClampsAndCarriesTheFraction) {
     // A unity voice moves its input through: no resampling command.
     run(alResampleParam, {r(), ParamUnityPitch, 0});
     const GuestAddr end = static_cast<GuestAddr>(run(alResamplePull, {r(), kList - 8, 50, 0, kList}));
-    const std::vector<Command> list = commands(static_cast<int32_t>((end - kList) / 8), kList);
+    const std::vector<AudioCommand> list = commands(static_cast<int32_t>((end - kList) / 8), kList);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(acmd_opcode(list[0].w0), ACMD_DMEMMOVE);
     EXPECT_EQ(source_pulls.back(), 50);
@@ -454,7 +453,7 @@ TEST_F(FourVoices, UpdatesOutOfTimeOrderStayInsideTheChunk) {
     add_player();
     const int32_t count = frame(736);
     size_t mixes = 0;
-    for (const Command& c : commands(count)) {
+    for (const AudioCommand& c : commands(count)) {
         const uint32_t out = c.w1 >> 16, bytes = c.w1 & 0xFFFF;
         if (c.w0 == acmd_word(ACMD_SETBUFF, c.w0 & 0xFFFF) && out >= kDmemMainLeft && out < kDmemAuxLeft) {
             ++mixes;
@@ -493,7 +492,7 @@ TEST_F(FourVoices, AFullCommandListDropsVoicesNotTheOutput) {
     EXPECT_EQ(peek<uint32_t>(kCommandList + capacity), 0xDEADBEEFu);
     EXPECT_GT(warning_count(), warned);
     size_t saves = 0;
-    for (const Command& c : commands(count)) saves += acmd_opcode(c.w0) == ACMD_SAVEBUFF;
+    for (const AudioCommand& c : commands(count)) saves += acmd_opcode(c.w0) == ACMD_SAVEBUFF;
     EXPECT_EQ(saves, 5u);
     EXPECT_EQ(run_task(count), 1);
 }

@@ -107,7 +107,7 @@ inline __m128i adpcm_half_fast(const AdpcmMatrix& mx, __m256i hist, __m128i x, _
 inline __m256i history_of(__m128i y) { return _mm256_broadcastd_epi32(_mm_shuffle_epi32(y, 0xFF)); }
 
 // Decodes the frames of one ACMD_ADPCM after its set-up; `out` aligned, no overlaps.
-inline bool fast_adpcm_frames(AudioTask& t, uint32_t in, uint32_t out, int32_t count, const r128& hist,
+inline bool fast_adpcm_frames(AudioTaskState& t, uint32_t in, uint32_t out, int32_t count, const r128& hist,
                               uint32_t& last_output) {
     const Dmem& m = t.m;
     const uint32_t frames = static_cast<uint32_t>((count + 31) / 32);
@@ -193,7 +193,7 @@ inline __m128i vmulf16(__m128i s, __m128i c) {
     return _mm_xor_si128(_mm_mulhrs_epi16(s, c), both);
 }
 
-inline bool fast_resample(AudioTask& t, uint32_t a, uint16_t f0, uint16_t pitch, uint32_t out, int32_t count) {
+inline bool fast_resample(AudioTaskState& t, uint32_t a, uint16_t f0, uint16_t pitch, uint32_t out, int32_t count) {
     const Dmem& m = t.m;
     if ((a & 1u) != 0 || (out & 15u) != 0 || !resample_image_is_linear(m)) return false;
     const uint32_t passes = count > 16 ? static_cast<uint32_t>((count + 15) / 16) : 1u;

@@ -29,7 +29,7 @@ constexpr uint32_t kCodebook = 0x4C0, kBufferBase = 0x5C0;
 constexpr uint32_t kStateScratch = 0xF90, kWetScratch = 0xFE0;
 constexpr uint32_t kTaskDataPtr = 0xFF0, kTaskDataSize = 0xFF4;
 
-struct AudioTask {
+struct AudioTaskState {
     uint8_t* rdram;
     Dmem m;
     RSP vu{};
@@ -45,7 +45,7 @@ struct AudioTask {
 
 // RDRAM -> DMEM: exactly n bytes, the RDRAM address cut to 8-byte units within 16 MiB, the DMEM
 // address wrapping at 4 KiB.
-inline void dma_read(AudioTask& t, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t n) {
+inline void dma_read(AudioTaskState& t, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t n) {
     if (n == 0) return;
     const uint32_t guest = recomp::guest::base_address + (rdram_addr & 0xFFFFF8u);
     recomp::guest::check_range(guest, n);
@@ -62,7 +62,7 @@ inline void dma_read(AudioTask& t, uint32_t dmem_addr, uint32_t rdram_addr, uint
 }
 
 // DMEM -> RDRAM, the same rules reversed.
-inline void dma_write(AudioTask& t, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t n) {
+inline void dma_write(AudioTaskState& t, uint32_t dmem_addr, uint32_t rdram_addr, uint32_t n) {
     if (n == 0) return;
     const uint32_t guest = recomp::guest::base_address + (rdram_addr & 0xFFFFF8u);
     recomp::guest::check_range(guest, n);
@@ -79,7 +79,7 @@ inline void dma_write(AudioTask& t, uint32_t dmem_addr, uint32_t rdram_addr, uin
 
 // Segment base (any of the 256 numbers: those past 15 read the words after the table) plus the
 // 24-bit offset, modulo 2^32.
-inline uint32_t segmented(const AudioTask& t, uint32_t w) {
+inline uint32_t segmented(const AudioTaskState& t, uint32_t w) {
     return t.m.u32(kSegmentTable + 4u * (w >> 24)) + (w & 0xFFFFFFu);
 }
 
@@ -121,10 +121,10 @@ inline r128 shifted_row(const r128& row, unsigned k) {
     return r;
 }
 
-// The resampler's record: the fraction of the pass that would follow, the four samples at its
+// The ResamplerState record: the fraction of the pass that would follow, the four samples at its
 // first tap (address in the scratch at 0xFB0), the input that follows them up to a 16-byte step
 // from the input buffer, written to the record address kept at 0xFD0.
-inline void save_resample_state(AudioTask& t, uint16_t fraction) {
+inline void save_resample_state(AudioTaskState& t, uint16_t fraction) {
     const Dmem& m = t.m;
     m.set_u16(0xF98, fraction);
     const uint32_t s0 = static_cast<uint32_t>(int32_t{m.s16(0xFB0)});
@@ -134,7 +134,7 @@ inline void save_resample_state(AudioTask& t, uint16_t fraction) {
     const uint32_t dlt = (end - in_again) & 15u;
     m.set_u16(0xF9A, static_cast<uint16_t>(dlt ? 16u - dlt : 0u));
     copy_dmem(m, 0xFA0, end - dlt, 16);
-    dma_write(t, kStateScratch, m.u32(0xFD0), 32);
+    dma_write(t, kStateScratch, m.u32(0xFD0), ResamplerState::kSize);
 }
 
 struct EnvSide {
@@ -164,7 +164,7 @@ inline bool avx2_available() {
 
 // ---- state and buffer commands --------------------------------------------------------------
 
-ASP_KERNEL static void cmd_clearbuff(AudioTask& t) {
+ASP_KERNEL static void cmd_clearbuff(AudioTaskState& t) {
     int32_t count = static_cast<int32_t>(t.w1 & 0xFFFFu);
     if (count == 0) return;
     uint32_t a = (t.w0 & 0xFFFFu) + kBufferBase;
@@ -183,23 +183,23 @@ ASP_KERNEL static void cmd_clearbuff(AudioTask& t) {
     } while (count > 0);
 }
 
-ASP_KERNEL static void cmd_loadbuff(AudioTask& t) {
+ASP_KERNEL static void cmd_loadbuff(AudioTaskState& t) {
     const uint32_t count = t.m.u16(kCount);
     if (count == 0) return;
     dma_read(t, t.m.u16(kInBuf), segmented(t, t.w1), count);
 }
 
-ASP_KERNEL static void cmd_savebuff(AudioTask& t) {
+ASP_KERNEL static void cmd_savebuff(AudioTaskState& t) {
     const uint32_t count = t.m.u16(kCount);
     if (count == 0) return;
     dma_write(t, t.m.u16(kOutBuf), segmented(t, t.w1), count);
 }
 
-static void cmd_loadadpcm(AudioTask& t) { dma_read(t, kCodebook, segmented(t, t.w1), t.w0 & 0xFFFFu); }
+static void cmd_loadadpcm(AudioTaskState& t) { dma_read(t, kCodebook, segmented(t, t.w1), t.w0 & 0xFFFFu); }
 
-static void cmd_segment(AudioTask& t) { t.m.set_u32(kSegmentTable + 4u * (t.w1 >> 24), t.w1 & 0xFFFFFFu); }
+static void cmd_segment(AudioTaskState& t) { t.m.set_u32(kSegmentTable + 4u * (t.w1 >> 24), t.w1 & 0xFFFFFFu); }
 
-static void cmd_setbuff(AudioTask& t) {
+static void cmd_setbuff(AudioTaskState& t) {
     const uint16_t first = static_cast<uint16_t>(t.w0 + kBufferBase);
     const uint16_t second = static_cast<uint16_t>((t.w1 >> 16) + kBufferBase);
     const uint16_t third = static_cast<uint16_t>(t.w1 + kBufferBase);
@@ -214,7 +214,7 @@ static void cmd_setbuff(AudioTask& t) {
     }
 }
 
-static void cmd_setvol(AudioTask& t) {
+static void cmd_setvol(AudioTaskState& t) {
     const uint32_t flags = t.w0 >> 16;
     const uint16_t lo0 = static_cast<uint16_t>(t.w0);
     if (flags & 8u) {
@@ -230,7 +230,7 @@ static void cmd_setvol(AudioTask& t) {
     }
 }
 
-ASP_KERNEL static void cmd_dmemmove(AudioTask& t) {
+ASP_KERNEL static void cmd_dmemmove(AudioTaskState& t) {
     int32_t count = static_cast<int32_t>(t.w1 & 0xFFFFu);
     if (count == 0) return;
     uint32_t src = (t.w0 & 0xFFFFu) + kBufferBase;
@@ -248,7 +248,7 @@ ASP_KERNEL static void cmd_dmemmove(AudioTask& t) {
     } while (count > 0);
 }
 
-static void cmd_setloop(AudioTask& t) { t.m.set_u32(kLoopState, segmented(t, t.w1)); }
+static void cmd_setloop(AudioTaskState& t) { t.m.set_u32(kLoopState, segmented(t, t.w1)); }
 
 // ---- ADPCM decoding -------------------------------------------------------------------------
 
@@ -290,7 +290,7 @@ inline void adpcm_half(RSP& vu, r128& y, const AdpcmFrame& f, const r128& hist, 
     vu.VMADH<0>(y, hi, k);
 }
 
-ASP_KERNEL static void cmd_adpcm(AudioTask& t) {
+ASP_KERNEL static void cmd_adpcm(AudioTaskState& t) {
     RSP& vu = t.vu;
     const Dmem& m = t.m;
     uint32_t in = m.u16(kInBuf);
@@ -303,18 +303,18 @@ ASP_KERNEL static void cmd_adpcm(AudioTask& t) {
     for (uint32_t a = out; a <= (out | 15u); ++a) m.set_u8(a, 0);
     for (uint32_t a = out + 16; a <= ((out + 16) | 15u); ++a) m.set_u8(a, 0);
     const uint32_t flags = t.w0 >> 16;
-    if ((flags & 1u) == 0) dma_read(t, out, (flags & 2u) ? m.u32(kLoopState) : state, 32);
+    if ((flags & 1u) == 0) dma_read(t, out, (flags & 2u) ? m.u32(kLoopState) : state, AdpcmState::kSize);
     r128 hist = load_quad(m, out + 16);
 
     if (count <= 0) {
-        dma_write(t, out, state, 32);
+        dma_write(t, out, state, AdpcmState::kSize);
         return;
     }
 #ifdef ASP_FAST
     if (t.kernels) {
         uint32_t last = 0;
         if (fast_adpcm_frames(t, in, out, count, hist, last)) {
-            dma_write(t, last, state, 32);
+            dma_write(t, last, state, AdpcmState::kSize);
             return;
         }
     }
@@ -391,7 +391,7 @@ ASP_KERNEL static void cmd_adpcm(AudioTask& t) {
         if (count <= 0) break;
         dst += 32;
     }
-    dma_write(t, dst, state, 32);
+    dma_write(t, dst, state, AdpcmState::kSize);
 }
 
 // ---- resampling -----------------------------------------------------------------------------
@@ -413,7 +413,7 @@ inline void resample_addresses(RSP& vu, const ResampleConsts& k, const r128& ave
     RSP::SQV(c, 0, m, 0xFC0);
 }
 
-ASP_KERNEL static void cmd_resample(AudioTask& t) {
+ASP_KERNEL static void cmd_resample(AudioTaskState& t) {
     RSP& vu = t.vu;
     const Dmem& m = t.m;
     uint32_t in = static_cast<uint32_t>(int32_t{m.s16(kInBuf)});
@@ -425,7 +425,7 @@ ASP_KERNEL static void cmd_resample(AudioTask& t) {
     const uint32_t record = segmented(t, t.w1);
     m.set_u32(0xFD0, record);
     if ((flags & 1u) == 0) {
-        dma_read(t, kStateScratch, record, 32);
+        dma_read(t, kStateScratch, record, ResamplerState::kSize);
     } else {
         clear_dmem(m, kStateScratch, 10);
     }
@@ -544,7 +544,7 @@ inline void env_mix(RSP& vu, r128& dst, const r128& in, const r128& gain, const 
     vu.VMACF<0>(dst, in, gain);
 }
 
-ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
+ASP_KERNEL static void cmd_envmixer(AudioTaskState& t) {
     RSP& vu = t.vu;
     const Dmem& m = t.m;
     const uint32_t record = segmented(t, t.w1);
@@ -554,7 +554,7 @@ ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
     r128 params = load_line(m, kParams);
     EnvSide left, right;
     if (!init) {
-        dma_read(t, kStateScratch, record, 80);
+        dma_read(t, kStateScratch, record, EnvMixerState::kSize);
         left.vi = load_line(m, 0xF90);
         left.vf = load_line(m, 0xFA0);
         right.vi = load_line(m, 0xFB0);
@@ -643,12 +643,12 @@ ASP_KERNEL static void cmd_envmixer(AudioTask& t) {
     m.store_line(0xFB0, right.vi.e);
     m.store_line(0xFC0, right.vf.e);
     m.store_line(0xFD0, params.e);
-    dma_write(t, kStateScratch, record, 80);
+    dma_write(t, kStateScratch, record, EnvMixerState::kSize);
 }
 
 // ---- mixer and interleave -------------------------------------------------------------------
 
-ASP_KERNEL static void cmd_mixer(AudioTask& t) {
+ASP_KERNEL static void cmd_mixer(AudioTaskState& t) {
     RSP& vu = t.vu;
     const Dmem& m = t.m;
     int32_t count = m.u16(kCount);
@@ -681,7 +681,7 @@ ASP_KERNEL static void cmd_mixer(AudioTask& t) {
     } while (count > 0);
 }
 
-ASP_KERNEL static void cmd_interleave(AudioTask& t) {
+ASP_KERNEL static void cmd_interleave(AudioTaskState& t) {
     const Dmem& m = t.m;
     int32_t count = m.u16(kCount);
     if (count == 0) return;
@@ -706,7 +706,7 @@ ASP_KERNEL static void cmd_interleave(AudioTask& t) {
 
 // ---- pole filter ----------------------------------------------------------------------------
 
-ASP_KERNEL static void cmd_polef(AudioTask& t) {
+ASP_KERNEL static void cmd_polef(AudioTaskState& t) {
     RSP& vu = t.vu;
     const Dmem& m = t.m;
     uint32_t in = m.u16(kInBuf);
@@ -715,7 +715,7 @@ ASP_KERNEL static void cmd_polef(AudioTask& t) {
     if (count == 0) return;
     const uint32_t record = segmented(t, t.w1);
     clear_dmem(m, kStateScratch, 8);
-    if (((t.w0 >> 16) & 1u) == 0) dma_read(t, kStateScratch, record, 8);
+    if (((t.w0 >> 16) & 1u) == 0) dma_read(t, kStateScratch, record, PoleFilterState::kSize);
 
     const uint16_t g = static_cast<uint16_t>(t.w0);
     const uint16_t scaled_gain = static_cast<uint16_t>(4u * g);
@@ -738,7 +738,7 @@ ASP_KERNEL static void cmd_polef(AudioTask& t) {
         fast_polef(m, in, out, count, static_cast<int16_t>(g), a, b, crow, hist.s(6), hist.s(7))) {
         // The last pass's outputs 4-7 (the pass count as the loop below has it).
         const uint32_t passes = static_cast<uint32_t>((count + 15) / 16);
-        dma_write(t, out + 16 * passes - 8, record, 8);
+        dma_write(t, out + 16 * passes - 8, record, PoleFilterState::kSize);
         return;
     }
 #endif
@@ -771,12 +771,12 @@ ASP_KERNEL static void cmd_polef(AudioTask& t) {
         out += 16;
     }
     out += 16;
-    dma_write(t, out - 8, record, 8);
+    dma_write(t, out - 8, record, PoleFilterState::kSize);
 }
 
 // ---- command loop ---------------------------------------------------------------------------
 
-inline void fetch(AudioTask& t) {
+inline void fetch(AudioTaskState& t) {
     const int32_t chunk = t.list_bytes_left > static_cast<int32_t>(kCommandBufferSize)
                               ? static_cast<int32_t>(kCommandBufferSize)
                               : t.list_bytes_left;
@@ -794,7 +794,7 @@ inline const char* source_name() {
 
 // The failure report of a dispatch without code: the dispatch entry as read and the registers
 // that have a meaning at command level.
-inline void report_unhandled(const AudioTask& t, int line) {
+inline void report_unhandled(const AudioTaskState& t, int line) {
     uint32_t r[32] = {};
     r[23] = kStateScratch;
     r[24] = kInBuf;
@@ -819,7 +819,7 @@ inline void report_unhandled(const AudioTask& t, int line) {
 }
 
 inline int32_t run_task(uint8_t* rdram, uint8_t* dmem_block, bool kernels) {
-    AudioTask t{rdram, Dmem(dmem_block)};
+    AudioTaskState t{rdram, Dmem(dmem_block)};
     t.kernels = kernels;
     t.list_address = t.m.u32(kTaskDataPtr);
     t.list_bytes_left = static_cast<int32_t>(t.m.u32(kTaskDataSize));

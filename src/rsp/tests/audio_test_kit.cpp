@@ -103,22 +103,22 @@ void DmemBlock::install_task(uint32_t data_ptr, uint32_t data_size, const std::v
     view().set_u32(0xFF4, data_size);
 }
 
-std::vector<uint8_t> encode_list(const std::vector<Command>& list) {
+std::vector<uint8_t> encode_list(const std::vector<AudioCommand>& list) {
     std::vector<uint8_t> out;
-    for (const Command& c : list)
+    for (const AudioCommand& c : list)
         for (uint32_t w : {c.w0, c.w1})
             for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(w >> s));
     return out;
 }
 
-int32_t TaskRunner::run(const std::vector<Command>& list, AudioPath path, uint32_t list_address) {
+int32_t TaskRunner::run(const std::vector<AudioCommand>& list, AudioPath path, uint32_t list_address) {
     const std::vector<uint8_t> bytes = encode_list(list);
     ram.write_bytes(list_address, bytes);
     dmem.install_task(list_address, static_cast<uint32_t>(bytes.size()), image);
     return run_audio_task(ram.data(), dmem.data(), path);
 }
 
-int32_t TaskRunner::run_keep_dmem(const std::vector<Command>& list, AudioPath path, uint32_t list_address) {
+int32_t TaskRunner::run_keep_dmem(const std::vector<AudioCommand>& list, AudioPath path, uint32_t list_address) {
     const std::vector<uint8_t> bytes = encode_list(list);
     ram.write_bytes(list_address, bytes);
     dmem.view().set_u32(0xFF0, list_address);

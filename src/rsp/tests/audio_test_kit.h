@@ -78,34 +78,30 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-struct Command {
-    uint32_t w0, w1;
-};
-
 // Encoders for the fifteen commands (offsets relative to the buffer base 0x5C0).
 namespace cmd {
-inline Command op(uint32_t opcode, uint32_t w0_low, uint32_t w1) { return {acmd_word(opcode, w0_low), w1}; }
-inline Command adpcm(uint32_t flags, uint32_t state) { return op(ACMD_ADPCM, flags << 16, state); }
-inline Command clearbuff(uint32_t off, uint32_t count) { return op(ACMD_CLEARBUFF, off & 0xFFFF, count & 0xFFFF); }
-inline Command envmixer(uint32_t flags, uint32_t state) { return op(ACMD_ENVMIXER, flags << 16, state); }
-inline Command loadbuff(uint32_t addr) { return op(ACMD_LOADBUFF, 0, addr); }
-inline Command resample(uint32_t flags, uint32_t pitch, uint32_t state) { return op(ACMD_RESAMPLE, (flags << 16) | (pitch & 0xFFFF), state); }
-inline Command savebuff(uint32_t addr) { return op(ACMD_SAVEBUFF, 0, addr); }
-inline Command segment(uint32_t seg, uint32_t base) { return op(ACMD_SEGMENT, 0, (seg << 24) | (base & 0xFFFFFF)); }
-inline Command setbuff(uint32_t flags, uint32_t in, uint32_t out, uint32_t count) {
+inline AudioCommand op(uint32_t opcode, uint32_t w0_low, uint32_t w1) { return {acmd_word(opcode, w0_low), w1}; }
+inline AudioCommand adpcm(uint32_t flags, uint32_t state) { return op(ACMD_ADPCM, flags << 16, state); }
+inline AudioCommand clearbuff(uint32_t off, uint32_t count) { return op(ACMD_CLEARBUFF, off & 0xFFFF, count & 0xFFFF); }
+inline AudioCommand envmixer(uint32_t flags, uint32_t state) { return op(ACMD_ENVMIXER, flags << 16, state); }
+inline AudioCommand loadbuff(uint32_t addr) { return op(ACMD_LOADBUFF, 0, addr); }
+inline AudioCommand resample(uint32_t flags, uint32_t pitch, uint32_t state) { return op(ACMD_RESAMPLE, (flags << 16) | (pitch & 0xFFFF), state); }
+inline AudioCommand savebuff(uint32_t addr) { return op(ACMD_SAVEBUFF, 0, addr); }
+inline AudioCommand segment(uint32_t seg, uint32_t base) { return op(ACMD_SEGMENT, 0, (seg << 24) | (base & 0xFFFFFF)); }
+inline AudioCommand setbuff(uint32_t flags, uint32_t in, uint32_t out, uint32_t count) {
     return op(ACMD_SETBUFF, (flags << 16) | (in & 0xFFFF), ((out & 0xFFFF) << 16) | (count & 0xFFFF));
 }
-inline Command setvol(uint32_t flags, uint32_t v, uint32_t w1) { return op(ACMD_SETVOL, (flags << 16) | (v & 0xFFFF), w1); }
-inline Command dmemmove(uint32_t src, uint32_t dst, uint32_t count) { return op(ACMD_DMEMMOVE, src & 0xFFFF, ((dst & 0xFFFF) << 16) | (count & 0xFFFF)); }
-inline Command loadadpcm(uint32_t len, uint32_t addr) { return op(ACMD_LOADADPCM, len & 0xFFFF, addr); }
-inline Command mixer(int16_t gain, uint32_t in, uint32_t out) {
+inline AudioCommand setvol(uint32_t flags, uint32_t v, uint32_t w1) { return op(ACMD_SETVOL, (flags << 16) | (v & 0xFFFF), w1); }
+inline AudioCommand dmemmove(uint32_t src, uint32_t dst, uint32_t count) { return op(ACMD_DMEMMOVE, src & 0xFFFF, ((dst & 0xFFFF) << 16) | (count & 0xFFFF)); }
+inline AudioCommand loadadpcm(uint32_t len, uint32_t addr) { return op(ACMD_LOADADPCM, len & 0xFFFF, addr); }
+inline AudioCommand mixer(int16_t gain, uint32_t in, uint32_t out) {
     return op(ACMD_MIXER, static_cast<uint16_t>(gain), ((in & 0xFFFF) << 16) | (out & 0xFFFF));
 }
-inline Command interleave(uint32_t first, uint32_t second) { return op(ACMD_INTERLEAVE, 0, ((first & 0xFFFF) << 16) | (second & 0xFFFF)); }
-inline Command polef(uint32_t flags, int16_t gain, uint32_t state) {
+inline AudioCommand interleave(uint32_t first, uint32_t second) { return op(ACMD_INTERLEAVE, 0, ((first & 0xFFFF) << 16) | (second & 0xFFFF)); }
+inline AudioCommand polef(uint32_t flags, int16_t gain, uint32_t state) {
     return op(ACMD_POLEF, (flags << 16) | static_cast<uint16_t>(gain), state);
 }
-inline Command setloop(uint32_t addr) { return op(ACMD_SETLOOP, 0, addr); }
+inline AudioCommand setloop(uint32_t addr) { return op(ACMD_SETLOOP, 0, addr); }
 }  // namespace cmd
 
 // Writes a command list to guest RAM and runs it as one task, as the runtime does.
@@ -118,14 +114,14 @@ public:
     // The data image installed before each task.
     std::vector<uint8_t> image = synthetic_image();
 
-    int32_t run(const std::vector<Command>& list, AudioPath path = AudioPath::Auto,
+    int32_t run(const std::vector<AudioCommand>& list, AudioPath path = AudioPath::Auto,
                 uint32_t list_address = kListAddress);
     // Runs without re-installing the image (keeps what a test placed in DMEM).
-    int32_t run_keep_dmem(const std::vector<Command>& list, AudioPath path = AudioPath::Auto,
+    int32_t run_keep_dmem(const std::vector<AudioCommand>& list, AudioPath path = AudioPath::Auto,
                           uint32_t list_address = kListAddress);
 };
 
-std::vector<uint8_t> encode_list(const std::vector<Command>& list);
+std::vector<uint8_t> encode_list(const std::vector<AudioCommand>& list);
 
 inline int16_t sat16(int64_t x) { return static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 

@@ -34,7 +34,7 @@ TEST(BufferCommands, ClearbuffRoundsUpToSixteenBytes) {
 TEST(BufferCommands, DmemmoveIsSixteenBytePassesInAscendingOrder) {
     TaskRunner r;
     const auto src = pattern(64, 3);
-    std::vector<Command> list = {cmd::setbuff(0, 0, 0, 64), cmd::loadbuff(0x2000)};
+    std::vector<AudioCommand> list = {cmd::setbuff(0, 0, 0, 64), cmd::loadbuff(0x2000)};
     r.ram.write_bytes(0x2000, src);
     list.push_back(cmd::dmemmove(0, 8, 32));
     ASSERT_EQ(r.run(list), kBreak);
@@ -147,7 +147,7 @@ TEST(BufferCommands, SetbuffSetvolSetloopAndSegmentCells) {
 TEST(CommandLoop, FortyCommandsAreOneFetchAndLongerListsRefill) {
     for (uint32_t n : {40u, 41u, 100u}) {
         TaskRunner r;
-        std::vector<Command> list;
+        std::vector<AudioCommand> list;
         for (uint32_t k = 0; k < n; ++k) list.push_back(cmd::clearbuff(16 * k, 16));
         ASSERT_EQ(r.run(list), kBreak);
         // Every command ran.
@@ -184,7 +184,7 @@ TEST(CommandLoop, SegmentsAreClearedAtStartAndNumbersPastFifteenReadOn) {
 TEST(CommandLoop, ExitsAndMalformedLists) {
     // Opcode 0 does nothing; bit 7 of the opcode byte is ignored.
     TaskRunner r;
-    Command high = cmd::clearbuff(0x10, 16);
+    AudioCommand high = cmd::clearbuff(0x10, 16);
     high.w0 |= 0x80000000u;
     ASSERT_EQ(r.run({cmd::op(0, 0x123456, 0xFFFFFFFF), high}), kBreak);
     EXPECT_EQ(r.dmem.view().u32(0x5D0), 0u);

@@ -58,7 +58,7 @@ AdpcmSetup every_scale_and_predictor(std::mt19937& rng) {
 }
 
 // One ADPCM command over `nframes` frames starting at frame `first`, as its own task.
-std::vector<Command> adpcm_task(uint32_t first, uint32_t nframes, uint32_t flags, int32_t count_bytes,
+std::vector<AudioCommand> adpcm_task(uint32_t first, uint32_t nframes, uint32_t flags, int32_t count_bytes,
                                 uint32_t in_off = 0x000, uint32_t out_off = 0x100) {
     return {cmd::loadadpcm(256, kBookAddr),
             cmd::setbuff(0, in_off, 0, 9 * nframes + 8),
@@ -261,7 +261,7 @@ std::vector<int16_t> run_resampler(const std::vector<int16_t>& signal, uint16_t 
         const uint32_t in_off = 0x220 + 2 * lead;
         const uint32_t out_off = 0x800;
         const uint32_t count = counts[n];
-        std::vector<Command> list = {
+        std::vector<AudioCommand> list = {
             cmd::setbuff(0, 0x220, 0, 2 * (2 * count + 16)),
             cmd::loadbuff(kSignalAddr + 2 * static_cast<uint32_t>(start - lead)),
             cmd::setbuff(0, in_off, out_off, 2 * count),
@@ -446,7 +446,7 @@ TEST(EnvMixer, RampsClampsAndMixingOverSeveralTasks) {
                     r.dmem.write_s16(0xAC0, b.wr);
                     // SETVOL values after the first task must not reach the output.
                     const int16_t junk = task == 0 ? 0 : 0x1357;
-                    std::vector<Command> list = {
+                    std::vector<AudioCommand> list = {
                         cmd::setbuff(0, 0x000, 0x200, static_cast<uint32_t>(count)),
                         cmd::setbuff(8, 0x300, 0x400, 0x500),
                         cmd::setvol(6, static_cast<uint16_t>(pc.vol_l), 0),
@@ -683,7 +683,7 @@ TEST(Builds, AgreeOnWholeTasksWithDifferentDataImages) {
         }
         for (uint32_t task = 0; task < 4; ++task) {
             const uint32_t init = task == 0 ? 1 : 0;
-            std::vector<Command> list = {
+            std::vector<AudioCommand> list = {
                 cmd::setbuff(0, 0x000, 0x300, 2048), cmd::loadbuff(0x50000),  // buses with content
                 cmd::loadadpcm(256, kBookAddr),
                 cmd::setbuff(0, 0x800, 0, 9 * 12 + 8), cmd::loadbuff(kFramesAddr + 0x70 * task),
@@ -720,7 +720,7 @@ TEST(Builds, AgreeWhereABufferAddressWrapsDmem) {
     const auto book = random_samples(rng, 128);
     struct Case {
         const char* what;
-        std::vector<Command> list;
+        std::vector<AudioCommand> list;
     } cases[] = {
         {"resampler output", {cmd::setbuff(0, 0x100, 0xF940, 320), cmd::resample(1, 0xA123, kResampleState)}},
         {"resampler input", {cmd::setbuff(0, 0xF950, 0x400, 160), cmd::resample(1, 0x8000, kResampleState)}},
@@ -778,7 +778,7 @@ TEST(Builds, AgreeOnRandomCommandLists) {
         auto count = [&]() -> uint32_t { return below(3) == 0 ? below(0x10000) : below(0x300); };
         auto state = [&]() { return kStateArea + below(kStateAreaSize - 0x100); };
         for (int task = 0; task < 3; ++task) {
-            std::vector<Command> list;
+            std::vector<AudioCommand> list;
             for (uint32_t k = 0, n = 5 + below(30); k < n; ++k) {
                 if (below(2)) list.push_back(cmd::setbuff(0, offset(), offset(), count()));
                 if (below(3) == 0) list.push_back(cmd::setbuff(8, offset(), offset(), offset()));

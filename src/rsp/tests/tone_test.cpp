@@ -44,7 +44,7 @@ Voice make_voice(double hz, uint16_t pitch, bool left, uint32_t base, uint32_t s
     return v;
 }
 
-void add_voice_chunk(std::vector<Command>& list, Voice& v, bool first, bool reset_resampler) {
+void add_voice_chunk(std::vector<AudioCommand>& list, Voice& v, bool first, bool reset_resampler) {
     const uint64_t frac = v.gpos & 0xFFFF;
     const uint64_t need = (frac + uint64_t{2} * v.pitch * kChunk) >> 16;
     const uint64_t target = v.consumed + need;
@@ -85,7 +85,7 @@ std::vector<int16_t> render(std::vector<Voice> voices, bool reset_resampler_each
     }
     uint32_t chunk_index = 0;
     for (uint32_t task = 0; task < kTasks; ++task) {
-        std::vector<Command> list;
+        std::vector<AudioCommand> list;
         for (uint32_t c = 0; c < kChunksPerTask; ++c, ++chunk_index) {
             list.push_back(cmd::clearbuff(kDryL, 2 * kChunk));
             list.push_back(cmd::clearbuff(kDryR, 2 * kChunk));

@@ -1,10 +1,12 @@
-// The game's audio from its start-up to SDL's disk driver: the real set-up and audio thread, the
+// The game's audio from its start-up to the output device: the real set-up and audio thread, the
 // scheduler, the microcode and the port's output queue, on a ROM carrying a music bank, a sound
-// bank and a sequence file. The main thread acts as the game: once the device has taken its
-// first full buffer it starts a looping melody, plays a sound effect over it and fades the
-// music out. The scenario records what the driver test judges: every buffer the game hands to
-// the audio interface (its samples and when), every device pull and every frame the queue's
-// cap drops, and where in the game's stream each request was made.
+// bank and a sequence file. The device is the output's virtual one, on the game's own clock: it
+// plays 22,050 frames for every 30 buffers the game hands over, pulling whole buffers as they
+// fall due, whatever the host's timing. The main thread acts as the game: once the device has
+// taken its first full buffer it starts a looping melody, plays a sound effect over it and fades
+// the music out. The scenario records what the driver test judges: every buffer the game hands
+// to the audio interface (its samples and when), every device pull (and what it played) and every
+// frame the queue's cap drops, and where in the game's stream each request was made.
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -16,8 +18,6 @@
 
 #include "harness.h"
 #include "game_frames.h"
-
-#include <SDL.h>
 
 #include "audio_test_kit.h"
 #include "game/audio/bank.h"
@@ -62,7 +62,14 @@ public:
     }
     void opened(uint32_t hz, uint32_t pull) override {
         std::lock_guard lock(mutex_);
-        if (!closed_) log_.push_back("O " + std::to_string(hz) + " " + std::to_string(pull));
+        if (closed_) return;
+        log_.push_back("O " + std::to_string(hz) + " " + std::to_string(pull));
+        device_.clear();  // the device's stream starts anew
+    }
+    // What a pull of the device played.
+    void played(const int16_t* samples, size_t frames) {
+        std::lock_guard lock(mutex_);
+        if (!closed_) device_.insert(device_.end(), samples, samples + 2 * frames);
     }
     void pulled(size_t wanted, size_t got) override {
         std::lock_guard lock(mutex_);
@@ -85,9 +92,11 @@ public:
         closed_ = true;
         std::ofstream raw(dir / layout::kStreamFile, std::ios::binary);
         raw.write(reinterpret_cast<const char*>(stream_.data()), std::streamsize(stream_.size() * 2));
+        std::ofstream device(dir / layout::kDeviceFile, std::ios::binary);
+        device.write(reinterpret_cast<const char*>(device_.data()), std::streamsize(device_.size() * 2));
         std::ofstream log(dir / layout::kLogFile);
         for (const std::string& line : log_) log << line << '\n';
-        return raw.good() && log.good();
+        return raw.good() && device.good() && log.good();
     }
 
     std::atomic<bool> full_pull_{false};
@@ -98,15 +107,41 @@ private:
     std::mutex mutex_;
     bool closed_ = false;
     std::vector<int16_t> stream_;
+    std::vector<int16_t> device_;
     std::vector<std::string> log_;
     int64_t onset_ = -1;
 };
 Recorder g_recorder;
 
+// The virtual device's clock: the game hands a buffer over every other retrace, so hand-over n
+// comes (n / 30) s after the device opened; every pull due by then is made first.
+struct DeviceClock final {
+    uint64_t handovers = 0, pulls = 0;
+    uint32_t hz = 0, pull = 0;
+} g_clock;
+
 void record_and_queue(int16_t* samples, size_t count) {
+    ++g_clock.handovers;
+    std::vector<int16_t> played(2 * size_t(g_clock.pull));
+    while (g_clock.pull != 0 && g_clock.pulls * g_clock.pull * 30 <= g_clock.handovers * g_clock.hz) {
+        tezo::audio_pull_virtual(played.data());
+        g_recorder.played(played.data(), g_clock.pull);
+        ++g_clock.pulls;
+    }
     g_recorder.handed_over(samples, count);
     tezo::audio_queue_samples(samples, count);
 }
+
+// Sees the device open before the recorder does, to start the clock anew.
+class ClockedRecorder final : public tezo::AudioObserver {
+public:
+    void opened(uint32_t hz, uint32_t pull) override {
+        g_clock = {0, 0, hz, pull};
+        g_recorder.opened(hz, pull);
+    }
+    void pulled(size_t wanted, size_t got) override { g_recorder.pulled(wanted, got); }
+    void dropped(size_t frames) override { g_recorder.dropped(frames); }
+} g_observer;
 
 // ---- the ROM ---------------------------------------------------------------------------------
 
@@ -240,8 +275,8 @@ HARNESS_SCENARIO(game_audio) {
     s.functions = harness::game_functions({{kSysMainAddress, scenario_main}});
     s.build_rom = build_rom;
     s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        tezo::audio_set_observer(&g_recorder);
+        tezo::audio_use_virtual_device(true);
+        tezo::audio_set_observer(&g_observer);
         return harness::store_rom(dir, rom);
     };
     s.configure_runtime = [](recomp::Configuration& config) {
@@ -253,7 +288,7 @@ HARNESS_SCENARIO(game_audio) {
     s.after_shutdown = [](recomp::StartResult result) {
         tezo::audio_close();
         tezo::audio_set_observer(nullptr);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        tezo::audio_use_virtual_device(false);
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };
     s.timeout_seconds = 240;

@@ -42,16 +42,12 @@ inline constexpr uint32_t kFadeUpdates = 30;
 // has been silent for a while.
 inline constexpr double kEffectAt = 4.6, kFadeAt = 5.9, kEndAt = 9.8;
 
-// The disk device waits a little less than one pull (1024 frames, 46.4 ms) between pulls: 24,381
-// frames a second, below the game's fastest rate (832 frames a retrace pair, 24,960), and wake-ups
-// up to 5.4 ms late still keep it above the slowest (720, 21,600).
-inline constexpr const char* kDiskDelayMs = "42";
-
-// Files the scenario writes into its configuration directory: the game's stream (16-bit stereo)
-// and the log, one event a line: "O hz pull" a device opened (the disk file starts anew),
+// Files the scenario writes into its configuration directory: the game's stream and what the
+// device played (16-bit stereo), and the log, one event a line: "O hz pull" a device opened (its stream starts anew),
 // "H frames time_us" a buffer handed over, "P wanted got time_us" a device pull, "D frames
 // time_us" frames the cap dropped, "M what stream_frame" a request.
 inline constexpr const char* kStreamFile = "game_stream.raw";
+inline constexpr const char* kDeviceFile = "device_stream.raw";
 inline constexpr const char* kLogFile = "game_audio.log";
 
 }  // namespace harness::game_audio

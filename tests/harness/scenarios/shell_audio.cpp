@@ -51,7 +51,7 @@ void audio_entry(uint8_t* rdram, recomp_context* ctx) {
     write_buffer(rdram, 0);
     call(osAiSetNextBuffer_recomp, rdram, ctx, kBuffer, kFrames * 4);
     const uint32_t length = call(osAiGetLength_recomp, rdram, ctx);
-    // osAiGetLength reports the frames queued ahead of the buffer just handed over, less one
+    // osAiGetLength reports the frames queued ahead of the buffer just handed over, less half a
     // device pull; a fuller queue reports more and the game makes its next buffer smaller.
     harness::note("[audio] empty length " + std::to_string(empty_length) + ", after one buffer " + std::to_string(length));
     HARNESS_CHECK(empty_length == 0, "an empty queue reports no remaining audio");
@@ -60,7 +60,9 @@ void audio_entry(uint8_t* rdram, recomp_context* ctx) {
     // The game runs far ahead: the queue never holds more than 150 ms. The device only takes
     // frames meanwhile, so the length lies between the leads of the queue before and after.
     const uint32_t pull = tezo::audio_device_buffer_frames(kRate);
-    const auto lead_bytes = [&](size_t queued) { return queued > kFrames + pull ? uint32_t(queued - kFrames - pull) * 4 : 0u; };
+    const auto lead_bytes = [&](size_t queued) {
+        return queued > kFrames + pull / 2 ? uint32_t(queued - kFrames - pull / 2) * 4 : 0u;
+    };
     uint32_t longest = 0;
     for (uint32_t b = 1; b < 40; ++b) {
         write_buffer(rdram, b * kFrames);
@@ -70,7 +72,7 @@ void audio_entry(uint8_t* rdram, recomp_context* ctx) {
         const size_t after = tezo::audio_queued_frames();
         HARNESS_CHECK(before <= tezo::audio_window_frames(kRate), "queue capped at 150 ms");
         HARNESS_CHECK(ahead <= lead_bytes(before) && ahead >= lead_bytes(after),
-                      "the length is the queue ahead of the newest buffer less one pull");
+                      "the length is the queue ahead of the newest buffer less half a pull");
         longest = std::max(longest, ahead);
     }
     harness::note("[audio] queued frames after 40 buffers: " + std::to_string(tezo::audio_queued_frames()) +

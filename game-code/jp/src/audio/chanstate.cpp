@@ -116,18 +116,18 @@ int32_t voice_ramp(uint8_t* rdram, GuestAddr state, int32_t time) {
 
 GuestAddr map_voice(uint8_t* rdram, GuestAddr player, uint8_t key, uint8_t velocity, uint8_t channel) {
     const View<SeqPlayer> p = player_view(rdram, player);
-    const GuestAddr s = p[SeqPlayer::freeStates];
+    const GuestAddr s = p[SeqPlayer::freeVoiceStates];
     if (s == 0) return 0;
     const View<VoiceState> vs(rdram, s);
-    p[SeqPlayer::freeStates] = vs[VoiceState::next].get();
+    p[SeqPlayer::freeVoiceStates] = vs[VoiceState::next].get();
     vs[VoiceState::next] = 0u;
-    const GuestAddr tail = p[SeqPlayer::activeTail];
+    const GuestAddr tail = p[SeqPlayer::activeStatesTail];
     if (tail != 0) {
         View<VoiceState>(rdram, tail)[VoiceState::next] = s;
     } else {
-        p[SeqPlayer::activeHead] = s;
+        p[SeqPlayer::activeStatesHead] = s;
     }
-    p[SeqPlayer::activeTail] = s;
+    p[SeqPlayer::activeStatesTail] = s;
     vs[VoiceState::channel] = channel;
     vs[VoiceState::key] = key;
     vs[VoiceState::velocity] = velocity;
@@ -136,12 +136,12 @@ GuestAddr map_voice(uint8_t* rdram, GuestAddr player, uint8_t key, uint8_t veloc
 }
 
 GuestAddr lookup_voice(uint8_t* rdram, GuestAddr player, uint8_t key, uint8_t channel) {
-    for (GuestAddr s = player_view(rdram, player)[SeqPlayer::activeHead]; s != 0;
+    for (GuestAddr s = player_view(rdram, player)[SeqPlayer::activeStatesHead]; s != 0;
          s = View<VoiceState>(rdram, s)[VoiceState::next]) {
         const View<VoiceState> vs(rdram, s);
         const uint8_t phase = vs[VoiceState::notePhase];
-        if (vs[VoiceState::key] == key && vs[VoiceState::channel] == channel && phase != kNoteReleased &&
-            phase != kNoteReleasedSustained) {
+        if (vs[VoiceState::key] == key && vs[VoiceState::channel] == channel && phase != NoteReleased &&
+            phase != NoteReleasedSustained) {
             return s;
         }
     }
@@ -152,17 +152,17 @@ void unmap_voice(uint8_t* rdram, GuestAddr player, GuestAddr voice) {
     const View<SeqPlayer> p = player_view(rdram, player);
     const GuestAddr target = voice - VoiceState::voice;
     GuestAddr prev = 0;
-    for (GuestAddr s = p[SeqPlayer::activeHead]; s != 0; prev = s, s = View<VoiceState>(rdram, s)[VoiceState::next]) {
+    for (GuestAddr s = p[SeqPlayer::activeStatesHead]; s != 0; prev = s, s = View<VoiceState>(rdram, s)[VoiceState::next]) {
         if (s != target) continue;
         const GuestAddr next = View<VoiceState>(rdram, s)[VoiceState::next];
         if (prev == 0) {
-            p[SeqPlayer::activeHead] = next;
+            p[SeqPlayer::activeStatesHead] = next;
         } else {
             View<VoiceState>(rdram, prev)[VoiceState::next] = next;
         }
-        if (p[SeqPlayer::activeTail] == s) p[SeqPlayer::activeTail] = prev;
-        View<VoiceState>(rdram, s)[VoiceState::next] = p[SeqPlayer::freeStates].get();
-        p[SeqPlayer::freeStates] = s;
+        if (p[SeqPlayer::activeStatesTail] == s) p[SeqPlayer::activeStatesTail] = prev;
+        View<VoiceState>(rdram, s)[VoiceState::next] = p[SeqPlayer::freeVoiceStates].get();
+        p[SeqPlayer::freeVoiceStates] = s;
         return;
     }
 }
@@ -191,7 +191,7 @@ GuestAddr lookup_sound(uint8_t* rdram, GuestAddr player, uint8_t key, uint8_t ve
 }
 
 bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int16_t type, uint32_t w1, uint32_t w2,
-                       uint32_t w3, int32_t delta, Post kind) {
+                       uint32_t w3, int32_t delta) {
     StackFrame frame(ctx, AudioEvent::kSize);
     const View<AudioEvent> ev(rdram, frame.base());
     ev[AudioEvent::type] = type;
@@ -199,32 +199,32 @@ bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int
     ev[AudioEvent::word1] = w1;
     ev[AudioEvent::word2] = w2;
     ev[AudioEvent::word3] = w3;
-    return post_event(rdram, queue, frame.base(), delta, kind);
+    return post_event(rdram, queue, frame.base(), delta);
 }
 
 void release_voice(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr voice, int32_t release) {
     const View<SeqPlayer> p = player_view(rdram, player);
     const GuestAddr state = View<SynthVoice>(rdram, voice)[SynthVoice::clientWord];
     const View<VoiceState> vs(rdram, state);
-    if (vs[VoiceState::envelopeStage] == kEnvAttack) {
+    if (vs[VoiceState::envelopeStage] == EnvAttack) {
         GuestAddr item = first_pending(rdram, player);
         while (item != 0) {
             const GuestAddr next = View<ListLink>(rdram, item)[ListLink::next];
             const View<AudioEvent> ev = item_event(rdram, item);
-            if (ev[AudioEvent::type] == kEvtEnvelopeStep && ev[AudioEvent::word1] == voice) {
+            if (ev[AudioEvent::type] == EnvelopeStep && ev[AudioEvent::word1] == voice) {
                 remove_pending(rdram, queue_of(player), item);
             }
             item = next;
         }
     }
     vs[VoiceState::velocity] = uint8_t{0};
-    vs[VoiceState::envelopeStage] = uint8_t{kEnvRelease};
+    vs[VoiceState::envelopeStage] = uint8_t{EnvRelease};
     vs[VoiceState::envelopeLevel] = uint8_t{0};
     vs[VoiceState::envelopeEndTime] = wrap_add(p[SeqPlayer::currentTime], release);
     const GuestAddr synth = p[SeqPlayer::synth];
     call(alSynSetPriority, rdram, ctx, {synth, voice, 0});
     call(alSynSetVol, rdram, ctx, {synth, voice, 0, release});
-    post_player_event(rdram, ctx, queue_of(player), kEvtNoteEnd, voice, 0, 0, release, Post::kReserved);
+    post_player_event(rdram, ctx, queue_of(player), NoteEnd, voice, 0, 0, release);
 }
 
 bool voice_needs_note_kill(uint8_t* rdram, GuestAddr player, GuestAddr voice, int32_t kill) {
@@ -232,7 +232,7 @@ bool voice_needs_note_kill(uint8_t* rdram, GuestAddr player, GuestAddr voice, in
     for (GuestAddr item = first_pending(rdram, player); item != 0; item = View<ListLink>(rdram, item)[ListLink::next]) {
         time = wrap_add(time, View<EventQueueItem>(rdram, item)[EventQueueItem::delta]);
         const View<AudioEvent> ev = item_event(rdram, item);
-        if (ev[AudioEvent::type] != kEvtNoteEnd || ev[AudioEvent::word1] != voice) continue;
+        if (ev[AudioEvent::type] != NoteEnd || ev[AudioEvent::word1] != voice) continue;
         if (time > kill) {
             remove_pending(rdram, queue_of(player), item);
             return true;
@@ -250,10 +250,10 @@ void stop_oscillators(uint8_t* rdram, recomp_context* ctx, GuestAddr player, Gue
         const GuestAddr next = View<ListLink>(rdram, item)[ListLink::next];
         const View<AudioEvent> ev = item_event(rdram, item);
         const int16_t type = ev[AudioEvent::type];
-        if ((type == kEvtTremoloTick || type == kEvtVibratoTick) && ev[AudioEvent::word1] == state) {
+        if ((type == TremoloTick || type == VibratoTick) && ev[AudioEvent::word1] == state) {
             if (stop != 0) call_address(stop, rdram, ctx, {ev[AudioEvent::word2].get()});
             remove_pending(rdram, queue_of(player), item);
-            vs[VoiceState::oscFlags] &= static_cast<uint8_t>(type == kEvtTremoloTick ? ~kOscTremolo : ~kOscVibrato);
+            vs[VoiceState::oscFlags] &= static_cast<uint8_t>(type == TremoloTick ? ~kOscTremolo : ~kOscVibrato);
             if (vs[VoiceState::oscFlags] == 0) return;
         }
         item = next;

@@ -140,13 +140,13 @@ int32_t chosen_track(Tracks& tr, uint32_t active, bool take_step, uint32_t step,
 
 int16_t end_track(Tracks& tr, uint32_t t) {
     tr.active() = tr.active() & ~(1u << t);
-    return tr.active() == 0 ? kEvtSequenceEnd : kEvtTrackEnd;
+    return tr.active() == 0 ? SequenceEnd : TrackEnd;
 }
 
 // Reads the chosen track's event; its type, or an end of the track when it could not be read.
 int16_t read_event(uint8_t* rdram, Tracks& tr, uint32_t t, const View<AudioEvent>& ev) {
     const uint8_t s = tr.next(t);
-    int16_t type = kEvtLoopStart;  // a meta event of another kind reads nothing more
+    int16_t type = LoopStart;  // a meta event of another kind reads nothing more
     if (s == 0xFF) {
         const uint8_t meta = tr.next(t);
         if (meta == 0x51) {
@@ -156,7 +156,7 @@ int16_t read_event(uint8_t* rdram, Tracks& tr, uint32_t t, const View<AudioEvent
             ev[AudioEvent::tempoMid] = tr.next(t);
             ev[AudioEvent::tempoLow] = tr.next(t);
             tr.running(t) = uint8_t{0};
-            type = kEvtSequenceTempo;
+            type = SequenceTempo;
         } else if (meta == 0x2F) {
             if (!tr.faulted()) return end_track(tr, t);
         } else if (meta == 0x2E) {
@@ -179,7 +179,7 @@ int16_t read_event(uint8_t* rdram, Tracks& tr, uint32_t t, const View<AudioEvent
                 }
             }
             tr.running(t) = uint8_t{0};
-            type = kEvtLoopEnd;
+            type = LoopEnd;
         }
     } else {
         uint8_t status = s;
@@ -194,7 +194,7 @@ int16_t read_event(uint8_t* rdram, Tracks& tr, uint32_t t, const View<AudioEvent
         const uint8_t kind = status >> 4;
         ev[AudioEvent::byte2] = (kind == 0xC || kind == 0xD) ? uint8_t{0} : tr.next(t);
         if (kind == 0x9) ev[AudioEvent::duration] = tr.number(t);
-        type = kEvtSequenceMidi;
+        type = SequenceMidi;
     }
     return tr.faulted() ? end_track(tr, t) : type;
 }
@@ -243,14 +243,14 @@ void next_event(uint8_t* rdram, GuestAddr seq, GuestAddr event) {
     const int32_t t = chosen_track(tr, s[CompressedSeq::activeTracks], s[CompressedSeq::stepPending] != 0,
                                    s[CompressedSeq::lastStepTicks], first);
     if (t < 0) {  // asked past the end: the end again
-        ev[AudioEvent::type] = kEvtSequenceEnd;
+        ev[AudioEvent::type] = SequenceEnd;
         ev[AudioEvent::ticks] = 0u;
         s[CompressedSeq::lastStepTicks] = 0u;
         s[CompressedSeq::stepPending] = 1u;
         return;
     }
     int16_t type = read_event(rdram, tr, static_cast<uint32_t>(t), ev);
-    const bool ended = type == kEvtTrackEnd || type == kEvtSequenceEnd;
+    const bool ended = type == TrackEnd || type == SequenceEnd;
     if (!ended) {
         tr.due(static_cast<uint32_t>(t)) += tr.number(static_cast<uint32_t>(t));
         if (tr.faulted()) type = end_track(tr, static_cast<uint32_t>(t));
@@ -340,7 +340,7 @@ void alCSeqNewMarker(uint8_t* rdram, recomp_context* ctx) {
             break;
         }
         next_event(rdram, scout, event);
-        if (View<AudioEvent>(rdram, event)[AudioEvent::type] == kEvtSequenceEnd ||
+        if (View<AudioEvent>(rdram, event)[AudioEvent::type] == SequenceEnd ||
             View<CompressedSeq>(rdram, scout)[CompressedSeq::elapsedTicks] >= ticks) {
             break;
         }

@@ -249,7 +249,7 @@ bool effect_new(uint8_t* rdram, GuestAddr effect, const View<SynthConfig>& c, Gu
             d[DelayLine::modPhase] = 1.0f;
             d[DelayLine::modOffset] = 0;
             const GuestAddr chorus = heap_alloc(rdram, heap, 1, kChorusRecordBytes);
-            const GuestAddr state = chorus != 0 ? heap_alloc(rdram, heap, 1, kChorusStateBytes) : 0;
+            const GuestAddr state = chorus != 0 ? heap_alloc(rdram, heap, 1, ResamplerState::kSize) : 0;
             if (state == 0) {
                 warn("audio effect: the audio heap has no room for line %u's chorus", i);
                 return false;
@@ -262,7 +262,7 @@ bool effect_new(uint8_t* rdram, GuestAddr effect, const View<SynthConfig>& c, Gu
         }
         if (word(7) != 0) {
             const GuestAddr lp = heap_alloc(rdram, heap, 1, LowPassFilter::kSize);
-            const GuestAddr state = lp != 0 ? heap_alloc(rdram, heap, 1, kPoleStateBytes) : 0;
+            const GuestAddr state = lp != 0 ? heap_alloc(rdram, heap, 1, PoleFilterState::kSize) : 0;
             if (state == 0) {
                 warn("audio effect: the audio heap has no room for line %u's low-pass", i);
                 return false;

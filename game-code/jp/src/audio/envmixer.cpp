@@ -199,7 +199,7 @@ extern "C" {
 void alEnvmixerNew(uint8_t* rdram, recomp_context* ctx) {
     const View<EnvMixerFilter> e(rdram, a0(ctx));
     filter_new(rdram, e.addr(), kAlEnvmixerPull, kAlEnvmixerParam, kFilterEnvMixer);
-    e[EnvMixerFilter::mixState] = heap_alloc_checked(rdram, a1(ctx), 1, kMixStateBytes, "a mixer state");
+    e[EnvMixerFilter::mixState] = heap_alloc_checked(rdram, a1(ctx), 1, EnvMixerState::kSize, "a mixer state");
     e[EnvMixerFilter::firstMix] = 1;
     e[EnvMixerFilter::running] = 0;
     e[EnvMixerFilter::volume] = int16_t{1};

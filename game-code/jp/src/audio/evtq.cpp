@@ -1,7 +1,6 @@
 #include "game/audio/evtq.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "game/kit/call.h"
 #include "game/kit/mips_math.h"
@@ -11,34 +10,10 @@ using namespace game::audio;
 
 namespace {
 
-struct Reserve {
-    GuestAddr queue;
-    int32_t items;
-};
-// A handful of queues exist (one per player); a flat list needs no allocation once they do.
-std::vector<Reserve> reserves;
-
-int32_t reserve_of(GuestAddr queue) {
-    for (const Reserve& r : reserves) {
-        if (r.queue == queue) return r.items;
-    }
-    return 0;
-}
-
-// Whether the free list holds more than `count` items (walks at most count + 1 of them).
-bool free_more_than(uint8_t* rdram, GuestAddr queue, int32_t count) {
-    GuestAddr item = View<ListLink>(rdram, queue)[ListLink::next];
-    for (int32_t n = 0; item != 0; ++n) {
-        if (n >= count) return true;
-        item = View<ListLink>(rdram, item)[ListLink::next];
-    }
-    return false;
-}
-
 GuestAddr pending_head(GuestAddr queue) { return queue + EventQueue::pendingList.offset; }
 
 void insert(uint8_t* rdram, GuestAddr queue, GuestAddr item, int32_t delta) {
-    const bool at_end = delta == kEventAtEnd;
+    const bool at_end = delta == EventAtEnd;
     GuestAddr prev = pending_head(queue);
     for (GuestAddr next = View<ListLink>(rdram, prev)[ListLink::next]; next != 0;
          next = View<ListLink>(rdram, next)[ListLink::next]) {
@@ -61,23 +36,11 @@ void insert(uint8_t* rdram, GuestAddr queue, GuestAddr item, int32_t delta) {
 
 namespace game::audio {
 
-void set_event_queue_reserve(GuestAddr queue, int32_t items) {
-    for (Reserve& r : reserves) {
-        if (r.queue == queue) {
-            r.items = items;
-            return;
-        }
-    }
-    reserves.push_back({queue, items});
-}
+bool event_queue_has_room(uint8_t* rdram, GuestAddr queue) { return View<ListLink>(rdram, queue)[ListLink::next] != 0; }
 
-bool post_event(uint8_t* rdram, GuestAddr queue, GuestAddr event, int32_t delta, Post kind) {
+bool post_event(uint8_t* rdram, GuestAddr queue, GuestAddr event, int32_t delta) {
     const GuestAddr item = View<ListLink>(rdram, queue)[ListLink::next];
     if (item == 0) return false;
-    if (kind == Post::kOrdinary) {
-        const int32_t keep = reserve_of(queue);
-        if (keep > 0 && !free_more_than(rdram, queue, keep)) return false;
-    }
     unlink(rdram, item);
     const GuestAddr dst = item + EventQueueItem::event.offset;
     for (uint32_t i = 0; i < AudioEvent::kSize; i += 4) store<uint32_t>(rdram, dst + i, load<uint32_t>(rdram, event + i));
@@ -106,15 +69,13 @@ void alEvtqNew(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr queue = a0(ctx), items = a1(ctx);
     const int32_t count = static_cast<int32_t>(a2(ctx));
     for (uint32_t i = 0; i < EventQueue::kSize; i += 4) store<uint32_t>(rdram, queue + i, 0);
-    set_event_queue_reserve(queue, 0);
     for (int32_t i = 0; i < count; ++i) {
         link_after(rdram, items + EventQueueItem::kSize * static_cast<uint32_t>(i), queue + EventQueue::freeList.offset);
     }
 }
 
-// Requests from other modules are never held back by the players' reserve.
 void alEvtqPostEvent(uint8_t* rdram, recomp_context* ctx) {
-    post_event(rdram, a0(ctx), a1(ctx), static_cast<int32_t>(a2(ctx)), Post::kReserved);
+    post_event(rdram, a0(ctx), a1(ctx), static_cast<int32_t>(a2(ctx)));
 }
 
 void alEvtqNextEvent(uint8_t* rdram, recomp_context* ctx) {

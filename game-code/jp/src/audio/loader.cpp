@@ -77,7 +77,7 @@ void take_loop(uint8_t* rdram, const View<LoadFilter>& f, GuestAddr loop, bool c
     f[LoadFilter::loopStart] = l[AdpcmLoop::start].get();
     f[LoadFilter::loopEnd] = l[AdpcmLoop::end].get();
     if (copy_state) {
-        for (uint32_t i = 0; i < kDecoderStateBytes; ++i) {
+        for (uint32_t i = 0; i < AdpcmState::kSize; ++i) {
             store_byte(rdram, f[LoadFilter::loopState] + i, load_byte(rdram, loop + AdpcmLoop::state + i));
         }
     }
@@ -264,8 +264,8 @@ void alLoadNew(uint8_t* rdram, recomp_context* ctx) {
     const View<LoadFilter> f(rdram, a0(ctx));
     const GuestAddr heap = a2(ctx);
     filter_new(rdram, f.addr(), kAlAdpcmPull, kAlLoadParam, kFilterLoader);
-    f[LoadFilter::decodeState] = heap_alloc_checked(rdram, heap, 1, kDecoderStateBytes, "a decoder state");
-    f[LoadFilter::loopState] = heap_alloc_checked(rdram, heap, 1, kDecoderStateBytes, "a loop state");
+    f[LoadFilter::decodeState] = heap_alloc_checked(rdram, heap, 1, AdpcmState::kSize, "a decoder state");
+    f[LoadFilter::loopState] = heap_alloc_checked(rdram, heap, 1, AdpcmState::kSize, "a loop state");
     f[LoadFilter::dmaProc] = static_cast<uint32_t>(call_address(a1(ctx), rdram, ctx, {f.addr_of(LoadFilter::dmaState)}));
     f[LoadFilter::frameOffset] = 0;
     f[LoadFilter::firstDecode] = 1;

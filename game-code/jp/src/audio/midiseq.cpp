@@ -84,7 +84,7 @@ void next_event(uint8_t* rdram, GuestAddr seq, GuestAddr event) {
     s[MidiSeq::elapsedTicks] += static_cast<int32_t>(delta);
     const uint8_t st = in.byte();
     ev[AudioEvent::ticks] = delta;
-    int16_t type = kEvtLoopStart;  // a meta event of another kind: defined, and nothing more read
+    int16_t type = LoopStart;  // a meta event of another kind: defined, and nothing more read
     if (st == 0xFF) {
         const uint8_t meta = in.byte();
         if (meta == 0x51) {
@@ -94,16 +94,16 @@ void next_event(uint8_t* rdram, GuestAddr seq, GuestAddr event) {
             ev[AudioEvent::tempoHigh] = in.byte();
             ev[AudioEvent::tempoMid] = in.byte();
             ev[AudioEvent::tempoLow] = in.byte();
-            type = kEvtSequenceTempo;
+            type = SequenceTempo;
         } else if (meta == 0x2F) {
             ev[AudioEvent::status] = uint8_t{0xFF};
             ev[AudioEvent::byte1] = uint8_t{0x2F};
             ev[AudioEvent::byte2] = in.byte();
-            type = kEvtSequenceEnd;
+            type = SequenceEnd;
         }
         s[MidiSeq::runningStatus] = int16_t{0};
     } else {
-        type = kEvtSequenceMidi;
+        type = SequenceMidi;
         uint8_t status = st;
         if ((st & 0x80) != 0) {
             ev[AudioEvent::byte1] = in.byte();
@@ -116,7 +116,7 @@ void next_event(uint8_t* rdram, GuestAddr seq, GuestAddr event) {
         const uint8_t kind = status >> 4;
         ev[AudioEvent::byte2] = (kind == 0xC || kind == 0xD) ? uint8_t{0} : in.byte();
     }
-    ev[AudioEvent::type] = in.past_end() ? int16_t{kEvtSequenceEnd} : type;
+    ev[AudioEvent::type] = in.past_end() ? int16_t{SequenceEnd} : type;
 }
 
 void get_loc(uint8_t* rdram, GuestAddr seq, GuestAddr marker) {
@@ -200,7 +200,7 @@ void alSeqNewMarker(uint8_t* rdram, recomp_context* ctx) {
         status = s[MidiSeq::runningStatus];
         before = s[MidiSeq::elapsedTicks];
         next_event(rdram, seq, frame.base());
-        if (View<AudioEvent>(rdram, frame.base())[AudioEvent::type] == kEvtSequenceEnd) {
+        if (View<AudioEvent>(rdram, frame.base())[AudioEvent::type] == SequenceEnd) {
             pos = s[MidiSeq::readPos];
             break;
         }
@@ -247,7 +247,7 @@ void __postNextSeqEvent(uint8_t* rdram, recomp_context* ctx) {
     const View<SeqPlayer> p(rdram, player);
     const View<MidiSeqPlayer> mp(rdram, player);
     const GuestAddr seq = p[SeqPlayer::sequence];
-    if (p[SeqPlayer::state] != kPlayerPlaying || seq == 0) return;
+    if (p[SeqPlayer::state] != Playing || seq == 0) return;
     StackFrame frame(ctx, 8);
     if (call(__alSeqNextDelta, rdram, ctx, {seq, frame.base()}) == 0) return;
     const int32_t delta = load<int32_t>(rdram, frame.base());
@@ -258,8 +258,8 @@ void __postNextSeqEvent(uint8_t* rdram, recomp_context* ctx) {
         set_loc(rdram, seq, mp[MidiSeqPlayer::loopStart]);
         if (count != -1) mp[MidiSeqPlayer::loopCount] = count - 1;
     }
-    post_player_event(rdram, ctx, player + SeqPlayer::eventQueue.offset, kEvtSequenceDue, 0, 0, 0,
-                      ticks_to_micros(delta, p[SeqPlayer::microsPerTick]), Post::kReserved);
+    post_player_event(rdram, ctx, player + SeqPlayer::eventQueue.offset, SequenceDue, 0, 0, 0,
+                      ticks_to_micros(delta, p[SeqPlayer::microsPerTick]));
 }
 
 void func_800D252C(uint8_t* rdram, recomp_context* ctx) {

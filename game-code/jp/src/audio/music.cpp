@@ -60,9 +60,9 @@ void start_requested(uint8_t* rdram, recomp_context* ctx, int32_t number) {
 }
 
 void follow_player(uint8_t* rdram, recomp_context* ctx) {
-    if (MusicState(rdram) == MusicPlaying && player_state(rdram) == kPlayerStopped) {
+    if (MusicState(rdram) == MusicPlaying && player_state(rdram) == Stopped) {
         call(AudioDriver_StopSeqplayer, rdram, ctx);
-    } else if (MusicState(rdram) == MusicStopping && player_state(rdram) == kPlayerStopped) {
+    } else if (MusicState(rdram) == MusicStopping && player_state(rdram) == Stopped) {
         MusicStopDelay(rdram) -= 1;
         if (MusicStopDelay(rdram) == 0) MusicState(rdram) = MusicIdle;
     }
@@ -110,7 +110,10 @@ void move_volume(uint8_t* rdram, recomp_context* ctx) {
             if (target == 0 && (MusicStopAtTarget(rdram) & 1) != 0) call(AudioDriver_StopSeqplayer, rdram, ctx);
         }
     }
-    if (MusicVolumeSent(rdram) != MusicVolume(rdram)) {
+    // Marked sent only when the player's queue takes it: a step dropped for want of room goes
+    // again at the next update, so the player still ends at the ramp's target.
+    const GuestAddr queue = MusicPlayer(rdram) + SeqPlayer::eventQueue.offset;
+    if (MusicVolumeSent(rdram) != MusicVolume(rdram) && audio::event_queue_has_room(rdram, queue)) {
         MusicVolumeSent(rdram) = MusicVolume(rdram).get();
         call(alSeqpSetVol, rdram, ctx, {MusicPlayer(rdram).get(), MusicVolume(rdram).get()});
     }

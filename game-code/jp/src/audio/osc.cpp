@@ -67,7 +67,7 @@ void AudioDriver_InitOsc(uint8_t* rdram, recomp_context* ctx) {
     auto value = [&](float v) { store<float>(rdram, value_out, v); };
     auto cents = [&] { return trunc_w(depth_to_cents(rdram, depth)); };
     switch (kind) {
-    case kTremoloSine: {
+    case TremoloSine: {
         o[OscillatorState::period] = per259;
         o[OscillatorState::counter] = uint16_t{0};
         const uint8_t half = depth >> 1;
@@ -76,7 +76,7 @@ void AudioDriver_InitOsc(uint8_t* rdram, recomp_context* ctx) {
         value(static_cast<float>(127 - half));
         break;
     }
-    case kTremoloSquare:
+    case TremoloSquare:
         o[OscillatorState::period] = per256;
         o[OscillatorState::counter] = per256;
         o[OscillatorState::squareState] = uint8_t{0};
@@ -85,23 +85,23 @@ void AudioDriver_InitOsc(uint8_t* rdram, recomp_context* ctx) {
         o[OscillatorState::byteC] = uint8_t{127};
         value(127.0f);
         break;
-    case kTremoloSawDown:
-    case kTremoloSawUp: {
+    case TremoloSawDown:
+    case TremoloSawUp: {
         o[OscillatorState::period] = per256;
         o[OscillatorState::counter] = uint16_t{0};
-        const uint8_t base = kind == kTremoloSawDown ? uint8_t{127} : static_cast<uint8_t>(127 - depth);
+        const uint8_t base = kind == TremoloSawDown ? uint8_t{127} : static_cast<uint8_t>(127 - depth);
         o[OscillatorState::byteC] = base;
         o[OscillatorState::byteD] = depth;
         value(static_cast<float>(base));
         break;
     }
-    case kVibratoSine:
+    case VibratoSine:
         o[OscillatorState::period] = per259;
         o[OscillatorState::counter] = uint16_t{0};
         o[OscillatorState::floatC] = depth_to_cents(rdram, depth);
         value(1.0f);
         break;
-    case kVibratoSquare: {
+    case VibratoSquare: {
         o[OscillatorState::period] = per256;
         o[OscillatorState::counter] = per256;
         o[OscillatorState::squareState] = uint8_t{0};
@@ -111,12 +111,12 @@ void AudioDriver_InitOsc(uint8_t* rdram, recomp_context* ctx) {
         value(o[OscillatorState::float10]);
         break;
     }
-    case kVibratoSawDown:
-    case kVibratoSawUp: {
+    case VibratoSawDown:
+    case VibratoSawUp: {
         o[OscillatorState::period] = per256;
         o[OscillatorState::counter] = per256;
         const int32_t c = cents();
-        const int32_t start = kind == kVibratoSawDown ? c : wrap_sub(0, c);
+        const int32_t start = kind == VibratoSawDown ? c : wrap_sub(0, c);
         o[OscillatorState::wordC] = start;
         o[OscillatorState::word10] = wrap_mul(2, c);
         value(audio::cents_to_ratio(rdram, start));
@@ -143,37 +143,37 @@ void AudioDriver_UpdateOsc(uint8_t* rdram, recomp_context* ctx) {
         return high_next ? high : low;
     };
     switch (o[OscillatorState::kind]) {
-    case kTremoloSine: {
+    case TremoloSine: {
         const float t = step(o, false);
         store<float>(rdram, out, static_cast<float>(o[OscillatorState::byteD]) +
                                      static_cast<float>(o[OscillatorState::byteC]) * sine(rdram, ctx, t, TremoloSineFactor(rdram)));
         break;
     }
-    case kTremoloSquare:
+    case TremoloSquare:
         store<float>(rdram, out, static_cast<float>(square(o[OscillatorState::byteE].get(), o[OscillatorState::byteD].get())));
         break;
-    case kTremoloSawDown:
-    case kTremoloSawUp: {
+    case TremoloSawDown:
+    case TremoloSawUp: {
         const float t = step(o, true);
         const float base = o[OscillatorState::byteC], depth = o[OscillatorState::byteD];
-        store<float>(rdram, out, o[OscillatorState::kind] == kTremoloSawDown ? base - depth * t : base + depth * t);
+        store<float>(rdram, out, o[OscillatorState::kind] == TremoloSawDown ? base - depth * t : base + depth * t);
         break;
     }
-    case kVibratoSine: {
+    case VibratoSine: {
         const float t = step(o, false);
         const int32_t c = trunc_w(o[OscillatorState::floatC] * sine(rdram, ctx, t, VibratoSineFactor(rdram)));
         store<float>(rdram, out, audio::cents_to_ratio(rdram, c));
         break;
     }
-    case kVibratoSquare:
+    case VibratoSquare:
         store<float>(rdram, out, square(o[OscillatorState::floatC].get(), o[OscillatorState::float10].get()));
         break;
-    case kVibratoSawDown:
-    case kVibratoSawUp: {
+    case VibratoSawDown:
+    case VibratoSawUp: {
         const float t = step(o, true);
         const float start = static_cast<float>(o[OscillatorState::wordC]);
         const float span = static_cast<float>(o[OscillatorState::word10]);
-        const float c = o[OscillatorState::kind] == kVibratoSawDown ? start - span * t : start + span * t;
+        const float c = o[OscillatorState::kind] == VibratoSawDown ? start - span * t : start + span * t;
         store<float>(rdram, out, audio::cents_to_ratio(rdram, trunc_w(c)));
         break;
     }

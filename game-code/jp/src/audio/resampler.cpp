@@ -30,7 +30,7 @@ extern "C" {
 void alResampleNew(uint8_t* rdram, recomp_context* ctx) {
     const View<ResampleFilter> r(rdram, a0(ctx));
     filter_new(rdram, r.addr(), kAlResamplePull, kAlResampleParam, kFilterResampler);
-    r[ResampleFilter::resampleState] = heap_alloc_checked(rdram, a1(ctx), 1, 32, "a resampler state");
+    r[ResampleFilter::resampleState] = heap_alloc_checked(rdram, a1(ctx), 1, ResamplerState::kSize, "a resampler state");
     r[ResampleFilter::firstResample] = 1;
     r[ResampleFilter::running] = 0;
     r[ResampleFilter::unity] = 0;

@@ -20,8 +20,8 @@ int32_t events_this_call = 0;
 GuestAddr queue_of(GuestAddr player) { return player + SeqPlayer::eventQueue.offset; }
 
 bool post(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int16_t type, uint32_t w1, uint32_t w2, uint32_t w3,
-          int32_t delta, Post kind = Post::kReserved) {
-    return post_player_event(rdram, ctx, queue_of(player), type, w1, w2, w3, delta, kind);
+          int32_t delta) {
+    return post_player_event(rdram, ctx, queue_of(player), type, w1, w2, w3, delta);
 }
 
 void set_tempo(uint8_t* rdram, GuestAddr player, float tempo) {
@@ -38,17 +38,17 @@ void set_tempo(uint8_t* rdram, GuestAddr player, float tempo) {
 
 void post_next_sequence_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
     const View<SeqPlayer> p(rdram, player);
-    if (p[SeqPlayer::state] != kPlayerPlaying || p[SeqPlayer::sequence] == 0) return;
+    if (p[SeqPlayer::state] != Playing || p[SeqPlayer::sequence] == 0) return;
     StackFrame frame(ctx, 8);
     if (call(__alCSeqNextDelta, rdram, ctx, {p[SeqPlayer::sequence].get(), frame.base()}) == 0) return;
     const uint32_t ticks = load<uint32_t>(rdram, frame.base());
-    post(rdram, ctx, player, kEvtSequenceDue, 0, 0, 0,
+    post(rdram, ctx, player, SequenceDue, 0, 0, 0,
          ticks_to_micros(static_cast<int32_t>(ticks), p[SeqPlayer::microsPerTick]));
 }
 
 void end_sequence(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
-    View<SeqPlayer>(rdram, player)[SeqPlayer::state] = kPlayerStopping;
-    post(rdram, ctx, player, kEvtStop, 0, 0, 0, kEventAtEnd);
+    View<SeqPlayer>(rdram, player)[SeqPlayer::state] = Stopping;
+    post(rdram, ctx, player, Stop, 0, 0, 0, EventAtEnd);
 }
 
 // Moves the queued note-offs to the new tempo, in whole ticks of the old one.
@@ -61,7 +61,7 @@ void retime_note_offs(uint8_t* rdram, GuestAddr player, int32_t old_mpt, int32_t
         const View<EventQueueItem> it(rdram, item);
         const GuestAddr next = it[EventQueueItem::link][ListLink::next];
         running = wrap_add(running, it[EventQueueItem::delta]);
-        if (it[EventQueueItem::event][AudioEvent::type] == kEvtNoteOff) {
+        if (it[EventQueueItem::event][AudioEvent::type] == NoteOff) {
             const int32_t delta = it[EventQueueItem::delta];
             it[EventQueueItem::delta] = running;  // its absolute time
             if (next != 0) {
@@ -129,10 +129,10 @@ void end_note(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr v
 
 void set_all_volumes(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int32_t only_channel, bool skip_released) {
     const View<SeqPlayer> p(rdram, player);
-    for (GuestAddr s = p[SeqPlayer::activeHead]; s != 0; s = View<VoiceState>(rdram, s)[VoiceState::next]) {
+    for (GuestAddr s = p[SeqPlayer::activeStatesHead]; s != 0; s = View<VoiceState>(rdram, s)[VoiceState::next]) {
         const View<VoiceState> vs(rdram, s);
         if (only_channel >= 0 && vs[VoiceState::channel] != only_channel) continue;
-        if (skip_released && vs[VoiceState::envelopeStage] == kEnvRelease) continue;
+        if (skip_released && vs[VoiceState::envelopeStage] == EnvRelease) continue;
         call(alSynSetVol, rdram, ctx,
              {p[SeqPlayer::synth].get(), s + VoiceState::voice, static_cast<int32_t>(voice_gain(rdram, s, player)),
               voice_ramp(rdram, s, p[SeqPlayer::currentTime])});
@@ -162,7 +162,7 @@ void repost_tick(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int16_t 
     const View<SeqPlayer> p(rdram, player);
     if (p[SeqPlayer::oscStop] != 0) call_address(p[SeqPlayer::oscStop], rdram, ctx, {osc});
     View<VoiceState>(rdram, state)[VoiceState::oscFlags] &=
-        static_cast<uint8_t>(type == kEvtTremoloTick ? ~kOscTremolo : ~kOscVibrato);
+        static_cast<uint8_t>(type == TremoloTick ? ~kOscTremolo : ~kOscVibrato);
 }
 
 void handle_sequence_due(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
@@ -178,18 +178,18 @@ void handle_sequence_due(uint8_t* rdram, recomp_context* ctx, GuestAddr player) 
     const GuestAddr event = frame.base();
     call(alCSeqNextEvent, rdram, ctx, {seq, event});
     switch (View<AudioEvent>(rdram, event)[AudioEvent::type]) {
-    case kEvtSequenceMidi:
+    case SequenceMidi:
         handle_midi(rdram, ctx, player, event, true);
         post_next_sequence_event(rdram, ctx, player);
         break;
-    case kEvtSequenceTempo:
+    case SequenceTempo:
         handle_meta(rdram, player, event);
         post_next_sequence_event(rdram, ctx, player);
         break;
-    case kEvtSequenceEnd: end_sequence(rdram, ctx, player); break;
-    case kEvtTrackEnd:
-    case kEvtLoopStart:
-    case kEvtLoopEnd: post_next_sequence_event(rdram, ctx, player); break;
+    case SequenceEnd: end_sequence(rdram, ctx, player); break;
+    case TrackEnd:
+    case LoopStart:
+    case LoopEnd: post_next_sequence_event(rdram, ctx, player); break;
     default: break;
     }
 }
@@ -200,58 +200,58 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
     const View<AudioEvent> ev(rdram, event);
     const GuestAddr synth = p[SeqPlayer::synth];
     switch (ev[AudioEvent::type]) {
-    case kEvtSequenceDue: handle_sequence_due(rdram, ctx, player); break;
-    case kEvtQueuedMidi:
-    case kEvtNoteOff: handle_midi(rdram, ctx, player, event, true); break;
-    case kEvtQueuedMeta: handle_meta(rdram, player, event); break;
-    case kEvtNoteEnd: end_note(rdram, ctx, player, ev[AudioEvent::word1]); break;
-    case kEvtEnvelopeStep: {
+    case SequenceDue: handle_sequence_due(rdram, ctx, player); break;
+    case QueuedMidi:
+    case NoteOff: handle_midi(rdram, ctx, player, event, true); break;
+    case QueuedMeta: handle_meta(rdram, player, event); break;
+    case NoteEnd: end_note(rdram, ctx, player, ev[AudioEvent::word1]); break;
+    case EnvelopeStep: {
         const GuestAddr voice = ev[AudioEvent::word1];
         const GuestAddr state = View<SynthVoice>(rdram, voice)[SynthVoice::clientWord];
         const View<VoiceState> vs(rdram, state);
         const int32_t ramp = static_cast<int32_t>(ev[AudioEvent::word2].get());
-        if (vs[VoiceState::envelopeStage] == kEnvAttack) vs[VoiceState::envelopeStage] = uint8_t{kEnvDecay};
+        if (vs[VoiceState::envelopeStage] == EnvAttack) vs[VoiceState::envelopeStage] = uint8_t{EnvDecay};
         vs[VoiceState::envelopeEndTime] = wrap_add(p[SeqPlayer::currentTime], ramp);
         vs[VoiceState::envelopeLevel] = load_byte(rdram, event + 0x0C);
         call(alSynSetVol, rdram, ctx, {synth, voice, static_cast<int32_t>(voice_gain(rdram, state, player)), ramp});
         break;
     }
-    case kEvtFrameWake: post(rdram, ctx, player, kEvtFrameWake, 0, 0, 0, p[SeqPlayer::wakeInterval]); break;
-    case kEvtPlayerVolume:
+    case FrameWake: post(rdram, ctx, player, FrameWake, 0, 0, 0, p[SeqPlayer::wakeInterval]); break;
+    case PlayerVolume:
         p[SeqPlayer::volume] = load<int16_t>(rdram, event + 4);
         set_all_volumes(rdram, ctx, player, -1, false);
         break;
-    case kEvtChannelPriority: {
+    case ChannelPriority: {
         const GuestAddr c = channel_state(rdram, player, load_byte(rdram, event + 4));
         if (c != 0) View<ChannelState>(rdram, c)[ChannelState::priority] = load_byte(rdram, event + 5);
         break;
     }
-    case kEvtSetSequence:
+    case SetSequence:
         p[SeqPlayer::sequence] = ev[AudioEvent::word1].get();
         set_tempo(rdram, player, DefaultTempo(rdram));
         if (p[SeqPlayer::bank] != 0) init_from_bank(rdram, player, p[SeqPlayer::bank]);
         break;
-    case kEvtSetBank:
+    case SetBank:
         p[SeqPlayer::bank] = ev[AudioEvent::word1].get();
         init_from_bank(rdram, player, p[SeqPlayer::bank]);
         break;
-    case kEvtPlay:
-        if (p[SeqPlayer::state] != kPlayerPlaying) {
-            p[SeqPlayer::state] = kPlayerPlaying;
+    case Play:
+        if (p[SeqPlayer::state] != Playing) {
+            p[SeqPlayer::state] = Playing;
             post_next_sequence_event(rdram, ctx, player);
         }
         break;
-    case kEvtStop:
-        if (p[SeqPlayer::state] != kPlayerStopping) break;
-        while (p[SeqPlayer::activeHead] != 0) end_note(rdram, ctx, player, p[SeqPlayer::activeHead] + VoiceState::voice);
-        p[SeqPlayer::state] = kPlayerStopped;
+    case Stop:
+        if (p[SeqPlayer::state] != Stopping) break;
+        while (p[SeqPlayer::activeStatesHead] != 0) end_note(rdram, ctx, player, p[SeqPlayer::activeStatesHead] + VoiceState::voice);
+        p[SeqPlayer::state] = Stopped;
         break;
-    case kEvtStopRequest: {
-        if (p[SeqPlayer::state] != kPlayerPlaying) break;
-        for (int16_t type : {kEvtSequenceDue, kEvtNoteOff, kEvtQueuedMidi}) {
+    case StopRequest: {
+        if (p[SeqPlayer::state] != Playing) break;
+        for (int16_t type : {SequenceDue, NoteOff, QueuedMidi}) {
             call(alEvtqFlushType, rdram, ctx, {queue_of(player), static_cast<int32_t>(type)});
         }
-        for (GuestAddr s = p[SeqPlayer::activeHead]; s != 0;) {
+        for (GuestAddr s = p[SeqPlayer::activeStatesHead]; s != 0;) {
             const GuestAddr next = View<VoiceState>(rdram, s)[VoiceState::next];
             if (voice_needs_note_kill(rdram, player, s + VoiceState::voice, kStopKillTime)) {
                 release_voice(rdram, ctx, player, s + VoiceState::voice, kStopKillTime);
@@ -261,7 +261,7 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         end_sequence(rdram, ctx, player);
         break;
     }
-    case kEvtTremoloTick: {
+    case TremoloTick: {
         const GuestAddr state = ev[AudioEvent::word1], osc = ev[AudioEvent::word2];
         float value = 0;
         const int32_t next = update_oscillator(rdram, ctx, player, osc, 127.0f, value);
@@ -269,10 +269,10 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         call(alSynSetVol, rdram, ctx,
              {synth, state + VoiceState::voice, static_cast<int32_t>(voice_gain(rdram, state, player)),
               voice_ramp(rdram, state, p[SeqPlayer::currentTime])});
-        repost_tick(rdram, ctx, player, kEvtTremoloTick, state, osc, 0, next);
+        repost_tick(rdram, ctx, player, TremoloTick, state, osc, 0, next);
         break;
     }
-    case kEvtVibratoTick: {
+    case VibratoTick: {
         const GuestAddr state = ev[AudioEvent::word1], osc = ev[AudioEvent::word2];
         const uint8_t channel = load_byte(rdram, event + 0x0C);
         float value = 0;
@@ -282,7 +282,7 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         const GuestAddr c = channel_state(rdram, player, channel);
         const float bend = c != 0 ? View<ChannelState>(rdram, c)[ChannelState::bendRatio].get() : 1.0f;
         call(alSynSetPitch, rdram, ctx, {synth, state + VoiceState::voice, (value * vs[VoiceState::pitchRatio]) * bend});
-        repost_tick(rdram, ctx, player, kEvtVibratoTick, state, osc, channel, next);
+        repost_tick(rdram, ctx, player, VibratoTick, state, osc, channel, next);
         break;
     }
     default: break;
@@ -313,7 +313,7 @@ float start_oscillator(uint8_t* rdram, recomp_context* ctx, GuestAddr player, Gu
 void note_on(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr event, uint8_t channel, uint8_t key,
              uint8_t velocity, bool note_offs) {
     const View<SeqPlayer> p(rdram, player);
-    if (p[SeqPlayer::state] != kPlayerPlaying) return;
+    if (p[SeqPlayer::state] != Playing) return;
     const GuestAddr snd = lookup_sound(rdram, player, key, velocity, channel);
     if (snd == 0) return;
     const View<ChannelState> ch(rdram, channel_state(rdram, player, channel));
@@ -331,8 +331,8 @@ void note_on(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr ev
     const View<Envelope> env(rdram, sr[SoundRecord::envelope]);
     const View<VoiceState> vs(rdram, state);
     vs[VoiceState::sound] = snd;
-    vs[VoiceState::envelopeStage] = uint8_t{kEnvAttack};
-    vs[VoiceState::notePhase] = uint8_t{ch[ChannelState::sustain] > 63 ? kNoteSustained : kNoteHeld};
+    vs[VoiceState::envelopeStage] = uint8_t{EnvAttack};
+    vs[VoiceState::notePhase] = uint8_t{ch[ChannelState::sustain] > 63 ? NoteSustained : NoteHeld};
     const int16_t cents = static_cast<int16_t>(100 * (key - km[KeyMap::keyBase]) + km[KeyMap::detune]);
     vs[VoiceState::pitchRatio] = cents_to_ratio(rdram, cents);
     vs[VoiceState::envelopeLevel] = env[Envelope::attackVolume].get();
@@ -341,19 +341,19 @@ void note_on(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr ev
     vs[VoiceState::envelopeEndTime] = wrap_add(p[SeqPlayer::currentTime], attack);
     const GuestAddr inst = ch[ChannelState::instrument];
     vs[VoiceState::tremoloLevel] = tremolo_level(start_oscillator(rdram, ctx, player, state, Instrument::tremoloKind.offset,
-                                                                  inst, 127.0f, kEvtTremoloTick, kOscTremolo, 0));
+                                                                  inst, 127.0f, TremoloTick, kOscTremolo, 0));
     vs[VoiceState::vibratoRatio] = start_oscillator(rdram, ctx, player, state, Instrument::vibratoKind.offset, inst, 1.0f,
-                                                    kEvtVibratoTick, kOscVibrato, channel);
+                                                    VibratoTick, kOscVibrato, channel);
     const float pitch = (ch[ChannelState::bendRatio] * vs[VoiceState::pitchRatio]) * vs[VoiceState::vibratoRatio];
     call(alSynStartVoiceParams, rdram, ctx,
          {synth, voice, sr[SoundRecord::wave].get(), pitch, static_cast<int32_t>(voice_gain(rdram, state, player)),
           uint32_t{voice_pan(rdram, state, player)}, uint32_t{ch[ChannelState::effectMix]}, attack});
-    post(rdram, ctx, player, kEvtEnvelopeStep, voice, static_cast<uint32_t>(env[Envelope::decayTime].get()),
-         uint32_t{env[Envelope::decayVolume]} << 24, attack, Post::kOrdinary);
+    post(rdram, ctx, player, EnvelopeStep, voice, static_cast<uint32_t>(env[Envelope::decayTime].get()),
+         uint32_t{env[Envelope::decayVolume]} << 24, attack);
     const uint32_t duration = load<uint32_t>(rdram, event + AudioEvent::duration.offset);
     if (note_offs && duration != 0) {
-        post(rdram, ctx, player, kEvtNoteOff, 0, (0x80u + channel) << 24 | uint32_t{key} << 16, 0,
-             ticks_to_micros(static_cast<int32_t>(duration), p[SeqPlayer::microsPerTick]), Post::kOrdinary);
+        post(rdram, ctx, player, NoteOff, 0, (0x80u + channel) << 24 | uint32_t{key} << 16, 0,
+             ticks_to_micros(static_cast<int32_t>(duration), p[SeqPlayer::microsPerTick]));
     }
 }
 
@@ -361,11 +361,11 @@ void note_off(uint8_t* rdram, recomp_context* ctx, GuestAddr player, uint8_t cha
     const GuestAddr state = lookup_voice(rdram, player, key, channel);
     if (state == 0) return;
     const View<VoiceState> vs(rdram, state);
-    if (vs[VoiceState::notePhase] == kNoteSustained) {
-        vs[VoiceState::notePhase] = uint8_t{kNoteReleasedSustained};
+    if (vs[VoiceState::notePhase] == NoteSustained) {
+        vs[VoiceState::notePhase] = uint8_t{NoteReleasedSustained};
         return;
     }
-    vs[VoiceState::notePhase] = uint8_t{kNoteReleased};
+    vs[VoiceState::notePhase] = uint8_t{NoteReleased};
     const GuestAddr env = View<SoundRecord>(rdram, vs[VoiceState::sound])[SoundRecord::envelope];
     release_voice(rdram, ctx, player, state + VoiceState::voice, View<Envelope>(rdram, env)[Envelope::releaseTime]);
 }
@@ -376,7 +376,7 @@ void control_change(uint8_t* rdram, recomp_context* ctx, GuestAddr player, uint8
     const View<ChannelState> ch(rdram, channel_state(rdram, player, channel));
     const GuestAddr synth = p[SeqPlayer::synth];
     auto each_voice = [&](auto&& f) {
-        for (GuestAddr s = p[SeqPlayer::activeHead]; s != 0;) {
+        for (GuestAddr s = p[SeqPlayer::activeStatesHead]; s != 0;) {
             const GuestAddr next = View<VoiceState>(rdram, s)[VoiceState::next];
             if (View<VoiceState>(rdram, s)[VoiceState::channel] == channel) f(s);
             s = next;
@@ -399,18 +399,18 @@ void control_change(uint8_t* rdram, recomp_context* ctx, GuestAddr player, uint8
         each_voice([&](GuestAddr s) {
             const View<VoiceState> vs(rdram, s);
             const uint8_t phase = vs[VoiceState::notePhase];
-            if (phase == kNoteReleased) return;
+            if (phase == NoteReleased) return;
             if (value < 64) {
-                if (phase == kNoteSustained) {
-                    vs[VoiceState::notePhase] = uint8_t{kNoteHeld};
-                } else if (phase == kNoteReleasedSustained) {
-                    vs[VoiceState::notePhase] = uint8_t{kNoteReleased};
+                if (phase == NoteSustained) {
+                    vs[VoiceState::notePhase] = uint8_t{NoteHeld};
+                } else if (phase == NoteReleasedSustained) {
+                    vs[VoiceState::notePhase] = uint8_t{NoteReleased};
                     const GuestAddr env = View<SoundRecord>(rdram, vs[VoiceState::sound])[SoundRecord::envelope];
                     release_voice(rdram, ctx, player, s + VoiceState::voice,
                                   View<Envelope>(rdram, env)[Envelope::releaseTime]);
                 }
-            } else if (phase == kNoteHeld) {
-                vs[VoiceState::notePhase] = uint8_t{kNoteSustained};
+            } else if (phase == NoteHeld) {
+                vs[VoiceState::notePhase] = uint8_t{NoteSustained};
             }
         });
         break;
@@ -467,7 +467,7 @@ void handle_midi(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAdd
         break;
     }
     case 0xD0:
-        for (GuestAddr s = p[SeqPlayer::activeHead]; s != 0; s = View<VoiceState>(rdram, s)[VoiceState::next]) {
+        for (GuestAddr s = p[SeqPlayer::activeStatesHead]; s != 0; s = View<VoiceState>(rdram, s)[VoiceState::next]) {
             if (View<VoiceState>(rdram, s)[VoiceState::channel] != channel) continue;
             View<VoiceState>(rdram, s)[VoiceState::velocity] = b1;
             call(alSynSetVol, rdram, ctx,
@@ -481,7 +481,7 @@ void handle_midi(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAdd
         const int32_t cents = div_s32(wrap_mul(ch[ChannelState::bendRange], bend), 8192);
         const float ratio = cents_to_ratio(rdram, cents);
         ch[ChannelState::bendRatio] = ratio;
-        for (GuestAddr s = p[SeqPlayer::activeHead]; s != 0; s = View<VoiceState>(rdram, s)[VoiceState::next]) {
+        for (GuestAddr s = p[SeqPlayer::activeStatesHead]; s != 0; s = View<VoiceState>(rdram, s)[VoiceState::next]) {
             const View<VoiceState> vs(rdram, s);
             if (vs[VoiceState::channel] != channel) continue;
             call(alSynSetPitch, rdram, ctx,
@@ -500,7 +500,7 @@ void new_sequence_player(uint8_t* rdram, recomp_context* ctx, GuestAddr player, 
     p[SeqPlayer::bank] = 0u;
     p[SeqPlayer::currentTime] = 0;
     p[SeqPlayer::timeToNextCall] = 0;
-    p[SeqPlayer::state] = kPlayerStopped;
+    p[SeqPlayer::state] = Stopped;
     p[SeqPlayer::channelMask] = uint16_t{0x00FF};
     p[SeqPlayer::volume] = int16_t{0x7FFF};
     p[SeqPlayer::microsPerTick] = kStartMicrosPerTick;
@@ -509,28 +509,24 @@ void new_sequence_player(uint8_t* rdram, recomp_context* ctx, GuestAddr player, 
     p[SeqPlayer::oscUpdate] = c[SeqPlayerConfig::oscUpdate].get();
     p[SeqPlayer::oscStop] = c[SeqPlayerConfig::oscStop].get();
     p[SeqPlayer::channelCount] = c[SeqPlayerConfig::channelCount].get();
-    p[SeqPlayer::pendingEvent][AudioEvent::type] = kEvtFrameWake;
+    p[SeqPlayer::pendingEvent][AudioEvent::type] = FrameWake;
     const GuestAddr heap = c[SeqPlayerConfig::heap];
     const uint8_t channels = c[SeqPlayerConfig::channelCount];
     p[SeqPlayer::channels] = heap_alloc_checked(rdram, heap, channels, ChannelState::kSize, "the channel states");
     call(__initChanState, rdram, ctx, {player});
     const int32_t voices = c[SeqPlayerConfig::voiceCount];
     const GuestAddr states = heap_alloc_checked(rdram, heap, voices, VoiceState::kSize, "the voice states");
-    p[SeqPlayer::freeStates] = 0u;
+    p[SeqPlayer::freeVoiceStates] = 0u;
     for (int32_t i = 0; i < voices; ++i) {
         const GuestAddr s = states + VoiceState::kSize * static_cast<uint32_t>(i);
-        View<VoiceState>(rdram, s)[VoiceState::next] = p[SeqPlayer::freeStates].get();
-        p[SeqPlayer::freeStates] = s;
+        View<VoiceState>(rdram, s)[VoiceState::next] = p[SeqPlayer::freeVoiceStates].get();
+        p[SeqPlayer::freeVoiceStates] = s;
     }
-    p[SeqPlayer::activeHead] = 0u;
-    p[SeqPlayer::activeTail] = 0u;
+    p[SeqPlayer::activeStatesHead] = 0u;
+    p[SeqPlayer::activeStatesTail] = 0u;
     const int32_t events = c[SeqPlayerConfig::eventCount];
     const GuestAddr items = heap_alloc_checked(rdram, heap, events, EventQueueItem::kSize, "the player's events");
     call(alEvtqNew, rdram, ctx, {queue_of(player), items, events});
-    // Kept for the events whose loss would stall the player: two ticks and a note end per
-    // voice, a start and a stop request, the sequence's next event, the wake and one stop.
-    const int32_t reserve = voices > 0 ? 3 * voices + 7 : 7;
-    set_event_queue_reserve(queue_of(player), std::min(reserve, events - events / 4));
     p[SeqPlayer::head][SynthPlayer::nextPlayer] = 0u;
     p[SeqPlayer::head][SynthPlayer::clientData] = player;
     p[SeqPlayer::head][SynthPlayer::handler] = handler;
@@ -557,7 +553,7 @@ void func_800C8FDC(uint8_t* rdram, recomp_context* ctx) {
         delta = call(alEvtqNextEvent, rdram, ctx, {queue_of(player), pending});
         if (View<AudioEvent>(rdram, pending)[AudioEvent::type] == -1) {
             // Nothing left, not even the wake: wake again after the interval.
-            View<AudioEvent>(rdram, pending)[AudioEvent::type] = kEvtFrameWake;
+            View<AudioEvent>(rdram, pending)[AudioEvent::type] = FrameWake;
             delta = p[SeqPlayer::wakeInterval];
             if (delta <= 0) delta = kPlayerWakeInterval;
         }
@@ -568,14 +564,14 @@ void func_800C8FDC(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void alSeqpSetSeq(uint8_t* rdram, recomp_context* ctx) {
-    post(rdram, ctx, a0(ctx), kEvtSetSequence, a1(ctx), 0, 0, 0);
+    post(rdram, ctx, a0(ctx), SetSequence, a1(ctx), 0, 0, 0);
 }
-void alSeqpSetBank(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), kEvtSetBank, a1(ctx), 0, 0, 0); }
-void alSeqpPlay(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), kEvtPlay, 0, 0, 0, 0); }
+void alSeqpSetBank(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), SetBank, a1(ctx), 0, 0, 0); }
+void alSeqpPlay(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), Play, 0, 0, 0, 0); }
 void alSeqpSetVol(uint8_t* rdram, recomp_context* ctx) {
-    post(rdram, ctx, a0(ctx), kEvtPlayerVolume, (a1(ctx) & 0xFFFFu) << 16, 0, 0, 0, Post::kOrdinary);
+    post(rdram, ctx, a0(ctx), PlayerVolume, (a1(ctx) & 0xFFFFu) << 16, 0, 0, 0);
 }
-void alSeqpStop(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), kEvtStopRequest, 0, 0, 0, 0); }
+void alSeqpStop(uint8_t* rdram, recomp_context* ctx) { post(rdram, ctx, a0(ctx), StopRequest, 0, 0, 0, 0); }
 
 void __CSPPostNextSeqEvent(uint8_t* rdram, recomp_context* ctx) { post_next_sequence_event(rdram, ctx, a0(ctx)); }
 void func_800C85A0(uint8_t* rdram, recomp_context* ctx) { set_tempo(rdram, a0(ctx), f12(ctx)); }

@@ -28,8 +28,8 @@ GuestAddr target_slot(uint8_t* rdram, GuestAddr player) {
 }
 
 bool post_slot(uint8_t* rdram, recomp_context* ctx, GuestAddr player, int16_t type, GuestAddr slot, uint32_t value,
-               int32_t delta, Post kind) {
-    return post_player_event(rdram, ctx, queue_of(player), type, slot, value, 0, delta, kind);
+               int32_t delta) {
+    return post_player_event(rdram, ctx, queue_of(player), type, slot, value, 0, delta);
 }
 
 int32_t scaled(uint8_t* rdram, int32_t t, float pitch) {
@@ -58,18 +58,18 @@ void end_sound(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr 
     call(alSynStopVoice, rdram, ctx, {synth, slot + SoundState::voice});
     call(alSynFreeVoice, rdram, ctx, {synth, slot + SoundState::voice});
     remove_slot_events(rdram, queue_of(player), slot);
-    View<SoundState>(rdram, slot)[SoundState::state] = kPlayerStopped;
+    View<SoundState>(rdram, slot)[SoundState::state] = Stopped;
 }
 
 void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
     const View<SoundPlayer> p(rdram, player);
     const View<AudioEvent> ev = p[SoundPlayer::pendingEvent];
     const int16_t type = ev[AudioEvent::type];
-    if (type == kSndWake) {
-        post_slot(rdram, ctx, player, kSndWake, 0, 0, p[SoundPlayer::wakeInterval], Post::kReserved);
+    if (type == SoundWake) {
+        post_slot(rdram, ctx, player, SoundWake, 0, 0, p[SoundPlayer::wakeInterval]);
         return;
     }
-    if (type < 0 || type > kSndFxMix) return;
+    if (type < 0 || type > SoundFxMix) return;
     const GuestAddr slot = ev[AudioEvent::word1];
     const View<SoundState> s(rdram, slot);
     const GuestAddr snd = s[SoundState::sound];
@@ -78,8 +78,8 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
     const View<SoundRecord> sr(rdram, snd);
     auto envelope = [&] { return View<Envelope>(rdram, sr[SoundRecord::envelope]); };
     switch (type) {
-    case kSndPlay: {
-        if (state != kPlayerStopped || snd == 0) break;
+    case SoundPlay: {
+        if (state != Stopped || snd == 0) break;
         StackFrame frame(ctx, VoiceConfig::kSize + 2);
         const View<VoiceConfig> cfg(rdram, frame.base());
         cfg[VoiceConfig::cfgPriority] = s[SoundState::priority].get();
@@ -90,75 +90,75 @@ void handle_event(uint8_t* rdram, recomp_context* ctx, GuestAddr player) {
         const int16_t gain = level(s[SoundState::volume], env[Envelope::attackVolume]);
         const int16_t pan = static_cast<int16_t>(s[SoundState::pan] + sr[SoundRecord::samplePan] - 64);
         call(alSynStartVoice, rdram, ctx, {synth, voice, sr[SoundRecord::wave].get()});
-        s[SoundState::state] = kPlayerPlaying;
+        s[SoundState::state] = Playing;
         call(alSynSetPan, rdram, ctx, {synth, voice, static_cast<int32_t>(std::clamp<int16_t>(pan, 0, 127))});
         call(alSynSetVol, rdram, ctx, {synth, voice, static_cast<int32_t>(gain), env[Envelope::attackTime].get()});
         call(alSynSetPitch, rdram, ctx, {synth, voice, s[SoundState::pitch].get()});
         call(alSynSetFXMix, rdram, ctx, {synth, voice, uint32_t{s[SoundState::effectMix]}});
-        post_slot(rdram, ctx, player, kSndDecay, slot, 0,
-                  scaled(rdram, env[Envelope::attackTime], s[SoundState::pitch]), Post::kReserved);
+        post_slot(rdram, ctx, player, SoundDecay, slot, 0,
+                  scaled(rdram, env[Envelope::attackTime], s[SoundState::pitch]));
         break;
     }
-    case kSndDecay: {
+    case SoundDecay: {
         if (snd == 0) break;
         const View<Envelope> env = envelope();
         if (env[Envelope::decayTime] == -1) break;
         const int32_t t = scaled(rdram, env[Envelope::decayTime], s[SoundState::pitch]);
         call(alSynSetVol, rdram, ctx,
              {synth, voice, static_cast<int32_t>(level(s[SoundState::volume], env[Envelope::decayVolume])), t});
-        post_slot(rdram, ctx, player, kSndStop, slot, 0, t, Post::kReserved);
+        post_slot(rdram, ctx, player, SoundStop, slot, 0, t);
         break;
     }
-    case kSndStop: {
-        if (state != kPlayerPlaying || snd == 0) break;
+    case SoundStop: {
+        if (state != Playing || snd == 0) break;
         const int32_t t = scaled(rdram, envelope()[Envelope::releaseTime], s[SoundState::pitch]);
         call(alSynSetVol, rdram, ctx, {synth, voice, 0, t});
         if (t != 0) {
-            post_slot(rdram, ctx, player, kSndEnd, slot, 0, t, Post::kReserved);
-            s[SoundState::state] = kPlayerStopping;
+            post_slot(rdram, ctx, player, SoundEnd, slot, 0, t);
+            s[SoundState::state] = Stopping;
         } else {
             end_sound(rdram, ctx, player, slot);
         }
         break;
     }
-    case kSndEnd: end_sound(rdram, ctx, player, slot); break;
-    case kSndPan: {
+    case SoundEnd: end_sound(rdram, ctx, player, slot); break;
+    case SoundPan: {
         const uint8_t pan = load_byte(rdram, p.addr_of(SoundPlayer::pendingEvent) + 8);
         s[SoundState::pan] = pan;
-        if (state == kPlayerPlaying && snd != 0) {
+        if (state == Playing && snd != 0) {
             call(alSynSetPan, rdram, ctx, {synth, voice, std::clamp(sr[SoundRecord::samplePan] + pan - 64, 0, 127)});
         }
         break;
     }
-    case kSndVolume: {
+    case SoundVolume: {
         const int16_t volume = load<int16_t>(rdram, p.addr_of(SoundPlayer::pendingEvent) + 8);
         s[SoundState::volume] = volume;
-        if (state == kPlayerPlaying && snd != 0) {
+        if (state == Playing && snd != 0) {
             call(alSynSetVol, rdram, ctx,
                  {synth, voice, static_cast<int32_t>(level(volume, envelope()[Envelope::decayVolume])), 1000});
         }
         break;
     }
-    case kSndPitch: {
+    case SoundPitch: {
         float pitch = as_float(ev[AudioEvent::word2]);
         if (static_cast<double>(pitch) < SoundPitchFloor(rdram)) pitch = SoundPitchReplacement(rdram);
         s[SoundState::pitch] = pitch;
-        if (state == kPlayerPlaying) call(alSynSetPitch, rdram, ctx, {synth, voice, pitch});
+        if (state == Playing) call(alSynSetPitch, rdram, ctx, {synth, voice, pitch});
         break;
     }
-    case kSndFxMix: {
+    case SoundFxMix: {
         const uint8_t mix = load_byte(rdram, p.addr_of(SoundPlayer::pendingEvent) + 8);
         s[SoundState::effectMix] = mix;
-        if (state == kPlayerPlaying) call(alSynSetFXMix, rdram, ctx, {synth, voice, uint32_t{mix}});
+        if (state == Playing) call(alSynSetFXMix, rdram, ctx, {synth, voice, uint32_t{mix}});
         break;
     }
     default: break;
     }
 }
 
-void post_to_target(uint8_t* rdram, recomp_context* ctx, int16_t type, uint32_t value, Post kind) {
+void post_to_target(uint8_t* rdram, recomp_context* ctx, int16_t type, uint32_t value) {
     const GuestAddr slot = target_slot(rdram, a0(ctx));
-    if (slot != 0) post_slot(rdram, ctx, a0(ctx), type, slot, value, 0, kind);
+    if (slot != 0) post_slot(rdram, ctx, a0(ctx), type, slot, value, 0);
 }
 
 }  // namespace
@@ -182,14 +182,12 @@ void alSndpNew(uint8_t* rdram, recomp_context* ctx) {
     const int32_t events = c[SoundPlayerConfig::eventCount];
     const GuestAddr items = heap_alloc_checked(rdram, heap, events, EventQueueItem::kSize, "the sound events");
     call(alEvtqNew, rdram, ctx, {queue_of(player), items, events});
-    // Kept for what must not be lost: a decay or stop and an end per slot, and the wake.
-    set_event_queue_reserve(queue_of(player), std::min(2 * std::max(count, 0) + 1, events - events / 4));
     p[SoundPlayer::head][SynthPlayer::nextPlayer] = 0u;
     p[SoundPlayer::head][SynthPlayer::clientData] = player;
     p[SoundPlayer::head][SynthPlayer::handler] = kSoundPlayerHandler;
     p[SoundPlayer::synth] = ActiveSynthesizer(rdram).get();
     call(alSynAddPlayer, rdram, ctx, {p[SoundPlayer::synth].get(), player});
-    post_slot(rdram, ctx, player, kSndWake, 0, 0, kPlayerWakeInterval, Post::kReserved);
+    post_slot(rdram, ctx, player, SoundWake, 0, 0, kPlayerWakeInterval);
     p[SoundPlayer::timeToNextCall] = call(alEvtqNextEvent, rdram, ctx, {queue_of(player), p.addr_of(SoundPlayer::pendingEvent)});
 }
 
@@ -202,7 +200,7 @@ void alSndpAllocate(uint8_t* rdram, recomp_context* ctx) {
         if (s[SoundState::sound] != 0) continue;
         s[SoundState::sound] = snd;
         s[SoundState::priority] = int16_t{5};
-        s[SoundState::state] = kPlayerStopped;
+        s[SoundState::state] = Stopped;
         s[SoundState::pan] = uint8_t{64};
         s[SoundState::effectMix] = uint8_t{0};
         s[SoundState::pitch] = 1.0f;
@@ -222,7 +220,7 @@ void alSndpDeallocate(uint8_t* rdram, recomp_context* ctx) {
         return;
     }
     const View<SoundState> s(rdram, p[SoundPlayer::sounds] + SoundState::kSize * static_cast<uint32_t>(index));
-    if (s[SoundState::state] != kPlayerStopped) return;
+    if (s[SoundState::state] != Stopped) return;
     s[SoundState::sound] = 0u;
     if (p[SoundPlayer::target] == index) p[SoundPlayer::target] = -1;
 }
@@ -233,25 +231,25 @@ void alSndpSetSound(uint8_t* rdram, recomp_context* ctx) {
 
 void alSndpGetState(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr slot = target_slot(rdram, a0(ctx));
-    set_v0(ctx, slot != 0 ? View<SoundState>(rdram, slot)[SoundState::state].get() : kPlayerStopped);
+    set_v0(ctx, slot != 0 ? View<SoundState>(rdram, slot)[SoundState::state].get() : Stopped);
 }
 
 void alSndpPlay(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr slot = target_slot(rdram, a0(ctx));
-    if (slot == 0 || View<SoundState>(rdram, slot)[SoundState::state] != kPlayerStopped) return;
-    post_slot(rdram, ctx, a0(ctx), kSndPlay, slot, 0, 0, Post::kOrdinary);
+    if (slot == 0 || View<SoundState>(rdram, slot)[SoundState::state] != Stopped) return;
+    post_slot(rdram, ctx, a0(ctx), SoundPlay, slot, 0, 0);
 }
 
-void alSndpStop(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, kSndStop, 0, Post::kReserved); }
-void alSndpSetPitch(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, kSndPitch, a1(ctx), Post::kOrdinary); }
+void alSndpStop(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, SoundStop, 0); }
+void alSndpSetPitch(uint8_t* rdram, recomp_context* ctx) { post_to_target(rdram, ctx, SoundPitch, a1(ctx)); }
 void alSndpSetVol(uint8_t* rdram, recomp_context* ctx) {
-    post_to_target(rdram, ctx, kSndVolume, (a1(ctx) & 0xFFFFu) << 16, Post::kOrdinary);
+    post_to_target(rdram, ctx, SoundVolume, (a1(ctx) & 0xFFFFu) << 16);
 }
 void alSndpSetPan(uint8_t* rdram, recomp_context* ctx) {
-    post_to_target(rdram, ctx, kSndPan, (a1(ctx) & 0xFFu) << 24, Post::kOrdinary);
+    post_to_target(rdram, ctx, SoundPan, (a1(ctx) & 0xFFu) << 24);
 }
 void alSndpSetFXMix(uint8_t* rdram, recomp_context* ctx) {
-    post_to_target(rdram, ctx, kSndFxMix, (a1(ctx) & 0xFFu) << 24, Post::kOrdinary);
+    post_to_target(rdram, ctx, SoundFxMix, (a1(ctx) & 0xFFu) << 24);
 }
 
 void func_800C98CC(uint8_t* rdram, recomp_context* ctx) {
@@ -263,7 +261,7 @@ void func_800C98CC(uint8_t* rdram, recomp_context* ctx) {
         handle_event(rdram, ctx, player);
         delta = call(alEvtqNextEvent, rdram, ctx, {queue_of(player), pending});
         if (View<AudioEvent>(rdram, pending)[AudioEvent::type] == -1) {
-            View<AudioEvent>(rdram, pending)[AudioEvent::type] = kSndWake;
+            View<AudioEvent>(rdram, pending)[AudioEvent::type] = SoundWake;
             delta = kPlayerWakeInterval;
         }
         p[SoundPlayer::timeToNextCall] = delta;

@@ -25,8 +25,8 @@ inline constexpr uint32_t kAudioMaxFrequency = 192000;
 void audio_set_frequency(uint32_t hz);
 // `count` 16-bit samples, interleaved left/right.
 void audio_queue_samples(int16_t* samples, size_t count);
-// The queue's lead (see AudioRing::lead: the frames ahead of the newest buffer less one device
-// pull), which the runtime reports to the game as the audio interface's remaining length; 2048
+// The queue's lead (see AudioRing::lead: the frames ahead of the newest buffer less half a
+// device pull), which the runtime reports to the game as the audio interface's remaining length; 2048
 // while no device is open.
 size_t audio_get_frames_remaining();
 // Every frame still queued for the device, the newest buffer included; 0 while no device is open.
@@ -43,6 +43,15 @@ void audio_close();
 // card gets a dozen lines); the shell's one line on a failed device open stays. Call before SDL
 // starts its audio subsystem.
 void silence_audio_backend_messages();
+
+// A device without SDL, for tests that hold the clock: from the next open on (on: true), the
+// device opens like a real one (its message, the observer's calls) but pulls only when
+// audio_pull_virtual asks, so the queue runs on the caller's time instead of the host's.
+void audio_use_virtual_device(bool on);
+// One pull of the open virtual device into `out` (room for audio_device_buffer_frames frames of
+// its rate): the queue's oldest frames, silence after them if it had too few, as a device plays
+// an empty queue. Returns the frames the queue had; 0 with nothing written while none is open.
+size_t audio_pull_virtual(int16_t* out);
 
 // Frequency of the open device, 0 when none is open.
 uint32_t audio_frequency();

@@ -3,9 +3,10 @@
 //
 // Its lead is what the game is told is still waiting ahead of it: the frames queued ahead of the
 // newest buffer (just handed over, as the console's interface reports only the buffer playing),
-// less one device pull, which the device takes at once whenever it comes. The game sizes each
-// frame from the lead, so a lead that counted the newest buffer would keep every frame at its
-// minimum and starve the device.
+// less half a device pull. The game sizes each frame from the lead, so a lead that counted the
+// newest buffer would keep every frame at its minimum and starve the device; the device takes
+// whole pulls at once, so the game keeps half of one more queued, which covers a pull that comes
+// at any point between two hand-overs without holding a whole pull of extra delay.
 #pragma once
 
 #include <algorithm>
@@ -17,13 +18,13 @@
 namespace tezo {
 
 // The queue's window, 150 ms in whole frames, and the device buffer in frames for a frequency:
-// about 25 ms, as a longer pull lets the queue settle above the window.
+// the largest power of two not above 25 ms (512 frames at 22,050 Hz), at least 64. Every frame
+// waits for its pull, so the pull sets most of the delay from hand-over to the speaker.
 inline uint32_t audio_window_frames(uint32_t hz) { return uint32_t(uint64_t(hz) * 3 / 20); }
 inline uint32_t audio_device_buffer_frames(uint32_t hz) {
-    if (hz < 40) return 256;
-    uint32_t n = 2;
-    while (n < hz / 40) n <<= 1;
-    return std::clamp<uint32_t>(n, 256, 8192);
+    uint32_t n = 64;
+    while (n < 8192 && 2 * n <= hz / 40) n <<= 1;
+    return n;
 }
 
 class AudioRing {
@@ -80,10 +81,10 @@ public:
         return n;
     }
 
-    // Frames queued ahead of the newest buffer, less one device pull of `pull` frames.
+    // Frames queued ahead of the newest buffer, less half a device pull of `pull` frames.
     size_t lead(size_t pull) const {
         const size_t ahead = frames_ - std::min(newest_, frames_);
-        return ahead > pull ? ahead - pull : 0;
+        return ahead > pull / 2 ? ahead - pull / 2 : 0;
     }
 
 private:

@@ -1,7 +1,8 @@
-// The game_audio scenario: the game's music and effect as SDL's disk driver wrote them. The
-// disk file is checked against the game's own buffers, then measured: the melody's pitches and
-// its loop, the fade's steps, the effect's envelope, the reverb's tail and the silence after,
-// clicks anywhere; and the device's pulls and the queue's drops from the first full pull on.
+// The game_audio scenario: the game's music and effect as the output's virtual device played
+// them, on the game's own clock at 22,050 Hz. What it played is checked against the game's own
+// buffers, then measured: the melody's pitches and its loop, the fade's steps, the effect's
+// envelope, the reverb's tail and the silence after, clicks anywhere; and from the first full
+// pull on, not one short pull and not one frame dropped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,19 +117,15 @@ ClickReport find_clicks(const std::vector<double>& x, size_t from, size_t to) {
     return r;
 }
 
-TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
+TEST(GameAudio, MusicEffectAndFadeReachTheDeviceInTuneOnTimeAndWhole) {
     harness::TempDir dir;
-    const fs::path disk_file = dir.path() / "disk.raw";
     harness::RunOptions options;
-    options.env = {{"SDL_AUDIODRIVER", "disk"},
-                   {"SDL_DISKAUDIOFILE", disk_file.string()},
-                   {"SDL_DISKAUDIODELAY", layout::kDiskDelayMs},
-                   {"TEZO_AUDIO_VOLUME", "100"}};
+    options.env = {{"TEZO_AUDIO_VOLUME", "100"}};
     const harness::RunResult run = harness::run_scenario("game_audio", dir.path(), options);
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    ASSERT_TRUE(run.contains("[TEZO/Audio] Opened device: 22050 Hz, 2 channels, buffer=1024 samples")) << run.output;
+    ASSERT_TRUE(run.contains("[TEZO/Audio] Opened device: 22050 Hz, 2 channels, buffer=512 samples")) << run.output;
 
-    const std::vector<int16_t> disk = read_samples(disk_file);
+    const std::vector<int16_t> device = read_samples(dir.path() / layout::kDeviceFile);
     const std::vector<int16_t> game = read_samples(dir.path() / layout::kStreamFile);
     const std::vector<Event> events = read_log(dir.path() / layout::kLogFile);
     ASSERT_FALSE(game.empty());
@@ -136,95 +133,52 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     // Keep the device's recording.
     const fs::path kept = fs::path(HARNESS_TEST_OUTPUT_DIR) / "game_audio.wav";
     fs::create_directories(kept.parent_path());
-    ASSERT_TRUE(rsp::test::write_wav(kept.string(), disk, uint32_t(kRate)));
+    ASSERT_TRUE(rsp::test::write_wav(kept.string(), device, uint32_t(kRate)));
 
     // ---- the queue: pulls and drops from the first full pull on ---------------------------------
-    // Walking the log in order gives, for every pull, where its frames lie in the disk file and
+    // Walking the log in order gives, for every pull, where its frames lie in the device stream and
     // in the game's stream (`cursor`: the next game frame the device takes).
     struct Pull {
-        size_t disk, game, got;
+        size_t device, game, got;
     };
     std::vector<Pull> pulls;
-    std::vector<int64_t> handovers;  // times
     std::vector<size_t> boundaries;  // game frames where a buffer starts
-    size_t disk_at = 0, cursor = 0, handed = 0, music_at = 0, fade_at = 0, effect_at = 0, pull_frames = 0;
+    size_t device_at = 0, cursor = 0, handed = 0, music_at = 0, fade_at = 0, effect_at = 0;
     bool full_seen = false;
-    // A short pull or a drop is the machine's doing, not the frame sizes', when a side stalled:
-    // the game handed nothing over for longer than a frame and the margin its sizes keep (33.3 +
-    // 4 ms), or the device pulled nothing for longer than its delay allows (43 + 7 ms), then or
-    // within the time the game's sizes take to make the loss good (at most 96 frames a frame:
-    // eight times the stall, and at least a second). A stalled game starves the device; once it
-    // runs again it makes the frames of the retraces it missed at once, which a device that kept
-    // its pace cannot take before the cap; a stalled device lets the queue fill up.
-    auto stalled = [](const std::vector<int64_t>& times, int64_t now, int64_t normal_us) {
-        int64_t previous = -1;
-        for (int64_t t : times) {
-            if (t > now) break;
-            if (previous >= 0 && t - previous > normal_us && now - t < std::max<int64_t>(1000000, 8 * (t - previous - normal_us))) {
-                return true;
-            }
-            previous = t;
-        }
-        return previous >= 0 && now - previous > normal_us;
-    };
-    std::vector<int64_t> pull_clock;
-    auto game_stalled = [&](int64_t now) { return stalled(handovers, now, 37400); };
-    auto device_stalled = [&](int64_t now) { return stalled(pull_clock, now, 50000); };
-    // The same when the device's rate over the last second left the range the game's frames can
-    // follow (720 to 832 frames a retrace pair: 21,600 to 24,960 a second), as a late wake-up
-    // after every delay makes it.
-    auto device_rate = [&](int64_t now) {
-        const auto first = std::lower_bound(pull_clock.begin(), pull_clock.end(), now - 1000000);
-        const auto last = std::upper_bound(pull_clock.begin(), pull_clock.end(), now);
-        if (last - first < 2) return 22050.0;
-        return double(last - first - 1) * double(pull_frames) / (double(*(last - 1) - *first) * 1e-6);
-    };
-    auto machine_starved = [&](int64_t now) { return game_stalled(now) || device_rate(now) > 24960.0; };
-    auto machine_flooded = [&](int64_t now) { return game_stalled(now) || device_stalled(now) || device_rate(now) < 21600.0; };
-    size_t short_pulls = 0, short_excused = 0, dropped = 0, drop_excused = 0, missing = 0;
+    size_t short_pulls = 0, dropped = 0, missing = 0;
     size_t smallest = SIZE_MAX, largest = 0;
-    int64_t longest_gap = 0;
     for (const Event& e : events) {
         switch (e.kind) {
         case 'O':
-            // A device opened (the runtime's default rate, then the game's): the disk file and
+            // A device opened (the runtime's default rate, then the game's): the device stream and
             // the queue start anew.
-            disk_at = 0;
-            pull_frames = e.b;
+            device_at = 0;
             cursor = handed;
             full_seen = false;
             pulls.clear();
-            pull_clock.clear();
-            short_pulls = short_excused = dropped = drop_excused = missing = 0;
+            short_pulls = dropped = missing = 0;
             break;
         case 'H':
             boundaries.push_back(handed);
             handed += e.a;
             smallest = std::min(smallest, e.a);
             largest = std::max(largest, e.a);
-            if (!handovers.empty()) longest_gap = std::max(longest_gap, e.time_us - handovers.back());
-            handovers.push_back(e.time_us);
             break;
         case 'P':
             full_seen = full_seen || e.b == e.a;
             if (full_seen) {
-                pulls.push_back({disk_at, cursor, e.b});
+                pulls.push_back({device_at, cursor, e.b});
                 if (e.b < e.a) {
                     ++short_pulls;
                     missing += e.a - e.b;
-                    if (machine_starved(e.time_us)) ++short_excused;
                 }
             }
-            pull_clock.push_back(e.time_us);
-            disk_at += e.a;
+            device_at += e.a;
             cursor += e.b;
             break;
         case 'D':
             cursor += e.a;
-            if (full_seen) {
-                dropped += e.a;
-                if (machine_flooded(e.time_us)) drop_excused += e.a;
-            }
+            if (full_seen) dropped += e.a;
             break;
         case 'M':
             (e.what == "music" ? music_at : e.what == "fade" ? fade_at : effect_at) = e.a;
@@ -232,26 +186,10 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
         }
     }
     ASSERT_FALSE(pulls.empty()) << "no full pull";
-    // SDL writes silence while a device is still paused, which the device did between its
-    // opening and its start if its thread ran first: the file can lead by whole unlogged pulls.
-    auto matches = [&](size_t lead) {
-        bool heard = false;  // silence matches silence at any lead: compare up to a pull of sound
-        for (const Pull& p : pulls) {
-            for (size_t i = 0; i < p.got; ++i) {
-                const size_t d = 2 * (lead + p.disk + i), g = 2 * (p.game + i);
-                if (d + 1 >= disk.size() || g + 1 >= game.size() || disk[d] != game[g] || disk[d + 1] != game[g + 1]) return false;
-                heard = heard || game[g] != 0;
-            }
-            if (heard) return true;
-        }
-        return false;
-    };
-    size_t lead = 0;
-    while (lead < 4 * pull_frames && !matches(lead)) lead += pull_frames;
-    ASSERT_GE(disk.size() / 2, lead + disk_at) << "the disk file holds every logged pull";
+    ASSERT_EQ(device.size() / 2, device_at) << "the device stream holds every logged pull";
     ASSERT_EQ(handed, game.size() / 2);
-    EXPECT_EQ(short_pulls - short_excused, 0u) << short_pulls << " short pulls, " << short_excused << " excused";
-    EXPECT_EQ(dropped - drop_excused, 0u) << dropped << " frames dropped, " << drop_excused << " excused";
+    EXPECT_EQ(short_pulls, 0u) << missing << " frames missing";
+    EXPECT_EQ(dropped, 0u);
 
     // Every frame the device took after the first full pull is the game's, in order.
     std::vector<double> left(game.size() / 2), right(game.size() / 2);
@@ -259,16 +197,16 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     size_t mismatches = 0;
     for (const Pull& p : pulls) {
         for (size_t i = 0; i < p.got && p.game + i < played.size(); ++i) {
-            const size_t d = 2 * (lead + p.disk + i), g = 2 * (p.game + i);
-            mismatches += disk[d] != game[g] || disk[d + 1] != game[g + 1];
-            left[p.game + i] = disk[d];
-            right[p.game + i] = disk[d + 1];
+            const size_t d = 2 * (p.device + i), g = 2 * (p.game + i);
+            mismatches += device[d] != game[g] || device[d + 1] != game[g + 1];
+            left[p.game + i] = device[d];
+            right[p.game + i] = device[d + 1];
             played[p.game + i] = true;
         }
     }
     EXPECT_EQ(mismatches, 0u) << "frames the device played differ from the game's";
-    // What the device had not played yet when the recording stopped, or lost to an excused event,
-    // is measured from the game's buffers.
+    // What the device had not played yet when the recording stopped is measured from the game's
+    // buffers.
     size_t from_game = 0;
     for (size_t i = 0; i < played.size(); ++i) {
         if (played[i]) continue;
@@ -398,19 +336,10 @@ TEST(GameAudio, MusicEffectAndFadeReachTheDiskInTuneOnTimeAndWhole) {
     std::vector<int16_t> left16(left.begin(), left.end());
     const double at_boundaries = rsp::test::boundary_ratio(left16, onset, boundaries);
 
-    int64_t longest_pull_gap = 0;
-    for (size_t i = 1; i < pull_clock.size(); ++i) longest_pull_gap = std::max(longest_pull_gap, pull_clock[i] - pull_clock[i - 1]);
     std::snprintf(line, sizeof(line),
-                  "[TEZO/Audio] game_audio: %zu pulls after the first full one: %zu short (%zu frames; %zu after the game "
-                  "stalled or with the device too fast, longest gap between buffers %.1f ms), %zu frames dropped (%zu after a stall or with the device too slow; longest "
-                  "gap between pulls %.1f ms; device rate %.0f Hz); "
-                  "%zu music frames from the game's buffers; the file led by %zu silent frames\n",
-                  pulls.size(), short_pulls, missing, short_excused, double(longest_gap) / 1000.0, dropped, drop_excused,
-                  double(longest_pull_gap) / 1000.0,
-                  pull_clock.size() > 1 ? double(pull_clock.size() - 1) * double(pull_frames) /
-                                              (double(pull_clock.back() - pull_clock.front()) * 1e-6)
-                                        : 0.0,
-                  from_game, lead);
+                  "[TEZO/Audio] game_audio: %zu pulls after the first full one: %zu short (%zu frames), %zu frames "
+                  "dropped; %zu music frames from the game's buffers\n",
+                  pulls.size(), short_pulls, missing, dropped, from_game);
     std::string head = line;
     std::snprintf(line, sizeof(line),
                   "[TEZO/Audio] game_audio: %zu buffers of %zu-%zu frames; fade steps within %.2f dB; effect %.2f Hz "

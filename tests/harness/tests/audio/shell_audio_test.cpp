@@ -16,7 +16,7 @@ TEST(ShellAudio, GameBuffersReachTheDeviceInOrderAndScaled) {
                    {"TEZO_AUDIO_VOLUME", "50"}};
     const harness::RunResult r = harness::run_scenario("shell_audio", dir.path(), options);
     ASSERT_EQ(r.exit_status, 0) << r.output;
-    EXPECT_TRUE(r.contains("[TEZO/Audio] Opened device: 32000 Hz, 2 channels, buffer=1024 samples")) << r.output;
+    EXPECT_TRUE(r.contains("[TEZO/Audio] Opened device: 32000 Hz, 2 channels, buffer=512 samples")) << r.output;
 
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};

@@ -53,7 +53,7 @@ static_assert(fits<LowPassFilter>(LowPassFilter::lpFirst));
 // The parameter table: line count, delay length, then 8 words a line.
 inline constexpr uint32_t kEffectTableHeaderWords = 2;
 inline constexpr uint32_t kEffectLineWords = 8;
-inline constexpr uint32_t kChorusRecordBytes = 52, kChorusStateBytes = 32, kPoleStateBytes = 8;
+inline constexpr uint32_t kChorusRecordBytes = 52;
 
 // The table of each effect kind (kind 6 takes the configuration's own).
 inline constexpr GuestAddr kEffectTables[] = {0x800ECEB8, 0x800ECD50, 0x800ECDB8, 0x800ECE68, 0x800ECE90, 0x800ECE40};

@@ -37,8 +37,6 @@ struct EnvMixerFilter {
 };
 static_assert(fits<EnvMixerFilter>(EnvMixerFilter::running));
 
-inline constexpr uint32_t kMixStateBytes = 80;
-
 // Gain table of pan and effect mix (128 s16), and the rate computation's log table and
 // constants (game data).
 inline constexpr GlobalArray<int16_t, 128> PanGainTable{0x800ECEE0};

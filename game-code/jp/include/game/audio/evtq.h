@@ -45,18 +45,16 @@ struct EventQueueItem {
 static_assert(fits<EventQueueItem>(EventQueueItem::event));
 
 // Delta that appends an event after every pending one.
-inline constexpr int32_t kEventAtEnd = 0x7FFFFFFF;
-// The longest delta the players post: longer products saturate here (kEventAtEnd means more).
+inline constexpr int32_t EventAtEnd = 0x7FFFFFFF;
+// The longest delta the players post: longer products saturate here (EventAtEnd means more).
 inline constexpr int32_t kLongestDelta = 0x7FFFFFFE;
 
 namespace audio {
 
-// Free items an ordinary post leaves for the events whose loss would stall a player (note ends,
-// oscillator ticks, wakes, requests); such events post with `kReserved` and may take them.
-void set_event_queue_reserve(GuestAddr queue, int32_t items);
-enum class Post { kOrdinary, kReserved };
-// Posts `event`; returns false (with nothing changed) when the queue has no item for it.
-bool post_event(uint8_t* rdram, GuestAddr queue, GuestAddr event, int32_t delta, Post kind);
+// Posts `event`; returns false (with nothing changed) when the queue has no free item.
+bool post_event(uint8_t* rdram, GuestAddr queue, GuestAddr event, int32_t delta);
+// Whether a post would find a free item.
+bool event_queue_has_room(uint8_t* rdram, GuestAddr queue);
 // Takes the first pending item out and returns it to the free list (its delta passes on to the
 // item after it, so later events keep their times). `item` must be pending in `queue`.
 void remove_pending(uint8_t* rdram, GuestAddr queue, GuestAddr item);

@@ -59,7 +59,6 @@ struct AdpcmLoop {
     static constexpr Field<int32_t> count{0x08};
     static constexpr uint32_t state = 0x0C;
 };
-inline constexpr uint32_t kDecoderStateBytes = 32;
 inline constexpr uint32_t kAdpcmFrameBytes = 9;
 
 // Handlers kept in the filter record, called through the function lookup.

@@ -11,14 +11,14 @@
 namespace game {
 
 enum OscillatorKind : uint8_t {
-    kTremoloSine = 1,
-    kTremoloSquare = 2,
-    kTremoloSawDown = 3,
-    kTremoloSawUp = 4,
-    kVibratoSine = 0x80,
-    kVibratoSquare = 0x81,
-    kVibratoSawDown = 0x82,
-    kVibratoSawUp = 0x83,
+    TremoloSine = 1,
+    TremoloSquare = 2,
+    TremoloSawDown = 3,
+    TremoloSawUp = 4,
+    VibratoSine = 0x80,
+    VibratoSquare = 0x81,
+    VibratoSawDown = 0x82,
+    VibratoSawUp = 0x83,
 };
 
 struct OscillatorState {

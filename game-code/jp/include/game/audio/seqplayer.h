@@ -14,32 +14,32 @@
 namespace game {
 
 // Event types of the sequence players.
-enum SeqEventType : int16_t {
-    kEvtSequenceDue = 0,
-    kEvtSequenceMidi = 1,
-    kEvtQueuedMidi = 2,
-    kEvtSequenceTempo = 3,
-    kEvtSequenceEnd = 4,
-    kEvtNoteEnd = 5,
-    kEvtEnvelopeStep = 6,
-    kEvtQueuedMeta = 7,
-    kEvtFrameWake = 9,
-    kEvtPlayerVolume = 10,
-    kEvtChannelPriority = 12,
-    kEvtSetSequence = 13,
-    kEvtSetBank = 14,
-    kEvtPlay = 15,
-    kEvtStop = 16,
-    kEvtStopRequest = 17,
-    kEvtTrackEnd = 18,
-    kEvtLoopStart = 19,
-    kEvtLoopEnd = 20,
-    kEvtNoteOff = 21,
-    kEvtTremoloTick = 22,
-    kEvtVibratoTick = 23,
+enum PlayerEventType : int16_t {
+    SequenceDue = 0,
+    SequenceMidi = 1,
+    QueuedMidi = 2,
+    SequenceTempo = 3,
+    SequenceEnd = 4,
+    NoteEnd = 5,
+    EnvelopeStep = 6,
+    QueuedMeta = 7,
+    FrameWake = 9,
+    PlayerVolume = 10,
+    ChannelPriority = 12,
+    SetSequence = 13,
+    SetBank = 14,
+    Play = 15,
+    Stop = 16,
+    StopRequest = 17,
+    TrackEnd = 18,
+    LoopStart = 19,
+    LoopEnd = 20,
+    NoteOff = 21,
+    TremoloTick = 22,
+    VibratoTick = 23,
 };
 
-enum PlayerState : int32_t { kPlayerStopped = 0, kPlayerPlaying = 1, kPlayerStopping = 2 };
+enum PlayerState : int32_t { Stopped = 0, Playing = 1, Stopping = 2 };
 
 struct SeqPlayer {
     static constexpr uint32_t kSize = 124;
@@ -60,9 +60,9 @@ struct SeqPlayer {
     static constexpr Field<uint32_t> firstPending{0x50};
     static constexpr Field<int32_t> wakeInterval{0x5C};
     static constexpr Field<uint32_t> channels{0x60};
-    static constexpr Field<uint32_t> activeHead{0x64};
-    static constexpr Field<uint32_t> activeTail{0x68};
-    static constexpr Field<uint32_t> freeStates{0x6C};
+    static constexpr Field<uint32_t> activeStatesHead{0x64};
+    static constexpr Field<uint32_t> activeStatesTail{0x68};
+    static constexpr Field<uint32_t> freeVoiceStates{0x6C};
     static constexpr Field<uint32_t> oscInit{0x70};
     static constexpr Field<uint32_t> oscUpdate{0x74};
     static constexpr Field<uint32_t> oscStop{0x78};
@@ -95,8 +95,8 @@ struct ChannelState {
     static constexpr Field<float> bendRatio{0x0C};
 };
 
-enum EnvelopeStage : uint8_t { kEnvAttack = 0, kEnvDecay = 1, kEnvRelease = 3 };
-enum NotePhase : uint8_t { kNoteHeld = 0, kNoteSustained = 2, kNoteReleased = 3, kNoteReleasedSustained = 4 };
+enum EnvelopeStage : uint8_t { EnvAttack = 0, EnvDecay = 1, EnvRelease = 3 };
+enum NotePhase : uint8_t { NoteHeld = 0, NoteSustained = 2, NoteReleased = 3, NoteReleasedSustained = 4 };
 
 struct VoiceState {
     static constexpr uint32_t kSize = 56;
@@ -148,7 +148,7 @@ void reset_channel(uint8_t* rdram, GuestAddr player, uint32_t channel);
 void set_channel_instrument(uint8_t* rdram, GuestAddr player, GuestAddr instrument, uint32_t channel);
 // Posts a player event built by `fill` (on the guest stack); false when the queue had no room.
 bool post_player_event(uint8_t* rdram, recomp_context* ctx, GuestAddr queue, int16_t type, uint32_t w1, uint32_t w2,
-                       uint32_t w3, int32_t delta, Post kind);
+                       uint32_t w3, int32_t delta);
 // The MIDI message handler both sequence players share; `note_offs` schedules the durations'.
 void handle_midi(uint8_t* rdram, recomp_context* ctx, GuestAddr player, GuestAddr event, bool note_offs);
 // Sets up a sequence player record (what both players share) and registers it.

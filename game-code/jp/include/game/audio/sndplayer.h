@@ -13,15 +13,15 @@
 namespace game {
 
 enum SoundEventType : int16_t {
-    kSndPlay = 0,
-    kSndStop = 1,
-    kSndPan = 2,
-    kSndVolume = 3,
-    kSndPitch = 4,
-    kSndWake = 5,
-    kSndDecay = 6,
-    kSndEnd = 7,
-    kSndFxMix = 8,
+    SoundPlay = 0,
+    SoundStop = 1,
+    SoundPan = 2,
+    SoundVolume = 3,
+    SoundPitch = 4,
+    SoundWake = 5,
+    SoundDecay = 6,
+    SoundEnd = 7,
+    SoundFxMix = 8,
 };
 
 struct SoundPlayer {
