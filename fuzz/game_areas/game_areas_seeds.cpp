@@ -116,7 +116,8 @@ void start(Input& in, int16_t a, int16_t b) {
     in.in_range<int16_t>(0, 3, b);
 }
 
-enum Op { kReleaseView = 0, kSwapView = 1, kEnterArea = 7, kMap = 8 };
+// The target's operation choices used by name: enter an area, one map operation.
+enum Op { kEnterArea = 7, kMap = 8 };
 
 void operation(Input& in, uint32_t a, uint32_t b, int op) {
     in.in_range<uint32_t>(0, 3, a);
