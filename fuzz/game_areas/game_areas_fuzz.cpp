@@ -4,8 +4,9 @@
 // data and the node texts in the event assets. Area entry, the view loaders, release, swap,
 // both polygon-set queries and the map steps must end in a result whatever the bytes; every
 // read and write stays in guest memory (a stray one throws and ends the run as a crash).
-//   input: directory and stream bytes, area segment bytes, window segment bytes, then the
-//          operations' choices (the map operations take their node table and texts from them).
+//   input: directory and stream bytes, area segment bytes, window segment bytes from the front
+//          (then each map operation's node table and texts); every choice is read from the back,
+//          the first choice from the last byte.
 #include "fuzz_support.h"
 #include "game_guest.h"
 #include "game/loops/area_entry.h"

@@ -230,7 +230,14 @@ void put_sprite(harness::RomBuilder& rom) {
         put32(e, 0x200u * n);
         e.insert(e.end(), {16, 16, 0, 0});
         rom.put(sprite_rom(4, 8u * n), e);
-        rom.put(sprite_rom(5, 0x200u * n), stored(Bytes(256, static_cast<uint8_t>(n * 17))));
+        // The game draws sprite images as piece streams: one 16 x 16 piece of one index, then the
+        // end marker.
+        Bytes piece;
+        for (uint16_t v : {0, 0, 16, 16}) put16(piece, v);
+        piece.insert(piece.end(), 256, static_cast<uint8_t>(n * 17));
+        put16(piece, 0x8000);
+        put16(piece, 0);
+        rom.put(sprite_rom(5, 0x200u * n), stored(piece));
     }
     Bytes palette;
     for (uint32_t i = 0; i < 256; ++i) put16(palette, static_cast<uint16_t>(i * 0x0101 | 1));

@@ -12,6 +12,8 @@ TEST(HarnessGame, ResourcesDrawAModelAndAnimateASpriteFor300Frames) {
     EXPECT_TRUE(run.contains("[harness] scenario game_resources PASSED")) << run.output;
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
     EXPECT_FALSE(run.contains("frame dropped")) << run.output;
+    // Both sprite parts reach the render pass as drawable piece streams.
+    EXPECT_FALSE(run.contains("not drawn")) << run.output;
 }
 
 }  // namespace
