@@ -19,6 +19,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <map>
@@ -140,6 +141,30 @@ class UberRefusingDevice : public prism_test::ForwardingDevice {
         }
         return inner->createGraphicsPipeline(d);
     }
+};
+
+// The real device reporting custom sample locations (so an antialiasing change rebuilds the
+// raster shaders; the rhi leaves the locations out on a device without the extension) and, once
+// `refuse` is set, refusing every raster pipeline: the uber set and the specialised ones alike.
+class RasterRefusingDevice : public prism_test::ForwardingDevice {
+  public:
+    explicit RasterRefusingDevice(rhi::RenderDevice *inner) : ForwardingDevice(inner), capabilities(inner->getCapabilities()) {
+        capabilities.sampleLocations = true;
+    }
+    std::atomic<bool> refuse{false};
+    std::atomic<int> refused{0};
+    std::unique_ptr<rhi::RenderPipeline> createGraphicsPipeline(const rhi::RenderGraphicsPipelineDesc &d) override {
+        // Only raster pipelines take vertex buffers.
+        if (refuse && d.inputSlotsCount != 0) {
+            refused++;
+            return nullptr;
+        }
+        return inner->createGraphicsPipeline(d);
+    }
+    const rhi::RenderDeviceCapabilities &getCapabilities() const override { return capabilities; }
+
+  private:
+    rhi::RenderDeviceCapabilities capabilities;
 };
 
 class ForwardingInterface : public rhi::RenderInterface {
@@ -287,6 +312,69 @@ TEST_F(ApplicationSetup, RefusedUberPipelinesEndSetupWithItsResult) {
     const size_t first = err.find(cacheLine);
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(cacheLine, first + 1), std::string::npos) << "reported once: " << err;
+}
+
+// A raw RDP frame into a 320-wide RGBA16 image: a 1-cycle rectangle of primitive red, which only
+// a raster pipeline draws, then a full sync.
+constexpr uint32_t FrameList = 0x1000, ColorImage = 0x40000, FrameWidth = 320, FrameHeight = 240;
+
+uint32_t writeRasterFrame() {
+    std::memset(guestMemory, 0, sizeof(guestMemory));
+    const auto point = [](uint32_t x, uint32_t y) { return (x * 4) << 12 | (y * 4); };
+    const uint32_t words[] = {
+        0xFF000000u | 2u << 19 | (FrameWidth - 1), ColorImage,
+        0xED000000u, point(FrameWidth, FrameHeight),
+        0xEF000000u, 0u, // 1-cycle, no depth, no blending
+        // (0 - 0) * 0 + primitive, colour and alpha.
+        0xFC000000u | 15u << 20 | 31u << 15 | 7u << 12 | 7u << 9 | 15u << 5 | 31u,
+        15u << 28 | 15u << 24 | 7u << 21 | 7u << 18 | 3u << 15 | 7u << 12 | 3u << 9 | 3u << 6 | 7u << 3 | 3u,
+        0xFA000000u, 0xFF0000FFu,
+        0xF6000000u | point(80, 80), point(40, 40),
+        0xE9000000u, 0u,
+    };
+    std::memcpy(guestMemory + FrameList, words, sizeof(words));
+    return FrameList + sizeof(words);
+}
+
+// Without raster pipelines after an antialiasing change, the change and each later full sync
+// (its frame written to guest memory or left to the render thread) go on without a crash, a hang
+// or a validation message (the fixture fails on one); the cache reports the failed build once.
+TEST_F(ApplicationSetup, RefusedRasterPipelinesAfterAnAntialiasingChangeReportOnce) {
+    Application &a = make(window);
+    realInterface = rhi::CreateVulkanInterface(window, validationOptions());
+    ASSERT_NE(realInterface, nullptr);
+    realDevice = realInterface->createDevice();
+    ASSERT_NE(realDevice, nullptr);
+    auto device = std::make_unique<RasterRefusingDevice>(realDevice.get());
+    RasterRefusingDevice *refusing = device.get();
+    a.device = std::move(device);
+    a.renderInterface = std::make_unique<ForwardingInterface>(realInterface.get());
+    ASSERT_EQ(a.setup(0), 0);
+    const auto drawFrame = [&](bool toRAM) {
+        a.emulatorConfig.framebuffer.renderToRAM = toRAM;
+        a.updateEmulatorConfig();
+        a.workloadQueue->ubershadersOnly = !toRAM;
+        a.processDisplayLists(guestMemory, FrameList, writeRasterFrame(), false);
+        a.workloadQueue->waitForWorkloadId(a.state->workloadId);
+    };
+    drawFrame(true);
+
+    refusing->refuse = true;
+    ::testing::internal::CaptureStderr();
+    a.updateMultisampling();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_GE(refusing->refused.load(), 1);
+    const std::string cacheLine = "Unable to create the uber raster pipelines.\n";
+    const size_t first = err.find(cacheLine);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(cacheLine, first + 1), std::string::npos) << "reported once: " << err;
+
+    for (bool toRAM : {true, false, true}) {
+        ::testing::internal::CaptureStderr();
+        drawFrame(toRAM);
+        err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find(cacheLine), std::string::npos) << "reported again in a full sync: " << err;
+    }
 }
 
 TEST_F(ApplicationSetup, DisplayBufferingSetsTheSwapChainImageCount) {

@@ -265,13 +265,15 @@ void PresentQueue::threadPerformOperations(const Present &present, pmath::float2
 // A frame's target ends with the last row the frame drew; the VI may show more lines. The console
 // shows those from guest memory (borders and text the CPU writes there), so they are taken from the
 // shown bytes, under the target's rows, in a target as tall as the VI's picture.
-RenderTarget *PresentQueue::threadExtendWithRowsFromRAM(RenderTarget *source, const Present &present, uint32_t address, uint8_t siz,
-                                                       VI::Size viSize) {
+RenderTarget *PresentQueue::threadExtendWithRowsFromRAM(RenderTarget *source, uint32_t framebufferRows, const Present &present, uint32_t address,
+                                                       uint8_t siz, VI::Size viSize) {
     RenderWorker *worker = external.presentGraphicsWorker;
     const ShaderLibrary *library = external.shaderLibrary;
     const pmath::float2 scale = source->resolutionScale;
     if (library == nullptr || !library->textureCopy.built() || scale.y <= 0.0f || source->downsampleMultiplier > 1) return source;
-    const uint32_t drawnRows = uint32_t(float(source->height) / scale.y);
+    // A target may be taller than what its frame buffer ever covered (a CPU write sized it to the
+    // VI's picture): the rows below the frame buffer's own are not the frame's.
+    const uint32_t drawnRows = std::min(uint32_t(float(source->height) / scale.y), framebufferRows);
     const uint32_t needed = (address & 3) + NativeTarget::getNativeSize(viSize.width, viSize.height, siz);
     if (drawnRows >= viSize.height || present.fbBytes.size() < needed) return source;
 
@@ -434,7 +436,7 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
                         }
                     }
                 }
-                if (source != nullptr) source = threadExtendWithRowsFromRAM(source, present, address, siz, viSize);
+                if (source != nullptr) source = threadExtendWithRowsFromRAM(source, chosen->height, present, address, siz, viSize);
             }
         }
         if (!tracked) {

@@ -139,7 +139,9 @@ class PresentQueue {
     void skipInterpolation();
     void threadLoop();
     void threadPresent(const Present &present, bool &swapChainValid);
-    RenderTarget *threadExtendWithRowsFromRAM(RenderTarget *source, const Present &present, uint32_t address, uint8_t siz, VI::Size viSize);
+    // `framebufferRows`: the native rows the shown frame buffer covers.
+    RenderTarget *threadExtendWithRowsFromRAM(RenderTarget *source, uint32_t framebufferRows, const Present &present, uint32_t address, uint8_t siz,
+                                              VI::Size viSize);
     // Applies a request's CPU writes to the shared frame-buffer targets.
     void threadPerformOperations(const Present &present, pmath::float2 resolutionScale);
     void threadAdvanceBarrier();
