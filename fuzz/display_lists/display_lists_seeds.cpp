@@ -1,3 +1,5 @@
+#include "found_lists.h"
+#include "guest_run.h"
 #include "seed_image.h"
 
 using namespace Prism;
@@ -26,4 +28,30 @@ void tezo::fuzz::write_seeds(Seeds& seeds) {
         fuzz_dl::put_be32(input, w);
     fuzz_dl::append_console_order(input, image, kUsed);
     seeds.add("task_unknown_microcode", input);
+
+    // Lists random lists turned up as renderer faults, their images inside this target's memory.
+    struct Found {
+        const char *name;
+        GBIUCode family;
+        void (*write)(GuestImage &);
+    };
+    const Found found[] = {
+        {"found_evicted_texture_loop", FoundList::DestroyedViewFamily, [](GuestImage &i) { writeEvictedTextureLoop(i, 0x20000); }},
+        {"found_draw_before_colour_image", FoundList::Family, writeDrawBeforeColorImage},
+        {"found_full_sync_loop", FoundList::Family, [](GuestImage &i) { writeFullSyncLoop(i, 0x20000); }},
+        {"found_tall_fill", FoundList::Family, [](GuestImage &i) { writeTallFill(i, 0x30000); }},
+        {"found_fifth_frame_reuses_workload", FoundList::Family,
+         [](GuestImage &i) {
+             const uint32_t images[3] = {0x10000, 0x20000, 0x30000};
+             writeFifthFrameReusesTheFirstWorkload(i, images);
+         }},
+    };
+    for (const Found &f : found) {
+        GuestImage list(fuzz_dl::kImageSize);
+        f.write(list);
+        Bytes seed;
+        for (uint32_t w : {uint32_t(f.family), 0u, 0u, 0x80000000u + FoundList::Start, 0x100u, 0u}) fuzz_dl::put_be32(seed, w);
+        fuzz_dl::append_console_order(seed, list, list.size());
+        seeds.add(f.name, seed);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <xxhash.h>
@@ -38,6 +39,23 @@ bool anyChange(const Framebuffer &fb) { return fb.widthChanged || fb.sizChanged 
 // drawn width.
 uint32_t pairWidth(uint32_t imageWidth, const FixedRect &drawn, uint32_t rows) {
     return rows <= 1 ? std::min<uint32_t>(imageWidth, uint32_t(std::max(drawn.right(true), 0))) : imageWidth;
+}
+
+// Rows of an image at `address` with rows of `rowBytes` that guest memory holds, at most the
+// tallest render target.
+uint32_t rowsInGuestMemory(uint32_t address, uint64_t rowBytes, uint64_t memoryBytes) {
+    if (address >= memoryBytes) return 0;
+    const uint64_t rows = rowBytes == 0 ? uint64_t(RenderTarget::MaxDimension) : (memoryBytes - address) / rowBytes;
+    return uint32_t(std::min<uint64_t>(rows, uint64_t(RenderTarget::MaxDimension)));
+}
+
+// Ends the drawn rectangle at row `rows`; true when it lost rows.
+bool clipRows(FixedRect &rect, uint32_t rows) {
+    const int32_t lry = int32_t(rows) * 4;
+    if (rect.isNull() || rect.lry <= lry) return false;
+    rect.lry = lry;
+    if (rows == 0) rect.reset();
+    return true;
 }
 
 int32_t toInt32Saturated(double v) { return int32_t(std::clamp<double>(v, double(INT32_MIN), double(INT32_MAX))); }
@@ -181,6 +199,27 @@ void State::submitFramebufferPair(FramebufferPair::FlushReason reason) {
     FramebufferPair &pair = w.fbPairs[index];
     pair.flushReason = reason;
     flushFramebufferOperations(pair);
+    // Draws before the list set any colour image (its width still 0) have no target.
+    if (pair.colorImage.width == 0 && !pair.drawColorRect.isEmpty()) {
+        if (!warnedNoColorImage) {
+            std::fprintf(stderr, "[Prism] Draws before any colour image is set have no target; not drawn\n");
+            warnedNoColorImage = true;
+        }
+        pair.drawColorRect.reset();
+        pair.drawDepthRect.reset();
+    }
+    // Extended coordinates reach far past any image: the target and its write-back keep to the
+    // rows guest memory holds.
+    const uint64_t colorRowBytes = (uint64_t(pair.colorImage.width) << pair.colorImage.siz) >> 1;
+    const uint32_t colorRows = rowsInGuestMemory(pair.colorImage.address, colorRowBytes, memory.bytes());
+    const int32_t drawnRows = pair.drawColorRect.bottom(true);
+    if (clipRows(pair.drawColorRect, colorRows)) {
+        std::fprintf(stderr, "[Prism] Colour image at 0x%08X drawn down to row %d; only %u rows fit in guest memory, drawn up to them\n",
+                     pair.colorImage.address, drawnRows, colorRows);
+    }
+    if (pair.depthRead || pair.depthWrite) {
+        clipRows(pair.drawDepthRect, std::min(colorRows, rowsInGuestMemory(pair.depthImageAddress, uint64_t(pair.colorImage.width) * 2, memory.bytes())));
+    }
     if (!pair.drawColorRect.isEmpty()) {
         const uint32_t rows = uint32_t(std::max(pair.drawColorRect.bottom(true), 0));
         const uint32_t width = pairWidth(pair.colorImage.width, pair.drawColorRect, rows);

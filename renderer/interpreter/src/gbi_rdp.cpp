@@ -80,7 +80,8 @@ void GBI_RDP::loadSync(State *, DisplayList **) {}
 void GBI_RDP::pipeSync(State *, DisplayList **) {}
 void GBI_RDP::tileSync(State *, DisplayList **) {}
 
-void GBI_RDP::fullSync(State *state, DisplayList **) {
+void GBI_RDP::fullSync(State *state, DisplayList **cursor) {
+    if (!state->spendFrame(cursor)) return;
     state->fullSync();
     state->dpInterrupt();
 }

@@ -155,6 +155,7 @@ void Interpreter::processRDPLists(uint32_t dlStartAddress, DisplayList *dl, Disp
         if (gbi->map[opcode] != nullptr) {
             DisplayList *copy = dl;
             gbi->map[opcode](state, &copy);
+            if (state->taskAborted) break;
         }
         dl += words;
     }

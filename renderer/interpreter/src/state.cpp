@@ -138,12 +138,20 @@ void State::startTaskBudget() {
     budget.commands = 0;
     budget.vertices = 0;
     budget.records = 0;
+    budget.frames = 0;
 }
 
 bool State::spendCommand(DisplayList **cursor) {
     if (++budget.commands <= budget.maxCommands) return true;
     abortTask(cursor, "[Prism] Display list ran past %llu commands; ending the task\n",
               (unsigned long long)budget.maxCommands);
+    return false;
+}
+
+bool State::spendFrame(DisplayList **cursor) {
+    if (taskAborted) return false;
+    if (++budget.frames <= budget.maxFrames) return true;
+    abortTask(cursor, "[Prism] Display list closed %llu frames in one task; ending the task\n", (unsigned long long)budget.maxFrames);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "found_lists.h"
 #include "interpreter_fixture.h"
 #include "prism/interpreter/gbi_extended.h"
 
@@ -345,6 +346,89 @@ TEST(FaultsTest, RandomListsStayInsideGuestMemory) {
             testing::internal::GetCapturedStderr();
             f.state->flush();
             EXPECT_LE(f.state->returnAddressStack.size(), f.state->maxCallDepth);
+        }
+    }
+}
+
+} // namespace
+} // namespace Prism::test
+
+namespace Prism::test {
+namespace {
+
+// A list that branches back through a full sync closes a frame a pass: the task ends once it
+// closed its share of frames, long before the command budget, and the next task closes its own.
+TEST(FaultsTest, AListThatKeepsClosingFramesEndsAtTheFrameBudget) {
+    InterpreterFixture f(1u << 20);
+    f.select(FoundList::Family);
+    writeFullSyncLoop(f.image, 0x40000);
+    const uint64_t frames = f.state->budget.maxFrames;
+    ASSERT_EQ(frames, State::TaskBudget::DefaultFrames);
+    for (uint32_t task = 1; task <= 2; task++) {
+        testing::internal::CaptureStderr();
+        f.run(FoundList::Start);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOf(err, "closed " + std::to_string(frames) + " frames in one task; ending the task"), 1u) << err;
+        EXPECT_TRUE(f.state->taskAborted);
+        EXPECT_EQ(f.submittedCount, task * frames);
+        EXPECT_EQ(f.state->budget.frames, frames + 1);
+        EXPECT_LT(f.state->budget.commands, 8 * (frames + 1));
+    }
+}
+
+// A draw before the list set any colour image (its width is still 0) has no target: its pair
+// draws nothing, one line says why; once an image is set, draws go to it.
+TEST(FaultsTest, ADrawBeforeAnyColourImageDrawsNothing) {
+    InterpreterFixture f(1u << 20);
+    f.select(FoundList::Family);
+    writeDrawBeforeColorImage(f.image);
+    testing::internal::CaptureStderr();
+    f.run(FoundList::Start);
+    f.run(FoundList::Start);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(err, "Draws before any colour image is set have no target; not drawn"), 1u) << err;
+    ASSERT_EQ(f.submittedCount, 2u);
+    for (uint32_t p = 0; p < f.submitted->fbPairCount; p++) {
+        EXPECT_TRUE(f.submitted->fbPairs[p].drawColorRect.isEmpty()) << p;
+        EXPECT_TRUE(f.submitted->fbPairs[p].drawDepthRect.isEmpty()) << p;
+    }
+    writeFullSyncLoop(f.image, 0x40000);
+    f.state->budget.maxFrames = 1;
+    testing::internal::CaptureStderr();
+    f.run(FoundList::Start);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(f.submittedCount, 3u);
+    ASSERT_EQ(f.submitted->fbPairCount, 1u);
+    EXPECT_EQ(f.submitted->fbPairs[0].colorImage.width, 320u);
+    EXPECT_EQ(f.submitted->fbPairs[0].drawColorRect.bottom(true), 32);
+}
+
+// Extended scissor and fill coordinates reach row 8190 of a 4096-wide RGBA32 image: the pair's
+// drawn rows end where guest memory ends, with one line saying so; an image wholly past guest
+// memory draws nothing.
+TEST(FaultsTest, DrawnRowsEndWithGuestMemory) {
+    constexpr uint32_t RowBytes = TallFill::Width * TallFill::BytesPerPixel;
+    struct Case {
+        uint32_t colorImage;
+        int32_t rows;
+    } cases[] = {{0x100000, int32_t(((4u << 20) - 0x100000) / RowBytes)}, {0x3F0000, int32_t(((4u << 20) - 0x3F0000) / RowBytes)}, {0x400000, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.colorImage);
+        InterpreterFixture f(4u << 20);
+        f.select(FoundList::Family);
+        writeTallFill(f.image, c.colorImage);
+        testing::internal::CaptureStderr();
+        f.run(FoundList::Start);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOf(err, "drawn down to row 8191; only " + std::to_string(c.rows) + " rows fit in guest memory"), 1u) << err;
+        ASSERT_EQ(f.submittedCount, 1u);
+        ASSERT_EQ(f.submitted->fbPairCount, 1u);
+        const FixedRect &drawn = f.submitted->fbPairs[0].drawColorRect;
+        if (c.rows == 0) {
+            EXPECT_TRUE(drawn.isEmpty());
+        } else {
+            EXPECT_EQ(drawn.bottom(true), c.rows);
+            EXPECT_EQ(drawn.right(true), int32_t(TallFill::Width));
         }
     }
 }

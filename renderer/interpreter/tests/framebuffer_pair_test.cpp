@@ -185,12 +185,18 @@ TEST(Workloads, WritesPastGuestMemoryAreCut) {
     const Framebuffer *fb = f.state->framebufferManager.find(address);
     ASSERT_NE(fb, nullptr);
     EXPECT_EQ(fb->ramBytes, 320u * 2 * 2);
-    // An extended address far past guest memory records nothing to guest memory.
+    // The drawn rows end with guest memory: the pair's target is no taller than what it holds.
+    EXPECT_EQ(fb->height, 2u);
+    EXPECT_EQ(w.fbPairs[0].drawColorRect.bottom(true), 2);
+    // An extended address far past guest memory has no rows there: the pair draws nothing and
+    // no frame buffer is tracked for it.
     w.addFramebufferPair(0x7FFF0000u, 0, 2, 320, 0);
     w.currentFramebufferPair().drawColorRect = FixedRect(0, 0, 320 * 4, 10 * 4);
+    testing::internal::CaptureStderr();
     f.state->submitFramebufferPair(FramebufferPair::FlushReason::ColorImageChanged);
-    ASSERT_NE(f.state->framebufferManager.find(0x7FFF0000u), nullptr);
-    EXPECT_EQ(f.state->framebufferManager.find(0x7FFF0000u)->ramBytes, 0u);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(w.currentFramebufferPair().drawColorRect.isEmpty());
+    EXPECT_EQ(f.state->framebufferManager.find(0x7FFF0000u), nullptr);
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 #include <stb_image_write.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of live heap bytes.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "cpu_reference.h"
+#include "found_lists.h"
 #include "gpu_test_fixture.h"
 #include "interpreter_fixture.h"
 #include "pack_test_support.h"
@@ -177,6 +183,98 @@ TEST_F(RenderToRAM, FramesAfterATexturesEvictionDrawWithoutIt) {
         }
     }
     EXPECT_EQ(readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height), scene.color);
+}
+
+// Lists random lists turned up, rendered to RAM with validation on: each ends, draws what it
+// can and leaves the layer nothing to report.
+TEST_F(RenderToRAM, ListsFoundByRandomListsRenderCleanly) {
+    struct Case {
+        const char *name;
+        uint32_t memory;
+        GBIUCode family;
+        void (*write)(GuestImage &);
+        uint32_t frames;
+    } cases[] = {
+        {"evicted texture loop", 2u << 20, FoundList::DestroyedViewFamily, [](GuestImage &i) { writeEvictedTextureLoop(i, 0x100000); },
+         uint32_t(State::TaskBudget::DefaultFrames)},
+        {"draw before colour image", 1u << 20, FoundList::Family, writeDrawBeforeColorImage, 1},
+        {"full sync loop", 1u << 20, FoundList::Family, [](GuestImage &i) { writeFullSyncLoop(i, 0x40000); },
+         uint32_t(State::TaskBudget::DefaultFrames)},
+        {"tall fill", 4u << 20, FoundList::Family, [](GuestImage &i) { writeTallFill(i, 0x100000); }, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        f = std::make_unique<InterpreterFixture>(c.memory);
+        gpu->attach(*f);
+        f->select(c.family);
+        c.write(f->image);
+        testing::internal::CaptureStderr();
+        f->run(FoundList::Start);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(f->submittedCount, c.frames);
+    }
+    // The loop's fill and the tall fill's rows that guest memory holds reached guest memory.
+    f = std::make_unique<InterpreterFixture>(1u << 20);
+    gpu->attach(*f);
+    f->select(FoundList::Family);
+    writeFullSyncLoop(f->image, 0x40000);
+    f->state->budget.maxFrames = 2;
+    testing::internal::CaptureStderr();
+    f->run(FoundList::Start);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f->image.r16(0x40000 + 2 * (31 * 320 + 31)), FoundFillColor);
+    EXPECT_EQ(f->image.r16(0x40000 + 2 * (32 * 320)), 0u);
+
+    f = std::make_unique<InterpreterFixture>(4u << 20);
+    gpu->attach(*f);
+    f->select(FoundList::Family);
+    writeTallFill(f->image, 0x100000);
+    testing::internal::CaptureStderr();
+    f->run(FoundList::Start);
+    testing::internal::GetCapturedStderr();
+    uint32_t wrong = 0;
+    for (uint32_t a = 0x100000; a < f->image.size(); a += 4) wrong += f->image.r32(a) != TallFill::Color ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
+}
+
+// Bytes the process holds: under the address sanitizer its live heap (freed blocks wait in its
+// quarantine, which resident memory would count), else resident memory.
+uint64_t heldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    std::ifstream statm("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * uint64_t(sysconf(_SC_PAGESIZE));
+#endif
+}
+
+// A list that branches back through a full sync renders a frame a pass: after warm-up, what
+// the process holds stays flat, within a task and across tasks.
+TEST_F(RenderToRAM, MemoryStaysFlatOverManyRenderedFrames) {
+    f = std::make_unique<InterpreterFixture>(1u << 20);
+    gpu->attach(*f);
+    f->select(FoundList::Family);
+    writeFullSyncLoop(f->image, 0x40000);
+    constexpr uint32_t Warmup = 32, Frames = 192;
+    uint64_t before = 0, after = 0;
+    const auto handOver = std::move(f->state->workloadQueue().onHandOver);
+    f->state->workloadQueue().onHandOver = [&](const Workload &w) {
+        handOver(w);
+        if (f->submittedCount == Warmup) before = heldBytes();
+        if (f->submittedCount == Warmup + Frames) after = heldBytes();
+    };
+    f->state->budget.maxFrames = (Warmup + Frames) / 2;
+    for (int task = 0; task < 2; task++) {
+        testing::internal::CaptureStderr();
+        f->run(FoundList::Start);
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(f->submittedCount, Warmup + Frames);
+    // A frame left behind costs about a megabyte; allow a few kilobytes a frame of noise.
+    EXPECT_LT(after, before + uint64_t(Frames) * 16384) << "grew by " << (int64_t(after) - int64_t(before)) / Frames
+                                                          << " bytes a frame over " << Frames << " frames";
 }
 
 // The vertex depth test is a compute pass between draws: it reads the depth drawn so far and the
@@ -342,6 +440,37 @@ TEST(DriverRendering, PngHoldsTheImageTheListDrew) {
     out.clear();
     EXPECT_EQ(runDriver({dir + "/missing.bin", "--dl", "0x10000", "--png", dir + "/missing.png"}, out), 1);
     EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
+// Five frames through the ring of four workloads, the fifth growing the first workload's pairs:
+// the PNG still shows the image the first frame drew.
+TEST(DriverRendering, PngOfAFrameWhoseWorkloadWasReused) {
+    const std::string dir = ::testing::TempDir() + "prism-reuse-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    GuestImage image(1u << 20);
+    const uint32_t colorImages[3] = {0x40000, 0x80000, 0xC0000};
+    writeFifthFrameReusesTheFirstWorkload(image, colorImages);
+    const std::vector<uint8_t> bytes = image.consoleOrder();
+    std::ofstream(dir + "/list.bin", std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    std::string out;
+    ASSERT_EQ(runDriver({dir + "/list.bin", "--dl", std::to_string(FoundList::Start), "--family", "F3DEX2", "--png", dir + "/list.png"}, out), 0)
+        << out;
+    EXPECT_NE(out.find("wrote " + dir + "/list.png (320x32 PNG of the colour image at 0x40000)"), std::string::npos) << out;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc *png = stbi_load((dir + "/list.png").c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(png, nullptr);
+    const float4 fill = cpu_ref::rgba16ToFloat4(FoundFillColor);
+    uint32_t wrong = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < 32; x++) {
+            for (int k = 0; k < 4; k++) wrong += png[(y * w + x) * 4 + k] != cpu_ref::floatToU8(fill[k]) ? 1 : 0;
+        }
+    }
+    stbi_image_free(png);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(wrong, 0u);
     std::filesystem::remove_all(dir);
 }
 

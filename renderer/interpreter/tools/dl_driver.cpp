@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <memory>
+#include <optional>
 
 #include <stb_image_write.h>
 
@@ -170,15 +171,22 @@ struct Renderer {
     }
 };
 
+// What the PNG needs of the last pair that drew, copied when its workload is handed over: the
+// queue reuses that workload (and reallocates its pairs) a few frames later.
+struct DrawnImage {
+    FramebufferPair::ColorImage image;
+    uint32_t rows = 0;
+};
+
 // The last drawn colour image of the frame as RGBA8 rows; false, with a message, when there is
 // none or its format has no colours.
-bool writePng(const State &state, const FramebufferPair *pair, const std::string &path, std::string &written) {
-    if (pair == nullptr) {
+bool writePng(const State &state, const std::optional<DrawnImage> &drawn, const std::string &path, std::string &written) {
+    if (!drawn) {
         std::fprintf(stderr, "the display list drew nothing\n");
         return false;
     }
-    const FramebufferPair::ColorImage &image = pair->colorImage;
-    const uint32_t width = image.width, rows = uint32_t(std::max(pair->drawColorRect.bottom(true), 0));
+    const FramebufferPair::ColorImage &image = drawn->image;
+    const uint32_t width = image.width, rows = drawn->rows;
     if (image.fmt != 0 || (image.siz != 2 && image.siz != 3) || width == 0 || rows == 0) {
         std::fprintf(stderr, "the colour image at 0x%X has format %u, size %u: only RGBA16 and RGBA32 images are written\n", image.address,
                      image.fmt, image.siz);
@@ -276,11 +284,12 @@ int main(int argc, char **argv) {
     if (!pngPath.empty()) renderer.pieces->attach(state, &interpreter);
     state.reset();
     uint32_t submitted = 0;
-    const FramebufferPair *drawn = nullptr;
+    std::optional<DrawnImage> drawn;
     state.workloadQueue().onHandOver = [&](const Workload &w) {
         if (pngPath.empty()) printWorkload(w, std::to_string(++submitted).c_str());
         for (uint32_t p = 0; p < w.fbPairCount; p++) {
-            if (!w.fbPairs[p].drawColorRect.isEmpty()) drawn = &w.fbPairs[p];
+            const FramebufferPair &pair = w.fbPairs[p];
+            if (!pair.drawColorRect.isEmpty()) drawn = DrawnImage{pair.colorImage, uint32_t(std::max(pair.drawColorRect.bottom(true), 0))};
         }
     };
 

@@ -78,6 +78,8 @@ struct State {
     static constexpr uint16_t MinRefreshRate = 10, MaxRefreshRate = 1000;
     // The last out-of-range rate warned about, so a list that sets it every frame warns once.
     uint16_t warnedRefreshRate = 0xFFFF;
+    // Draws without a colour image were reported; once is enough for a list that keeps drawing.
+    bool warnedNoColorImage = false;
 
     uint8_t *rdram = nullptr;
     // Every guest access of the renderer goes through `memory`.
@@ -156,20 +158,24 @@ struct State {
     // with a warning instead of exhausting memory or hanging the thread.
     static constexpr uint32_t DefaultMaxCallDepth = 64;
     uint32_t maxCallDepth = DefaultMaxCallDepth;
-    // What one task may ask for: commands walked, vertices loaded, and records added (triangles,
-    // transforms, lights). A list past any of them (one that loads vertices and branches to
-    // itself) ends its task with a warning; the commands alone would let it grow the draw data
-    // by gigabytes first.
+    // What one task may ask for: commands walked, vertices loaded, records added (triangles,
+    // transforms, lights) and frames closed by full syncs. A list past any of them (one that loads
+    // vertices and branches to itself) ends its task with a warning; the commands alone would let
+    // it grow the draw data by gigabytes first, or render a frame a pass for hours.
     struct TaskBudget {
         static constexpr uint64_t DefaultCommands = 1ull << 22;
         static constexpr uint64_t DefaultVertices = 1ull << 20;
         static constexpr uint64_t DefaultRecords = 1ull << 21;
+        // A game's task closes one frame, rarely a few.
+        static constexpr uint64_t DefaultFrames = 16;
         uint64_t maxCommands = DefaultCommands;
         uint64_t maxVertices = DefaultVertices;
         uint64_t maxRecords = DefaultRecords;
+        uint64_t maxFrames = DefaultFrames;
         uint64_t commands = 0;
         uint64_t vertices = 0;
         uint64_t records = 0;
+        uint64_t frames = 0;
     };
     TaskBudget budget;
     bool taskAborted = false;
@@ -209,6 +215,8 @@ struct State {
     // Charge the budget; false, with the task ended, once a part of it is spent.
     bool spendCommand(DisplayList **cursor);
     bool spendVertices(uint64_t count);
+    // A full sync about to close a frame; false, task ended, once the task closed its share.
+    bool spendFrame(DisplayList **cursor);
     bool spendRecords(uint64_t count);
     bool spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what);
 
