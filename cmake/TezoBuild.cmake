@@ -29,21 +29,24 @@ function(tezo_translated_code target)
 endfunction()
 
 # GoogleTest, GoogleMock and the standard headers that test sources share, compiled once and
-# reused by every test program: parsing them was most of a small test source's compile time.
-# The programs reuse one header, so it is built with their flags (an executable, so -fPIE as
-# theirs); -Winvalid-pch warns if a program's flags ever stop matching it.
-option(TEZO_TEST_PCH "Share one precompiled header between the test programs" ON)
+# reused by every test program (an executable, so -fPIE as theirs; -Winvalid-pch warns if a
+# program's flags stop matching it). Off: measured on the sanitizer build, the 140 MB header cost
+# more to load in each compile than parsing the headers did (10 CPU s a test source became 12-16
+# on a loaded machine), so it is kept only to measure again.
+option(TEZO_TEST_PCH "Share one precompiled header between the test programs" OFF)
+# Unity batches of test sources: not yet measured, and sources of one program still share helper
+# names in their anonymous namespaces.
 option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
 function(tezo_test_precompiled_headers target)
-  if(NOT TEZO_TEST_PCH)
-    return()
-  endif()
-  # C sources (headers checked as C) take no C++ header.
+  # C sources (headers checked as C) take no C++ header and stay out of C++ batches.
   foreach(source IN LISTS ARGN)
     if(source MATCHES "\\.c$")
       set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
+  if(NOT TEZO_TEST_PCH)
+    return()
+  endif()
   if(NOT TARGET tezo_test_pch)
     set(source "${CMAKE_BINARY_DIR}/tezo_test_pch.cpp")
     file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
@@ -70,6 +73,12 @@ function(tezo_test_precompiled_headers target)
       "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
   endif()
   target_precompile_headers(${target} REUSE_FROM tezo_test_pch)
+  # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
+  # they are.
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET ${target} tezo_test_pch PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endfunction()
 
