@@ -1,6 +1,7 @@
 # Shared build helpers: warnings, translated-code flags, test and benchmark registration.
 
 set(TEZO_COMMON_WARNINGS -Wall -Wextra)
+set(TEZO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # Every first-party target calls this.
 function(tezo_component target)
@@ -27,15 +28,75 @@ function(tezo_translated_code target)
   endif()
 endfunction()
 
-# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL] [SUITES suite ...])
-# One GoogleTest executable; each test case becomes a CTest test carrying the label. SERIAL: its
-# tests run alone (screenshots of the shared display must not catch another test's window).
-# SUITES: each of these suites is one CTest test, its cases in one process, so what the suite
-# sets up once (a device, its shader library, pipelines) is built once rather than per case.
+# GoogleTest, GoogleMock and the standard headers that test sources share, compiled once and
+# reused by every test program (an executable, so -fPIE as theirs; -Winvalid-pch warns if a
+# program's flags stop matching it). Off: measured on the sanitizer build, the 140 MB header cost
+# more to load in each compile than parsing the headers did (10 CPU s a test source became 12-16
+# on a loaded machine), so it is kept only to measure again.
+option(TEZO_TEST_PCH "Share one precompiled header between the test programs" OFF)
+# Unity batches of test sources: not yet measured, and sources of one program still share helper
+# names in their anonymous namespaces.
+option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
+function(tezo_test_precompiled_headers target)
+  # C sources (headers checked as C) take no C++ header and stay out of C++ batches.
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "\\.c$")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  if(NOT TEZO_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET tezo_test_pch)
+    set(source "${CMAKE_BINARY_DIR}/tezo_test_pch.cpp")
+    file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
+    add_executable(tezo_test_pch EXCLUDE_FROM_ALL "${source}")
+    tezo_component(tezo_test_pch)
+    target_link_libraries(tezo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(tezo_test_pch PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<optional$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<span$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
+      "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tezo_test_pch)
+  # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
+  # they are.
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET ${target} tezo_test_pch PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+endfunction()
+
+# tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL] [SUITES suite ...]
+#                [ISOLATE suite ...|*])
+# One GoogleTest executable. Each of its suites becomes one CTest test named after the suite and
+# carrying the label, its cases run in one process (cmake/TezoGtestSuites.cmake lists them when
+# ctest runs): a process of the sanitizer build costs most of a CPU second to start, and what a
+# suite sets up once (a device, its shader library, pipelines) is then built once. A failing
+# suite's output names the failing cases. TIMEOUT is per case; a suite gets it times its cases, at
+# most an hour. SERIAL: its tests run alone (screenshots of the shared display must not catch
+# another test's window). SUITES: heavy suites, started first and allowed an hour; one that is gone
+# from the program fails. ISOLATE: suites whose cases must each run in a process of their own
+# ("*": every suite), each a CTest test named Suite.Case.
 # The environment every test shares (sanitizer options, no message boxes, audio driver)
 # is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "SERIAL" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;NO_UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -47,6 +108,10 @@ function(tezo_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   tezo_component(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  tezo_test_precompiled_headers(${T_NAME} ${T_SOURCES})
+  if(TEZO_TEST_UNITY AND NOT T_NO_UNITY)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # A program left out of TEZO_TEST_ONLY stays defined (its folder may add to it) but is neither
   # built by default nor registered.
   if(TEZO_TEST_ONLY AND NOT T_NAME IN_LIST TEZO_TEST_ONLY)
@@ -59,34 +124,25 @@ function(tezo_add_gtest)
     add_custom_target(tezo_test_programs)
   endif()
   add_dependencies(tezo_test_programs ${T_NAME})
-  set(grouped "")
-  foreach(suite IN LISTS T_SUITES)
-    # Plain and parameterised (Prefix/Suite.Case/N) cases of the suite.
-    set(filter "${suite}.*:*/${suite}.*")
-    list(APPEND grouped "${filter}")
-    add_test(NAME ${suite} COMMAND ${T_NAME} --gtest_filter=${filter})
-    # A suite left without cases (renamed, say) must not pass unnoticed. It runs its cases one
-    # after another, so it gets their time together; the cost starts it early on a fresh build.
-    set_tests_properties(${suite} PROPERTIES
-      LABELS "${T_LABEL}"
-      TIMEOUT 3600
-      RUN_SERIAL ${T_SERIAL}
-      COST 1000
-      FAIL_REGULAR_EXPRESSION "Running 0 tests from")
-  endforeach()
-  set(rest "")
-  if(grouped)
-    list(JOIN grouped ":" rest)
-    set(rest TEST_FILTER "-${rest}")
+  if(T_SERIAL)
+    set(serial TRUE)
+  else()
+    set(serial FALSE)
   endif()
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    ${rest}
-    PROPERTIES
-      LABELS "${T_LABEL}"
-      TIMEOUT ${T_TIMEOUT}
-      RUN_SERIAL ${T_SERIAL})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(TEZO_GT_PROGRAM [==[$<TARGET_FILE:${T_NAME}>]==])
+set(TEZO_GT_NAME [==[${T_NAME}]==])
+set(TEZO_GT_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_list.txt]==])
+set(TEZO_GT_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(TEZO_GT_LABEL [==[${T_LABEL}]==])
+set(TEZO_GT_TIMEOUT ${T_TIMEOUT})
+set(TEZO_GT_SERIAL ${serial})
+set(TEZO_GT_HEAVY [==[${T_SUITES}]==])
+set(TEZO_GT_ISOLATE [==[${T_ISOLATE}]==])
+include([==[${TEZO_CMAKE_DIR}/TezoGtestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # tezo_add_bench(NAME name SOURCES ... LIBS ...): a Google Benchmark program (release preset).
