@@ -71,7 +71,8 @@ TEST(TextureMap, FreedSlotsAreTakenBackLastFirstAndEvictionStopsAtThisFrame) {
     EXPECT_EQ(map.hashToSlot.at(12), 6u);
     EXPECT_EQ(map.getMaxIndex(), 7u);
     EXPECT_EQ(map.globalVersion, versions + 3);
-    EXPECT_EQ(map.slotVersions[5], 2u);
+    // Added, emptied by the eviction (its binding must change too), taken again.
+    EXPECT_EQ(map.slotVersions[5], 3u);
     map.deletePending();
 }
 
