@@ -73,8 +73,11 @@ void BM_SpiDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_SpiDecode)->Args({64 * 1024, 1})->Args({64 * 1024, 0});
 
-// The decoder alone: the container stays loaded, the coder state is put back each time.
+// The decoder alone: the container stays loaded, the coder state is put back each time. The
+// third argument 1 decodes one byte at a time straight into guest memory (what the decoder
+// does when its output overlaps its streams), the baseline of the usual way in the same run.
 void BM_SpiDecoderOnly(benchmark::State& state) {
+    const bool bytewise = state.range(2) != 0;
     Guest g;
     const auto data = sample_asset(static_cast<size_t>(state.range(0)));
     recomp::guest::copy_to_guest(g.rdram, 0x80300000, data.data(), data.size());
@@ -94,11 +97,16 @@ void BM_SpiDecoderOnly(benchmark::State& state) {
     recomp::guest::copy_within_guest(g.rdram, saved, kState, kStateEnd - kState);
     for (auto _ : state) {
         recomp::guest::copy_within_guest(g.rdram, kState, saved, kStateEnd - kState);
-        benchmark::DoNotOptimize(g.run(Spi_Decompress));
+        benchmark::DoNotOptimize(bytewise ? spi_decode_bytewise(g.rdram) : g.run(Spi_Decompress) == 0);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
-BENCHMARK(BM_SpiDecoderOnly)->Args({64 * 1024, 1})->Args({64 * 1024, 0});
+BENCHMARK(BM_SpiDecoderOnly)
+    ->ArgNames({"size", "plain", "bytewise"})
+    ->Args({64 * 1024, 1, 0})
+    ->Args({64 * 1024, 1, 1})
+    ->Args({64 * 1024, 0, 0})
+    ->Args({64 * 1024, 0, 1});
 
 void BM_MemcpySameSize(benchmark::State& state) {
     std::vector<uint8_t> a(static_cast<size_t>(state.range(0)), 1), b(a.size());

@@ -4,8 +4,11 @@
 // full-sync CPU work, with host allocations per steady-state frame.
 #include <benchmark/benchmark.h>
 
+#include <thread>
+
 #include "allocation_counter.h"
 #include "prism/gpu/framebuffer_renderer.h"
+#include "prism/gpu/raster_shader_cache.h"
 #include "render_to_ram_scene.h"
 
 namespace {
@@ -36,6 +39,13 @@ struct GpuScene {
         f.select(GBIUCode::F3DEX2);
     }
 };
+
+// Lets the shader threads finish what the warm-up frames queued: the counter counts every
+// thread, and their compiles are not a steady frame's work.
+void settleShaders(RasterShaderCache *cache) {
+    while (cache->queuedCount() != 0) std::this_thread::yield();
+    cache->waitForAll();
+}
 
 // Times the full sync of each iteration's list (interpreting it is left out); returns the
 // allocations counted during the full syncs.
@@ -71,6 +81,7 @@ void BM_FullSync(benchmark::State &bench) {
         f.state->fullSync();
     };
     for (int i = 0; i < 8; i++) frame();
+    settleShaders(scene.gpu.shaderCache.get());
     const uint64_t allocated = timeFullSyncs(bench, f);
     bench.counters["calls"] = double(calls);
     bench.counters["batches"] = double(f.state->renderToRAMBatches());
@@ -148,6 +159,7 @@ void BM_Recording(benchmark::State &bench) {
         renderer.waitForUploaders();
     };
     for (int i = 0; i < 8; i++) record();
+    settleShaders(gpu.shaderCache.get());
     uint64_t allocated = 0;
     for (auto _ : bench) {
         const uint64_t before = allocations.load();

@@ -3,7 +3,9 @@
 // the time runs from the spawn to its "first frame presented" line. The window is then closed as
 // a window manager would, and the program must exit 0. Against it, in the same run, the same
 // program with TEZO_GRAPHICS_API=d3d12, timed to its "Application setup FAILED" line (it presents
-// no frame and exits with a failed start).
+// no frame and exits with a failed start). The counters split the time: spawn to the renderer's
+// creation (process start, ROM check, window), the renderer's own set-up steps as it reports them,
+// and its successful set-up to the first frame (the game's first display list and present).
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,7 +15,9 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +86,29 @@ bool close_window(const char* title) {
     return w != 0;
 }
 
+// The renderer's set-up steps as its "Setup steps" line reports them, in milliseconds.
+struct SetupSteps {
+    static constexpr const char* kNames[] = {"configuration", "window",           "device",     "workers",
+                                             "swap chain",    "shader library", "components", "uber pipelines"};
+    static constexpr size_t kCount = std::size(kNames);
+    double ms[kCount] = {};
+
+    // False when the text holds no complete line.
+    bool parse(const std::string& text) {
+        const size_t at = text.find("Setup steps (ms): ");
+        if (at == std::string::npos) return false;
+        size_t cursor = at;
+        for (size_t i = 0; i < kCount; ++i) {
+            const std::string key = std::string(kNames[i]) + " ";
+            cursor = text.find(key, cursor);
+            if (cursor == std::string::npos) return false;
+            cursor += key.size();
+            ms[i] = std::strtod(text.c_str() + cursor, nullptr);
+        }
+        return true;
+    }
+};
+
 // Spawns the program `state.iterations()` times and times each run to the first stderr line
 // holding `line`; `api` (when set) is the TEZO_GRAPHICS_API of the runs.
 void time_to_line(benchmark::State& state, const char* line, const char* api, bool presents) {
@@ -105,6 +132,11 @@ void time_to_line(benchmark::State& state, const char* line, const char* api, bo
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const fs::path err = dir / "stderr.txt";
 
+    // Milliseconds summed over the runs: to the renderer's creation, each set-up step, and from a
+    // successful set-up to the line.
+    double to_renderer = 0, after_setup = 0;
+    SetupSteps steps_total;
+    int runs = 0;
     for (auto _ : state) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -120,9 +152,14 @@ void time_to_line(benchmark::State& state, const char* line, const char* api, bo
         }
         posix_spawn_file_actions_destroy(&actions);
         bool seen = false;
+        std::string text;
+        double renderer_at = 0, setup_at = 0;
+        auto since_start = [&] { return std::chrono::duration<double, std::milli>(clock_type::now() - start).count(); };
         while (clock_type::now() - start < std::chrono::seconds(30)) {
             std::ifstream in(err);
-            std::string text{std::istreambuf_iterator<char>(in), {}};
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            if (renderer_at == 0 && text.find("Creating Prism Application") != std::string::npos) renderer_at = since_start();
+            if (setup_at == 0 && text.find("Application setup successful") != std::string::npos) setup_at = since_start();
             if (text.find(line) != std::string::npos) {
                 seen = true;
                 break;
@@ -130,6 +167,13 @@ void time_to_line(benchmark::State& state, const char* line, const char* api, bo
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+        SetupSteps steps;
+        if (seen && steps.parse(text)) {
+            for (size_t i = 0; i < SetupSteps::kCount; ++i) steps_total.ms[i] += steps.ms[i];
+        }
+        to_renderer += renderer_at;
+        if (setup_at != 0) after_setup += seconds * 1000.0 - setup_at;
+        ++runs;
         if (presents) close_window("Falvane - Recompiled");
         int status = 0;
         for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
@@ -144,6 +188,15 @@ void time_to_line(benchmark::State& state, const char* line, const char* api, bo
             break;
         }
         state.SetIterationTime(seconds);
+    }
+    if (runs > 0) {
+        state.counters["to_renderer_ms"] = to_renderer / runs;
+        for (size_t i = 0; i < SetupSteps::kCount; ++i) {
+            std::string name = SetupSteps::kNames[i];
+            std::replace(name.begin(), name.end(), ' ', '_');
+            if (steps_total.ms[i] != 0) state.counters[name + "_ms"] = steps_total.ms[i] / runs;
+        }
+        if (presents) state.counters["setup_to_frame_ms"] = after_setup / runs;
     }
     ::unsetenv("TEZO_GRAPHICS_API");
     std::error_code ec;

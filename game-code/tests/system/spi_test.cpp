@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "game/system/spi.h"
 #include "game/system/sysmem.h"
@@ -210,6 +212,201 @@ TEST_F(SpiTest, StreamReadersAndWritersWorkOnTheGuestState) {
     poke_bytes(0x80300310, {1, 2, 3, 9, 5});
     EXPECT_EQ(run(func_800C00A4, {0x80300300u, 0x80300310u, 5u}), 3);
     EXPECT_EQ(run(func_800C00A4, {0x80300300u, 0x80300310u, 2u}), 2);
+}
+
+
+// The coder state and the destination with a guard on each side, as a decode leaves them.
+struct DecodeOutcome {
+    bool ok = false;
+    Bytes memory;
+    Bytes state;
+    bool operator==(const DecodeOutcome&) const = default;
+};
+
+class SpiDecoderAgreementTest : public SpiTest {
+protected:
+    static constexpr uint32_t kContainer = 0x80280000;
+    static constexpr uint32_t kGuard = 40;
+    static constexpr uint32_t kStateStart = SpiLiteralCache.addr;
+    static constexpr uint32_t kStateEnd = SpiCurrentHeader.addr + SpiHeader::kSize;
+
+    // Points the coder state at `container` loaded at `at` and decodes into dst, with `produced`
+    // bytes of `before` already in place (a decode that resumes), by both decoders from the
+    // same starting memory. `before` also fills the guards and the rest of the destination.
+    std::pair<DecodeOutcome, DecodeOutcome> both(const Bytes& container, uint32_t at, uint32_t dst, uint32_t produced,
+                                                 const Bytes& before) {
+        const uint32_t size = word_at(container, 4);
+        const uint32_t lo = dst - kGuard, span = size + 2 * kGuard;
+        Bytes fill(span);
+        for (uint32_t i = 0; i < span; ++i) fill[i] = before[i % before.size()];
+        auto prepare = [&] {
+            poke_bytes(lo, fill);
+            poke_bytes(at, container);  // may lie inside the destination
+            poke_bytes(SpiCurrentHeader.addr, Bytes(container.begin(), container.begin() + SpiHeader::kSize));
+            const uint32_t flags = at + SpiHeader::kSize;
+            const uint32_t nibbles = flags + word_at(container, 8);
+            const uint32_t bytes = nibbles + word_at(container, 12);
+            for (auto [cursor, start, v] : {std::tuple{SpiFlagCursor, SpiFlagStart, flags},
+                                            std::tuple{SpiNibbleCursor, SpiNibbleStart, nibbles},
+                                            std::tuple{SpiByteCursor, SpiByteStart, bytes},
+                                            std::tuple{SpiOutputCursor, SpiOutputStart, dst}}) {
+                poke<uint32_t>(cursor.addr, v);
+                poke<uint32_t>(start.addr, v);
+            }
+            poke<uint32_t>(SpiOutputCursor.addr, dst + produced);
+        };
+        auto outcome = [&](bool ok) { return DecodeOutcome{ok, peek_bytes(lo, span), peek_bytes(kStateStart, kStateEnd - kStateStart)}; };
+        prepare();
+        const DecodeOutcome fast = outcome(run(Spi_Decompress) == 0);
+        prepare();
+        const DecodeOutcome reference = outcome(spi_decode_bytewise(rdram));
+        return {fast, reference};
+    }
+
+    static uint32_t word_at(const Bytes& c, size_t at) {
+        return uint32_t{c[at]} << 24 | uint32_t{c[at + 1]} << 16 | uint32_t{c[at + 2]} << 8 | c[at + 3];
+    }
+};
+
+TEST_F(SpiDecoderAgreementTest, NearMatchesAtEveryAlignmentAndAcrossTheEnd) {
+    // d distinct literals, then one match at distance d (1..8, and two beyond a word pair);
+    // the declared size ends the output inside the match or just after it, so the match's
+    // word copies meet the guard behind the destination.
+    const Bytes before = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5};
+    for (uint32_t distance : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 16u, 17u}) {
+        for (uint32_t length : {3u, 7u, 8u, 9u, 17u, 18u, 40u, 300u}) {
+            for (uint32_t cut : {0u, 1u, 5u}) {
+                for (uint32_t offset : {0u, 1u, 2u, 3u}) {
+                    Bytes flags(1 + distance / 8 + 1, 0), bytes;
+                    for (uint32_t i = 0; i < distance; ++i) {
+                        flags[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+                        bytes.push_back(static_cast<uint8_t>(0x10 + i));
+                    }
+                    const uint32_t code = length - 3, far = distance - 1;
+                    bytes.push_back(static_cast<uint8_t>((code < 15 ? code : 15) << 4 | far >> 8));
+                    bytes.push_back(static_cast<uint8_t>(far));
+                    for (uint32_t rest = code - 15; code >= 15; rest -= 255) {
+                        bytes.push_back(static_cast<uint8_t>(rest < 255 ? rest : 255));
+                        if (rest < 255) break;
+                    }
+                    const bool overshoots = cut != 0 && cut < length;
+                    const uint32_t size = distance + length - (overshoots ? cut : 0);
+                    const Bytes container = spi_container('0', size, flags, {}, bytes);
+                    const auto [fast, reference] = both(container, kContainer, kDst + offset, 0, before);
+                    ASSERT_EQ(fast, reference) << distance << " " << length << " " << cut << " " << offset;
+                    ASSERT_EQ(fast.ok, !overshoots) << distance << " " << length << " " << cut;
+                }
+            }
+        }
+    }
+}
+
+// Streams written token by token, so random containers decode a while before any fault.
+struct TokenWriter {
+    Bytes flags, nibbles, bytes;
+    uint32_t bits = 0, nibble_count = 0, out = 0;
+
+    void flag(bool set) {
+        if (bits % 8 == 0) flags.push_back(0);
+        if (set) flags.back() |= static_cast<uint8_t>(0x80u >> bits % 8);
+        ++bits;
+    }
+    void nibble(uint32_t v) {
+        if (nibble_count % 2 == 0) nibbles.push_back(static_cast<uint8_t>(v << 4));
+        else nibbles.back() |= static_cast<uint8_t>(v & 0x0Fu);
+        ++nibble_count;
+    }
+    void match(uint32_t distance, uint32_t length) {
+        flag(false);
+        const uint32_t code = length - 3, far = distance - 1;
+        bytes.push_back(static_cast<uint8_t>((code < 15 ? code : 15) << 4 | (far >> 8 & 0x0Fu)));
+        bytes.push_back(static_cast<uint8_t>(far));
+        if (code >= 15) {
+            uint32_t rest = code - 15;
+            for (; rest >= 255; rest -= 255) bytes.push_back(255);
+            bytes.push_back(static_cast<uint8_t>(rest));
+        }
+        out += length;
+    }
+};
+
+TEST_F(SpiDecoderAgreementTest, RandomStreamsGiveTheSameBytesStateAndResult) {
+    std::mt19937 rng(66);
+    int whole = 0, faults = 0;
+    for (int round = 0; round < 600; ++round) {
+        const char method = rng() % 2 ? '0' : '1';
+        const uint32_t produced = rng() % 3 == 0 ? rng() % 64 : 0;
+        TokenWriter w;
+        const uint32_t tokens = 1 + rng() % 200;
+        for (uint32_t t = 0; t < tokens; ++t) {
+            const uint32_t kind = rng() % 8;
+            const uint32_t behind = produced + w.out;
+            if (kind < 3 || behind == 0) {
+                w.flag(true);
+                if (method == '1') w.flag(true);
+                w.bytes.push_back(static_cast<uint8_t>(rng()));
+                ++w.out;
+            } else if (kind == 3 && method == '1') {
+                w.flag(true);
+                w.flag(false);
+                w.nibble(rng() % 16);
+                ++w.out;
+            } else {
+                // Mostly near and short; now and then far, long, or before the output.
+                const uint32_t distance = rng() % 16 == 0 ? 1 + rng() % 4096 : 1 + rng() % std::min(behind, 20u);
+                const uint32_t length = rng() % 16 == 0 ? 3 + rng() % 600 : 3 + rng() % 30;
+                w.match(distance, length);
+            }
+        }
+        // The declared size: what the tokens give, or less (the last match overshoots), or more
+        // (the streams run out); now and then a stream is cut short.
+        uint32_t size = w.out;
+        if (rng() % 4 == 0) size = w.out - rng() % std::min(w.out, 40u);
+        else if (rng() % 4 == 0) size = w.out + 1 + rng() % 40;
+        if (size == 0) size = 1;
+        if (rng() % 6 == 0 && !w.bytes.empty()) w.bytes.resize(rng() % w.bytes.size());
+        if (rng() % 12 == 0) w.flags.resize(rng() % w.flags.size());
+        Bytes before(1 + rng() % 50);
+        for (auto& v : before) v = static_cast<uint8_t>(rng());
+        const auto [fast, reference] = both(spi_container(method, size + produced, w.flags, w.nibbles, w.bytes),
+                                            kContainer, kDst + rng() % 4, produced, before);
+        ASSERT_EQ(fast, reference) << round;
+        (fast.ok ? whole : faults) += 1;
+    }
+    // Both outcomes came up often.
+    EXPECT_GT(whole, 30);
+    EXPECT_GT(faults, 30);
+}
+
+TEST_F(SpiDecoderAgreementTest, RealAssetsAtUnalignedDestinations) {
+    std::mt19937 rng(7);
+    Bytes data(5000);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = (i > 64 && rng() % 3 != 0) ? data[i - 1 - rng() % 64] : static_cast<uint8_t>('a' + rng() % 20);
+    }
+    for (uint32_t plain : {1u, 0u}) {
+        const Bytes container = compress(data, plain);
+        for (uint32_t offset : {0u, 1u, 2u, 3u}) {
+            const auto [fast, reference] = both(container, kContainer, kDst + offset, 0, {0xEE});
+            ASSERT_TRUE(fast.ok);
+            ASSERT_EQ(fast, reference) << plain << " " << offset;
+            EXPECT_EQ(Bytes(fast.memory.begin() + kGuard, fast.memory.end() - kGuard), data);
+        }
+    }
+}
+
+TEST_F(SpiDecoderAgreementTest, OutputOverwritingItsOwnStreamsReadsWhatWasWritten) {
+    // The byte stream starts 4 bytes before the destination: from the fifth literal on, each one
+    // reads a stream byte that an earlier literal overwrote, so the result depends on decoding
+    // in order.
+    Bytes bytes;
+    for (int i = 0; i < 24; ++i) bytes.push_back(static_cast<uint8_t>(0x30 + i));
+    const Bytes container = spi_container('0', 24, {0xFF, 0xFF, 0xFF}, {}, bytes);
+    const uint32_t at = kDst - 4 - SpiHeader::kSize - 3;
+    const auto [fast, reference] = both(container, at, kDst, 0, {0x00});
+    EXPECT_EQ(fast, reference);
+    // The fifth literal read back the first one written over the stream.
+    EXPECT_EQ(fast.memory[kGuard + 4], 0x30);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "prism/application/application.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <mutex>
@@ -21,6 +22,20 @@ namespace Prism {
 namespace {
 
 constexpr uint64_t MinimumReplacementPool = 512ull * 1024 * 1024;
+
+// Milliseconds since the last lap, for the set-up's step times.
+class StepClock {
+  public:
+    double lap() {
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        return ms;
+    }
+
+  private:
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
 
 int fail(int result, const char *message) {
     std::fputs(message, stderr);
@@ -45,11 +60,14 @@ uint64_t Application::replacementPoolMaxSize(uint64_t deviceLocalMemory) {
 uint32_t Application::swapChainTextureCount(int32_t displayBuffering) { return displayBuffering == 1 ? 3 : 2; }
 
 int Application::setup(uint32_t threadId) {
+    setupTimes = {};
+    StepClock clock;
     if (!loadConfiguration()) saveConfiguration();
 
     // A repeated set-up: the old threads stop before anything they use is replaced.
     releaseComponents();
 
+    setupTimes.configuration = clock.lap();
     interpreter = std::make_unique<Interpreter>();
     state = std::make_unique<State>(core.rdram, core.rdramSize, core.miInterruptRegister, core.checkInterrupts);
     interpreter->setup(state.get());
@@ -58,6 +76,7 @@ int Application::setup(uint32_t threadId) {
     if (core.window != nullptr) applicationWindow->setup(core.window, this, threadId);
     else applicationWindow->setup("Prism", this);
     applicationWindow->detectRefreshRate();
+    setupTimes.window = clock.lap();
 
     activeGraphicsAPI = UserConfiguration::resolveGraphicsAPI(userConfig.graphicsAPI);
     if (device == nullptr) {
@@ -78,6 +97,7 @@ int Application::setup(uint32_t threadId) {
         return fail(3, "Unable to initialize graphics API.\n");
     }
 
+    setupTimes.device = clock.lap();
     const rhi::RenderDeviceDescription &description = device->getDescription();
     std::printf("Device Name: %s\n", description.name.c_str());
     std::printf("Device Vendor: 0x%X\n", description.vendorId);
@@ -104,12 +124,14 @@ int Application::setup(uint32_t threadId) {
         if (!worker->isValid()) return fail(3, "Unable to initialize graphics API.\n");
     }
 
+    setupTimes.workers = clock.lap();
     const uint32_t maxFrameLatency = capabilities.presentWait ? (activeGraphicsAPI == UserConfiguration::GraphicsAPI::Vulkan ? 2 : 1) : 0;
     swapChain = presentGraphicsWorker->commandQueue->createSwapChain(rhi::RenderWindow{applicationWindow->renderWindow},
                                                                      swapChainTextureCount(userConfig.displayBuffering),
                                                                      rhi::RenderFormat::B8G8R8A8_UNORM, maxFrameLatency);
     if (swapChain == nullptr) return fail(3, "Unable to initialize graphics API.\n");
 
+    setupTimes.swapChain = clock.lap();
     // One query covers both formats: the counts a colour and depth target can share.
     const uint32_t sampleCounts =
         device->getSampleCountsSupported(RenderTarget::colorBufferFormat(usesHDR), RenderTarget::depthBufferFormat());
@@ -123,6 +145,7 @@ int Application::setup(uint32_t threadId) {
         return fail(3, "Unable to initialize graphics API.\n");
     }
 
+    setupTimes.shaderLibrary = clock.lap();
     const PoolSizes pools = poolSizes(threadsAvailable);
     const rhi::RenderShaderFormat shaderFormat = renderInterface->getCapabilities().shaderFormat;
     rasterShaderCache = std::make_unique<RasterShaderCache>(pools.shaderCompilers, pools.uberPipelineBuilders);
@@ -195,10 +218,11 @@ int Application::setup(uint32_t threadId) {
     state->updateMultisampling(userConfig.msaaSampleCount());
     state->rdp->setGBI(interpreter->currentGBI);
 
+    setupTimes.components = clock.lap();
     // A device that cannot build the uber pipelines would draw nothing at all.
-    if (!rasterShaderCache->getGPUShaderUber()->waitForPipelineCreation()) {
-        return fail(3, "Unable to create the raster pipelines.\n");
-    }
+    const bool built = rasterShaderCache->getGPUShaderUber()->waitForPipelineCreation();
+    setupTimes.uberPipelines = clock.lap();
+    if (!built) return fail(3, "Unable to create the raster pipelines.\n");
     return 0;
 }
 

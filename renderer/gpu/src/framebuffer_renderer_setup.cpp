@@ -225,7 +225,7 @@ void FramebufferRenderer::updateRSPVertexTestZSet(RenderWorker *worker, DrawBuff
     vertexTestZSet->get()->setBuffer(vertexTestZSet->dstFaceIndices, testZ.buffer.get(), testZ.allocatedSize, 4);
 }
 
-void FramebufferRenderer::recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor,
+void FramebufferRenderer::recordSetup(RenderWorker *worker, const std::vector<BufferUploader *> &uploaders, RSPProcessor *rspProcessor,
                                       VertexProcessor *vertexProcessor, OutputBuffers *outputBuffers) {
     rhi::RenderCommandList *list = worker->commandList.get();
     if (!dummyColorTargetReady && dummyColorTarget) {
@@ -249,7 +249,8 @@ void FramebufferRenderer::recordSetup(RenderWorker *worker, std::vector<BufferUp
     if (rspProcessor != nullptr && outputBuffers != nullptr) rspProcessor->recordCommandList(worker, shaderLibrary, outputBuffers);
     if (vertexProcessor != nullptr && outputBuffers != nullptr) vertexProcessor->recordCommandList(worker, shaderLibrary, outputBuffers);
     bufferUploader->commandListAfterBarriers(worker);
-    setupUploaders = std::move(uploaders);
+    // Copied into storage kept from frame to frame.
+    setupUploaders.assign(uploaders.begin(), uploaders.end());
     if (!tileCopyBarriers.empty()) list->barriers(Stage::GRAPHICS_AND_COMPUTE, tileCopyBarriers);
 }
 

@@ -274,7 +274,7 @@ void WorkloadQueue::threadRenderFrame(GameFrame &curFrame, const GameFrame &prev
             list->resetQueryPool(queryPool.get(), 0, 2);
             list->writeTimestamp(queryPool.get(), 0);
             framebufferRenderer->endFramebuffers(worker, &w.drawBuffers, &w.outputBuffers);
-            framebufferRenderer->recordSetup(worker, std::move(scratch.setupUploaders), rspProcessor.get(),
+            framebufferRenderer->recordSetup(worker, scratch.setupUploaders, rspProcessor.get(),
                                              prevFrame.matched ? vertexProcessor.get() : nullptr, &w.outputBuffers);
 
             uint32_t recorded = 0;

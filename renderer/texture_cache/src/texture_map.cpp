@@ -76,9 +76,14 @@ bool TextureMap::touch(uint64_t hash, uint64_t frame, uint32_t &slot) {
         return false;
     }
     slot = it->second;
-    if (accessPositions[slot] != accessList.end()) accessList.erase(accessPositions[slot]);
-    accessList.emplace_front(slot, frame);
-    accessPositions[slot] = accessList.begin();
+    // Moved to the front in place: a texture used every frame costs no list node per frame.
+    if (accessPositions[slot] != accessList.end()) {
+        accessList.splice(accessList.begin(), accessList, accessPositions[slot]);
+        accessList.front().second = frame;
+    } else {
+        accessList.emplace_front(slot, frame);
+        accessPositions[slot] = accessList.begin();
+    }
     return true;
 }
 

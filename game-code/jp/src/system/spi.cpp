@@ -1,5 +1,8 @@
 #include "game/system/spi.h"
 
+#include <cstring>
+#include <vector>
+
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/system/sysmem.h"
@@ -39,13 +42,18 @@ public:
         reset_cache(cache_, counter_);
     }
 
-    bool run() {
+    // `bytewise` keeps every step in guest memory as it goes; otherwise the output is decoded
+    // into a host-order window and stored once, unless a stream still to be read lies where the
+    // output goes (the bytes read would then depend on what was written before them).
+    bool run(bool bytewise) {
         if (!guest::is_valid_range(out_start_, size_)) return false;
         if (method_ != '0' && method_ != '1') return copy_stored();
         // The streams are checked once here; reads then only compare against their ends.
         for (auto [start, end] : {std::pair{flag_, flag_end_}, std::pair{nibble_, nibble_end_}, std::pair{byte_, byte_end_}}) {
             if (end > start && !guest::is_valid_range(start, end - start)) return false;
         }
+        if (out_ - out_start_ >= size_) return true;
+        if (!bytewise && !streams_in_output() && streams_fit()) return run_windowed();
         while (out_ - out_start_ < size_) {
             if (!token()) return false;
         }
@@ -64,6 +72,213 @@ public:
     }
 
 private:
+    // Streams far longer than the output (only a damaged container has them) are read in place
+    // rather than copied whole.
+    bool streams_fit() const {
+        const uint64_t room = size_ - (out_ - out_start_);
+        const uint64_t flags = flag_end_ > flag_ ? flag_end_ - flag_ : 0;
+        const uint64_t nibbles = nibble_end_ > nibble_ ? nibble_end_ - nibble_ : 0;
+        const uint64_t bytes = byte_end_ > byte_ ? byte_end_ - byte_ : 0;
+        return flags + nibbles + bytes <= 2 * room + 65536;
+    }
+
+    bool streams_in_output() const {
+        const GuestAddr out_end = out_start_ + size_;
+        for (auto [start, end] : {std::pair{flag_, flag_end_}, std::pair{nibble_, nibble_end_}, std::pair{byte_, byte_end_}}) {
+            if (end > start && start < out_end && out_ < end) return true;
+        }
+        return false;
+    }
+
+    // The same code as token() and its readers, on host copies of the streams (in stream order)
+    // and a host-order window holding the last 4 KiB already produced and everything this call
+    // produces, stored to guest memory once. Literals go in runs: the flag bits are read up to 57
+    // at a time and a run of literal flags copies that many bytes without a branch per token.
+    // The flag stream is followed as a count of bits read; the guest cursors come back from it.
+    bool run_windowed() {
+        constexpr uint32_t kSlack = 16;  // copies may run up to 15 bytes past their end
+        const uint32_t produced = out_ - out_start_;
+        const uint32_t room = size_ - produced;
+        const uint32_t history = produced < kWindow ? produced : kWindow;
+        const uint32_t flag_count = flag_end_ > flag_ ? flag_end_ - flag_ : 0;
+        const uint32_t nibble_count = nibble_end_ > nibble_ ? nibble_end_ - nibble_ : 0;
+        const uint32_t byte_count = byte_end_ > byte_ ? byte_end_ - byte_ : 0;
+        // Each token takes a flag bit and gives one byte, or takes two or more bytes of the byte
+        // stream and gives at most 255 per byte taken: a damaged header's size costs no more.
+        const uint64_t reachable = 8 * uint64_t{flag_count} + 255 * uint64_t{byte_count};
+        const uint32_t limit = reachable < room ? static_cast<uint32_t>(reachable) : room;
+
+        thread_local std::vector<uint8_t> window, flags, nibbles, bytes;
+        auto fit = [](std::vector<uint8_t>& v, size_t n) {
+            if (v.size() < n) v.resize(n);
+        };
+        fit(window, size_t{history} + limit + kSlack);
+        fit(flags, size_t{flag_count} + kSlack);
+        fit(nibbles, size_t{nibble_count} + kSlack);
+        fit(bytes, size_t{byte_count} + kSlack);
+        // Bits past the flag stream read as match flags; the count of bits stops them.
+        std::memset(flags.data() + flag_count, 0, kSlack);
+        guest::copy_from_guest(rdram_, window.data(), out_ - history, history);
+        guest::copy_from_guest(rdram_, flags.data(), flag_, flag_count);
+        guest::copy_from_guest(rdram_, nibbles.data(), nibble_, nibble_count);
+        guest::copy_from_guest(rdram_, bytes.data(), byte_, byte_count);
+        uint8_t* const start = window.data() + history;
+        const uint8_t* const flag_data = flags.data();
+        const uint8_t* const nibble_data = nibbles.data();
+        const uint8_t* const byte_data = bytes.data();
+
+        const uint64_t flag_bits = uint64_t{flag_count} * 8;
+        uint64_t bit = 0;  // flag bits read
+        bool flag_missing = false;
+        uint32_t byte = 0;  // stream bytes read
+        uint32_t nibble = 0;  // nibbles read (the stream's cursor starts on a whole byte)
+        const uint32_t nibble_total = nibble_count * 2;
+        uint32_t counter = counter_;
+        uint32_t cache[16];
+        for (uint32_t i = 0; i < 16; ++i) cache[i] = cache_[i];
+        const bool cached = method_ == '1';
+        uint32_t done = 0;
+
+        // The next up to 57 flag bits, first one highest.
+        auto peek_flags = [&] {
+            uint64_t word;
+            std::memcpy(&word, flag_data + (bit >> 3), 8);
+            return __builtin_bswap64(word) << (bit & 7);
+        };
+        auto next_byte = [&](uint32_t& value) {
+            if (byte >= byte_count) return false;
+            value = byte_data[byte++];
+            return true;
+        };
+        auto nibble_at = [&](uint32_t n) { return (nibble_data[n >> 1] >> ((~n & 1u) * 4)) & 0x0Fu; };
+        auto match = [&] {
+            uint32_t b0 = 0, b1 = 0;
+            if (!next_byte(b0) || !next_byte(b1)) return false;
+            uint32_t length = b0 >> 4;
+            const uint32_t distance = ((b0 & 0x0Fu) << 8 | b1) + 1;
+            if (length == kLongLength) {
+                uint32_t ext = 255;
+                while (ext == 255) {
+                    if (!next_byte(ext)) return false;
+                    length += ext;
+                }
+            }
+            length += kMinMatch;
+            if (distance > produced + done) return false;
+            const uint32_t copied = length < room - done ? length : room - done;
+            copy_match(start + done, distance, copied);
+            done += copied;
+            return copied == length;
+        };
+        // Up to 28 literals of either kind from one look at the flags (1 then 1: a byte that
+        // enters the cache; 1 then 0: a nibble naming a cache entry), chosen without a branch.
+        // Stops before a match, the flags' end, the output's end or a literal whose stream is
+        // used up; returns how many it decoded.
+        auto cached_literals = [&](uint64_t ahead, uint64_t usable) {
+            uint32_t used = 0, count = 0;
+            while ((ahead >> 63) != 0 && used + 2 <= usable && done < room) {
+                const uint32_t from_byte = static_cast<uint32_t>(ahead >> 62) & 1u;
+                if (from_byte ? byte >= byte_count : nibble >= nibble_total) break;
+                const uint32_t read = byte_data[byte];
+                const uint32_t slot = counter & 15u;
+                const uint32_t value = from_byte ? read : cache[nibble_at(nibble)];
+                cache[slot] = from_byte ? read : cache[slot];
+                start[done++] = static_cast<uint8_t>(value);
+                counter += from_byte;
+                byte += from_byte;
+                nibble += from_byte ^ 1u;
+                ahead <<= 2;
+                used += 2;
+                ++count;
+            }
+            bit += used;
+            return count;
+        };
+
+        bool ok = true;
+        while (done < room) {
+            if (bit >= flag_bits) {
+                flag_missing = true;
+                ok = false;
+                break;
+            }
+            const uint64_t ahead = peek_flags();
+            const uint64_t left = flag_bits - bit;
+            if ((ahead >> 63) == 0) {
+                ++bit;
+                if (!match()) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (!cached) {
+                // A run of literals: as many as the flags, the output and the byte stream allow.
+                uint64_t run = static_cast<uint32_t>(__builtin_clzll(~ahead | 0x7Fu));  // at most 57
+                if (run > left) run = left;
+                if (run > room - done) run = room - done;
+                const bool whole = run <= byte_count - byte;
+                if (!whole) run = byte_count - byte;
+                for (uint32_t i = 0; i < run; i += 8) std::memcpy(start + done + i, byte_data + byte + i, 8);
+                byte += static_cast<uint32_t>(run);
+                done += static_cast<uint32_t>(run);
+                // The literal that found the byte stream used up has read its flag.
+                bit += run + (whole ? 0 : 1);
+                if (!whole) {
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (cached_literals(ahead, left < 57 ? left : 57) != 0) continue;
+            // The first literal alone: its second flag or its stream is missing.
+            if (left < 2) {
+                bit += 1;
+                flag_missing = true;
+                ok = false;
+                break;
+            }
+            bit += 2;
+            ok = false;
+            break;
+        }
+        guest::copy_to_guest(rdram_, out_, start, done);
+        out_ += done;
+        byte_ += byte;
+        nibble_ += nibble / 2;
+        nibble_half_ = nibble & 1u;
+        // The cursor advances when the bit after a whole byte is read, as next_flag() does.
+        if (flag_missing) {
+            flag_ += static_cast<uint32_t>(bit / 8);
+            bit_position_ = 0;
+        } else if (bit != 0) {
+            flag_ += static_cast<uint32_t>((bit - 1) / 8);
+            bit_position_ = static_cast<uint32_t>((bit - 1) % 8 + 1);
+        }
+        counter_ = counter;
+        for (uint32_t i = 0; i < 16; ++i) cache_[i] = cache[i];
+        return ok;
+    }
+
+    // Copies a match in whole chunks that only read bytes already written: a match nearer than
+    // a chunk repeats its first `distance` bytes, so after one copy at a multiple of the distance
+    // of at least 8 the rest copies from that many bytes back. May write up to 15 bytes past
+    // the match, which the bytes after it overwrite (or the window's slack takes).
+    static void copy_match(uint8_t* out, uint32_t distance, uint32_t length) {
+        const uint8_t* from = out - distance;
+        if (distance >= 16) {
+            for (uint32_t i = 0; i < length; i += 16) std::memcpy(out + i, from + i, 16);
+            return;
+        }
+        uint32_t step = distance, i = 0;
+        if (distance < 8) {
+            step = (8 + distance - 1) / distance * distance;
+            const uint32_t head = length < step ? length : step;
+            for (; i < head; ++i) out[i] = from[i];
+        }
+        for (; i < length; i += 8) std::memcpy(out + i, out + i - step, 8);
+    }
+
     bool copy_stored() {
         const GuestAddr src = SpiReadCursor(rdram_);
         if (!guest::is_valid_range(src, size_)) return false;
@@ -199,9 +414,9 @@ bool open_container(uint8_t* rdram, GuestAddr buf, uint32_t loaded, GuestAddr ds
     return needed <= loaded;
 }
 
-bool decode(uint8_t* rdram) {
+bool decode(uint8_t* rdram, bool bytewise) {
     Decoder decoder(rdram);
-    const bool ok = decoder.run();
+    const bool ok = decoder.run(bytewise);
     decoder.write_back();
     return ok;
 }
@@ -223,7 +438,7 @@ int32_t decompress_asset(uint8_t* rdram, recomp_context* ctx, uint32_t rom, uint
         call(SysMem_Free, rdram, ctx, {buf});
         return -1;
     }
-    const bool ok = fits && decode(rdram);
+    const bool ok = fits && decode(rdram, false);
     call(SysMem_Free, rdram, ctx, {buf});
     if (!ok) {
         warn("Spi: container at ROM 0x%08X does not fit its streams or its destination", rom);
@@ -377,6 +592,8 @@ void free_all(uint8_t* rdram, recomp_context* ctx, std::initializer_list<GuestAd
 
 }  // namespace
 
+bool game::spi_decode_bytewise(uint8_t* rdram) { return decode(rdram, true); }
+
 extern "C" {
 
 void Spi_GetHeader(uint8_t* rdram, recomp_context* ctx) {
@@ -399,7 +616,7 @@ void Spi_LimitedDecompress(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, decompress_asset(rdram, ctx, a0(ctx), a1(ctx), ScratchBuffer64K, kLimitedCapacity));
 }
 
-void Spi_Decompress(uint8_t* rdram, recomp_context* ctx) { set_v0(ctx, decode(rdram) ? 0 : kSpiCorrupt); }
+void Spi_Decompress(uint8_t* rdram, recomp_context* ctx) { set_v0(ctx, decode(rdram, false) ? 0 : kSpiCorrupt); }
 
 void func_800C0328(uint8_t* rdram, recomp_context* ctx) {
     if (SpiFlagBitPosition(rdram) == 8) {

@@ -39,6 +39,11 @@ inline constexpr GlobalRecord<SpiHeader> SpiCurrentHeader{0x80160490};
 // What the decoder reports for a container that would read or write outside its buffers.
 inline constexpr int32_t kSpiCorrupt = -1;
 
+// Decodes the current container as Spi_Decompress does, but one byte at a time straight into
+// guest memory, the way it decodes when the output overlaps a stream; for checks that the
+// faster way gives the same bytes and state. True when the container decoded whole.
+bool spi_decode_bytewise(uint8_t* rdram);
+
 }  // namespace game
 
 extern "C" {

@@ -87,6 +87,12 @@ struct Application : ApplicationWindow::Listener {
         uint32_t replacementStreams = 1;
     };
 
+    // Wall time of each step of the last setup, in milliseconds (what the first frame waits for).
+    struct SetupTimes {
+        double configuration = 0, window = 0, device = 0, workers = 0, swapChain = 0, shaderLibrary = 0, components = 0,
+               uberPipelines = 0;
+    };
+
     Core core;
     UserConfiguration userConfig;
     EmulatorConfiguration emulatorConfig;
@@ -115,6 +121,7 @@ struct Application : ApplicationWindow::Listener {
     std::unique_ptr<SharedQueueResources> sharedQueueResources;
     std::unique_ptr<rhi::RenderInterface> renderInterface;
     uint32_t threadsAvailable = 1;
+    SetupTimes setupTimes;
     ProfilingTimer dlApiProfiler{120};
     ProfilingTimer screenApiProfiler{120};
     // Read when setup creates the render interface: the port (or a test) turns the validation

@@ -176,7 +176,7 @@ class FramebufferRenderer {
     uint32_t getDestinationIndex();
     void updateShaderDescriptorSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *outputBuffers);
     void updateRSPVertexTestZSet(RenderWorker *worker, DrawBuffers *drawBuffers, OutputBuffers *outputBuffers);
-    void recordSetup(RenderWorker *worker, std::vector<BufferUploader *> uploaders, RSPProcessor *rspProcessor, VertexProcessor *vertexProcessor,
+    void recordSetup(RenderWorker *worker, const std::vector<BufferUploader *> &uploaders, RSPProcessor *rspProcessor, VertexProcessor *vertexProcessor,
                      OutputBuffers *outputBuffers);
     void waitForUploaders();
     void advanceFrame() { frameParams.frameCount++; }
