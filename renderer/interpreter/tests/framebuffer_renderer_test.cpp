@@ -178,6 +178,24 @@ class FramebufferRendering : public ::testing::Test {
         p.rasterShaderCache = &shaderCache;
         return p;
     }
+    // Draw buffers need one element each before they can be bound.
+    void uploadOneOfEachDrawBuffer(RenderWorker *target) {
+        workload.drawData.rdpParams.resize(1);
+        workload.drawData.rdpTiles.resize(1);
+        workload.drawData.gpuTiles.resize(1);
+        workload.drawData.renderParams.resize(1);
+        BufferUploader uploader(vd.device.get());
+        std::vector<BufferUploader::Upload> uploads = {
+            {workload.drawData.rdpParams.data(), 0, 1, sizeof(RDPParams), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPParams]},
+            {workload.drawData.rdpTiles.data(), 0, 1, sizeof(RDPTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPTiles]},
+            {workload.drawData.gpuTiles.data(), 0, 1, sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::GPUTiles]},
+            {workload.drawData.renderParams.data(), 0, 1, sizeof(RenderParams), rhi::RenderBufferFlag::STORAGE, {},
+             &workload.drawBuffers.pairs[DrawBuffers::RenderParams]},
+        };
+        uploader.submit(target, uploads);
+        uploader.wait();
+    }
+
     void record(const FramebufferRenderer::DrawParams &p) {
         renderer->resetFramebuffers(worker.get(), false, 1.0f, rhi::RenderMultisampling{});
         renderer->addFramebuffer(p);
@@ -379,21 +397,7 @@ TEST_F(FramebufferRendering, TextureSlotsOfADeviceWithoutIndexing) {
     FramebufferRenderer &fr = *renderer;
     // The software device has no descriptor indexing: the sets hold its fixed count.
     ASSERT_FALSE(vd.device->getCapabilities().descriptorIndexing);
-    // Draw buffers need one element each before they can be bound.
-    workload.drawData.rdpParams.resize(1);
-    workload.drawData.rdpTiles.resize(1);
-    workload.drawData.gpuTiles.resize(1);
-    workload.drawData.renderParams.resize(1);
-    BufferUploader uploader(vd.device.get());
-    std::vector<BufferUploader::Upload> uploads = {
-        {workload.drawData.rdpParams.data(), 0, 1, sizeof(RDPParams), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPParams]},
-        {workload.drawData.rdpTiles.data(), 0, 1, sizeof(RDPTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPTiles]},
-        {workload.drawData.gpuTiles.data(), 0, 1, sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::GPUTiles]},
-        {workload.drawData.renderParams.data(), 0, 1, sizeof(RenderParams), rhi::RenderBufferFlag::STORAGE, {},
-         &workload.drawBuffers.pairs[DrawBuffers::RenderParams]},
-    };
-    uploader.submit(worker.get(), uploads);
-    uploader.wait();
+    uploadOneOfEachDrawBuffer(worker.get());
 
     fr.nextTextureIndex = 5;
     fr.endFramebuffers(worker.get(), &workload.drawBuffers, &workload.outputBuffers);
@@ -451,20 +455,7 @@ TEST_F(FramebufferRendering, TextureSetOfADeviceWithIndexingGrowsBeforeTheTiles)
     RenderWorker indexingWorker(&indexing, "Indexing Test", rhi::RenderCommandListType::DIRECT);
     FramebufferRenderer fr(&indexingWorker, library.get());
     fr.resetFramebuffers(&indexingWorker, false, 1.0f, rhi::RenderMultisampling{});
-    workload.drawData.rdpParams.resize(1);
-    workload.drawData.rdpTiles.resize(1);
-    workload.drawData.gpuTiles.resize(1);
-    workload.drawData.renderParams.resize(1);
-    BufferUploader uploader(vd.device.get());
-    std::vector<BufferUploader::Upload> uploads = {
-        {workload.drawData.rdpParams.data(), 0, 1, sizeof(RDPParams), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPParams]},
-        {workload.drawData.rdpTiles.data(), 0, 1, sizeof(RDPTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::RDPTiles]},
-        {workload.drawData.gpuTiles.data(), 0, 1, sizeof(GPUTile), rhi::RenderBufferFlag::STORAGE, {}, &workload.drawBuffers.pairs[DrawBuffers::GPUTiles]},
-        {workload.drawData.renderParams.data(), 0, 1, sizeof(RenderParams), rhi::RenderBufferFlag::STORAGE, {},
-         &workload.drawBuffers.pairs[DrawBuffers::RenderParams]},
-    };
-    uploader.submit(&indexingWorker, uploads);
-    uploader.wait();
+    uploadOneOfEachDrawBuffer(&indexingWorker);
     // The first frame: one slot in use, a small set.
     fr.nextTextureIndex = 1;
     fr.endFramebuffers(&indexingWorker, &workload.drawBuffers, &workload.outputBuffers);

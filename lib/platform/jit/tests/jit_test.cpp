@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <asmjit/x86.h>
 #include <jit/code.h>
+#include "tezo_test/process_maps.h"
 
 namespace {
 
@@ -34,19 +33,6 @@ TEST(JitBoundCall, PassesTheCallersArgumentsAndTheBoundValue) {
     }
 }
 
-// Lines of /proc/self/maps whose permissions allow both writing and running.
-std::string writable_and_executable_mappings() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line, found;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms;
-        fields >> range >> perms;
-        if (perms.size() >= 3 && perms[1] == 'w' && perms[2] == 'x') found += line + "\n";
-    }
-    return found;
-}
-
 TEST(JitCode, NoMemoryIsWritableAndExecutableOnceCodeIsMade) {
     jit::BoundCall call(reinterpret_cast<const void*>(&record), 1);
     ASSERT_NE(call.entry(), nullptr);
@@ -59,7 +45,7 @@ TEST(JitCode, NoMemoryIsWritableAndExecutableOnceCodeIsMade) {
     auto code = jit::Code::make(holder, error);
     ASSERT_NE(code, nullptr) << error;
     EXPECT_EQ(reinterpret_cast<int (*)()>(code->base())(), 42);
-    EXPECT_EQ(writable_and_executable_mappings(), "");
+    EXPECT_EQ(tezo_test::writable_and_executable_mappings(), "");
 }
 
 }  // namespace

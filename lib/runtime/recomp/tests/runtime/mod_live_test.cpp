@@ -1,5 +1,6 @@
 // Mods with MIPS code and no library: compiled at load, linked and reached by guest address.
 #include "mod_test_util.h"
+#include "tezo_test/process_maps.h"
 
 #include <recomp/guest_memory.h>
 #include <recomp/mods.h>
@@ -7,9 +8,6 @@
 
 #include <gtest/gtest.h>
 #include <v64ezadid/symbol_file.h>
-
-#include <fstream>
-#include <sstream>
 
 #include <sys/mman.h>
 
@@ -64,19 +62,6 @@ struct LiveSymbols {
     }
 };
 
-// Lines of /proc/self/maps whose permissions allow both writing and running.
-std::string writable_and_executable_mappings() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line, found;
-    while (std::getline(maps, line)) {
-        std::istringstream fields(line);
-        std::string range, perms;
-        fields >> range >> perms;
-        if (perms.size() >= 3 && perms[1] == 'w' && perms[2] == 'x') found += line + "\n";
-    }
-    return found;
-}
-
 struct LiveMod : recomp_test::ModFolder {
     uint8_t* rdram = static_cast<uint8_t*>(
         mmap(nullptr, guest::memory_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
@@ -122,7 +107,7 @@ TEST(LiveMods, CompiledAtLoadLinkedAndReachedThroughTheLookup) {
     std::memcpy(&count, m.rdram + 0x100000, 4);
     EXPECT_EQ(count, 1u);
     // The compiled code and its call shims are never writable while they can run.
-    EXPECT_EQ(writable_and_executable_mappings(), "");
+    EXPECT_EQ(tezo_test::writable_and_executable_mappings(), "");
 }
 
 TEST(LiveMods, CodeThatCannotBeCompiledFailsTheMod) {
