@@ -32,15 +32,15 @@ class DeviceLoss : public prism_test::GpuTest {
     }
 };
 
-// Submits empty lists and waits for each until the device reports the loss; the loss's status.
+// Submits empty lists and waits for each until one of the two fails; that failure's status.
 RenderCommandStatus submitUntilLost(RenderWorker &worker) {
     for (;;) {
         worker.commandList->begin();
         worker.commandList->end();
-        RenderCommandStatus submitted = worker.execute();
-        RenderCommandStatus waited = worker.wait();
-        if (submitted == RenderCommandStatus::DEVICE_LOST) return waited == RenderCommandStatus::DEVICE_LOST ? submitted : waited;
-        if (submitted != RenderCommandStatus::SUCCESS || waited != RenderCommandStatus::SUCCESS) return submitted != RenderCommandStatus::SUCCESS ? submitted : waited;
+        const RenderCommandStatus submitted = worker.execute();
+        const RenderCommandStatus waited = worker.wait();
+        if (submitted != RenderCommandStatus::SUCCESS) return submitted;
+        if (waited != RenderCommandStatus::SUCCESS) return waited;
     }
 }
 
