@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "n64os/error_handling.h"
 #include "prism/application/application.h"
+#include "prism/gpu/render_worker.h"
 #include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/state.h"
 #include "rsp/audio_microcode.h"
@@ -38,6 +41,18 @@ void report_validation(const char* message) {
 void count_present(uint64_t drawn, uint32_t width, uint32_t height) {
     g_frames_presented.fetch_add(1);
     if (drawn == 1) std::fprintf(stderr, "[TEZO/Prism] first frame presented (%ux%u)\n", width, height);
+}
+
+// Written before the handler is installed, read only by it.
+std::string g_device_name;
+
+// A lost device cannot draw another frame: the run ends as it does when the renderer cannot be set
+// up (the message shown, status 1), from whichever renderer thread met the loss, so that no thread
+// is left waiting for work the device will never finish.
+void end_on_device_lost() {
+    const std::string text = "The graphics device \"" + g_device_name + "\" was lost; the game cannot continue.";
+    n64os::error_handling::message_box(text.c_str());
+    n64os::error_handling::quick_exit(__FILE__, __LINE__, "end_on_device_lost", 1);
 }
 
 GraphicsAPI api_from_environment(GraphicsAPI fallback) {
@@ -108,6 +123,8 @@ PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, b
                      int(app_->activeGraphicsAPI));
         return;
     }
+    g_device_name = app_->device->getDescription().name;
+    Prism::setDeviceLostHandler(end_on_device_lost);
     app_->state->setExtendedRDRAM(true);
     valid_ = true;
     ready_ = true;

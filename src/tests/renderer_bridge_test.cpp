@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "guest_fixture.h"
+#include "losing_device.h"
 #include "prism/application/application.h"
+#include "prism/gpu/render_worker.h"
 #include "tezo/game_program.h"
 
 using namespace tezo;
@@ -200,4 +202,40 @@ TEST_F(Bridge, ScalingIsAppliedOnTheGfxThread) {
     ctx.reset();
     EXPECT_FALSE(toggle_renderer_scaling());
     EXPECT_FALSE(toggle_renderer_scaling());
+}
+
+// A device lost under the running renderer ends the program as a failed set-up does: one line
+// naming the device, status 1, whichever renderer thread meets the loss first, and no thread
+// left waiting on it.
+TEST_F(Bridge, LostDeviceEndsTheProgramWithItsMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A list that only syncs and ends, read in the game's encoding.
+    recomp::guest::store_u32(memory->rdram, 0x80001000u, 0xE9000000u);
+    recomp::guest::store_u32(memory->rdram, 0x80001004u, 0u);
+    recomp::guest::store_u32(memory->rdram, 0x80001008u, 0xB8000000u);
+    recomp::guest::store_u32(memory->rdram, 0x8000100Cu, 0u);
+    OSTask task{};
+    task.type = 1;
+    task.ucode = 0x80002000u;
+    task.ucode_data = 0x80003000u;
+    task.data_ptr = 0x80001000u;
+    task.data_size = 16;
+    auto run_until_lost = [&] {
+        auto ctx = create();
+        if (!ctx->valid()) return;
+        Prism::Application* app = bridge(ctx).application();
+        // Every queue of the application is lost at its second submission after set-up.
+        prism_test::LosingDevice losing(app->device.get(), 1);
+        for (Prism::RenderWorker* worker : {app->framebufferGraphicsWorker.get(), app->textureDirectWorker.get(), app->textureCopyWorker.get(),
+                                            app->workloadGraphicsWorker.get(), app->presentGraphicsWorker.get()})
+            worker->commandQueue = losing.wrap(std::move(worker->commandQueue));
+        // Bounded: a program the loss did not end returns, and the death test reports it.
+        for (int i = 0; i < 2000; ++i) {
+            ctx->send_dl(&task);
+            ctx->update_screen();
+        }
+        ctx->shutdown();
+    };
+    EXPECT_EXIT(run_until_lost(), testing::ExitedWithCode(1),
+                "\nThe graphics device \"[^\"\n]+\" was lost; the game cannot continue\\.\n");
 }

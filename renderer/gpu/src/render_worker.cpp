@@ -20,9 +20,12 @@ RenderWorker::~RenderWorker() {
 namespace {
 
 std::atomic<void (*)()> deviceLostHandler{nullptr};
+// Every worker of the device meets the loss (the render and present threads at once): the run
+// ends once, by the first of them.
+std::atomic<bool> deviceLostReported{false};
 
 rhi::RenderCommandStatus checked(rhi::RenderCommandStatus status) {
-    if (status == rhi::RenderCommandStatus::DEVICE_LOST) {
+    if (status == rhi::RenderCommandStatus::DEVICE_LOST && !deviceLostReported.exchange(true)) {
         if (void (*handler)() = deviceLostHandler.load()) handler();
     }
     return status;
@@ -30,7 +33,10 @@ rhi::RenderCommandStatus checked(rhi::RenderCommandStatus status) {
 
 } // namespace
 
-void setDeviceLostHandler(void (*handler)()) { deviceLostHandler.store(handler); }
+void setDeviceLostHandler(void (*handler)()) {
+    deviceLostHandler.store(handler);
+    deviceLostReported.store(false);
+}
 
 rhi::RenderCommandStatus RenderWorker::execute() {
     return checked(commandQueue->executeCommandLists(commandList.get(), commandFence.get()));

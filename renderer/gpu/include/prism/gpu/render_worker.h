@@ -35,6 +35,7 @@ struct RenderWorker {
 
 // Called when a submission or a wait finds the device lost: the program ends the run there, as
 // it does when the renderer cannot be set up. Without a handler the status is only returned.
+// The handler runs once, on the first thread that meets the loss; setting a handler arms it again.
 void setDeviceLostHandler(void (*handler)());
 
 // Scope guard of one synchronous submission: begins the list now; ends, submits and waits at scope exit.
