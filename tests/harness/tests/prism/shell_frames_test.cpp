@@ -32,3 +32,7 @@ TEST(ShellFrames, ScriptedFrameReachesGuestMemoryAndTheWindow) {
 TEST(ShellFrames, GameGraphicsObjectsFrameReadBack) {
     expect_clean_run("shell_game_gfx_objects", {"[game] graphics objects checks done", "[game] last frame read back"});
 }
+
+TEST(ShellFrames, GameResourcesSpriteFrameReadBack) {
+    expect_clean_run("shell_game_resources", {"[game] resources checks done", "[game] sprite frame read back"});
+}
