@@ -33,6 +33,7 @@ TEST(ShellFrames, GameGraphicsObjectsFrameReadBack) {
     expect_clean_run("shell_game_gfx_objects", {"[game] graphics objects checks done", "[game] last frame read back"});
 }
 
-TEST(ShellFrames, GameResourcesSpriteFrameReadBack) {
-    expect_clean_run("shell_game_resources", {"[game] resources checks done", "[game] sprite frame read back"});
+TEST(ShellFrames, GameResourcesSpriteAndLitModelReadBack) {
+    expect_clean_run("shell_game_resources",
+                     {"[game] resources checks done", "[game] sprite frame read back", "[game] model frame read back"});
 }
