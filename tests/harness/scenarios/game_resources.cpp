@@ -258,7 +258,7 @@ void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene,
         }
     }
     const std::filesystem::path out = harness::output_dir();
-    if (!out.empty()) harness::save_png(out / "game_resources_sprite.png", 320, 240, rgb);
+    if (!out.empty()) harness::save_png(out / "game_resources_frame.png", 320, 240, rgb);
     // The first part plays images 5 and 6, the second holds image 7.
     const struct {
         Box box;
