@@ -15,7 +15,9 @@
 #include "game/graphics/gfx_setup.h"
 #include "game/resources/model_matrices.h"
 #include "game/kit/call.h"
+#include "game/system/os_imports.h"
 #include "game/system/scheduler.h"
+#include "game/system/sysmem.h"
 #include "game/system/scheduler_clients.h"
 #include "game/system/section_table.h"
 #include "game/testing/game_image.h"
@@ -90,6 +92,19 @@ inline void begin_frame(uint8_t* rdram, recomp_context* ctx, uint32_t slot, game
     call(func_80099768, rdram, ctx);
     call(func_800AFB28, rdram, ctx);
     call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
+}
+
+// The video interface as the game's boot leaves it once its first frames are drawn: the mode
+// record of its table (the harness image holds no table, so `mode` is NTSC at 320 pixels, 16
+// bits), the picture no longer blacked out, without the gamma curve so the window shows the frame
+// buffer's colours.
+inline void show_game_frames(uint8_t* rdram, recomp_context* ctx, const uint32_t (&mode)[20]) {
+    using namespace game;
+    const uint32_t record = static_cast<uint32_t>(call(SysMem_HeapAlloc, rdram, ctx, {uint32_t{sizeof mode}}));
+    for (uint32_t i = 0; i < 20; ++i) store<uint32_t>(rdram, record + 4 * i, mode[i]);
+    call(osViSetMode_recomp, rdram, ctx, {record});
+    call(osViBlack_recomp, rdram, ctx, {0u});
+    call(osViSetSpecialFeatures_recomp, rdram, ctx, {0x02u});
 }
 
 }  // namespace harness

@@ -151,18 +151,6 @@ size_t count_triangles(uint8_t* rdram, uint32_t start, uint32_t end) {
     return n;
 }
 
-// The video interface as the game's boot leaves it once its first frames are drawn: the mode
-// record of its table (the harness image holds no table), the
-// picture no longer blacked out, without the gamma curve so the window shows the frame buffer's
-// colours.
-void show_frames(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t record = alloc(rdram, ctx, sizeof harness::kNtsc320Mode);
-    for (uint32_t i = 0; i < 20; ++i) store<uint32_t>(rdram, record + 4 * i, harness::kNtsc320Mode[i]);
-    call(osViSetMode_recomp, rdram, ctx, {record});
-    call(osViBlack_recomp, rdram, ctx, {0u});
-    call(osViSetSpecialFeatures_recomp, rdram, ctx, {0x02u});
-}
-
 uint16_t frame_pixel(uint8_t* rdram, uint32_t frame_buffer, uint32_t x, uint32_t y) {
     return load<uint16_t>(rdram, frame_buffer + 2 * (320 * y + x));
 }
@@ -255,7 +243,7 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     const int frames = g_on_window ? kShellFrames : kFrames;
     if (g_on_window) {
         call(func_800ABB58, rdram, ctx, {0u, 240u, kBackgroundLines});
-        show_frames(rdram, ctx);
+        harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
     }
     uint32_t last_frame_buffer = 0;
     for (int f = 0; f < frames; ++f) {

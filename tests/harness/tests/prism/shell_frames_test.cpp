@@ -32,3 +32,8 @@ TEST(ShellFrames, ScriptedFrameReachesGuestMemoryAndTheWindow) {
 TEST(ShellFrames, GameGraphicsObjectsFrameReadBack) {
     expect_clean_run("shell_game_gfx_objects", {"[game] graphics objects checks done", "[game] last frame read back"});
 }
+
+TEST(ShellFrames, GameResourcesSpriteAndLitModelReadBack) {
+    expect_clean_run("shell_game_resources",
+                     {"[game] resources checks done", "[game] sprite frame read back", "[game] model frame read back"});
+}
