@@ -67,6 +67,21 @@ protected:
         return static_cast<PrismRendererContext&>(*ctx);
     }
 
+    // A graphics task whose list only syncs and ends, read in the game's encoding.
+    static OSTask sync_only_task() {
+        recomp::guest::store_u32(memory->rdram, 0x80001000u, 0xE9000000u);
+        recomp::guest::store_u32(memory->rdram, 0x80001004u, 0u);
+        recomp::guest::store_u32(memory->rdram, 0x80001008u, 0xB8000000u);
+        recomp::guest::store_u32(memory->rdram, 0x8000100Cu, 0u);
+        OSTask task{};
+        task.type = 1;
+        task.ucode = 0x80002000u;
+        task.ucode_data = 0x80003000u;
+        task.data_ptr = 0x80001000u;
+        task.data_size = 16;
+        return task;
+    }
+
     static SDL_Window* window;
     static test::GuestMemory* memory;
 };
@@ -123,17 +138,7 @@ TEST_F(Bridge, GraphicsApiFromTheEnvironment) {
 // Tasks reach the application (the first three logged), screen updates too (logged at 1, 2, 3
 // and every 60th); after shutdown both only count.
 TEST_F(Bridge, TasksAndScreenUpdatesOnTheApplication) {
-    // A list that only syncs and ends, read in the game's encoding.
-    recomp::guest::store_u32(memory->rdram, 0x80001000u, 0xE9000000u);
-    recomp::guest::store_u32(memory->rdram, 0x80001004u, 0u);
-    recomp::guest::store_u32(memory->rdram, 0x80001008u, 0xB8000000u);
-    recomp::guest::store_u32(memory->rdram, 0x8000100Cu, 0u);
-    OSTask task{};
-    task.type = 1;
-    task.ucode = 0x80002000u;
-    task.ucode_data = 0x80003000u;
-    task.data_ptr = 0x80001000u;
-    task.data_size = 16;
+    OSTask task = sync_only_task();
 
     testing::internal::CaptureStderr();
     auto ctx = create();
@@ -209,17 +214,7 @@ TEST_F(Bridge, ScalingIsAppliedOnTheGfxThread) {
 // left waiting on it.
 TEST_F(Bridge, LostDeviceEndsTheProgramWithItsMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A list that only syncs and ends, read in the game's encoding.
-    recomp::guest::store_u32(memory->rdram, 0x80001000u, 0xE9000000u);
-    recomp::guest::store_u32(memory->rdram, 0x80001004u, 0u);
-    recomp::guest::store_u32(memory->rdram, 0x80001008u, 0xB8000000u);
-    recomp::guest::store_u32(memory->rdram, 0x8000100Cu, 0u);
-    OSTask task{};
-    task.type = 1;
-    task.ucode = 0x80002000u;
-    task.ucode_data = 0x80003000u;
-    task.data_ptr = 0x80001000u;
-    task.data_size = 16;
+    OSTask task = sync_only_task();
     auto run_until_lost = [&] {
         auto ctx = create();
         if (!ctx->valid()) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "window_capture.h"
 
 #include "audio_test_kit.h"
 #include "game/audio/manager.h"
@@ -51,6 +52,18 @@ inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t ima
 }
 inline void configure_audio_runtime(recomp::Configuration& config) {
     config.rsp_callbacks.get_rsp_microcode = tezo::get_rsp_microcode;
+}
+
+// A game scenario drawn on the port shell's window through the real renderer.
+inline Scenario on_shell_window(Scenario s) {
+    s.prepare = open_shell_window;
+    s.configure_runtime = [](recomp::Configuration& config) {
+        use_shell_callbacks(config);
+        configure_audio_runtime(config);
+    };
+    s.after_shutdown = close_shell_window;
+    s.timeout_seconds = 300;  // rendered frames take long on a loaded machine under the sanitizers
+    return s;
 }
 
 // The game's functions for the image, each replaced where `replacements` names its address.

@@ -480,14 +480,6 @@ HARNESS_SCENARIO(game_resources) {
 }
 
 HARNESS_SCENARIO(shell_game_resources) {
-    harness::Scenario s = harness_scenario_game_resources();
     g_on_window = true;
-    s.prepare = harness::open_shell_window;
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::use_shell_callbacks(config);
-        harness::configure_audio_runtime(config);
-    };
-    s.after_shutdown = harness::close_shell_window;
-    s.timeout_seconds = 300;  // rendered frames take long on a loaded machine under the sanitizers
-    return s;
+    return harness::on_shell_window(harness_scenario_game_resources());
 }
