@@ -1,11 +1,18 @@
-// The process table under type tables and types from the game's data: entries that name
-// translated functions, nothing, or any address, and types of any value. Every operation must
-// end in a result, never outside guest memory or in the fatal lookup.
+// The process table and the resident registry under type tables and types from the game's
+// data: entries that name translated functions (the target's own and the residents' inits and
+// updates), nothing, or any address, and types of any value. Every operation must end in a
+// result, never outside guest memory or in the fatal lookup.
 #include <cstdint>
 
 #include "fuzz_support.h"
 #include "game/kit/call.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/loops/process.h"
+#include "game/residents/clip_rect_transition.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
+#include "game/residents/transition_views.h"
+#include "game/system/mtxutil.h"
 #include "game/testing/guest_memory.h"
 
 using namespace game;
@@ -26,13 +33,18 @@ void update(uint8_t* rdram, recomp_context* ctx) {
 }
 void creating_update(uint8_t* rdram, recomp_context* ctx) { call(func_80004654, rdram, ctx, {g_next_type}); }
 
+// Residents whose work stays in guest words: the fade overlay, the transition views and the
+// clip rectangle (inits, then updates).
+constexpr uint32_t kResidentFunctions[] = {0x80016430, 0x800173D0, 0x80016B10, 0x800168B4, 0x80017448, 0x80016F80};
+
 uint32_t pick_address(FuzzedDataProvider& in) {
-    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
         case 0: return 0;
         case 1: return kInit;
         case 2: return kRefusingInit;
         case 3: return kUpdate;
         case 4: return kCreatingUpdate;
+        case 5: return kResidentFunctions[in.ConsumeIntegralInRange<uint32_t>(0, 5)];
         default: return in.ConsumeIntegral<uint32_t>();
     }
 }
@@ -61,11 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store<uint32_t>(rdram, ProcessTypeTable + 8 * t + 4, pick_address(in));
     }
     call(func_800044BC, rdram, ctx);
+    call(func_80015E50, rdram, ctx);
+    call(MtxUtil_InitStack, rdram, ctx);
+    call(func_80099768, rdram, ctx);
     while (in.remaining_bytes() > 0) {
         const auto type = [&] {
             return in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-1, kTypes) : in.ConsumeIntegral<int32_t>();
         };
-        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 10)) {
             case 0: call(func_80004654, rdram, ctx, {type()}); break;
             case 1: call(func_800045AC, rdram, ctx, {type()}); break;
             case 2: call(func_80004510, rdram, ctx); break;
@@ -80,7 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 store<uint32_t>(rdram, ProcessTable.at(slot) + Process::state.offset, in.ConsumeIntegral<uint8_t>());
                 break;
             }
-            default: call(func_800044BC, rdram, ctx); break;
+            case 6: call(func_80015E94, rdram, ctx, {type()}); break;
+            case 7: call(func_80015FB4, rdram, ctx, {type()}); break;
+            case 8: call(in.ConsumeBool() ? func_80016074 : func_80016138, rdram, ctx, {type()}); break;
+            case 9: call(func_800161E0, rdram, ctx); break;
+            case 10:
+                call(func_80099768, rdram, ctx);
+                call(func_8001635C, rdram, ctx);
+                break;
+            default:
+                call(func_800044BC, rdram, ctx);
+                call(func_80015E50, rdram, ctx);
+                break;
         }
     }
     return 0;

@@ -13,6 +13,9 @@
 #include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
 #include "game/loops/process.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/frame_rect_wipe.h"
+#include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -296,7 +299,8 @@ TEST_F(AreaEntryTest, EdgeCases) {
         poke<int32_t>(AreaTransitionType.addr, r.transition_before);
         poke<float>(TransitionFadeSpeed.addr, r.fade_speed);
         run(func_80015E50);
-        run(func_80015E94, {15u});  // the fade resident: registered before the entry, kept by it
+        // The effects as the previous entry left them; an entry during an event keeps them.
+        for (uint32_t type : {15u, 14u, 13u, 12u, 11u}) run(func_80015E94, {type});
         ASSERT_EQ(enter(r.area_a, r.area_b), 0);
         EXPECT_TRUE(CurrentAreaId.is(rdram, r.want_a, r.want_b));
         EXPECT_TRUE(NextAreaId.is(rdram, r.want_a, r.want_b));
@@ -308,14 +312,22 @@ TEST_F(AreaEntryTest, EdgeCases) {
         EXPECT_EQ(peek<int16_t>(AreaTransitionFlags.addr), 0);
         EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kAreaEntryPending | game_flag::kEventRunning), 0);
         EXPECT_NE(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
-        EXPECT_EQ(called("arm fade", TransitionParams.addr), r.want_transition == 15);
+        auto armed = [&](int32_t type) {
+            const uint32_t p = static_cast<uint32_t>(run(func_80016074, {type}));
+            return p != 0 && (View<Process>(rdram, p)[Process::state] & process_state::kRunning) != 0;
+        };
+        EXPECT_EQ(armed(15), r.want_transition == 15);
         if (r.want_transition == 15) {
             const uint32_t fade = static_cast<uint32_t>(run(func_80016074, {15u}));
-            EXPECT_EQ(View<Process>(rdram, fade)[Process::fade_speed], r.want_armed_speed);
+            EXPECT_EQ(View<FadeOverlay>(rdram, fade)[FadeOverlay::change], r.want_armed_speed);
             EXPECT_EQ(peek<float>(TransitionFadeSpeed.addr), 4.0f);
         }
-        EXPECT_EQ(called("arm capture", 6), r.want_transition == 11);
-        EXPECT_EQ(called("arm frame rectangle", 8), r.want_transition == 12);
+        EXPECT_EQ(armed(11), r.want_transition == 11);
+        EXPECT_EQ(armed(12), r.want_transition == 12);
+        if (r.want_transition == 12) {
+            EXPECT_EQ(View<FrameRectWipe>(rdram, static_cast<uint32_t>(run(func_80016074, {12})))[FrameRectWipe::mode],
+                      static_cast<int32_t>(FrameRectTransitionArg(rdram)));
+        }
         EXPECT_EQ(called("start scene routine", 5), r.want_scene);
         EXPECT_EQ(peek<int16_t>(ModelMatrixCount.addr), r.want_pool);
         EXPECT_TRUE(is_layer(0) && is_layer(8) && is_layer(12));

@@ -7,7 +7,10 @@
 #include "game/loops/front_end.h"
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"
+#include "game/residents/registry.h"
+#include "game/residents/text_sprites.h"
 #include "game/standins.h"
+#include "game/text/stacks.h"
 #include "game/loops/sysmain.h"
 #include "game/text/console.h"
 #include "loops/main_thread_fixture.h"
@@ -48,7 +51,7 @@ protected:
                 return;
             }
             if (frames > 0 && after_frame) after_frame(frames);
-            menu_drawn.push_back(standins::count_calls("begin resident text"));
+            menu_drawn.push_back(menu_frames());
             ++frames;
             if (frames > last_frame) FrontEndDone(rdram) = 1;
             set_pad(input ? input(frames) : Pad{});
@@ -103,13 +106,31 @@ protected:
         }
         return 0;
     }
-    // The note list's text sprite: the record the loop draws into.
+    // The note list's text sprite: the record on the loop's stack with the list's size.
     GuestAddr note_sprite() const {
-        for (const auto& c : standins::calls()) {
-            if (std::string(c.name) == "make text sprite") return c.a0;
+        for (uint32_t o = kStackTop - 0x2000; o + TextSprite::kSize <= kStackTop; o += 4) {
+            const View<GfxObject> v(rdram, o);
+            if (v[GfxObject::size_w] == 256 && v[GfxObject::size_h] == 240 && v[GfxObject::flags] == kTextSpriteFlags &&
+                v[GfxObject::kind] == kKindIndexed8) {
+                return o;
+            }
         }
         return 0;
     }
+    // Frames that drew the menu so far: each leaves its cursor in the resident text sprite's
+    // saved state, where the count's last look left a mark.
+    int menu_frames() {
+        const uint32_t sprite = ResidentRegistry(rdram, 0);
+        if (sprite == 0 || View<Process>(rdram, sprite)[Process::type] != 1) return menu_drawn_count;
+        const View<TextState> st(rdram, View<TextSprite>(rdram, sprite)[TextSprite::text_state]);
+        if (sprite == seen_sprite && st[TextState::cursor_y] != kUnseen) ++menu_drawn_count;
+        seen_sprite = sprite;
+        st[TextState::cursor_y] = kUnseen;
+        return menu_drawn_count;
+    }
+    static constexpr int32_t kUnseen = -12345;
+    int menu_drawn_count = 0;
+    uint32_t seen_sprite = 0;
     void run_front_end() { run(func_8000A2C0, {MainThreadControl}); }
 
     std::function<Pad(int)> input;
@@ -131,6 +152,8 @@ TEST_F(FrontEndTest, StartScreenEndsAfterThirtyFramesUnlessHeldStartOpensTheMenu
         SCOPED_TRACE(r.what);
         standins::reset();
         menu_drawn.clear();
+        menu_drawn_count = 0;
+        seen_sprite = 0;
         frames = waits = 0;
         poke<int32_t>(DebugStartFlag.addr, 1);
         // A task reply with nothing in flight first: counted below 0, no frame would be drawn again.
@@ -146,8 +169,13 @@ TEST_F(FrontEndTest, StartScreenEndsAfterThirtyFramesUnlessHeldStartOpensTheMenu
         EXPECT_EQ(first_menu_frame(), r.want_menu_from);
         EXPECT_EQ(peek<int32_t>(DebugStartFlag.addr), 0);
         EXPECT_EQ(frame_word(), 0u);
-        EXPECT_EQ(standins::count_calls("free text sprite"), 1);
-        EXPECT_EQ(standins::count_calls("register resident"), 1);
+        // The note list's sprite was freed; the resident one is the only resident.
+        const uint32_t notes = note_sprite();
+        ASSERT_NE(notes, 0u);
+        EXPECT_EQ(View<TextSprite>(rdram, notes)[TextSprite::text_state], 0u);
+        EXPECT_EQ(View<GfxObject>(rdram, notes)[GfxObject::palette], 0u);
+        EXPECT_EQ(View<Process>(rdram, ResidentRegistry(rdram, 0))[Process::type], 1);
+        for (uint32_t i = 1; i < 8; ++i) EXPECT_EQ(ResidentRegistry(rdram, i), 0u) << i;
     }
 }
 

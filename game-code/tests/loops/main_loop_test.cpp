@@ -16,6 +16,7 @@
 #include "game/loops/main_loop.h"
 #include "game/system/mathutil.h"
 #include "game/loops/process.h"
+#include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -73,9 +74,10 @@ protected:
     void retraces(int n) {
         for (int i = 0; i < n; ++i) then([this] { post(kRetraceRecord); });
     }
-    // The entry's quiet retraces, then one frame and its reply: the entry's fade-in ends in
-    // that frame's area-BGM step, and the pause may be granted from the next frame on.
+    // An entry without transition: its quiet retraces, then one frame and its reply, whose
+    // area-BGM step ends the transition; the pause may be granted from the next frame on.
     void enter_and_settle() {
+        poke<int16_t>(AreaTransitionFlags.addr, 8);
         retraces(6);
         then([this] { task_done(); });
     }
@@ -355,15 +357,16 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
 
 // The area-change step with a fade, and the forced music fade between two areas.
 TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
-    const uint32_t fade = ProcessTable.at(20);
-    standins::answers().residents[kFadeTransition] = fade;
+    run(func_80015E50);
+    ASSERT_EQ(run(func_80015E94, {kFadeTransition}), 0);
+    const uint32_t fade = static_cast<uint32_t>(run(func_80016074, {kFadeTransition}));
     poke<int32_t>(AreaTransitionType.addr, kFadeTransition);
     CurrentAreaId.set(rdram, 1, 3);
     NextAreaId.set(rdram, static_cast<int16_t>(0x8002), 1);
     poke<float>(TransitionFadeSpeed.addr, 4.0f);
     EXPECT_EQ(run(func_800020A8, {0u}), 0);
     EXPECT_EQ(peek<float>(TransitionFadeSpeed.addr), -4.0f);
-    EXPECT_EQ(standins::count_calls("arm fade"), 1);
+    EXPECT_EQ(peek<uint32_t>(fade + 0x1A8) & 1u, 1u);  // armed
     EXPECT_EQ(peek<float>(fade + 0x1EC), -4.0f);
     poke<uint32_t>(fade + 0x1A8, 1);  // the fade runs
     // (1, 3) to (2, 1) with bit 0x0002 clear: the music fades out over 42 updates and stops.
@@ -380,7 +383,7 @@ TEST_F(MainLoopTest, FadeTransitionAndTheForcedMusicFade) {
     EXPECT_EQ(run(func_80001F54), 0);
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kTransitionRunning, 0);
     // No resident of the transition type: no change at all.
-    standins::answers().residents.clear();
+    run(func_80015E50);
     NextAreaId.set(rdram, static_cast<int16_t>(0x8005), 1);
     EXPECT_EQ(run(func_800020A8, {0u}), 0);
     EXPECT_TRUE(CurrentAreaId.is(rdram, 2, 1));

@@ -11,6 +11,8 @@
 #include "game/loops/map_navigation.h"
 #include "game/loops/process.h"
 #include "game/rules/event_flags.h"
+#include "game/residents/registry.h"
+#include "game/system/sysmem.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "loops/mode_loop_fixture.h"
@@ -447,11 +449,12 @@ TEST_F(MapNavTest, IndicesOutsideTheTablesAreRefused) {
 }
 
 TEST_F(MapNavTest, MenuShortcutOpensTheEventSceneOnceOnStart) {
-    const uint32_t self = ProcessTable.at(20), events = ProcessTable.at(21), fade = ProcessTable.at(22), busy = ProcessTable.at(23);
+    const uint32_t self = ProcessTable.at(20), events = ProcessTable.at(21);
     View<Process>(rdram, events)[Process::flags] = process_flag::kActive;
     View<Process>(rdram, events)[Process::type] = 3;
-    View<Process>(rdram, busy)[Process::state] = 1u;
-    standins::answers().residents[15] = fade;
+    View<Process>(rdram, self)[Process::flags] = process_flag::kActive;
+    for (int32_t type : {15, 13}) ASSERT_EQ(run(func_80015E94, {type}), 0);
+    const uint32_t fade = static_cast<uint32_t>(run(func_80016074, {15})), views = static_cast<uint32_t>(run(func_80016074, {13}));
     GameStateFlags(rdram) = 0;
     EXPECT_EQ(run(func_80009F70, {self}), 0);
     EXPECT_NE(GameStateFlags(rdram) & game_flag::kNoPause, 0);
@@ -471,11 +474,15 @@ TEST_F(MapNavTest, MenuShortcutOpensTheEventSceneOnceOnStart) {
         standins::calls().clear();
         PreviousEventNumber(rdram) = r.previous_event;
         AreaTransitionType(rdram) = 13;
-        standins::answers().residents[13] = r.transition_busy ? busy : 0u;
+        View<Process>(rdram, views)[Process::state] = r.transition_busy ? process_state::kRunning : 0u;
         LatchedPad0Pressed(rdram) = r.pressed;
         NextAreaId.set(rdram, 1, 1);
+        const uint32_t picture_before = View<GfxObject>(rdram, self)[GfxObject::texture];
         EXPECT_EQ(run(func_80009FA4, {self}), 0);
-        EXPECT_EQ(standins::count_calls("capture frame"), r.opens ? 1 : 0);
+        // A capture of the shown picture on the loop's own process, with plain blocks.
+        const uint32_t picture = View<GfxObject>(rdram, self)[GfxObject::texture];
+        EXPECT_EQ(picture != picture_before, r.opens);
+        if (r.opens) { EXPECT_EQ(View<SysMemBlock>(rdram, picture - SysMemBlock::kSize)[SysMemBlock::flags], kBlockUsed); }
         EXPECT_EQ(NextAreaId.is(rdram, 11, 24), r.opens);
         if (!r.opens) continue;
         EXPECT_EQ(View<Process>(rdram, events)[Process::state] & 1u, 1u);

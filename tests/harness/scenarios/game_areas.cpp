@@ -26,6 +26,7 @@
 #include "game/loops/main_loop.h"
 #include "game/loops/map_navigation.h"
 #include "game/loops/process.h"
+#include "game/residents/registry.h"
 #include "game/system/scheduler_clients.h"
 #include "game/standins.h"
 #include "game/testing/area_world.h"
@@ -118,6 +119,17 @@ int node_text_shown(uint8_t* rdram) {
     return -1;
 }
 
+// The registered capture layer has its effect running (or just finished).
+bool capture_layer_running(uint8_t* rdram) {
+    for (uint32_t i = 0; i < ResidentRegistry.kCount; ++i) {
+        const uint32_t p = ResidentRegistry(rdram, i);
+        if (p != 0 && View<Process>(rdram, p)[Process::type] == kResidentCaptureLayer) {
+            return (View<Process>(rdram, p)[Process::state] & process_state::kTransitionBits) != 0;
+        }
+    }
+    return false;
+}
+
 void require(bool ok, const char* text) {
     if (ok) return;
     harness::fail(text);
@@ -181,7 +193,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kLeaving:
                 if (retraces == phase_start + 10) g_button_a.store(false);
                 if (entered(rdram, 3, 1)) {
-                    HARNESS_CHECK(AreaTransitionType(rdram) == 11 && standins::count_calls("arm capture") > 0,
+                    HARNESS_CHECK(AreaTransitionType(rdram) == 11 && capture_layer_running(rdram),
                                   "the area is entered through the screen capture");
                     HARNESS_CHECK(MapResumeNode(rdram) == 1, "the map remembers node 1");
                     harness::note("[areas] A left through the screen capture into area (3, 1)");
@@ -208,7 +220,7 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
-                              game::testing::resource_constant_words()}) {
+                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
         for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
     }
     rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);

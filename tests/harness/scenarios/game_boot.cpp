@@ -285,7 +285,7 @@ HARNESS_SCENARIO(game_boot) {
         harness::RomBuilder rom(harness::default_internal_name, 0x700000);
         rom.put_u32(image_offset(0x800E8CBC), 1);
         for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
-                                  game::testing::resource_constant_words()}) {
+                                  game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
             for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
         }
         for (int32_t type : {kQuadTypeA, kQuadTypeB}) {

@@ -12,6 +12,7 @@
 #include "game/graphics/render_pass.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
+#include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/system/thread.h"
 #include "recomp/guest_memory.h"

@@ -21,6 +21,8 @@
 #include "game/graphics/render_pass.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
+#include "game/residents/registry.h"
+#include "game/residents/text_sprites.h"
 #include "game/standins.h"
 #include "game/system/sysmem.h"
 #include "game/text/console.h"

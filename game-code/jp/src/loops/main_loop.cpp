@@ -24,6 +24,8 @@
 #include "game/system/scheduler_clients.h"
 #include "game/resources/sprite_assets.h"
 #include "game/audio/interface.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/loops/status_screen.h"
 #include "game/system/sysmem.h"
@@ -84,10 +86,6 @@ void clear_area_flags(uint8_t* rdram, int16_t bits) { AreaStateFlags(rdram) = fl
 
 bool game_flag_set(uint8_t* rdram, int16_t bit) { return (GameStateFlags(rdram) & bit) != 0; }
 
-uint32_t find_resident(uint8_t* rdram, recomp_context* ctx, int32_t type) {
-    return static_cast<uint32_t>(call(func_80016074, rdram, ctx, {type}));
-}
-
 void current_from_next(uint8_t* rdram) {
     CurrentAreaId.set(rdram, static_cast<int16_t>(NextAreaId.a(rdram) & 0x7FFF), static_cast<int16_t>(NextAreaId.b(rdram) & 0x7FFF));
 }
@@ -116,7 +114,7 @@ void load_indicator(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopStat
 void refill_fade_level(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t fade = find_resident(rdram, ctx, kFadeResident);
     if (fade == 0) return;
-    View<Process>(rdram, fade)[Process::fade_level] = 0.0f;
+    View<FadeOverlay>(rdram, fade)[FadeOverlay::level] = 0.0f;
     TransitionFadeSpeed(rdram) = kFadeSpeed;
 }
 

@@ -20,6 +20,8 @@
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
 #include "game/resources/sprite_assets.h"
+#include "game/residents/registry.h"
+#include "game/residents/screen_capture.h"
 #include "game/standins.h"
 #include "game/loops/status_screen.h"
 #include "game/loops/sysmain.h"

@@ -1,6 +1,7 @@
 #include "game/testing/fixture.h"
 
 #include "game/graphics/display_list.h"
+#include "game/testing/game_image.h"
 #include "game/standins.h"
 #include "game/system/os_imports.h"
 #include "recomp/guest_memory.h"
@@ -16,6 +17,8 @@ GameTest::GameTest() {
     register_game_image();
     // Host-side frame state a previous test may have left.
     start_frame_list();
+    // The residents' types, as every ROM's type table names them.
+    write_resident_types(rdram);
     // Tests read what the stand-ins were called with.
     standins::set_recording(true);
 }

@@ -99,6 +99,10 @@ void set_up_audio_dma_buffers(uint8_t* rdram, uint32_t blocks) {
     }
 }
 
+void write_resident_types(uint8_t* rdram) {
+    for (const auto& [addr, value] : resident_type_words()) store<uint32_t>(rdram, addr, value);
+}
+
 void write_graphics_constants(uint8_t* rdram) {
     for (const auto& [addr, value] : graphics_constant_words()) store<uint32_t>(rdram, addr, value);
 }

@@ -19,8 +19,6 @@ struct Process {
     static constexpr Field<int32_t> type{0x1A4};
     static constexpr Field<uint32_t> state{0x1A8};
     static constexpr Field<float> sprite_width{0x1B0}, sprite_height{0x1B4};  // a text sprite's texture size
-    static constexpr Field<float> fade_level{0x1E8};  // the fade type's
-    static constexpr Field<float> fade_speed{0x1EC};
     static constexpr Field<uint32_t> event_data{0x20C};  // the event controller's loaded event data
 };
 static_assert(fits<Process>(Process::object));
@@ -38,7 +36,8 @@ inline constexpr uint32_t kActive = 0x1, kPersistent = 0x2, kFreeAtNextPass = 0x
 }
 // State-word bits of the resident transition types.
 namespace process_state {
-inline constexpr uint32_t kRunning = 0x1, kExitFinished = 0x2, kTransitionBits = 0x7;
+inline constexpr uint32_t kRunning = 0x1, kExitFinished = 0x2, kHold = 0x4, kTransitionBits = 0x7;
+inline constexpr uint32_t kNeverArmed = 0x8;  // the fade overlay's, until its first fade
 }
 
 inline constexpr uint32_t kProcessCount = 32;

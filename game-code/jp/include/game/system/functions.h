@@ -56,6 +56,14 @@
 #include "game/resources/sprite_assets.h"
 #include "game/resources/sprite_images.h"
 #include "game/resources/sprite_script.h"
+#include "game/residents/capture_layer.h"
+#include "game/residents/clip_rect_transition.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/frame_rect_wipe.h"
+#include "game/residents/registry.h"
+#include "game/residents/screen_capture.h"
+#include "game/residents/text_sprites.h"
+#include "game/residents/transition_views.h"
 #include "game/rules/event_flags.h"
 #include "game/rules/rule_predicates.h"
 #include "game/rules/rule_records.h"
@@ -75,6 +83,43 @@
     GAME_STANDIN_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \
+    X(0x80015E50, func_80015E50) \
+    X(0x80015E94, func_80015E94) \
+    X(0x80015FB4, func_80015FB4) \
+    X(0x80016074, func_80016074) \
+    X(0x80016138, func_80016138) \
+    X(0x800161E0, func_800161E0) \
+    X(0x80016264, func_80016264) \
+    X(0x8001635C, func_8001635C) \
+    X(0x8001A690, func_8001A690) \
+    X(0x8001ABEC, func_8001ABEC) \
+    X(0x8001ACDC, func_8001ACDC) \
+    X(0x8001AB84, func_8001AB84) \
+    X(0x8001AC74, func_8001AC74) \
+    X(0x8001ADBC, func_8001ADBC) \
+    X(0x8001AE90, func_8001AE90) \
+    X(0x8001AD24, func_8001AD24) \
+    X(0x8001AD98, func_8001AD98) \
+    X(0x800198F8, func_800198F8) \
+    X(0x80019C20, func_80019C20) \
+    X(0x80019F4C, func_80019F4C) \
+    X(0x80019FA0, func_80019FA0) \
+    X(0x8001A040, func_8001A040) \
+    X(0x8001A210, func_8001A210) \
+    X(0x80017B00, func_80017B00) \
+    X(0x80017B80, func_80017B80) \
+    X(0x80018380, func_80018380) \
+    X(0x800173D0, func_800173D0) \
+    X(0x800177D8, func_800177D8) \
+    X(0x800178D4, func_800178D4) \
+    X(0x80017A20, func_80017A20) \
+    X(0x80017448, func_80017448) \
+    X(0x80016B10, func_80016B10) \
+    X(0x80016BF4, func_80016BF4) \
+    X(0x80016F80, func_80016F80) \
+    X(0x80016430, func_80016430) \
+    X(0x80016620, func_80016620) \
+    X(0x800168B4, func_800168B4) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
     X(0x80000C90, func_80000C90) \

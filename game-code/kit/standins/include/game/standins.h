@@ -62,26 +62,7 @@ void func_8008CE90(uint8_t* rdram, recomp_context* ctx);  // information overlay
 void func_8008D0CC(uint8_t* rdram, recomp_context* ctx);  // information overlay frame
 void func_8008D23C(uint8_t* rdram, recomp_context* ctx);  // information overlay teardown
 // Resident processes and debug menus.
-void func_80016074(uint8_t* rdram, recomp_context* ctx);  // find a registered resident
-void func_80016620(uint8_t* rdram, recomp_context* ctx);  // arm the fade
-void func_8001635C(uint8_t* rdram, recomp_context* ctx);  // resident pass
 void func_8001AFA0(uint8_t* rdram, recomp_context* ctx);  // debug menu loop
-void func_80015E50(uint8_t* rdram, recomp_context* ctx);  // clear the registry
-void func_80015E94(uint8_t* rdram, recomp_context* ctx);  // register a resident
-void func_80015FB4(uint8_t* rdram, recomp_context* ctx);  // unregister a type
-void func_800161E0(uint8_t* rdram, recomp_context* ctx);  // residents persistent
-void func_80019F4C(uint8_t* rdram, recomp_context* ctx);  // release capture blocks
-void func_8001A040(uint8_t* rdram, recomp_context* ctx);  // arm the screen capture
-void func_80017B80(uint8_t* rdram, recomp_context* ctx);  // arm the frame rectangle
-void func_800198F8(uint8_t* rdram, recomp_context* ctx);  // capture the shown frame
-// Text sprites.
-void func_8001A690(uint8_t* rdram, recomp_context* ctx);  // make a record a text sprite
-void func_8001AB84(uint8_t* rdram, recomp_context* ctx);  // begin drawing into the resident one
-void func_8001AC74(uint8_t* rdram, recomp_context* ctx);  // end drawing into the resident one
-void func_8001ABEC(uint8_t* rdram, recomp_context* ctx);  // begin drawing into a text sprite
-void func_8001ACDC(uint8_t* rdram, recomp_context* ctx);  // end drawing into a text sprite
-void func_8001ADBC(uint8_t* rdram, recomp_context* ctx);  // add a text sprite to a draw list
-void func_8001AE90(uint8_t* rdram, recomp_context* ctx);  // free a text sprite's blocks
 }
 
 namespace game::standins {
@@ -116,7 +97,6 @@ inline int count_calls(const char* name) {
 
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
-    std::map<int32_t, uint32_t> residents;  // registered resident type -> Process
     int32_t message_window = -2;            // closed
     int16_t flagged_event = -2;             // none set
     // Run inside the debug menu.
@@ -181,26 +161,7 @@ inline void reset() {
     X(0x8008D0CC, func_8008D0CC) \
     X(0x8008D23C, func_8008D23C) \
     /* Resident processes and debug menus */ \
-    X(0x80016074, func_80016074) \
-    X(0x80016620, func_80016620) \
-    X(0x8001635C, func_8001635C) \
-    X(0x8001AFA0, func_8001AFA0) \
-    X(0x80015E50, func_80015E50) \
-    X(0x80015E94, func_80015E94) \
-    X(0x80015FB4, func_80015FB4) \
-    X(0x800161E0, func_800161E0) \
-    X(0x80019F4C, func_80019F4C) \
-    X(0x8001A040, func_8001A040) \
-    X(0x80017B80, func_80017B80) \
-    X(0x800198F8, func_800198F8) \
-    /* Text sprites */ \
-    X(0x8001A690, func_8001A690) \
-    X(0x8001AB84, func_8001AB84) \
-    X(0x8001AC74, func_8001AC74) \
-    X(0x8001ABEC, func_8001ABEC) \
-    X(0x8001ACDC, func_8001ACDC) \
-    X(0x8001ADBC, func_8001ADBC) \
-    X(0x8001AE90, func_8001AE90)
+    X(0x8001AFA0, func_8001AFA0)
 // clang-format on
 
 #endif

@@ -86,6 +86,23 @@ inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
 }
 void write_graphics_constants(uint8_t* rdram);
 
+// The process types of the residents as the game's type table names them (type 1's update is
+// left out: it runs in the main pass, and the ROM's choice is not known), as guest words.
+inline std::vector<std::pair<uint32_t, uint32_t>> resident_type_words() {
+    constexpr uint32_t kTable = 0x800DDB70;
+    const std::pair<uint32_t, std::pair<uint32_t, uint32_t>> types[] = {
+        {1, {0x8001A690, 0}},           {11, {0x80019FA0, 0x8001A210}}, {12, {0x80017B00, 0x80018380}},
+        {13, {0x800173D0, 0x80017448}}, {14, {0x80016B10, 0x80016F80}}, {15, {0x80016430, 0x800168B4}},
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> words;
+    for (const auto& [type, fns] : types) {
+        words.emplace_back(kTable + 8 * type, fns.first);
+        words.emplace_back(kTable + 8 * type + 4, fns.second);
+    }
+    return words;
+}
+void write_resident_types(uint8_t* rdram);
+
 // The resources' game data, test-chosen (the game's values come with its ROM): G_MTX parameter
 // bytes by matrix mode (push+load, push, load, multiply), degrees to radians for the visibility
 // angle, normals of length 127, ten bytes a vertex entry, the field of view halved into
