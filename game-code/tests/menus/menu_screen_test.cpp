@@ -291,6 +291,10 @@ TEST_F(PageTextTest, BalanceShowsAtMost99999) {
 TEST_F(PageTextTest, DetailsShowTheSelectedItemOnlyWhenItIsInTheTable) {
     CounterTotal(rdram) = 500;
     show(kShopMode, kSellPage);
+    // What lies past the 40 entries (other tables of the game data) looks like a record.
+    poke<uint32_t>(ShopItems.end(), text("JUNK"));
+    poke<int16_t>(ShopItems.end() + 8, 7);
+    use_rom(rom);
     std::map<std::string, uint64_t> h;
     for (auto [name, entry] : {std::pair{"none", -1}, std::pair{"item 2", 2}, std::pair{"item 3", 3}, std::pair{"kind 41", 40},
                                std::pair{"kind 100", 99}}) {
