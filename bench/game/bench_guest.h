@@ -15,6 +15,8 @@
 #include "game/testing/fake_os.h"
 #include "game/testing/game_image.h"
 #include "game/testing/guest_memory.h"
+#include "game/testing/rom_builder.h"
+#include "game/testing/rule_data.h"
 #include "game/system/thread.h"
 
 namespace game::bench {
@@ -56,6 +58,14 @@ struct StartedGuest : BenchGuest {
         run(Thread_CreateSimple, {0x80000450u, MainThreadControl, kBootPriority});
         store<uint8_t>(rdram, MainThreadControl, 0);
         GfxSetupPending(rdram) = -1;
+        // The rule data the start-up builds the character state from.
+        const testing::RuleData rules;
+        testing::RomBuilder rom;
+        for (const auto& p : rules.rom()) rom.bytes(p.addr, p.bytes);
+        os.rom = rom.image();
+        for (const auto& p : rules.ram()) {
+            for (size_t i = 0; i < p.bytes.size(); ++i) store<uint8_t>(rdram, p.addr + static_cast<uint32_t>(i), p.bytes[i]);
+        }
         sysmain_startup(rdram, &ctx, MainThreadControl);
     }
 };

@@ -1,5 +1,4 @@
-// Stand-ins of the menu and save-screen services: each screen finishes on its second frame,
-// the information overlay on its second frame too.
+// Stand-ins of the save screen and the information overlay: each finishes on its second frame.
 #include "game/loops/event_scene.h"
 #include "game/loops/game_state.h"
 #include "game/kit/call.h"
@@ -17,18 +16,6 @@ int g_overlay_frames = 0;
 extern "C" {
 void func_80083EAC(uint8_t*, recomp_context*) { record("pak summaries reset"); }
 void func_80083F28(uint8_t*, recomp_context* ctx) { set_v0(ctx, game::standins::answers().flagged_event); }
-
-void func_80079910(uint8_t* rdram, recomp_context*) {
-    record("menu init", static_cast<uint16_t>(GameStateFlags(rdram).get()), static_cast<uint16_t>(MenuScreenMode.b(rdram).get()));
-    MenuModeFlags(rdram) = static_cast<int16_t>(MenuModeFlags(rdram) & ~(menu_flag::kNoAreaView | menu_flag::kMenuDone));
-    g_screen_frames = 0;
-}
-void func_80079CCC(uint8_t* rdram, recomp_context*) {
-    record("menu frame");
-    if (++g_screen_frames >= kScreenFrames) MenuModeFlags(rdram) |= menu_flag::kMenuDone;
-}
-void func_80079F34(uint8_t*, recomp_context*) { record("menu teardown"); }
-void func_8007A0B0(uint8_t*, recomp_context*) { record("menu mode change"); }
 
 void func_800831E0(uint8_t* rdram, recomp_context*) {
     record("save init", static_cast<uint16_t>(GameStateFlags(rdram).get()), static_cast<uint16_t>(MenuScreenMode.b(rdram).get()));

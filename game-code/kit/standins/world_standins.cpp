@@ -1,5 +1,8 @@
 // Stand-ins of the character-and-world services of the main loop: the pad latch, the message
 // window's state, the world objects and the per-frame hand-offs.
+#include "game/graphics/gfx_setup.h"
+#include "game/menus/menu_screen.h"
+#include "game/resources/model_matrices.h"
 #include "game/system/controller.h"
 #include "game/kit/call.h"
 #include "game/standins.h"
@@ -52,6 +55,47 @@ void func_80031914(uint8_t*, recomp_context* ctx) {
 void func_80031BB0(uint8_t*, recomp_context* ctx) {
     record("skip window wait");
     set_v0(ctx, -1);
+}
+
+// The message window as the menu screen drives it.
+void func_8003168C(uint8_t*, recomp_context*) { record("open window waiting"); }
+void func_800317E4(uint8_t*, recomp_context* ctx) {
+    record("restart window");
+    set_v0(ctx, game::standins::answers().message_window == -2 ? 1 : 0);
+}
+void func_80031C04(uint8_t* rdram, recomp_context* ctx) {
+    MessageWindowOptions(rdram) |= static_cast<uint16_t>(a0(ctx));
+    set_v0(ctx, MessageWindowOptions(rdram));
+}
+void func_80031C34(uint8_t* rdram, recomp_context* ctx) {
+    MessageWindowOptions(rdram) &= static_cast<uint16_t>(~a0(ctx));
+    set_v0(ctx, MessageWindowOptions(rdram));
+}
+
+// The held objects: the list stays as the caller built it; the kind counts follow the changes.
+void func_80029ED8(uint8_t*, recomp_context*) { record("refresh held objects"); }
+void func_80029C8C(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t kind = a0(ctx) & 0xFFFFu;
+    record("hold one more", kind);
+    if (kind < WorldObjectKindCounts.kCount && WorldObjectKindCounts(rdram, kind) < 255) WorldObjectKindCounts(rdram, kind) += uint8_t{1};
+}
+void func_800299C4(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr node = a0(ctx);
+    record("delete world object", node);
+    if (!in_console_ram(node) || node + WorldObject::kSize > kRamEnd) return;
+    const View<WorldObject> n(rdram, node);
+    const GuestAddr prev = n[WorldObject::prev], next = n[WorldObject::next];
+    if (in_console_ram(prev)) View<WorldObject>(rdram, prev)[WorldObject::next] = next;
+    if (in_console_ram(next)) View<WorldObject>(rdram, next)[WorldObject::prev] = prev;
+    n[WorldObject::prev] = 0u;
+    n[WorldObject::next] = 0u;
+    const uint32_t kind = static_cast<uint16_t>(n[WorldObject::kind].get());
+    if (kind < WorldObjectKindCounts.kCount && WorldObjectKindCounts(rdram, kind) > 0) WorldObjectKindCounts(rdram, kind) -= uint8_t{1};
+    n[WorldObject::area_a] = int16_t{0};
+}
+void func_8002D200(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr model = CarriedObjectModel(rdram);
+    if (model != 0) call(func_800B18C4, rdram, ctx, {MainDisplayListCursor.addr, model, 0});
 }
 
 void func_80033788(uint8_t*, recomp_context*) { record("debug overlay"); }

@@ -16,6 +16,7 @@
 #include "game/loops/main_loop.h"
 #include "game/system/mathutil.h"
 #include "game/loops/process.h"
+#include "game/menus/menu_screen.h"
 #include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
@@ -335,21 +336,25 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
     then([&] { task_done(); });
     then([&] { task_done(); });
     then([&] {
+        // A pair no menu page sets up: the menu screen ends in its first frame.
+        MenuScreenMode.set(rdram, 11, 23);
+        MenuShownMode(rdram) = -7;
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kEventScene));
         task_done();
     });
-    retraces(2);  // the menu screen's two frames
+    uint32_t flags_in_scene = 0;
+    then([&] {
+        flags_in_scene = static_cast<uint16_t>(peek<int16_t>(GameStateFlags.addr));
+        post(kRetraceRecord);
+    });
     then([&] { task_done(); });
     then([&] { task_done(); });
     run_loop();
     EXPECT_EQ(standins::count_calls("overlay teardown"), 1);
     EXPECT_EQ(NextAreaId.a(rdram), static_cast<int16_t>(0x8001));
     EXPECT_EQ(NextAreaId.b(rdram), 1);
-    EXPECT_EQ(standins::count_calls("menu teardown"), 1);
-    uint32_t flags_in_scene = 0;
-    for (const auto& c : standins::calls()) {
-        if (std::string_view(c.name) == "menu init") flags_in_scene = c.a0;
-    }
+    EXPECT_EQ(MenuShownMode(rdram), 11);  // the menu screen ran
+    EXPECT_EQ(MenuLabelsA(rdram, 0), 0u);  // and was torn down
     EXPECT_EQ(flags_in_scene & 0x44u, 0x44u);  // the status-screen bit set on the way in
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kEventScene | game_flag::kStatusScreen), 0);
     EXPECT_EQ(frame_word(), 0u);

@@ -10,6 +10,7 @@
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/layers.h"
+#include "game/menus/menu_screen.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -57,14 +58,22 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
             busy = peek<uint8_t>(CharacterBusyFlags.addr);
             post(kRetraceRecord);
         });
+        MenuShownMode(rdram) = -7;
         run(func_80005880, {MainThreadControl});
-        EXPECT_EQ(standins::count_calls(r.save ? "save init" : "menu init"), 1);
-        EXPECT_EQ(standins::count_calls(r.save ? "save teardown" : "menu teardown"), 1);
-        EXPECT_EQ(standins::count_calls(r.save ? "menu init" : "save init"), 0);
+        if (r.save) {
+            EXPECT_EQ(standins::count_calls("save init"), 1);
+            EXPECT_EQ(standins::count_calls("save teardown"), 1);
+            EXPECT_EQ(MenuShownMode(rdram), -7);  // no menu screen
+            // Two screen frames; the save screen's last one is neither drawn nor submitted.
+            EXPECT_EQ(standins::count_calls("save frame"), 2);
+        } else {
+            // No menu page is set up for these pairs: the screen ends in its first frame, drawn.
+            EXPECT_EQ(standins::count_calls("save init"), 0);
+            EXPECT_EQ(MenuShownMode(rdram), r.a);
+            EXPECT_EQ(MenuShownSubMode(rdram), r.b);
+        }
         EXPECT_EQ((peek<uint16_t>(MenuModeFlags.addr) & 0x8000u) != 0, r.save);
-        // Two screen frames; the save screen's last one is neither drawn nor submitted.
-        EXPECT_EQ(standins::count_calls(r.save ? "save frame" : "menu frame"), 2);
-        EXPECT_EQ(flips() - flips_before, r.save ? 1u : 2u);
+        EXPECT_EQ(flips() - flips_before, 1u);
         EXPECT_EQ(background_mask, r.background ? 16u : 8u);
         EXPECT_EQ(busy & 1u, 1u);
         EXPECT_EQ(MusicVolumeStep(rdram), -1);  // no ramp: bit 0x0040 was clear
@@ -103,7 +112,9 @@ TEST_F(ModeLoopTest, EventSceneModeChangeKeepsThePositionAndRampsOnRequest) {
     EXPECT_EQ(x, 31.0f);
     EXPECT_EQ(y, -7.5f);
     EXPECT_TRUE(reloaded);
-    EXPECT_EQ(standins::count_calls("menu mode change"), 1);
+    // The menu screen's mode change took the new page.
+    EXPECT_EQ(MenuShownMode(rdram), 11);
+    EXPECT_EQ(MenuShownSubMode(rdram), 26);
     // The music ramps back to full volume over 32 updates.
     EXPECT_EQ(MusicVolumeTarget(rdram), 0x7FFF);
     EXPECT_EQ(MusicVolumeStep(rdram), 0x7FFF / 32);

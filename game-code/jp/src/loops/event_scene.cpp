@@ -9,6 +9,7 @@
 #include "game/kit/call.h"
 #include "game/graphics/layers.h"
 #include "game/loops/main_loop.h"
+#include "game/menus/menu_screen.h"
 #include "game/system/mtxutil.h"
 #include "game/loops/process.h"
 #include "game/system/scheduler.h"

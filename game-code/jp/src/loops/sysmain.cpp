@@ -17,6 +17,7 @@
 #include "game/graphics/layers.h"
 #include "game/loops/map_navigation.h"
 #include "game/loops/main_loop.h"
+#include "game/menus/menu_screen.h"
 #include "game/system/os_imports.h"
 #include "game/loops/process.h"
 #include "game/system/scheduler.h"
@@ -42,7 +43,6 @@ inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
 
 // Start values of the words other subsystems own.
 inline constexpr Global<int16_t> EventIdA{0x801A8D80}, EventIdB{0x801A8D78}, EventIdC{0x801A8D70};
-inline constexpr Global<uint8_t> MenuScreenByte{0x801A7141};
 inline constexpr Global<uint32_t> NumberVariableWord{0x8015F86C};
 inline constexpr Global<int16_t> WindowWordA{0x80189610}, WindowWordB{0x80189AA8};
 inline constexpr GuestAddr kFixedTextA = 0x800D9EE4u, kFixedTextB = 0x800D9EF0u;
@@ -95,7 +95,7 @@ void write_start_values(uint8_t* rdram) {
     EventIdA(rdram) = 0;
     EventIdB(rdram) = 0;
     EventIdC(rdram) = 0;
-    MenuScreenByte(rdram) = 0;
+    MenuRememberedEntry(rdram) = int8_t{0};
     EventDataBlocks(rdram) = 0u;
     for (uint32_t i = 0; i < GameStateWords.kCount; ++i) GameStateWords(rdram, i) = 0;
 }

@@ -42,6 +42,14 @@ void func_80031728(uint8_t* rdram, recomp_context* ctx);  // close the message w
 void func_80031874(uint8_t* rdram, recomp_context* ctx);  // open it in queue mode
 void func_80031914(uint8_t* rdram, recomp_context* ctx);  // close it when it waits empty
 void func_80031BB0(uint8_t* rdram, recomp_context* ctx);  // skip its current wait
+void func_8003168C(uint8_t* rdram, recomp_context* ctx);  // open it in wait mode
+void func_800317E4(uint8_t* rdram, recomp_context* ctx);  // clear its queued texts, restart
+void func_80031C04(uint8_t* rdram, recomp_context* ctx);  // set window option bits
+void func_80031C34(uint8_t* rdram, recomp_context* ctx);  // clear window option bits
+void func_80029ED8(uint8_t* rdram, recomp_context* ctx);  // refresh the held-object list
+void func_80029C8C(uint8_t* rdram, recomp_context* ctx);  // hold one more object of a kind
+void func_800299C4(uint8_t* rdram, recomp_context* ctx);  // delete a world object
+void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
@@ -50,10 +58,6 @@ void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routi
 // Menus and save screen.
 void func_80083EAC(uint8_t* rdram, recomp_context* ctx);  // pak summaries reset
 void func_80083F28(uint8_t* rdram, recomp_context* ctx);  // event of the first set flag
-void func_80079910(uint8_t* rdram, recomp_context* ctx);  // menu screen init
-void func_80079CCC(uint8_t* rdram, recomp_context* ctx);  // menu screen frame
-void func_80079F34(uint8_t* rdram, recomp_context* ctx);  // menu screen teardown
-void func_8007A0B0(uint8_t* rdram, recomp_context* ctx);  // menu screen mode change
 void func_800831E0(uint8_t* rdram, recomp_context* ctx);  // save screen init
 void func_80083700(uint8_t* rdram, recomp_context* ctx);  // save screen frame
 void func_80083AD0(uint8_t* rdram, recomp_context* ctx);  // save screen teardown
@@ -141,6 +145,14 @@ inline void reset() {
     X(0x80031874, func_80031874) \
     X(0x80031914, func_80031914) \
     X(0x80031BB0, func_80031BB0) \
+    X(0x8003168C, func_8003168C) \
+    X(0x800317E4, func_800317E4) \
+    X(0x80031C04, func_80031C04) \
+    X(0x80031C34, func_80031C34) \
+    X(0x80029ED8, func_80029ED8) \
+    X(0x80029C8C, func_80029C8C) \
+    X(0x800299C4, func_800299C4) \
+    X(0x8002D200, func_8002D200) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
@@ -149,10 +161,6 @@ inline void reset() {
     /* Menus and save screen */ \
     X(0x80083EAC, func_80083EAC) \
     X(0x80083F28, func_80083F28) \
-    X(0x80079910, func_80079910) \
-    X(0x80079CCC, func_80079CCC) \
-    X(0x80079F34, func_80079F34) \
-    X(0x8007A0B0, func_8007A0B0) \
     X(0x800831E0, func_800831E0) \
     X(0x80083700, func_80083700) \
     X(0x80083AD0, func_80083AD0) \
