@@ -334,10 +334,11 @@ TEST_F(PageTextTest, LabelsTakeTheOptionColoursAndTheDisabledSell) {
     show(kShopMode, kItemMainPage);
     options({{-100, 40, 0, 60, 1, 0x1111, -1, 0}, {-100, 20, 0, 30, 2, 0x2222, -1, 0}, {-100, 0, 0, 10, 0, 0x3333, -1, 0}});
     MenuScreenFlags(rdram) = sf::kTextShown;
+    const uint16_t unlabelled = palette(3);
     draw();
     EXPECT_EQ(palette(1), 0x1111);
     EXPECT_EQ(palette(2), 0x2222);
-    EXPECT_EQ(palette(3), 0);  // no label: no colour
+    EXPECT_EQ(palette(3), unlabelled);  // no label: its colour is left as it was
     MenuScreenFlags(rdram) = sf::kTextShown | sf::kNothingHeld;
     draw();
     EXPECT_EQ(palette(2), kColourDisabled);

@@ -21,6 +21,8 @@
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
 
 using namespace game;
 

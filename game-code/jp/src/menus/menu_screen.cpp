@@ -17,6 +17,7 @@
 #include "game/system/boot.h"
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
+#include "game/residents/text_sprites.h"
 
 using namespace game;
 

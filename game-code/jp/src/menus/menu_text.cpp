@@ -11,6 +11,7 @@
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/text/console.h"
+#include "game/residents/text_sprites.h"
 
 using namespace game;
 
