@@ -318,7 +318,7 @@ void BM_DrawDataUpload(benchmark::State &bench) {
     gpu.attach(r.state);
     r.warmUp();
     WorkloadQueue &queue = r.state.workloadQueue();
-    Workload &w = *queue.workloads[(queue.writeCursor + WorkloadQueue::WorkloadCount - 1) % WorkloadQueue::WorkloadCount];
+    Workload &w = *queue.workloads[(queue.cursors.write + WorkloadQueue::WorkloadCount - 1) % WorkloadQueue::WorkloadCount];
     RenderWorker &worker = *gpu.worker;
     BufferUploader &uploader = *gpu.drawUploader;
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "prism/common/math_types.h"
+#include "prism/common/single_producer_ring.h"
 #include "prism/common/timer.h"
 #include "prism/common/user_configuration.h"
 #include "prism/gpu/framebuffer_change.h"
@@ -86,12 +87,10 @@ struct WorkloadQueue {
 
     External ext;
     std::array<std::unique_ptr<Workload>, WorkloadCount> workloads;
-    uint32_t readCursor = 0;
-    uint32_t writeCursor = 0;
-    // The slot the render thread released last; the write cursor never moves onto it.
-    uint32_t barrierCursor = 3;
-    std::mutex cursorMutex;
-    std::condition_variable cursorCondition;
+    std::atomic<bool> running{false};
+    // The slot the render thread released last stays its own as well: the previous game frame
+    // reads it.
+    SingleProducerRing cursors{WorkloadCount, 1, running};
     uint64_t processedWorkloadId = 0;
     uint64_t lastPresentId = 0;
     std::mutex workloadIdMutex;
@@ -105,7 +104,6 @@ struct WorkloadQueue {
     std::mutex workerMutex;
     // Held by the render thread from taking a workload until it is finished.
     std::mutex renderMutex;
-    std::atomic<bool> running{false};
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
     std::unique_ptr<FramebufferRenderer> framebufferRenderer;
@@ -149,7 +147,7 @@ struct WorkloadQueue {
     // No lock: only while no thread runs.
     void reset();
 
-    Workload &current() { return *workloads[writeCursor]; }
+    Workload &current() { return *workloads[cursors.write]; }
     // The four slots, as game-frame matching and the processors take them.
     std::array<Workload *, WorkloadCount> ring() const;
     // Producer (Gfx Thread): hands the filled slot over; spins while the next slot is the one the
@@ -157,7 +155,7 @@ struct WorkloadQueue {
     void advanceToNextWorkload();
     // Draws the newest written workload again (the paused debugger path).
     void repeatLastWorkload();
-    uint32_t previousWriteCursor() const { return (writeCursor + WorkloadCount - 1) & 3; }
+    uint32_t previousWriteCursor() const { return cursors.previousWrite(); }
     // Returns once the render thread is between workloads.
     void waitForIdle();
     // Returns once the first frame of workload id is drawn, or the queue stops.
