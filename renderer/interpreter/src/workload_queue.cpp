@@ -367,8 +367,22 @@ void WorkloadQueue::renderThreadLoop() {
             }
             const int64_t drawStart = now();
             if (framebufferRenderer) {
-                threadRenderFrame(curFrame, prevFrame, config, w.debuggerRenderer, w.debuggerCamera, curWeight, prevWeight, tally.rateFactor(interpolate),
-                                  overrideKey, overridePairIndex, target, targetNumber, matchUploads, false, tilesMoved, lookAtsMatched);
+                FrameRequest request;
+                request.curFrame = &curFrame;
+                request.prevFrame = &prevFrame;
+                request.config = &config;
+                request.debuggerRenderer = &w.debuggerRenderer;
+                request.curFrameWeight = curWeight;
+                request.prevFrameWeight = prevWeight;
+                request.deltaTime = tally.rateFactor(interpolate);
+                request.overrideTargetKey = overrideKey;
+                request.overrideTargetFbPairIndex = overridePairIndex;
+                request.overrideTarget = target;
+                request.overrideTargetModifier = targetNumber;
+                request.matchUploadsPending = matchUploads;
+                request.interpolateTiles = tilesMoved;
+                request.interpolateLookAts = lookAtsMatched;
+                threadRenderFrame(request);
             }
             const int64_t drawTime = now() - drawStart;
             if (i == 1) threadAdvanceWorkloadId(w.workloadId);

@@ -43,6 +43,7 @@ struct TextureCache;
 struct RSPProcessor;
 struct VertexProcessor;
 struct GameFrame;
+struct PairTargets;
 class PresentQueue;
 class FramebufferRenderer;
 class RasterShaderCache;
@@ -169,17 +170,44 @@ struct WorkloadQueue {
     void threadConfigurationValidate();
     void threadAdvanceBarrier();
     void threadAdvanceWorkloadId(uint64_t id);
-    void threadRenderFrame(GameFrame &curFrame, const GameFrame &prevFrame, const WorkloadConfiguration &workloadConfig,
-                           const DebuggerRenderer &debuggerRenderer, const DebuggerCamera &debuggerCamera, float curFrameWeight,
-                           float prevFrameWeight, float deltaTime, RenderTargetKey overrideTargetKey, int overrideTargetFbPairIndex,
-                           RenderTarget *overrideTarget, uint32_t overrideTargetModifier, bool matchUploadsPending, bool configUploadsPending,
-                           bool interpolateTiles, bool interpolateLookAts);
+    // One output frame of the current game frame.
+    struct FrameRequest {
+        GameFrame *curFrame = nullptr;
+        const GameFrame *prevFrame = nullptr;
+        const WorkloadConfiguration *config = nullptr;
+        const DebuggerRenderer *debuggerRenderer = nullptr;
+        // Positions of this frame and the one before it between the previous game frame (0) and
+        // the current one (1).
+        float curFrameWeight = 1.0f;
+        float prevFrameWeight = 0.0f;
+        float deltaTime = 0.0f;
+        // The pair drawing into the shown frame buffer draws into `overrideTarget` (an
+        // interpolation target), whose framebuffers `overrideTargetModifier` tells apart.
+        RenderTargetKey overrideTargetKey;
+        int overrideTargetFbPairIndex = -1;
+        RenderTarget *overrideTarget = nullptr;
+        uint32_t overrideTargetModifier = 0;
+        // Uploads to join the first workload's setup pass, and the processors to run.
+        bool matchUploadsPending = false;
+        bool configUploadsPending = false;
+        bool interpolateTiles = false;
+        bool interpolateLookAts = false;
+    };
+    void threadRenderFrame(const FrameRequest &request);
     void renderThreadLoop();
     void idleThreadLoop();
 
 private:
     // Waits on the present counters end when this is false (either queue stopped).
     bool presentWaitsGoOn() const;
+
+    // The steps of threadRenderFrame.
+    struct FrameContext;
+    void threadInterpolate(FrameContext &frame);
+    bool threadResolvePair(FrameContext &frame, const Workload &w, uint32_t pairIndex, PairTargets &t);
+    void threadPrepareWorkload(FrameContext &frame, Workload &w);
+    void threadRecordWorkload(FrameContext &frame, Workload &w);
+    void threadSubmitWorkload(FrameContext &frame);
 };
 
 } // namespace Prism
