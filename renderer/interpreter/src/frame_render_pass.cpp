@@ -9,7 +9,7 @@
 #include <set>
 
 #include "prism/gpu/framebuffer_renderer.h"
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/rsp_processor.h"
 #include "prism/gpu/target_update.h"

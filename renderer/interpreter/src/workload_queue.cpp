@@ -5,7 +5,7 @@
 
 #include "prism/common/thread.h"
 #include "prism/gpu/framebuffer_renderer.h"
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 #include "prism/interpreter/present_queue.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/rsp_processor.h"
