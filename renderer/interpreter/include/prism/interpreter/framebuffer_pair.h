@@ -13,7 +13,7 @@
 #include "prism/gpu/framebuffer_operation.h"
 #include "prism/gpu/shader_description.h"
 #include "prism/interpreter/draw_call.h"
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 #include "prism/interpreter/light_manager.h"
 
 namespace Prism {

@@ -18,7 +18,7 @@
 #include "prism/gpu/shader_records.h"
 #include "prism/interpreter/draw_call.h"
 #include "prism/interpreter/framebuffer_pair.h"
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 #include "prism/interpreter/standins/developer_tools.h"
 #include "rhi/rhi.h"
 
