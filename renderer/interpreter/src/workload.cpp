@@ -174,19 +174,6 @@ void Workload::uploadDrawData(RenderWorker *worker, BufferUploader *uploader) {
     uploader->submit(worker, uploads);
 }
 
-void updateOutputBuffer(RenderWorker *worker, ComputedBuffer &buffer, uint64_t requiredSize, uint32_t bufferFlags) {
-    if (buffer.allocatedSize >= requiredSize) {
-        return;
-    }
-    buffer.allocatedSize = (requiredSize * 3 / 2 + 255) / 256 * 256;
-    buffer.buffer.reset();
-    if (worker != nullptr) {
-        buffer.buffer = worker->device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(
-            buffer.allocatedSize, bufferFlags | rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::UNORDERED_ACCESS));
-    }
-    buffer.computedSize = 0;
-}
-
 void Workload::updateOutputBuffers(RenderWorker *worker) {
     namespace Flag = rhi::RenderBufferFlag;
     const uint64_t n = drawData.worldIndices.size();
