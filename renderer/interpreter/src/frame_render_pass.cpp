@@ -172,7 +172,7 @@ void WorkloadQueue::threadPrepareWorkload(FrameContext &frame, Workload &w) {
             const uint32_t discriminator = t.colorTarget != nullptr && t.colorTarget == request.overrideTarget ? request.overrideTargetModifier : 0;
             const RenderFramebufferKey key{t.colorKey, t.depthKey, discriminator};
             params.fbStorage = renderFramebufferManager->get(key, t.colorTarget, t.depthTarget != nullptr ? t.depthTarget : dummyDepthTarget.get());
-            params.workload = &w;
+            params.input = &w;
             params.fbPairIndex = p;
             params.fbWidth = t.fbWidth;
             params.fbHeight = t.fbHeight;

@@ -162,7 +162,7 @@ void State::renderRangeToRAM(Workload &w, uint32_t end) {
         FramebufferRenderer::DrawParams params;
         params.worker = worker;
         params.fbStorage = renderFramebufferManager->get(key, g.colorTarget, depth);
-        params.workload = &w;
+        params.input = &w;
         params.fbPairIndex = i;
         params.fbWidth = params.targetWidth = pair.colorImage.width;
         params.fbHeight = params.targetHeight = g.colorRowEnd;

@@ -192,6 +192,26 @@ void Workload::resetWorldOutputBuffers() {
     for (uint32_t i = OutputBuffers::WorldPositions; i <= OutputBuffers::WorldVelocities; i++) outputBuffers.buffers[i].computedSize = 0;
 }
 
+PairInput Workload::pairInput(uint32_t pairIndex) const {
+    const FramebufferPair &pair = fbPairs[pairIndex];
+    PairInput input;
+    input.colorSiz = pair.colorImage.siz;
+    input.drawRect = pair.drawRect;
+    input.projectionCount = pair.projectionCount;
+    return input;
+}
+
+ProjectionInput Workload::projectionInput(uint32_t pairIndex, uint32_t projectionIndex) const {
+    const Projection &projection = fbPairs[pairIndex].projections[projectionIndex];
+    ProjectionInput input;
+    input.type = projection.type;
+    input.transformsIndex = projection.transformsIndex;
+    input.scissorRect = projection.scissorRect;
+    input.gameCalls = projection.gameCalls.data();
+    input.gameCallCount = projection.gameCallCount;
+    return input;
+}
+
 bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t colorFmt, uint8_t colorSiz, uint16_t colorWidth, uint32_t depthAddress) {
     bool added = true;
     if (fbPairCount > 0 && fbPairs[fbPairCount - 1].isEmpty()) {

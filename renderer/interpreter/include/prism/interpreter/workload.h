@@ -13,6 +13,7 @@
 #include "prism/common/math_types.h"
 #include "prism/gpu/buffer_uploader.h"
 #include "prism/gpu/draw_data.h"
+#include "prism/gpu/frame_input.h"
 #include "prism/gpu/framebuffer_change.h"
 #include "prism/gpu/interop.h"
 #include "prism/interpreter/draw_call.h"
@@ -44,7 +45,7 @@ struct SpriteCommand {
     uint64_t commandId = 0;
 };
 
-struct Workload {
+struct Workload final : FrameInput {
     uint64_t submissionId = 0;
     DrawData drawData;
     std::array<std::pair<uint64_t, uint64_t>, uint32_t(DrawRange::Count)> drawRanges{};
@@ -96,6 +97,13 @@ struct Workload {
     bool addFramebufferPair(uint32_t colorAddress, uint8_t colorFmt, uint8_t colorSiz, uint16_t colorWidth, uint32_t depthAddress);
     uint32_t currentFramebufferPairIndex() const { return fbPairCount > 0 ? fbPairCount - 1 : 0; }
     FramebufferPair &currentFramebufferPair() { return fbPairs[currentFramebufferPairIndex()]; }
+
+    // What the GPU side reads.
+    PairInput pairInput(uint32_t pairIndex) const override;
+    ProjectionInput projectionInput(uint32_t pairIndex, uint32_t projectionIndex) const override;
+    const DrawData &inputDrawData() const override { return drawData; }
+    const DrawBuffers &inputDrawBuffers() const override { return drawBuffers; }
+    const OutputBuffers &inputOutputBuffers() const override { return outputBuffers; }
 
 private:
     std::vector<BufferUploader::Upload> uploads;
