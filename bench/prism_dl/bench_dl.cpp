@@ -318,7 +318,7 @@ void BM_DrawDataUpload(benchmark::State &bench) {
     gpu.attach(r.state);
     r.warmUp();
     WorkloadQueue &queue = r.state.workloadQueue();
-    Workload &w = *queue.workloads[(queue.writeCursor + WorkloadQueue::WorkloadCount - 1) % WorkloadQueue::WorkloadCount];
+    Workload &w = *queue.workloads[(queue.cursors.write + WorkloadQueue::WorkloadCount - 1) % WorkloadQueue::WorkloadCount];
     RenderWorker &worker = *gpu.worker;
     BufferUploader &uploader = *gpu.drawUploader;
 
@@ -439,8 +439,23 @@ struct PassRun {
     void render(GameFrame &cur, const GameFrame &prev, float curWeight = 1.0f, float prevWeight = 0.0f, RenderTargetKey overrideKey = {},
                 int overridePair = -1, RenderTarget *overrideTarget = nullptr, uint32_t targetNumber = 0, bool matchUploads = false,
                 bool tiles = false, bool lookAts = false) {
-        queue->threadRenderFrame(cur, prev, config, DebuggerRenderer(), DebuggerCamera(), curWeight, prevWeight, 1.0f / 30.0f, overrideKey,
-                                 overridePair, overrideTarget, targetNumber, matchUploads, false, tiles, lookAts);
+        const DebuggerRenderer debugger;
+        WorkloadQueue::FrameRequest request;
+        request.curFrame = &cur;
+        request.prevFrame = &prev;
+        request.config = &config;
+        request.debuggerRenderer = &debugger;
+        request.curFrameWeight = curWeight;
+        request.prevFrameWeight = prevWeight;
+        request.deltaTime = 1.0f / 30.0f;
+        request.overrideTargetKey = overrideKey;
+        request.overrideTargetFbPairIndex = overridePair;
+        request.overrideTarget = overrideTarget;
+        request.overrideTargetModifier = targetNumber;
+        request.matchUploadsPending = matchUploads;
+        request.interpolateTiles = tiles;
+        request.interpolateLookAts = lookAts;
+        queue->threadRenderFrame(request);
     }
     // Targets, framebuffers and scratch reach their frame size, and the frame's specialised
     // shaders are compiled (on the cache's threads), before anything is counted.

@@ -145,7 +145,7 @@ void BM_Recording(benchmark::State &bench) {
             FramebufferRenderer::DrawParams params;
             params.worker = worker;
             params.fbStorage = storage;
-            params.workload = &w;
+            params.input = &w;
             params.fbPairIndex = p;
             params.fbWidth = params.targetWidth = PixelScene::Width;
             params.fbHeight = params.targetHeight = PixelScene::Height;

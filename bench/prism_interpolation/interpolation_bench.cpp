@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "frame_builder.h"
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 
 #include "../allocation_counter.h"
 

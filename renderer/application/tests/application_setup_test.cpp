@@ -471,8 +471,8 @@ TEST_F(ApplicationSetup, TeardownWhileThePresentThreadWaitsForAWorkload) {
     present.workloadId = 1000;
     queue.advanceToNextPresent();
     const auto taken = [&] {
-        std::lock_guard lock(queue.cursorMutex);
-        return queue.cursor == queue.writeCursor;
+        std::lock_guard lock(queue.cursors.mutex);
+        return queue.cursors.read == queue.cursors.write;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!taken() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();

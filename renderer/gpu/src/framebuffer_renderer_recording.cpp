@@ -3,9 +3,9 @@
 #include "prism/gpu/framebuffer_renderer.h"
 
 #include "prism/common/color_converter.h"
+#include "prism/gpu/frame_input.h"
 #include "prism/gpu/framebuffer_manager.h"
 #include "prism/gpu/raster_shader_cache.h"
-#include "prism/interpreter/workload.h"
 #include "prism/texture_cache/texture_cache.h"
 
 #include <algorithm>
@@ -72,13 +72,13 @@ rhi::RenderViewport convertViewportRect(const FixedRect &rect, pmath::float2 sca
 void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
     const pmath::float2 scale = params.resolutionScale;
     // The scale divides below: callers keep it above 0.
-    if (!(scale.x > 0.0f) || !(scale.y > 0.0f) || params.workload == nullptr || params.fbStorage == nullptr) {
+    if (!(scale.x > 0.0f) || !(scale.y > 0.0f) || params.input == nullptr || params.fbStorage == nullptr) {
         std::fprintf(stderr, "[Prism] A framebuffer pair was not recorded: scale %g x %g or no workload or storage\n", double(scale.x), double(scale.y));
         return;
     }
-    const Workload &workload = *params.workload;
-    const FramebufferPair &pair = workload.fbPairs[params.fbPairIndex];
-    const DrawData &data = workload.drawData;
+    const FrameInput &input = *params.input;
+    const PairInput pair = input.pairInput(params.fbPairIndex);
+    const DrawData &data = input.inputDrawData();
     const float sx = scale.x, sy = scale.y;
     const int32_t W = int32_t(params.fbWidth);
     const float B = params.extAspectPercentage;
@@ -129,8 +129,8 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
         }
     }
 
-    const OutputBuffers &out = workload.outputBuffers;
-    const DrawBuffers &buffers = workload.drawBuffers;
+    const OutputBuffers &out = input.inputOutputBuffers();
+    const DrawBuffers &buffers = input.inputDrawBuffers();
     inputSlots[0] = {0, 16};
     inputSlots[1] = {1, 8};
     inputSlots[2] = {2, 16};
@@ -174,7 +174,7 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
     int64_t testInstruction = -1;
     uint32_t testCursor = 0;
     for (uint32_t p = 0; p < pair.projectionCount && n < params.maxDrawCalls; p++) {
-        const Projection &projection = pair.projections[p];
+        const ProjectionInput projection = input.projectionInput(params.fbPairIndex, p);
         if (projection.scissorRect.isNull()) continue;
         pmath::float2 screenOffset = defaultOffset;
         float xScale = 1.0f;
@@ -227,8 +227,8 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                 if (call.highlightColor != 0) {
                     color = ColorConverter::RGBA32::toRGBAF(call.highlightColor);
                 } else if (hasColorTarget) {
-                    color = pair.colorImage.siz == 3 ? ColorConverter::RGBA32::toRGBAF(c.fillColor)
-                                                     : ColorConverter::RGBA16::toRGBAF(uint16_t(c.fillColor & 0xFFFF));
+                    color = pair.colorSiz == 3 ? ColorConverter::RGBA32::toRGBAF(c.fillColor)
+                                               : ColorConverter::RGBA16::toRGBAF(uint16_t(c.fillColor & 0xFFFF));
                 } else {
                     color = float4{ColorConverter::D16::toF(uint16_t(c.fillColor & 0xFFFF)), 0.0f, 0.0f, 0.0f};
                 }
@@ -268,17 +268,17 @@ void FramebufferRenderer::addFramebuffer(const DrawParams &params) {
                 pmath::float2 screenScale{xScale, 1.0f};
                 pmath::float2 offset = screenOffset;
                 switch (projection.type) {
-                case Projection::Type::Perspective:
-                case Projection::Type::Orthographic:
+                case ProjectionType::Perspective:
+                case ProjectionType::Orthographic:
                     r.kind = RasterInstruction::Kind::IndexedDraw;
                     r.start = testInstruction >= 0 ? testCursor : call.faceIndexStart;
                     drawA = A;
                     break;
-                case Projection::Type::Triangle:
+                case ProjectionType::Triangle:
                     r.kind = RasterInstruction::Kind::TriangleDraw;
                     r.start = call.rectVertexStart;
                     break;
-                case Projection::Type::Rectangle: {
+                case ProjectionType::Rectangle: {
                     r.kind = RasterInstruction::Kind::RectangleDraw;
                     r.start = call.rectVertexStart;
                     bool stretch;

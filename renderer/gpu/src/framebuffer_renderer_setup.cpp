@@ -3,7 +3,7 @@
 #include "prism/gpu/framebuffer_renderer.h"
 
 #include "prism/gpu/rsp_processor.h"
-#include "prism/interpreter/workload.h"
+#include "prism/gpu/draw_data.h"
 #include "prism/texture_cache/texture_cache.h"
 
 #include <algorithm>

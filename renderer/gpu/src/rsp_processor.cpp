@@ -1,6 +1,6 @@
 #include "prism/gpu/rsp_processor.h"
 
-#include "prism/interpreter/workload.h"
+#include "prism/gpu/draw_data.h"
 
 namespace Prism {
 

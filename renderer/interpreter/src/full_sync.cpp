@@ -586,7 +586,7 @@ void State::fullSync() {
     frameTimer.log();
     frameTimer.reset();
     WorkloadQueue &queue = workloadQueue();
-    lastFullSyncCursor = queue.writeCursor;
+    lastFullSyncCursor = queue.cursors.write;
     buildExtraParams(w);
     advanceWorkload(w, false);
     queue.advanceToNextWorkload();

@@ -37,8 +37,7 @@ void PresentQueue::setup(const External &external_) {
 void PresentQueue::stop() {
     presentThreadRunning = false;
     // Each waiter tests the flag under its own mutex: take it once so none misses the notification.
-    { std::lock_guard lock(cursorMutex); }
-    cursorCondition.notify_all();
+    cursors.wakeConsumer();
     // Ends every wait on the interpolation progress, ours and the render thread's.
     if (external.sharedResources != nullptr) external.sharedResources->stop();
     // The thread may wait for a workload the render thread will never finish.
@@ -55,43 +54,14 @@ void PresentQueue::stop() {
 }
 
 void PresentQueue::reset() {
-    std::lock_guard lock(cursorMutex);
-    cursor = writeCursor = barrierCursor = 0;
+    cursors.reset();
     std::lock_guard idLock(presentIdMutex);
     presentId = 0;
 }
 
-void PresentQueue::advanceToNextPresent() {
-    const uint32_t next = (writeCursor + 1) % PresentCount;
-    // With every slot in use the producer waits here for the present thread to finish one.
-    for (;;) {
-        std::lock_guard lock(cursorMutex);
-        if (barrierCursor != next) {
-            break;
-        }
-        if (!presentThreadRunning) {
-            // Nobody reads this ring (never started, or stopped): hand-overs are dropped.
-            barrierCursor = cursor = writeCursor;
-            break;
-        }
-    }
-    {
-        std::lock_guard lock(cursorMutex);
-        writeCursor = next;
-        if (!presentThreadRunning) {
-            barrierCursor = cursor = next;
-        }
-    }
-    cursorCondition.notify_all();
-}
+void PresentQueue::advanceToNextPresent() { cursors.handOver(); }
 
-void PresentQueue::repeatLastPresent() {
-    {
-        std::lock_guard lock(cursorMutex);
-        cursor = previousWriteCursor();
-    }
-    cursorCondition.notify_all();
-}
+void PresentQueue::repeatLastPresent() { cursors.repeatLast(); }
 
 void PresentQueue::waitForIdle() { std::lock_guard lock(presentMutex); }
 
@@ -124,10 +94,7 @@ void PresentQueue::skipInterpolation() {
     shared->interpolationCondition.notify_all();
 }
 
-void PresentQueue::threadAdvanceBarrier() {
-    std::lock_guard lock(cursorMutex);
-    barrierCursor = (barrierCursor + 1) % PresentCount;
-}
+void PresentQueue::threadAdvanceBarrier() { cursors.release(); }
 
 void PresentQueue::publishDisplayRefreshRate(uint32_t swapChainRate) {
     SharedQueueResources *shared = external.sharedResources;
@@ -158,18 +125,7 @@ void PresentQueue::threadLoop() {
     bool skip = false;
     while (presentThreadRunning) {
         uint32_t index = 0;
-        bool taken = false;
-        {
-            std::unique_lock lock(cursorMutex);
-            cursorCondition.wait(lock, [&] { return writeCursor != cursor || !presentThreadRunning; });
-            if (presentThreadRunning) {
-                index = cursor;
-                skip = writeCursor != (index + 1) % PresentCount;
-                cursor = (index + 1) % PresentCount;
-                taken = true;
-            }
-        }
-        if (!taken) continue;
+        if (!cursors.take(index, skip)) continue;
 
         std::lock_guard presentLock(presentMutex);
         if (drawable) {

@@ -8,6 +8,8 @@
 
 #include "prism/gpu/raster_shader.h"
 #include "prism/gpu/raster_shader_cache.h"
+#include "prism/gpu/target_update.h"
+#include "prism/interpreter/pair_targets.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/state.h"
 #include "prism/texture_cache/texture_cache.h"
@@ -35,33 +37,27 @@ bool State::canRenderToRAM() const {
 
 State::PairGeometry State::pairGeometry(const FramebufferPair &pair) {
     PairGeometry g;
+    PairTargetOptions options;
+    options.native = true;
+    PairTargets t;
+    resolvePairTargets(pair, options, framebufferManager, renderTargetManager, t);
+    g.colorFb = t.colorFb;
+    g.depthFb = t.depthFb;
+    g.colorKey = t.colorKey;
+    g.depthKey = t.depthKey;
+    g.colorTarget = t.colorTarget;
+    g.depthTarget = t.depthTarget;
+    g.targetWidth = t.targetWidth;
+    g.targetHeight = t.targetHeight;
+    // What goes back to guest memory: the rows drawn, a single row only as wide as drawn.
     const FixedRect &R = pair.drawColorRect, &D = pair.drawDepthRect;
-    const int32_t rows = std::max(R.bottom(true), 0);
-    const uint32_t imageWidth = pair.colorImage.width;
-    g.colorWidth = clippedWidth(imageWidth, R, rows);
-    g.colorFb = &framebufferManager.get(pair.colorImage.address, pair.colorImage.siz, imageWidth, uint32_t(rows));
-    if (pair.depthRead || pair.depthWrite) {
-        g.depthFb = &framebufferManager.get(pair.depthImageAddress, 2, imageWidth, uint32_t(rows));
-        g.depthFb->usedAsDepth = true;
-        if (!D.isEmpty()) g.depthWidth = clippedWidth(imageWidth, D, std::max(D.bottom(true), 0));
-    }
+    g.colorWidth = clippedWidth(t.fbWidth, R, int32_t(t.fbHeight));
     g.colorRowStart = nonNegative(R.top(false));
-    g.colorRowEnd = uint32_t(rows);
+    g.colorRowEnd = t.fbHeight;
+    if (g.depthFb != nullptr && !D.isEmpty()) g.depthWidth = clippedWidth(t.fbWidth, D, std::max(D.bottom(true), 0));
     if (g.depthWidth != 0) {
         g.depthRowStart = nonNegative(D.top(false));
         g.depthRowEnd = nonNegative(D.bottom(true));
-    }
-    g.colorKey = RenderTargetKey(g.colorFb->addressStart, g.colorFb->width, g.colorFb->siz, Framebuffer::Type::Color);
-    g.colorTarget = renderTargetManager.get(g.colorKey, false);
-    if (g.depthFb != nullptr) {
-        g.depthKey = RenderTargetKey(g.depthFb->addressStart, g.depthFb->width, g.depthFb->siz, Framebuffer::Type::Depth);
-        g.depthTarget = renderTargetManager.get(g.depthKey, false);
-    }
-    g.targetWidth = std::max(g.colorFb->width, g.colorTarget->width);
-    g.targetHeight = std::max(g.colorRowEnd, g.colorTarget->height);
-    if (g.depthTarget != nullptr) {
-        g.targetWidth = std::max(g.targetWidth, g.depthTarget->width);
-        g.targetHeight = std::max(g.targetHeight, g.depthTarget->height);
     }
     return g;
 }
@@ -103,47 +99,17 @@ void State::storeGuestRows(Workload &w, uint32_t pairIndex, uint32_t address, ui
 
 bool State::loadTargetFromRAM(Workload &w, uint32_t pairIndex, Framebuffer &fb, RenderTarget *target, Framebuffer::Type type, uint8_t fmt,
                               bool syncRequired) {
-    RenderWorker *worker = ext.framebufferGraphicsWorker;
-    const bool depth = type == Framebuffer::Type::Depth;
-    const auto clear = [&] {
-        if (depth) {
-            target->clearDepthTarget(worker);
-        } else {
-            target->clearColorTarget(worker);
-        }
-        fb.loadedHeight = 0;
-    };
-    // The image last written as the other kind (colour as depth or depth as colour) comes from
-    // that kind's target of the same address.
-    RenderTarget *other = !syncRequired && fb.isLastWriteDifferent(type)
-                              ? renderTargetManager.get(RenderTargetKey(fb.addressStart, fb.width, fb.siz, fb.lastWriteType), false)
-                              : nullptr;
-    if (syncRequired) {
-        // The CPU changed the image since the GPU last wrote it: start again from guest memory.
-        fb.discardLastWrite();
-        clear();
-    } else if (other != nullptr && !other->isEmpty()) {
-        const FixedRect &r = fb.modifiedRect;
-        target->copyFromTarget(worker, other, nonNegative(r.left(false)), nonNegative(r.top(false)), nonNegative(r.width(false, true)),
-                               nonNegative(r.height(false, true)), ext.shaderLibrary);
-        fb.discardLastWrite();
-    } else if (fb.loadedHeight == 0) {
-        clear();
-    }
-    bool changed = false;
+    TargetUpdate update;
+    update.worker = ext.framebufferGraphicsWorker;
+    update.library = ext.shaderLibrary;
+    update.targets = &renderTargetManager;
+    update.fromGuestMemory = true;
+    update.refresh(fb, target, type, syncRequired);
     if (fb.loadedHeight < fb.height) {
-        const uint32_t rows = fb.height - fb.loadedHeight;
         const uint64_t rowBytes = fb.imageRowBytes(fb.width);
-        storeGuestRows(w, pairIndex, uint32_t(fb.addressStart + fb.loadedHeight * rowBytes), rows * rowBytes);
-        FramebufferChange *change = fb.readChangeFromStorage(worker, w.fbStorage, framebufferChangePool, type, fmt, pairIndex, fb.loadedHeight,
-                                                             rows, ext.shaderLibrary);
-        if (change != nullptr) {
-            target->copyFromChanges(worker, *change, fb.width, rows, fb.loadedHeight, ext.shaderLibrary);
-            changed = true;
-        }
-        fb.loadedHeight = fb.height;
+        storeGuestRows(w, pairIndex, uint32_t(fb.addressStart + fb.loadedHeight * rowBytes), (fb.height - fb.loadedHeight) * rowBytes);
     }
-    return changed;
+    return update.loadRows(fb, target, w.fbStorage, framebufferChangePool, type, fmt, pairIndex);
 }
 
 void State::recordPairToRAM(Workload &w, uint32_t pairIndex, const PairGeometry &g) {
@@ -196,7 +162,7 @@ void State::renderRangeToRAM(Workload &w, uint32_t end) {
         FramebufferRenderer::DrawParams params;
         params.worker = worker;
         params.fbStorage = renderFramebufferManager->get(key, g.colorTarget, depth);
-        params.workload = &w;
+        params.input = &w;
         params.fbPairIndex = i;
         params.fbWidth = params.targetWidth = pair.colorImage.width;
         params.fbHeight = params.targetHeight = g.colorRowEnd;

@@ -174,19 +174,6 @@ void Workload::uploadDrawData(RenderWorker *worker, BufferUploader *uploader) {
     uploader->submit(worker, uploads);
 }
 
-void updateOutputBuffer(RenderWorker *worker, ComputedBuffer &buffer, uint64_t requiredSize, uint32_t bufferFlags) {
-    if (buffer.allocatedSize >= requiredSize) {
-        return;
-    }
-    buffer.allocatedSize = (requiredSize * 3 / 2 + 255) / 256 * 256;
-    buffer.buffer.reset();
-    if (worker != nullptr) {
-        buffer.buffer = worker->device->createBuffer(rhi::RenderBufferDesc::DefaultBuffer(
-            buffer.allocatedSize, bufferFlags | rhi::RenderBufferFlag::STORAGE | rhi::RenderBufferFlag::UNORDERED_ACCESS));
-    }
-    buffer.computedSize = 0;
-}
-
 void Workload::updateOutputBuffers(RenderWorker *worker) {
     namespace Flag = rhi::RenderBufferFlag;
     const uint64_t n = drawData.worldIndices.size();
@@ -203,6 +190,26 @@ void Workload::resetRSPOutputBuffers() {
 
 void Workload::resetWorldOutputBuffers() {
     for (uint32_t i = OutputBuffers::WorldPositions; i <= OutputBuffers::WorldVelocities; i++) outputBuffers.buffers[i].computedSize = 0;
+}
+
+PairInput Workload::pairInput(uint32_t pairIndex) const {
+    const FramebufferPair &pair = fbPairs[pairIndex];
+    PairInput input;
+    input.colorSiz = pair.colorImage.siz;
+    input.drawRect = pair.drawRect;
+    input.projectionCount = pair.projectionCount;
+    return input;
+}
+
+ProjectionInput Workload::projectionInput(uint32_t pairIndex, uint32_t projectionIndex) const {
+    const Projection &projection = fbPairs[pairIndex].projections[projectionIndex];
+    ProjectionInput input;
+    input.type = projection.type;
+    input.transformsIndex = projection.transformsIndex;
+    input.scissorRect = projection.scissorRect;
+    input.gameCalls = projection.gameCalls.data();
+    input.gameCallCount = projection.gameCallCount;
+    return input;
 }
 
 bool Workload::addFramebufferPair(uint32_t colorAddress, uint8_t colorFmt, uint8_t colorSiz, uint16_t colorWidth, uint32_t depthAddress) {

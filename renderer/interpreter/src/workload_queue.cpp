@@ -5,7 +5,7 @@
 
 #include "prism/common/thread.h"
 #include "prism/gpu/framebuffer_renderer.h"
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 #include "prism/interpreter/present_queue.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/gpu/rsp_processor.h"
@@ -60,8 +60,7 @@ void WorkloadQueue::prepare(const External &external) {
 void WorkloadQueue::stop() {
     running.exchange(false);
     // Each flag is published under its waiters' mutex, so none of them can miss it.
-    { std::lock_guard lock(cursorMutex); }
-    cursorCondition.notify_all();
+    cursors.wakeConsumer();
     { std::lock_guard lock(idleMutex); }
     idleCondition.notify_all();
     if (ext.sharedResources != nullptr) ext.sharedResources->stop();
@@ -79,41 +78,17 @@ void WorkloadQueue::stop() {
 
 void WorkloadQueue::reset() {
     for (auto &w : workloads) w->reset();
-    readCursor = 0;
-    writeCursor = 0;
-    barrierCursor = 3;
+    cursors.reset();
     processedWorkloadId = 0;
     lastPresentId = 0;
 }
 
 void WorkloadQueue::advanceToNextWorkload() {
-    if (onHandOver) onHandOver(*workloads[writeCursor]);
-    const uint32_t next = (writeCursor + 1) & 3;
-    // A busy spin: the Gfx Thread goes on the moment the render thread frees a slot. It ends too
-    // when the queue stops, since no render thread will free one then.
-    for (;;) {
-        std::lock_guard lock(cursorMutex);
-        if (barrierCursor != next || !running) break;
-    }
-    {
-        std::lock_guard lock(cursorMutex);
-        if (!running) {
-            // No render thread takes it: the slot is released at once.
-            barrierCursor = writeCursor;
-            readCursor = next;
-        }
-        writeCursor = next;
-    }
-    cursorCondition.notify_all();
+    if (onHandOver) onHandOver(*workloads[cursors.write]);
+    cursors.handOver();
 }
 
-void WorkloadQueue::repeatLastWorkload() {
-    {
-        std::lock_guard lock(cursorMutex);
-        readCursor = previousWriteCursor();
-    }
-    cursorCondition.notify_all();
-}
+void WorkloadQueue::repeatLastWorkload() { cursors.repeatLast(); }
 
 void WorkloadQueue::waitForIdle() { std::lock_guard lock(renderMutex); }
 
@@ -237,10 +212,7 @@ void WorkloadQueue::threadConfigurationValidate() {
     }
 }
 
-void WorkloadQueue::threadAdvanceBarrier() {
-    std::lock_guard lock(cursorMutex);
-    barrierCursor = (barrierCursor + 1) & 3;
-}
+void WorkloadQueue::threadAdvanceBarrier() { cursors.release(); }
 
 void WorkloadQueue::threadAdvanceWorkloadId(uint64_t id) {
     {
@@ -262,13 +234,7 @@ void WorkloadQueue::renderThreadLoop() {
     const auto now = [&] { return budgetClock ? budgetClock() : stopwatch.elapsedMicroseconds(); };
     for (;;) {
         uint32_t slot = 0;
-        {
-            std::unique_lock lock(cursorMutex);
-            cursorCondition.wait(lock, [&] { return readCursor != writeCursor || !running; });
-            if (!running) return;
-            slot = readCursor;
-            readCursor = (slot + 1) & 3;
-        }
+        if (!cursors.take(slot)) return;
         std::unique_lock renderLock(renderMutex);
         Workload &w = *workloads[slot];
         if (ext.presentQueue != nullptr) ext.presentQueue->waitForPresentId(w.presentId);
@@ -401,17 +367,27 @@ void WorkloadQueue::renderThreadLoop() {
             }
             const int64_t drawStart = now();
             if (framebufferRenderer) {
-                threadRenderFrame(curFrame, prevFrame, config, w.debuggerRenderer, w.debuggerCamera, curWeight, prevWeight, tally.rateFactor(interpolate),
-                                  overrideKey, overridePairIndex, target, targetNumber, matchUploads, false, tilesMoved, lookAtsMatched);
+                FrameRequest request;
+                request.curFrame = &curFrame;
+                request.prevFrame = &prevFrame;
+                request.config = &config;
+                request.debuggerRenderer = &w.debuggerRenderer;
+                request.curFrameWeight = curWeight;
+                request.prevFrameWeight = prevWeight;
+                request.deltaTime = tally.rateFactor(interpolate);
+                request.overrideTargetKey = overrideKey;
+                request.overrideTargetFbPairIndex = overridePairIndex;
+                request.overrideTarget = target;
+                request.overrideTargetModifier = targetNumber;
+                request.matchUploadsPending = matchUploads;
+                request.interpolateTiles = tilesMoved;
+                request.interpolateLookAts = lookAtsMatched;
+                threadRenderFrame(request);
             }
             const int64_t drawTime = now() - drawStart;
             if (i == 1) threadAdvanceWorkloadId(w.workloadId);
             if (target != nullptr) {
-                bool newerWaits = false;
-                if (i < count) {
-                    std::lock_guard lock(cursorMutex);
-                    newerWaits = writeCursor != readCursor;
-                }
+                const bool newerWaits = i < count && cursors.hasUnread();
                 {
                     std::lock_guard lock(shared.interpolationMutex);
                     PresentCounter &c = shared.presentCounters[counterIndex];

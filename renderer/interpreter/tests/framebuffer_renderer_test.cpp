@@ -170,7 +170,7 @@ class FramebufferRendering : public ::testing::Test {
         FramebufferRenderer::DrawParams p;
         p.worker = worker.get();
         p.fbStorage = storage;
-        p.workload = &workload;
+        p.input = &workload;
         p.fbWidth = 320;
         p.fbHeight = 240;
         p.targetWidth = 320;

@@ -376,7 +376,7 @@ TEST(FullSync, FrameOfPairsIsClosedAndHandedOver) {
     EXPECT_EQ(w.range(DrawRange::RectPositions).second, 15u * 4);
     EXPECT_EQ(w.range(DrawRange::RenderParams).second, 3u);
     EXPECT_EQ(w.workloadId, 1u);
-    EXPECT_EQ(f.state->workloadQueue().writeCursor, 1u);
+    EXPECT_EQ(f.state->workloadQueue().cursors.write, 1u);
     // The extended settings return to their defaults for the next frame.
     EXPECT_EQ(f.state->extended.renderToRAM, 0xFF);
     EXPECT_EQ(f.state->extended.refreshRate, 0xFFFF);

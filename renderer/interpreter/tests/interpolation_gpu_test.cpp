@@ -9,7 +9,7 @@
 #include "frame_builder.h"
 #include "gpu_test_fixture.h"
 #include "gpu_upload.h"
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 
 namespace Prism::test {
 namespace {

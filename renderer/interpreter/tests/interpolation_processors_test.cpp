@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "frame_builder.h"
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 
 namespace Prism::test {
 namespace {

@@ -37,8 +37,8 @@ struct PresentWindow : ::testing::Test, test::PresentWindowRig {
         return lastId;
     }
     uint32_t barrier() {
-        std::lock_guard lock(queue->cursorMutex);
-        return queue->barrierCursor;
+        std::lock_guard lock(queue->cursors.mutex);
+        return queue->cursors.barrier;
     }
     uint64_t lastId = 0;
 };
@@ -49,8 +49,8 @@ TEST_F(PresentWindow, StaleRequestsDroppedAndTheLastRepeated) {
         std::unique_lock hold(queue->presentMutex);
         queueBlank();
         for (;;) {
-            std::lock_guard lock(queue->cursorMutex);
-            if (queue->cursor == queue->writeCursor) break;
+            std::lock_guard lock(queue->cursors.mutex);
+            if (queue->cursors.read == queue->cursors.write) break;
         }
         queueBlank();
         queueBlank();
@@ -330,8 +330,8 @@ TEST_F(PresentWindow, CpuWritesOfADroppedRequestReachTheNextImage) {
         std::unique_lock hold(queue->presentMutex);
         state.updateScreen(vi, true);
         for (;;) {
-            std::lock_guard lock(queue->cursorMutex);
-            if (queue->cursor == queue->writeCursor) break;
+            std::lock_guard lock(queue->cursors.mutex);
+            if (queue->cursors.read == queue->cursors.write) break;
         }
         for (uint32_t i = 0; i < 320 * 240 * 2; i += 4) state.memory.writeU32(address + i, green);
         state.updateScreen(vi, true);

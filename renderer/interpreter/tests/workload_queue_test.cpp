@@ -29,12 +29,12 @@ struct QueueFixture {
         queue.advanceToNextWorkload();
     }
     uint32_t barrier() {
-        std::lock_guard lock(queue.cursorMutex);
-        return queue.barrierCursor;
+        std::lock_guard lock(queue.cursors.mutex);
+        return queue.cursors.barrier;
     }
     uint32_t writeCursor() {
-        std::lock_guard lock(queue.cursorMutex);
-        return queue.writeCursor;
+        std::lock_guard lock(queue.cursors.mutex);
+        return queue.cursors.write;
     }
 };
 
@@ -78,8 +78,8 @@ TEST(WorkloadRing, ARepeatedPausedWorkloadKeepsTheBarrier) {
     f.queue.waitForIdle();
     EXPECT_EQ(f.barrier(), 3u);
     {
-        std::lock_guard lock(f.queue.cursorMutex);
-        EXPECT_EQ(f.queue.readCursor, 1u);
+        std::lock_guard lock(f.queue.cursors.mutex);
+        EXPECT_EQ(f.queue.cursors.read, 1u);
     }
     // Released like any other once it is no longer paused.
     f.nextId = 2;
@@ -140,8 +140,8 @@ TEST(WorkloadQueueStop, StoppingThePresentQueueEndsItsWaitForAWorkload) {
     presents.advanceToNextPresent();
     // Once the thread has taken the request it goes straight to the workload wait.
     for (;;) {
-        std::lock_guard lock(presents.cursorMutex);
-        if (presents.cursor != 0) break;
+        std::lock_guard lock(presents.cursors.mutex);
+        if (presents.cursors.read != 0) break;
     }
     presents.stop();
     EXPECT_FALSE(presents.running());

@@ -3,8 +3,7 @@
 // endFramebuffers, recordSetup, recordFramebuffer per entry, waitForUploaders, advanceFrame.
 // Each instance is driven by one thread at a time.
 //
-// It reads the workload the interpreter fills, so its sources build into the interpreter's
-// library; the types it reads are only declared here.
+// It reads each frame through its frame input (pairs, calls and buffers).
 #pragma once
 
 #include "prism/common/fixed_rect.h"
@@ -24,7 +23,7 @@
 
 namespace Prism {
 
-struct Workload;
+class FrameInput;
 struct DrawBuffers;
 struct OutputBuffers;
 struct DrawCallTile;
@@ -75,7 +74,7 @@ class FramebufferRenderer {
     struct DrawParams {
         RenderWorker *worker = nullptr;
         RenderFramebufferStorage *fbStorage = nullptr;
-        Workload *workload = nullptr;
+        const FrameInput *input = nullptr;
         uint32_t fbPairIndex = 0;
         uint32_t fbWidth = 0;
         uint32_t fbHeight = 0;

@@ -4,8 +4,6 @@
 // velocities. `process` picks the vertices added since the output counters were last reset and
 // binds the current buffers; `recordCommandList` records one dispatch per stage (none for an
 // empty stage).
-//
-// It reads the workload the interpreter fills, so its source builds into the interpreter's library.
 #pragma once
 
 #include "prism/gpu/render_worker.h"

@@ -10,25 +10,17 @@
 #include <vector>
 
 #include "prism/common/fixed_rect.h"
+#include "prism/gpu/frame_input.h"
 #include "prism/gpu/framebuffer_operation.h"
 #include "prism/gpu/shader_description.h"
 #include "prism/interpreter/draw_call.h"
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 #include "prism/interpreter/light_manager.h"
 
 namespace Prism {
 
-struct GameCall {
-    DrawCall callDesc;
-    ShaderDescription shaderDesc;
-    uint32_t rectVertexStart = 0;
-    uint32_t faceIndexStart = 0;
-    uint32_t highlightColor = 0;
-    bool visible = true;
-};
-
 struct Projection {
-    enum class Type : uint32_t { None = 0, Perspective = 1, Orthographic = 2, Rectangle = 3, Triangle = 4 };
+    using Type = ProjectionType;
 
     Type type = Type::None;
     uint32_t transformsIndex = 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "prism/common/math_types.h"
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 
 namespace Prism {
 

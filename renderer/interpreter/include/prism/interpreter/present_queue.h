@@ -4,6 +4,7 @@
 // of four; one that is stale when the thread reaches it is dropped, its id still published.
 #pragma once
 
+#include "prism/common/single_producer_ring.h"
 #include "prism/common/timer.h"
 #include "prism/common/user_configuration.h"
 #include "prism/gpu/framebuffer.h"
@@ -70,19 +71,15 @@ class PresentQueue {
 
     External external;
     std::array<Present, PresentCount> presents;
-    // A slot in [barrierCursor, writeCursor) belongs to the present thread.
-    uint32_t cursor = 0;
-    uint32_t writeCursor = 0;
-    uint32_t barrierCursor = 0;
-    std::mutex cursorMutex;
-    std::condition_variable cursorCondition;
+    std::atomic<bool> presentThreadRunning{false};
+    // A slot in [barrier, write) belongs to the present thread.
+    SingleProducerRing cursors{PresentCount, 0, presentThreadRunning};
     uint64_t presentId = 0;
     std::mutex presentIdMutex;
     std::condition_variable presentIdCondition;
     std::thread presentThread;
     // Held by the present thread for each request it handles.
     std::mutex presentMutex;
-    std::atomic<bool> presentThreadRunning{false};
     // The developer interface F1 opens in developer mode; guarded by inspectorMutex.
     std::recursive_mutex inspectorMutex;
     std::unique_ptr<Inspector> inspector;
@@ -120,9 +117,9 @@ class PresentQueue {
     // released. Safe to call twice.
     void stop();
     void reset();
-    uint32_t previousWriteCursor() const { return writeCursor == 0 ? PresentCount - 1 : writeCursor - 1; }
+    uint32_t previousWriteCursor() const { return cursors.previousWrite(); }
     // The slot the producer fills next.
-    Present &current() { return presents[writeCursor]; }
+    Present &current() { return presents[cursors.write]; }
     Present &previous() { return presents[previousWriteCursor()]; }
     // Hands the slot at the write cursor over; spins while the ring is full.
     void advanceToNextPresent();

@@ -6,7 +6,7 @@
 #include "prism/common/math_types.h"
 #include "prism/interpreter/display_list.h"
 #include "prism/interpreter/state.h"
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 
 namespace Prism {
 

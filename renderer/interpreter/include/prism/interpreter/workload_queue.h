@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "prism/common/math_types.h"
+#include "prism/common/single_producer_ring.h"
 #include "prism/common/timer.h"
 #include "prism/common/user_configuration.h"
 #include "prism/gpu/framebuffer_change.h"
@@ -42,6 +43,7 @@ struct TextureCache;
 struct RSPProcessor;
 struct VertexProcessor;
 struct GameFrame;
+struct PairTargets;
 class PresentQueue;
 class FramebufferRenderer;
 class RasterShaderCache;
@@ -86,12 +88,10 @@ struct WorkloadQueue {
 
     External ext;
     std::array<std::unique_ptr<Workload>, WorkloadCount> workloads;
-    uint32_t readCursor = 0;
-    uint32_t writeCursor = 0;
-    // The slot the render thread released last; the write cursor never moves onto it.
-    uint32_t barrierCursor = 3;
-    std::mutex cursorMutex;
-    std::condition_variable cursorCondition;
+    std::atomic<bool> running{false};
+    // The slot the render thread released last stays its own as well: the previous game frame
+    // reads it.
+    SingleProducerRing cursors{WorkloadCount, 1, running};
     uint64_t processedWorkloadId = 0;
     uint64_t lastPresentId = 0;
     std::mutex workloadIdMutex;
@@ -105,7 +105,6 @@ struct WorkloadQueue {
     std::mutex workerMutex;
     // Held by the render thread from taking a workload until it is finished.
     std::mutex renderMutex;
-    std::atomic<bool> running{false};
     std::atomic<bool> ubershadersOnly{false};
     std::atomic<bool> ubershadersVisible{false};
     std::unique_ptr<FramebufferRenderer> framebufferRenderer;
@@ -149,7 +148,7 @@ struct WorkloadQueue {
     // No lock: only while no thread runs.
     void reset();
 
-    Workload &current() { return *workloads[writeCursor]; }
+    Workload &current() { return *workloads[cursors.write]; }
     // The four slots, as game-frame matching and the processors take them.
     std::array<Workload *, WorkloadCount> ring() const;
     // Producer (Gfx Thread): hands the filled slot over; spins while the next slot is the one the
@@ -157,7 +156,7 @@ struct WorkloadQueue {
     void advanceToNextWorkload();
     // Draws the newest written workload again (the paused debugger path).
     void repeatLastWorkload();
-    uint32_t previousWriteCursor() const { return (writeCursor + WorkloadCount - 1) & 3; }
+    uint32_t previousWriteCursor() const { return cursors.previousWrite(); }
     // Returns once the render thread is between workloads.
     void waitForIdle();
     // Returns once the first frame of workload id is drawn, or the queue stops.
@@ -171,17 +170,44 @@ struct WorkloadQueue {
     void threadConfigurationValidate();
     void threadAdvanceBarrier();
     void threadAdvanceWorkloadId(uint64_t id);
-    void threadRenderFrame(GameFrame &curFrame, const GameFrame &prevFrame, const WorkloadConfiguration &workloadConfig,
-                           const DebuggerRenderer &debuggerRenderer, const DebuggerCamera &debuggerCamera, float curFrameWeight,
-                           float prevFrameWeight, float deltaTime, RenderTargetKey overrideTargetKey, int overrideTargetFbPairIndex,
-                           RenderTarget *overrideTarget, uint32_t overrideTargetModifier, bool matchUploadsPending, bool configUploadsPending,
-                           bool interpolateTiles, bool interpolateLookAts);
+    // One output frame of the current game frame.
+    struct FrameRequest {
+        GameFrame *curFrame = nullptr;
+        const GameFrame *prevFrame = nullptr;
+        const WorkloadConfiguration *config = nullptr;
+        const DebuggerRenderer *debuggerRenderer = nullptr;
+        // Positions of this frame and the one before it between the previous game frame (0) and
+        // the current one (1).
+        float curFrameWeight = 1.0f;
+        float prevFrameWeight = 0.0f;
+        float deltaTime = 0.0f;
+        // The pair drawing into the shown frame buffer draws into `overrideTarget` (an
+        // interpolation target), whose framebuffers `overrideTargetModifier` tells apart.
+        RenderTargetKey overrideTargetKey;
+        int overrideTargetFbPairIndex = -1;
+        RenderTarget *overrideTarget = nullptr;
+        uint32_t overrideTargetModifier = 0;
+        // Uploads to join the first workload's setup pass, and the processors to run.
+        bool matchUploadsPending = false;
+        bool configUploadsPending = false;
+        bool interpolateTiles = false;
+        bool interpolateLookAts = false;
+    };
+    void threadRenderFrame(const FrameRequest &request);
     void renderThreadLoop();
     void idleThreadLoop();
 
 private:
     // Waits on the present counters end when this is false (either queue stopped).
     bool presentWaitsGoOn() const;
+
+    // The steps of threadRenderFrame.
+    struct FrameContext;
+    void threadInterpolate(FrameContext &frame);
+    bool threadResolvePair(FrameContext &frame, const Workload &w, uint32_t pairIndex, PairTargets &t);
+    void threadPrepareWorkload(FrameContext &frame, Workload &w);
+    void threadRecordWorkload(FrameContext &frame, Workload &w);
+    void threadSubmitWorkload(FrameContext &frame);
 };
 
 } // namespace Prism

@@ -1,4 +1,4 @@
-#include "prism/gpu/interpolation_processors.h"
+#include "prism/interpreter/interpolation_processors.h"
 
 #include "prism/common/matrix_math.h"
 #include "prism/interpreter/game_frame.h"

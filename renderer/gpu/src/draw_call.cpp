@@ -1,4 +1,4 @@
-#include "prism/interpreter/draw_call.h"
+#include "prism/gpu/draw_call.h"
 
 namespace Prism {
 

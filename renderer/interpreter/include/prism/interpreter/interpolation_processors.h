@@ -3,9 +3,6 @@
 // coordinates) at the frame's weights into the workloads' interpolated lists, then uploads them
 // over the draw buffers the raster and RSP stages read. The caller includes each processor's
 // uploader in the frame's setup pass and waits for it before the lists change again.
-//
-// They read the workloads and game frames the interpreter fills, so their source builds into the
-// interpreter's library.
 #pragma once
 
 #include "prism/gpu/buffer_uploader.h"
