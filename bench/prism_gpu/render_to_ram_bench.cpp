@@ -47,9 +47,59 @@ void settleShaders(RasterShaderCache *cache) {
     cache->waitForAll();
 }
 
+// Records a handed-over workload's pairs over fixed targets, as the frame renderer does every
+// frame: the draws take their textures from the cache, which keeps them from being evicted.
+struct FrameRecorder {
+    GpuScene &scene;
+    rhi::RenderMultisampling multisampling;
+    RenderTarget color{PixelScene::ColorImage, Framebuffer::Type::Color, multisampling, false};
+    RenderTarget depth{PixelScene::DepthImage, Framebuffer::Type::Depth, multisampling, false};
+    RenderFramebufferManager storages;
+    RenderFramebufferStorage *storage = nullptr;
+    FramebufferRenderer renderer;
+    std::vector<GPUTile> tiles;
+
+    FrameRecorder(GpuScene &scene, Device &d)
+        : scene(scene), storages(d.device.get()), renderer(scene.gpu.worker.get(), scene.gpu.library.get()) {
+        RenderWorker *worker = scene.gpu.worker.get();
+        {
+            RenderWorkerExecution execution(worker);
+            color.resize(worker, PixelScene::Width, PixelScene::Height);
+            depth.resize(worker, PixelScene::Width, PixelScene::Height);
+        }
+        storage = storages.get(RenderFramebufferKey{}, &color, &depth);
+    }
+
+    void record(Workload &w) {
+        RenderWorker *worker = scene.gpu.worker.get();
+        // Sized once for the frame's shape: the first record grows it, steady frames reuse it.
+        if (tiles.size() < w.drawData.callTiles.size()) tiles.resize(w.drawData.callTiles.size());
+        renderer.resetFramebuffers(worker, false, 1.0f, multisampling);
+        for (uint32_t p = 0; p < w.fbPairCount; p++) {
+            if (w.fbPairs[p].drawColorRect.isEmpty()) continue;
+            FramebufferRenderer::DrawParams params;
+            params.worker = worker;
+            params.fbStorage = storage;
+            params.input = &w;
+            params.fbPairIndex = p;
+            params.fbWidth = params.targetWidth = PixelScene::Width;
+            params.fbHeight = params.targetHeight = PixelScene::Height;
+            params.rasterShaderCache = scene.gpu.shaderCache.get();
+            params.workloadId = w.submissionId;
+            renderer.addFramebuffer(params);
+        }
+        renderer.createGPUTiles(w.drawData.callTiles.data(), uint32_t(w.drawData.callTiles.size()), tiles.data(),
+                                &scene.f.state->framebufferManager, scene.gpu.textureCache.get(), w.submissionId);
+        renderer.endFramebuffers(worker, &w.drawBuffers, &w.outputBuffers);
+        renderer.waitForUploaders();
+    }
+};
+
 // Times the full sync of each iteration's list (interpreting it is left out); returns the
 // allocations counted during the full syncs.
-uint64_t timeFullSyncs(benchmark::State &bench, InterpreterFixture &f) {
+// allocations counted during the full syncs. `afterFrame` (untimed, uncounted) follows each.
+template <typename AfterFrame>
+uint64_t timeFullSyncs(benchmark::State &bench, InterpreterFixture &f, AfterFrame afterFrame) {
     uint64_t allocated = 0;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -58,11 +108,19 @@ uint64_t timeFullSyncs(benchmark::State &bench, InterpreterFixture &f) {
         const uint64_t before = allocations.load();
         f.state->fullSync();
         allocated += allocations.load() - before;
+        bench.PauseTiming();
+        afterFrame();
+        bench.ResumeTiming();
     }
     return allocated;
 }
+uint64_t timeFullSyncs(benchmark::State &bench, InterpreterFixture &f) {
+    return timeFullSyncs(bench, f, [] {});
+}
 
-// Interpreting the list is left out of the time: only the full sync is measured.
+// Interpreting the list is left out of the time: only the full sync is measured. Without
+// render-to-RAM the frame is recorded afterwards as the workload thread would (untimed), so
+// its texture stays in use as in a running game.
 void BM_FullSync(benchmark::State &bench) {
     const bool toRAM = bench.range(0) != 0;
     Device &d = sharedDevice();
@@ -75,14 +133,23 @@ void BM_FullSync(benchmark::State &bench) {
     f.state->emulatorConfig->framebuffer.renderToRAM = toRAM;
     writePixelScene(f.image, false, 240 - SceneCalls, false);
     uint32_t calls = 0;
-    f.state->workloadQueue().onHandOver = [&](const Workload &w) { calls = w.gameCallCount; };
-    const auto frame = [&] {
+    Workload *submitted = nullptr;
+    f.state->workloadQueue().onHandOver = [&](const Workload &w) {
+        calls = w.gameCallCount;
+        // The ring keeps the handed-over workload untouched until the list runs again.
+        submitted = const_cast<Workload *>(&w);
+    };
+    FrameRecorder recorder(scene, d);
+    const auto afterFrame = [&] {
+        if (!toRAM && submitted != nullptr) recorder.record(*submitted);
+    };
+    for (int i = 0; i < 8; i++) {
         f.run(PixelScene::List);
         f.state->fullSync();
-    };
-    for (int i = 0; i < 8; i++) frame();
+        afterFrame();
+    }
     settleShaders(scene.gpu.shaderCache.get());
-    const uint64_t allocated = timeFullSyncs(bench, f);
+    const uint64_t allocated = timeFullSyncs(bench, f, afterFrame);
     bench.counters["calls"] = double(calls);
     bench.counters["batches"] = double(f.state->renderToRAMBatches());
     bench.counters["allocations_per_frame"] = double(allocated) / double(bench.iterations());
@@ -125,39 +192,8 @@ void BM_Recording(benchmark::State &bench) {
     }
     // The ring keeps the handed-over workload untouched while no other frame runs.
     Workload &w = const_cast<Workload &>(*f.submitted);
-    RenderWorker *worker = gpu.worker.get();
-    const rhi::RenderMultisampling multisampling;
-    RenderTarget color(PixelScene::ColorImage, Framebuffer::Type::Color, multisampling, false);
-    RenderTarget depth(PixelScene::DepthImage, Framebuffer::Type::Depth, multisampling, false);
-    {
-        RenderWorkerExecution execution(worker);
-        color.resize(worker, PixelScene::Width, PixelScene::Height);
-        depth.resize(worker, PixelScene::Width, PixelScene::Height);
-    }
-    RenderFramebufferManager storages(d.device.get());
-    RenderFramebufferStorage *storage = storages.get(RenderFramebufferKey{}, &color, &depth);
-    FramebufferRenderer renderer(worker, gpu.library.get());
-    std::vector<GPUTile> tiles(w.drawData.callTiles.size());
-    const auto record = [&] {
-        renderer.resetFramebuffers(worker, false, 1.0f, multisampling);
-        for (uint32_t p = 0; p < w.fbPairCount; p++) {
-            if (w.fbPairs[p].drawColorRect.isEmpty()) continue;
-            FramebufferRenderer::DrawParams params;
-            params.worker = worker;
-            params.fbStorage = storage;
-            params.input = &w;
-            params.fbPairIndex = p;
-            params.fbWidth = params.targetWidth = PixelScene::Width;
-            params.fbHeight = params.targetHeight = PixelScene::Height;
-            params.rasterShaderCache = gpu.shaderCache.get();
-            params.workloadId = w.submissionId;
-            renderer.addFramebuffer(params);
-        }
-        renderer.createGPUTiles(w.drawData.callTiles.data(), uint32_t(tiles.size()), tiles.data(), &f.state->framebufferManager,
-                                gpu.textureCache.get(), w.submissionId);
-        renderer.endFramebuffers(worker, &w.drawBuffers, &w.outputBuffers);
-        renderer.waitForUploaders();
-    };
+    FrameRecorder recorder(scene, d);
+    const auto record = [&] { recorder.record(w); };
     for (int i = 0; i < 8; i++) record();
     settleShaders(gpu.shaderCache.get());
     uint64_t allocated = 0;

@@ -62,11 +62,6 @@ uint32_t FramebufferPair::changeProjection(uint32_t transformsIndex, Projection:
     return projectionCount - 1;
 }
 
-bool FramebufferPair::inProjection(uint32_t transformsIndex, Projection::Type type) const {
-    return projectionCount > 0 && projections[projectionCount - 1].transformsIndex == transformsIndex &&
-           projections[projectionCount - 1].type == type;
-}
-
 void FramebufferPair::addGameCall(const GameCall &call) {
     Projection &projection = projections[projectionCount - 1];
     projection.addGameCall(call);

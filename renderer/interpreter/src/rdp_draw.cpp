@@ -35,6 +35,25 @@ void RDP::updateCallTexcoords(float s, float t) {
     }
 }
 
+void RDP::updateCallTexcoordBounds(float minS, float minT, float maxS, float maxT) {
+    // Truncation and ceiling keep order, so the bounds give what every corner would.
+    int32_t s0 = 0, t0 = 0, s1 = 0, t1 = 0, unused = 0;
+    truncateAndCeilToInt32(minS, s0, unused);
+    truncateAndCeilToInt32(minT, t0, unused);
+    truncateAndCeilToInt32(maxS, unused, s1);
+    truncateAndCeilToInt32(maxT, unused, t1);
+    DrawData &dd = state->workload().drawData;
+    const DrawCall &call = state->drawCall;
+    const uint32_t end = std::min<uint32_t>(call.tileIndex + call.tileCount, uint32_t(dd.callTiles.size()));
+    for (uint32_t i = call.tileIndex; i < end; i++) {
+        DrawCallTile &tile = dd.callTiles[i];
+        tile.minS = std::min(tile.minS, s0);
+        tile.minT = std::min(tile.minT, t0);
+        tile.maxS = std::max(tile.maxS, s1);
+        tile.maxT = std::max(tile.maxT, t1);
+    }
+}
+
 void RDP::drawRect(int32_t ulx, int32_t uly, int32_t lrx, int32_t lry, int16_t s, int16_t t, int16_t dsdx, int16_t dtdy,
                    bool flip, const ExtendedAlignment &a) {
     const bool copyOrFill = (otherMode.H >> 21) & 1;

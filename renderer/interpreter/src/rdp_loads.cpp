@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
@@ -89,7 +90,17 @@ struct WordCopier {
         }
         const uint8_t *src = memory.data() + s;
         uint8_t *dst = tmem + d;
-        for (uint32_t i = 0; i < words; i++) {
+        // Two words at a time: each guest word byte-reversed in place, the halves of every TMEM
+        // word exchanged on even rows, as the single-word form below does.
+        uint32_t i = 0;
+        for (; i + 2 <= words; i += 2) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 8 * i));
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+            if (swap != 0) v = _mm_shuffle_epi32(v, 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8 * i), v);
+        }
+        for (; i < words; i++) {
             uint64_t v;
             std::memcpy(&v, src + 8 * i, 8);
             v = __builtin_bswap64(v);

@@ -326,14 +326,6 @@ void RSP::setProjectionMatrixFloat(uint32_t address) {
     setExtendedMatrixFloat(*this, address, projMatrixFloat, invProjMatrixFloat);
 }
 
-Projection::Type RSP::getCurrentProjectionType() const {
-    const float4x4 &p = projMatrixStack[projectionMatrixStackSize - 1];
-    if (p[3][3] != 0.0f) {
-        return Projection::Type::Orthographic;
-    }
-    return std::fabs(p[1][1]) > 1e-6f ? Projection::Type::Perspective : Projection::Type::Orthographic;
-}
-
 void RSP::addCurrentProjection(Projection::Type type) {
     DrawData &dd = state->workload().drawData;
     if (projGroupChanged) {

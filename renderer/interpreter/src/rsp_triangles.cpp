@@ -61,7 +61,9 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
         }
     }
 
-    state->rdp->checkFramebufferPair();
+    if (state->rdp->colorImageChanged || state->rdp->depthImageChanged) {
+        state->rdp->checkFramebufferPair();
+    }
     const Projection::Type type = getCurrentProjectionType();
     if (!state->workload().currentFramebufferPair().inProjection(curViewProjIndex, type)) {
         state->flush();
@@ -74,19 +76,31 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
         call.textureLevels = texture.levels;
         state->updateDrawStatusAttribute(DrawAttribute::Texture);
     }
-    if (state->checkDrawState()) {
+    // Unchanged state, the usual case, is told by the flags alone.
+    if (state->drawStatus.isChanged() && state->checkDrawState()) {
         state->loadDrawState();
     }
 
+    // A corner without finite coordinates leaves the call's texture bounds alone.
+    float minS = INFINITY, minT = INFINITY, maxS = -INFINITY, maxT = -INFINITY;
     for (int i = 0; i < 3; i++) {
         if (!rawIndices) {
             usedVertexBits.set(corners[i]);
         }
         const uint32_t v = indices[i];
-        state->rdp->updateCallTexcoords(dd.texcoords[v].x, dd.texcoords[v].y);
+        const float2 &tc = dd.texcoords[v];
+        if (__builtin_isfinite(tc.x) && __builtin_isfinite(tc.y)) {
+            minS = std::min(minS, tc.x);
+            minT = std::min(minT, tc.y);
+            maxS = std::max(maxS, tc.x);
+            maxT = std::max(maxT, tc.y);
+        }
         dd.faceIndices.push_back(v);
         call.minTransformIndex = std::min(call.minTransformIndex, dd.worldIndices[v]);
         call.maxTransformIndex = std::max(call.maxTransformIndex, dd.worldIndices[v]);
+    }
+    if (minS <= maxS) {
+        state->rdp->updateCallTexcoordBounds(minS, minT, maxS, maxT);
     }
 
     bool visible = true;

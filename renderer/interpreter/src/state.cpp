@@ -159,10 +159,6 @@ bool State::spendVertices(uint64_t count) {
     return spendFromBudget(budget.vertices, budget.maxVertices, count, "loaded", "vertices");
 }
 
-bool State::spendRecords(uint64_t count) {
-    return spendFromBudget(budget.records, budget.maxRecords, count, "added", "draw records");
-}
-
 bool State::spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what) {
     if (taskAborted) return false;
     used += count;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "interpreter_fixture.h"
 #include "prism/common/matrix_math.h"
 
@@ -218,6 +221,43 @@ TEST(RSPTest, TrianglesEditsAndBranches) {
     bare.rsp().setVertex(0x0, 3, 0);
     bare.rsp().drawIndexedTri(0, 1, 2);
     EXPECT_TRUE(bare.drawData().faceIndices.empty());
+}
+
+// A triangle widens its call's tile bounds to the truncated smallest and the ceiled largest
+// coordinate of its corners; a corner with a non-finite coordinate adds neither of its two.
+TEST(RSPTest, TriangleTextureBoundsSkipNonFiniteCorners) {
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    DrawData &dd = f.drawData();
+    f.rdp().setScissor(0, 0, 0, 1280, 960);
+    f.rdp().setCombine(1u << 5); // samples texel 0: the call has one tile
+    rsp.setVertex(0x2000, 8, 0);
+    const uint32_t base = rsp.vertexIndices[0];
+    struct Case {
+        float2 corners[3];
+        int32_t minS, minT, maxS, maxT;
+    };
+    const Case cases[] = {
+        // The third corner's t of 100 is dropped with its NaN s.
+        {{{-2.5f, 3.75f}, {7.25f, -1.5f}, {NAN, 100.0f}}, -2, -1, 8, 4},
+        // Beyond 32 bits a coordinate saturates; an infinite one is dropped.
+        {{{1e12f, 0.5f}, {-INFINITY, -50.0f}, {0.0f, -0.25f}}, 0, 0, INT32_MAX, 1},
+        // No finite corner: the bounds stay empty.
+        {{{NAN, 0.0f}, {0.0f, INFINITY}, {-INFINITY, NAN}}, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+    };
+    for (const Case &c : cases) {
+        // A state change opens a new call with fresh tile bounds.
+        f.state->updateDrawStatusAttribute(DrawAttribute::Combine);
+        for (uint32_t i = 0; i < 3; i++) dd.texcoords[base + i] = c.corners[i];
+        rsp.drawIndexedTri(0, 1, 2);
+        const DrawCall &call = f.state->drawCall;
+        ASSERT_EQ(call.tileCount, 1u);
+        const DrawCallTile &tile = dd.callTiles[call.tileIndex];
+        EXPECT_EQ(tile.minS, c.minS);
+        EXPECT_EQ(tile.minT, c.minT);
+        EXPECT_EQ(tile.maxS, c.maxS);
+        EXPECT_EQ(tile.maxT, c.maxT);
+    }
 }
 
 TEST(RSPTest, MatrixGroupsEditByAddress) {

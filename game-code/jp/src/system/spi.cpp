@@ -134,7 +134,7 @@ private:
         uint32_t nibble = 0;  // nibbles read (the stream's cursor starts on a whole byte)
         const uint32_t nibble_total = nibble_count * 2;
         uint32_t counter = counter_;
-        uint32_t cache[16];
+        uint32_t cache[17];  // entry 16 takes the stores of literals that do not enter the cache
         for (uint32_t i = 0; i < 16; ++i) cache[i] = cache_[i];
         const bool cached = method_ == '1';
         uint32_t done = 0;
@@ -195,6 +195,38 @@ private:
             return count;
         };
 
+        // cached_literals for the usual case, where every literal of the run has its stream byte
+        // or nibble and its place in the output: the count is known before the first one, and
+        // each literal takes both reads and keeps one without a branch on its kind (which the
+        // text-like data makes unpredictable). False, having done nothing, otherwise.
+        auto fast_cached_literals = [&](uint64_t ahead, uint64_t usable) {
+            constexpr uint64_t kFirstBits = 0xAAAAAAAAAAAAAAAAull;
+            uint32_t n = static_cast<uint32_t>(__builtin_clzll((~ahead & kFirstBits) | 1u)) / 2;
+            if (n > usable / 2) n = static_cast<uint32_t>(usable / 2);
+            // Either stream could give every literal: near their ends the careful loop decides.
+            if (n == 0 || n > room - done || n > byte_count - byte || n > nibble_total - nibble) return false;
+            uint32_t b = byte, nb = nibble, c = counter;
+            uint8_t* out = start + done;
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t from_byte = static_cast<uint32_t>(ahead >> 62) & 1u;
+                const uint32_t keep_byte = 0u - from_byte;
+                const uint32_t read = byte_data[b];
+                const uint32_t named = cache[(nibble_data[nb >> 1] >> ((~nb & 1u) * 4)) & 0x0Fu];
+                cache[from_byte != 0 ? (c & 15u) : 16u] = read;
+                out[i] = static_cast<uint8_t>((read & keep_byte) | (named & ~keep_byte));
+                c += from_byte;
+                b += from_byte;
+                nb += from_byte ^ 1u;
+                ahead <<= 2;
+            }
+            byte = b;
+            nibble = nb;
+            counter = c;
+            done += n;
+            bit += 2 * uint64_t{n};
+            return true;
+        };
+
         bool ok = true;
         while (done < room) {
             if (bit >= flag_bits) {
@@ -230,7 +262,9 @@ private:
                 }
                 continue;
             }
-            if (cached_literals(ahead, left < 57 ? left : 57) != 0) continue;
+            const uint64_t usable = left < 57 ? left : 57;
+            if (fast_cached_literals(ahead, usable)) continue;
+            if (cached_literals(ahead, usable) != 0) continue;
             // The first literal alone: its second flag or its stream is missing.
             if (left < 2) {
                 bit += 1;

@@ -81,7 +81,11 @@ struct FramebufferPair {
 
     void reset();
     uint32_t changeProjection(uint32_t transformsIndex, Projection::Type type);
-    bool inProjection(uint32_t transformsIndex, Projection::Type type) const;
+    // Asked for every triangle: inline.
+    bool inProjection(uint32_t transformsIndex, Projection::Type type) const {
+        return projectionCount > 0 && projections[projectionCount - 1].transformsIndex == transformsIndex &&
+               projections[projectionCount - 1].type == type;
+    }
     void addGameCall(const GameCall &call);
     bool isEmpty() const { return gameCallCount == 0 && framebufferOperations.empty() && pairOperations.empty(); }
     bool earlyPresentCandidate() const;

@@ -167,7 +167,14 @@ struct RSP {
     void setModelViewProjChanged(bool changed) { modelViewProjChanged = changed; }
     void setViewMatrixFloat(uint32_t address);
     void setProjectionMatrixFloat(uint32_t address);
-    Projection::Type getCurrentProjectionType() const;
+    // Asked for every triangle: inline.
+    Projection::Type getCurrentProjectionType() const {
+        const float4x4 &p = projMatrixStack[projectionMatrixStackSize - 1];
+        if (p[3][3] != 0.0f) {
+            return Projection::Type::Orthographic;
+        }
+        return __builtin_fabsf(p[1][1]) > 1e-6f ? Projection::Type::Perspective : Projection::Type::Orthographic;
+    }
     void addCurrentProjection(Projection::Type type);
     void matrixId(uint32_t id, bool push, bool proj, bool decompose, const uint8_t settings[12], bool editGroup,
                   bool editByAddress);

@@ -217,7 +217,14 @@ struct State {
     bool spendVertices(uint64_t count);
     // A full sync about to close a frame; false, task ended, once the task closed its share.
     bool spendFrame(DisplayList **cursor);
-    bool spendRecords(uint64_t count);
+    // Charged for every triangle: the budget that is not spent is checked inline.
+    bool spendRecords(uint64_t count) {
+        if (!taskAborted && budget.records + count <= budget.maxRecords) {
+            budget.records += count;
+            return true;
+        }
+        return spendFromBudget(budget.records, budget.maxRecords, count, "added", "draw records");
+    }
     bool spendFromBudget(uint64_t &used, uint64_t limit, uint64_t count, const char *verb, const char *what);
 
     // Draw-call assembly.
