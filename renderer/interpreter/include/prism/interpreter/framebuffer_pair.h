@@ -24,7 +24,8 @@ struct GameCall {
     uint32_t rectVertexStart = 0;
     uint32_t faceIndexStart = 0;
     uint32_t highlightColor = 0;
-    bool visible = true;
+    // Interpolated between frames; a material preset may switch it off.
+    bool interpolationEnabled = true;
 };
 
 struct Projection {
