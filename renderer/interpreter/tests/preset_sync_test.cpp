@@ -177,6 +177,8 @@ TEST(PresetFullSync, MaterialsAndLightsOverTheRealLibraries) {
     first.lightPresetName = "lamp";
     first.lightScale = 2.0f;
     first.lightPrimColorTint = 0.5f;
+    first.lightPrimAlphaAttenuation = 0.25f;
+    first.lightEnvColorTint = 0.75f;
     first.lightEnvAlphaAttenuation = 1.0f;
     PresetMaterial &second = s.presetMaterials.presets["second"];
     second.description.uvDetailScale = 7.0f;
@@ -240,9 +242,9 @@ TEST(PresetFullSync, MaterialsAndLightsOverTheRealLibraries) {
     for (size_t i = 0; i < 3; i++) {
         const interop::PointLight &light = w.pointLights[1 + i];
         EXPECT_EQ(light.position, float3(2.0f, 4.0f, 6.0f) + translations[i]) << i;
-        EXPECT_FLOAT_EQ(light.attenuationRadius, 20.0f * (1.0f + 1.0f * (env.w - 1.0f))) << i;
+        EXPECT_FLOAT_EQ(light.attenuationRadius, 20.0f * (1.0f + 0.25f * (prim.w - 1.0f)) * (1.0f + 1.0f * (env.w - 1.0f))) << i;
         for (int ch = 0; ch < 3; ch++) {
-            const float tint = 1.0f + 0.5f * (prim[ch] - 1.0f);
+            const float tint = (1.0f + 0.5f * (prim[ch] - 1.0f)) * (1.0f + 0.75f * (env[ch] - 1.0f));
             EXPECT_FLOAT_EQ(light.diffuseColor[ch], lampLight.diffuseColor[ch] * tint) << i << " channel " << ch;
             EXPECT_FLOAT_EQ(light.specularColor[ch], 0.5f * tint) << i << " channel " << ch;
         }

@@ -63,6 +63,24 @@ TEST(PresetDrawCallMatching, EdgeCases) {
         {"a zero between hashes", presetOf(keyOf({A, 0, B}), T), keyOf({B, A}), true},
         {"a hash past a zero still counts", presetOf(keyOf({A}), T), keyOf({A, 0, C}), false},
         {"older texture hashes never match", presetOf(json::parse(R"({"textureHashes":[]})").get<DrawCallKey>(), T), keyOf({A}), false},
+        {"an older filter compares its attributes under full mode masks",
+         [] {
+             PresetDrawCall p;
+             p.readJson(json::parse(R"({"filter":{"tmemHashes":[161],"otherModeL":1,"enabledAttributes":768}})"));
+             return p;
+         }(),
+         keyOf({A}, 0, 0, 1), true},
+        {"an older filter: one other-mode bit differs",
+         [] {
+             PresetDrawCall p;
+             p.readJson(json::parse(R"({"filter":{"tmemHashes":[161],"otherModeL":1,"enabledAttributes":768}})"));
+             return p;
+         }(),
+         keyOf({A}, 0, 0, 3), false},
+        {"an older combine number: its low word equal",
+         presetOf(json::parse(R"({"combine":8589934593})").get<DrawCallKey>(), Cb), keyOf({}, 1, 9), true},
+        {"an older combine number: both words differ",
+         presetOf(json::parse(R"({"combine":8589934593})").get<DrawCallKey>(), Cb), keyOf({}, 9, 9), false},
         {"textures not compared", presetOf(keyOf({A}), Cb | O | G), keyOf({B}), true},
         // Combine: one equal word passes.
         {"combine both words equal", presetOf(keyOf({}, 1, 2), Cb), keyOf({}, 1, 2), true},
