@@ -89,6 +89,13 @@ struct BlenderCycle {
     uint32_t p, a, m, b;
 };
 
+// Where a material's lights are placed: the translation of the first world transform the call's
+// vertices use; calls without one stay at the origin.
+float3 drawCallTranslation(const DrawCall &call, const DrawData &dd) {
+    if (call.minTransformIndex > call.maxTransformIndex || call.minTransformIndex >= dd.worldTransforms.size()) return float3(0.0f);
+    return dd.worldTransforms[call.minTransformIndex][3].xyz();
+}
+
 } // namespace
 
 uint32_t blenderApproximation(uint32_t otherModeL, uint32_t otherModeH, bool &unsupported) {
@@ -367,12 +374,6 @@ void State::buildCallRecords(Workload &w) {
             }
         }
     }
-}
-
-float3 State::drawCallTranslation(const DrawCall &call, const DrawData &dd) {
-    // The first world transform the call's vertices use; calls without one stay at the origin.
-    if (call.minTransformIndex > call.maxTransformIndex || call.minTransformIndex >= dd.worldTransforms.size()) return float3(0.0f);
-    return dd.worldTransforms[call.minTransformIndex][3].xyz();
 }
 
 void State::applyPresets(Workload &w, GameCall &call) {

@@ -296,7 +296,6 @@ private:
     void buildExtraParams(Workload &w);
     // Applies the materials the draw-call presets give the call, and adds their lights.
     void applyPresets(Workload &w, GameCall &call);
-    static float3 drawCallTranslation(const DrawCall &call, const DrawData &dd);
     void synchronizeTextures(Workload &w);
     void reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, DrawCallTile &tile);
 
