@@ -5,8 +5,10 @@
 // frame (with and without the GPU uploads) and the draw-data upload on the GPU against memcpy;
 // the frame rendering pass's CPU time per output frame against interpreting the frame, with its
 // host allocations; an interpolated output frame against a real one, and matching the frame
-// against the pass; and the light manager's rate over 1,000 to 160,000 distinct light
-// directions against a bare hash map and against the scan it replaced.
+// against the pass; the light manager's rate over 1,000 to 160,000 distinct light
+// directions against a bare hash map and against the scan it replaced; and the draw-call preset
+// lookup of every call (key, hash and cache) against a bare hash and two map finds, with its
+// share of the full sync.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +33,8 @@
 #include "prism/interpreter/state.h"
 #include "prism/interpreter/workload_queue.h"
 #include "prism/texture_cache/texture_cache.h"
+
+#include <xxhash.h>
 
 #include "../allocation_counter.h"
 
@@ -674,5 +679,150 @@ void BM_DistinctLightDirectionsScanned(benchmark::State &bench) {
 }
 // 160,000 directions would take a quarter of a minute per pass.
 BENCHMARK(BM_DistinctLightDirectionsScanned)->Arg(1000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+namespace {
+
+// The bench frame's calls as the full sync hands them over: the keys the preset lookup builds.
+struct HandedOverCalls {
+    FrameRun run{true};
+    std::vector<const DrawCall *> calls;
+    const DrawData *drawData = nullptr;
+
+    HandedOverCalls() {
+        const Workload *last = nullptr;
+        run.state.workloadQueue().onHandOver = [&](const Workload &w) { last = &w; };
+        run.warmUp();
+        run.state.workloadQueue().onHandOver = nullptr;
+        for (uint32_t p = 0; p < last->fbPairCount; p++) {
+            const FramebufferPair &pair = last->fbPairs[p];
+            for (uint32_t j = 0; j < pair.projectionCount; j++) {
+                for (uint32_t g = 0; g < pair.projections[j].gameCallCount; g++) calls.push_back(&pair.projections[j].gameCalls[g].callDesc);
+            }
+        }
+        drawData = &last->drawData;
+    }
+};
+
+// `fromDrawCall` and `findMaterialsInCache` for every call of the frame with the empty libraries
+// the game runs with, against a floor in the same run: XXH3-64 of the same 88-byte keys and two
+// hash-map finds per call. The frame's 240 calls share one draw state; arguments 1 and 2 make
+// each call's key distinct (its last tile slot numbered), as a frame of varied states would.
+// Argument 0: the frame's keys, resolved before; 1: 240 distinct keys, resolved before; 2: 240
+// distinct keys new to a cache cleared (untimed) before every frame. Building the keys alone is
+// timed as well.
+void BM_PresetLookup(benchmark::State &bench) {
+    const bool distinct = bench.range(0) != 0, newKeys = bench.range(0) == 2;
+    HandedOverCalls frame;
+    PresetDrawCallLibrary library;
+    const PresetMaterialLibrary materials;
+    const auto keyOf = [&](size_t i) {
+        DrawCallKey key = DrawCallKey::fromDrawCall(*frame.calls[i], *frame.drawData, nullptr);
+        if (distinct) key.tmemHashes[7] = i + 1;
+        return key;
+    };
+    std::vector<DrawCallKey> keys;
+    for (size_t i = 0; i < frame.calls.size(); i++) keys.push_back(keyOf(i));
+    std::unordered_map<uint64_t, bool> searched;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> entries;
+    for (const DrawCallKey &key : keys) {
+        searched[key.hash()] = true;
+        library.findMaterialsInCache(key, materials);
+    }
+    double lookupUs = 0.0, floorUs = 0.0, keyUs = 0.0;
+    uint64_t allocated = 0;
+    size_t found = 0;
+    for (auto _ : bench) {
+        if (newKeys) library.clearCache();
+        const uint64_t before = allocations.load();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < frame.calls.size(); i++) found += library.findMaterialsInCache(keyOf(i), materials).size();
+        const auto t1 = std::chrono::steady_clock::now();
+        allocated += allocations.load() - before;
+        for (const DrawCallKey &key : keys) {
+            const uint64_t h = XXH3_64bits(&key, sizeof(key));
+            found += searched.find(h) != searched.end();
+            found += entries.find(h) != entries.end();
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < frame.calls.size(); i++) found += keyOf(i).tmemHashes[0] != 0;
+        const auto t3 = std::chrono::steady_clock::now();
+        lookupUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        floorUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        keyUs += std::chrono::duration<double, std::micro>(t3 - t2).count();
+    }
+    benchmark::DoNotOptimize(found);
+    const double lookups = double(bench.iterations()) * double(frame.calls.size());
+    bench.counters["key_ns_per_call"] = keyUs * 1e3 / lookups;
+    bench.counters["calls"] = double(frame.calls.size());
+    bench.counters["distinct_keys"] = double(searched.size());
+    bench.counters["lookup_ns_per_call"] = lookupUs * 1e3 / lookups;
+    bench.counters["floor_ns_per_call"] = floorUs * 1e3 / lookups;
+    bench.counters["lookup_to_floor"] = lookupUs / floorUs;
+    bench.counters["allocations_per_call"] = double(allocated) / lookups;
+}
+BENCHMARK(BM_PresetLookup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes `searchedKeyMap` holds per distinct key hash once many have been seen: what an
+// empty library keeps for every draw-call state the game has drawn.
+void BM_SearchedKeyMapBytes(benchmark::State &bench) {
+    const uint64_t distinct = uint64_t(bench.range(0));
+    const PresetMaterialLibrary materials;
+    double bytes = 0.0;
+    for (auto _ : bench) {
+        const size_t before = mallinfo2().uordblks;
+        {
+            PresetDrawCallLibrary library;
+            DrawCallKey key;
+            for (uint64_t i = 0; i < distinct; i++) {
+                key.tmemHashes[0] = i + 1;
+                library.findMaterialsInCache(key, materials);
+            }
+            bytes = double(mallinfo2().uordblks - before);
+            benchmark::DoNotOptimize(library.searchedKeyMap.size());
+        }
+    }
+    bench.counters["bytes_per_key"] = bytes / double(distinct);
+}
+BENCHMARK(BM_SearchedKeyMapBytes)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The preset steps of the full sync with the empty libraries (every call keyed and looked up,
+// the light libraries walked) against the whole full sync of the same frame, CPU time of the
+// calling thread, without the GPU.
+void BM_PresetShareOfFullSync(benchmark::State &bench) {
+    FrameRun r(false);
+    State &state = r.state;
+    const Workload *last = nullptr;
+    state.workloadQueue().onHandOver = [&](const Workload &w) { last = &w; };
+    r.warmUp();
+    double syncUs = 0.0, presetUs = 0.0;
+    size_t found = 0;
+    for (auto _ : bench) {
+        r.run();
+        const double t0 = threadMicroseconds();
+        state.fullSync();
+        const double t1 = threadMicroseconds();
+        for (const auto &[name, preset] : state.presetLights.presets) found += preset.lights.size();
+        for (uint32_t p = 0; p < last->fbPairCount; p++) {
+            const FramebufferPair &pair = last->fbPairs[p];
+            for (uint32_t j = 0; j < pair.projectionCount; j++) {
+                for (uint32_t g = 0; g < pair.projections[j].gameCallCount; g++) {
+                    const DrawCallKey key = DrawCallKey::fromDrawCall(pair.projections[j].gameCalls[g].callDesc, last->drawData, nullptr);
+                    found += state.presetDrawCalls.findMaterialsInCache(key, state.presetMaterials).size();
+                }
+            }
+        }
+        const double t2 = threadMicroseconds();
+        syncUs += t1 - t0;
+        presetUs += t2 - t1;
+    }
+    benchmark::DoNotOptimize(found);
+    const double frames = double(bench.iterations());
+    bench.counters["full_sync_cpu_us"] = syncUs / frames;
+    bench.counters["preset_steps_cpu_us"] = presetUs / frames;
+    bench.counters["preset_share_percent"] = presetUs / syncUs * 100.0;
+}
+BENCHMARK(BM_PresetShareOfFullSync)->Unit(benchmark::kMicrosecond);
 
 } // namespace

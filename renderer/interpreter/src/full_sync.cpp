@@ -89,6 +89,13 @@ struct BlenderCycle {
     uint32_t p, a, m, b;
 };
 
+// Where a material's lights are placed: the translation of the first world transform the call's
+// vertices use; calls without one stay at the origin.
+float3 drawCallTranslation(const DrawCall &call, const DrawData &dd) {
+    if (call.minTransformIndex > call.maxTransformIndex || call.minTransformIndex >= dd.worldTransforms.size()) return float3(0.0f);
+    return dd.worldTransforms[call.minTransformIndex][3].xyz();
+}
+
 } // namespace
 
 uint32_t blenderApproximation(uint32_t otherModeL, uint32_t otherModeH, bool &unsupported) {
@@ -328,7 +335,7 @@ void State::buildCallRecords(Workload &w) {
                 GameCall &call = projection.gameCalls[g];
                 const DrawCall &c = call.callDesc;
                 call.highlightColor = 0;
-                call.visible = true;
+                call.interpolationEnabled = true;
                 if (projection.usesViewport()) {
                     call.faceIndexStart = faceIndexCounter;
                     faceIndexCounter += 3 * c.triangleCount;
@@ -369,7 +376,33 @@ void State::buildCallRecords(Workload &w) {
     }
 }
 
+void State::applyPresets(Workload &w, GameCall &call) {
+    DrawCall &c = call.callDesc;
+    const DrawCallKey key = DrawCallKey::fromDrawCall(c, w.drawData, ext.textureCache);
+    for (const uint32_t index : presetDrawCalls.findMaterialsInCache(key, presetMaterials)) {
+        const PresetMaterial &material = presetDrawCalls.materialCache[index];
+        applyEnabledAttributes(material.description, c.extraParams);
+        call.interpolationEnabled = material.interpolationEnabled;
+        if (material.lightPresetName.empty()) continue;
+        const auto lights = presetLights.presets.find(material.lightPresetName);
+        if (lights == presetLights.presets.end()) continue;
+        const float3 translation = drawCallTranslation(c, w.drawData);
+        for (const auto &[name, light] : lights->second.lights) {
+            if (light.enabled) {
+                w.pointLights.push_back(material.placeLight(light.description, translation, c.rdpParams.primColor, c.rdpParams.envColor));
+            }
+        }
+    }
+}
+
 void State::buildExtraParams(Workload &w) {
+    // Lights of the light presets themselves, not placed at any call.
+    for (const auto &[presetName, preset] : presetLights.presets) {
+        if (!preset.enabled) continue;
+        for (const auto &[lightName, light] : preset.lights) {
+            if (light.enabled) w.pointLights.push_back(light.description);
+        }
+    }
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair &pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {
@@ -388,7 +421,7 @@ void State::buildExtraParams(Workload &w) {
                     c.extraParams.selfLight = float3(1.0f, 1.0f, 1.0f);
                     c.extraParams.lightGroupMaskBits = 0;
                 }
-                // The preset libraries are empty: no material replaces anything.
+                applyPresets(w, projection.gameCalls[g]);
                 w.drawData.extraParams.push_back(c.extraParams);
             }
             if (projection.type == Projection::Type::Perspective && estimateSunLight) {

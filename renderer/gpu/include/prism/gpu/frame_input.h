@@ -20,7 +20,8 @@ struct GameCall {
     uint32_t rectVertexStart = 0;
     uint32_t faceIndexStart = 0;
     uint32_t highlightColor = 0;
-    bool visible = true;
+    // Interpolated between frames; a material preset may switch it off.
+    bool interpolationEnabled = true;
 };
 
 enum class ProjectionType : uint32_t { None = 0, Perspective = 1, Orthographic = 2, Rectangle = 3, Triangle = 4 };

@@ -14,6 +14,7 @@
 #include "prism/interpreter/rigid_body.h"
 #include "prism/interpreter/standins/developer_tools.h"
 #include "prism/interpreter/workload.h"
+#include "prism/presets/preset_scene.h"
 
 namespace Prism {
 

@@ -25,6 +25,10 @@
 #include "prism/interpreter/framebuffer_pair.h"
 #include "prism/interpreter/guest_memory.h"
 #include "prism/interpreter/standins/developer_tools.h"
+#include "prism/presets/preset_draw_call.h"
+#include "prism/presets/preset_lights.h"
+#include "prism/presets/preset_material.h"
+#include "prism/presets/preset_scene.h"
 #include "prism/gpu/framebuffer_renderer.h"
 #include "prism/gpu/rsp_processor.h"
 #include "prism/gpu/vi.h"
@@ -297,6 +301,8 @@ private:
     void checkTextureTiles(Workload &w);
     void buildCallRecords(Workload &w);
     void buildExtraParams(Workload &w);
+    // Applies the materials the draw-call presets give the call, and adds their lights.
+    void applyPresets(Workload &w, GameCall &call);
     void synchronizeTextures(Workload &w);
     void reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, DrawCallTile &tile);
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// Stand-in for the renderer's developer tools: the least the frame state and the application
-// need of them. The preset libraries stay empty (no material is ever found), the debugger records
-// keep their defaults, and the inspector that F1 opens in developer mode draws nothing and wants
-// no event. The presets and developer-interface work replaces this file.
+// Stand-in for the renderer's developer interface: the least the frame state and the application
+// need of it. The debugger records keep their defaults, and the inspector that F1 opens in
+// developer mode draws nothing and wants no event. The developer-interface work replaces this file.
 
 #include <atomic>
 #include <cstdint>
@@ -44,14 +43,6 @@ struct DebuggerInspector {
     DebuggerRenderer renderer;
     DebuggerCamera camera;
 };
-
-// Empty libraries: lookups find nothing.
-struct PresetDrawCallLibrary {};
-struct PresetLightsLibrary {};
-struct PresetMaterialLibrary {};
-struct PresetSceneLibrary {};
-// A scene's lighting preset; every game frame holds the default one.
-struct PresetScene {};
 
 // The native file-dialog layer: set up by the application, shut down last at its teardown.
 struct FileDialog {
