@@ -21,6 +21,7 @@ using GraphicsAPI = Prism::UserConfiguration::GraphicsAPI;
 std::atomic<bool> g_requested_integer{true};
 std::atomic<bool> g_renderer_ready{false};
 std::atomic<uint64_t> g_frames_presented{0};
+std::atomic<tezo::RendererReadyHook> g_ready_hook{nullptr};
 
 uint8_t g_dummy_imem[4096];
 
@@ -85,6 +86,8 @@ void set_renderer_scaling(bool integer) { g_requested_integer = integer; }
 bool renderer_scaling_requested() { return g_requested_integer; }
 uint64_t renderer_frames_presented() { return g_frames_presented.load(); }
 
+void set_renderer_ready_hook(RendererReadyHook hook) { g_ready_hook.store(hook); }
+
 PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool) : rdram_(rdram), window_(window) {
     std::fprintf(stderr, "[TEZO/Prism] Creating Prism Application (rdram=%p, window=%p)\n", static_cast<void*>(rdram),
                  static_cast<void*>(window));
@@ -125,6 +128,7 @@ PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, b
     }
     g_device_name = app_->device->getDescription().name;
     Prism::setDeviceLostHandler(end_on_device_lost);
+    if (RendererReadyHook hook = g_ready_hook.load()) hook(*app_);
     app_->state->setExtendedRDRAM(true);
     valid_ = true;
     ready_ = true;

@@ -339,6 +339,28 @@ TEST_F(Program, LostDisplayEndsWithAStatusNotAnAbort) {
     EXPECT_LT(status, 128) << "ended by a signal\n" << p.stderr_text();
 }
 
+// A graphics device lost under the running program (its queues report DEVICE_LOST from a chosen
+// submission on: the first, a set-up upload; the second, the present of the first frame) ends it
+// as a failed renderer set-up does: the message naming the device and status 1, with no thread
+// left waiting on the device.
+TEST_F(Program, LostGraphicsDeviceEndsWithItsMessage) {
+    fs::create_directories(config());
+    write_bytes(stored(), rom);
+    for (const char* at : {"0", "1"}) {
+        SCOPED_TRACE(std::string("lost at submission ") + at);
+        Process p(TEZO_SHELL_TEST_GAME,
+                  {{"TEZO_CONFIG_DIR", config().string()}, {"TEZO_TEST_ROM_XXH3", rom_hash}, {"TEZO_TEST_LOSE_DEVICE_AT", at}},
+                  dir.path);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait("the end after the device was lost"), 1) << p.stderr_text();
+        const std::string err = p.stderr_text();
+        const size_t named = err.find("The graphics device \"");
+        ASSERT_NE(named, std::string::npos) << err;
+        EXPECT_NE(err.find("\" was lost; the game cannot continue.\n", named), std::string::npos) << err;
+        EXPECT_EQ(err.find("Vulkan validation error"), std::string::npos) << err;
+    }
+}
+
 // A fatal error of the game code closes the game with its reason in a message box as well as on
 // stderr; under TEZO_NO_MESSAGE_BOX it only prints it and never waits for anyone. The box is
 // looked for on an X server of the test's own, where no other program shows one.

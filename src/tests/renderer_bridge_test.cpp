@@ -6,13 +6,25 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's live heap bytes; emptying its quarantine of freed blocks.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 #include "guest_fixture.h"
 #include "losing_device.h"
 #include "prism/application/application.h"
 #include "prism/gpu/render_worker.h"
+#include "scripted_frame.h"
 #include "tezo/game_program.h"
 
 using namespace tezo;
@@ -233,4 +245,85 @@ TEST_F(Bridge, LostDeviceEndsTheProgramWithItsMessage) {
     };
     EXPECT_EXIT(run_until_lost(), testing::ExitedWithCode(1),
                 "\nThe graphics device \"[^\"\n]+\" was lost; the game cannot continue\\.\n");
+}
+
+namespace {
+
+// Under the address sanitizer, its quarantine emptied and free pages given back: it counts a freed
+// block by the size asked for, and the software driver's per-frame 192-byte blocks aligned to
+// 4 KiB each hold a 10 KiB chunk, so a full quarantine holds about 13 GB.
+void purge_freed_memory() {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
+}
+
+// What the process holds: resident memory and the allocator's live bytes. Under the address
+// sanitizer the resident memory of its size-class heap and of that heap's shadow is left out
+// (freed blocks keep their pages resident) and its live bytes are counted there.
+struct Held {
+    int64_t resident = 0, live_heap = 0;
+};
+Held held() {
+    purge_freed_memory();
+    Held h;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr uint64_t kHeapStart = 0x600000000000ull, kHeapEnd = 0x640000000000ull;
+    constexpr uint64_t kShadowStart = 0x7fff8000ull, kShadowEnd = 0x10007fff8000ull;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool in_heap = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long start = 0, end = 0, kb = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2) {
+            in_heap = (start >= kHeapStart && start < kHeapEnd) || (start >= kShadowStart && start < kShadowEnd);
+        } else if (!in_heap && std::sscanf(line.c_str(), "Rss: %llu kB", &kb) == 1) {
+            h.resident += static_cast<int64_t>(kb * 1024);
+        }
+    }
+    h.live_heap = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    std::ifstream statm("/proc/self/statm");
+    uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    h.resident = static_cast<int64_t>(resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)));
+    h.live_heap = static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+    return h;
+}
+
+}  // namespace
+
+// The scripted frame sent as the game sends it, over and over through the renderer's application:
+// after warm-up resident memory and the live heap stay flat; a frame left behind would cost about
+// a megabyte. (10,000 frames take about 11 minutes under the sanitizers on this machine.)
+TEST_F(Bridge, ScriptedFramesHoldMemoryFlat) {
+    recomp_context rc;
+    recomp_context_init(&rc);
+    scripted_frame::ScriptedFrame_Build(memory->rdram, &rc);
+    OSTask task{};
+    task.type = 1;
+    task.ucode = 0x80190000u;
+    task.ucode_data = 0x80191000u;
+    task.data_ptr = scripted_frame::kList;
+    task.data_size = static_cast<uint32_t>(rc.r2) - scripted_frame::kList;
+    auto ctx = create();
+    ASSERT_TRUE(ctx->valid());
+    constexpr int kWarmup = 300, kFrames = 1000;
+    Held before;
+    for (int i = 0; i < kFrames; ++i) {
+        if (i == kWarmup) before = held();
+        // Keeps the sanitizer's quarantine from growing to gigabytes on a shared machine.
+        if (i % 250 == 0) purge_freed_memory();
+        ctx->send_dl(&task);
+        ctx->update_screen();
+    }
+    const Held after = held();
+    ctx->shutdown();
+    const int measured = kFrames - kWarmup;
+    constexpr int64_t kNoisePerFrame = 4096;
+    EXPECT_LT(after.resident - before.resident, measured * kNoisePerFrame)
+        << "resident memory grew by " << (after.resident - before.resident) / measured << " bytes a frame";
+    EXPECT_LT(after.live_heap - before.live_heap, measured * kNoisePerFrame)
+        << "the live heap grew by " << (after.live_heap - before.live_heap) / measured << " bytes a frame";
 }

@@ -1,14 +1,20 @@
 // The game program with a one-function image for tests: its entry idles until the runtime
 // quits, and its expected ROM hash comes from TEZO_TEST_ROM_XXH3 (the image the test made).
 // With TEZO_TEST_GAME_FATAL set, the entry ends the game through game::fatal with that text.
+// With TEZO_TEST_LOSE_DEVICE_AT=N the renderer's queues report the device lost from their Nth
+// submission on (counted from 0 over all of them), as a driver does once the device is gone.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "game/kit/log.h"
+#include "losing_device.h"
 #include "n64os/lifecycle.h"
+#include "prism/application/application.h"
+#include "prism/gpu/render_worker.h"
 #include "recomp/overlays.h"
 #include "tezo/game_program.h"
+#include "tezo/renderer_bridge.h"
 
 namespace {
 
@@ -26,9 +32,24 @@ const bool registered = [] {
     return true;
 }();
 
+uint32_t g_lose_device_at = 0;
+
+// The device outlives the renderer's queues it wraps: it is never freed.
+void lose_device(Prism::Application& app) {
+    auto* losing = new prism_test::LosingDevice(app.device.get(), g_lose_device_at);
+    for (Prism::RenderWorker* worker : {app.framebufferGraphicsWorker.get(), app.textureDirectWorker.get(), app.textureCopyWorker.get(),
+                                        app.workloadGraphicsWorker.get(), app.presentGraphicsWorker.get()}) {
+        worker->commandQueue = losing->wrap(std::move(worker->commandQueue));
+    }
+}
+
 }  // namespace
 
 int main() {
+    if (const char* at = std::getenv("TEZO_TEST_LOSE_DEVICE_AT"); at && *at) {
+        g_lose_device_at = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
+        tezo::set_renderer_ready_hook(lose_device);
+    }
     std::optional<uint64_t> hash;
     if (const char* text = std::getenv("TEZO_TEST_ROM_XXH3"); text && *text) hash = std::strtoull(text, nullptr, 16);
     const tezo::GameVariant variant{"jp", "tezo_jp", "tezo.j1.z64", "falvane.jp.z64", hash, "TEZO_TEST_ROM_XXH3"};

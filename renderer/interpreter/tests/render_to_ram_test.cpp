@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's count of live heap bytes.
+// The sanitizer runtime's live heap bytes; emptying its quarantine of freed blocks.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+extern "C" void __sanitizer_purge_allocator();
 #endif
 
 #include <cstdio>
@@ -25,6 +26,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "interpreter_fixture.h"
 #include "pack_test_support.h"
 #include "render_to_ram_scene.h"
+#include "scripted_frame.h"
 #include "texture_file_builders.h"
 
 namespace Prism::test {
@@ -237,11 +239,36 @@ TEST_F(RenderToRAM, ListsFoundByRandomListsRenderCleanly) {
     EXPECT_EQ(wrong, 0u);
 }
 
-// Bytes the process holds: under the address sanitizer its live heap (freed blocks wait in its
-// quarantine, which resident memory would count), else resident memory.
-uint64_t heldBytes() {
+// Under the address sanitizer, its quarantine emptied and free pages given back: it counts a freed
+// block by the size asked for, and the software driver's per-frame 192-byte blocks aligned to
+// 4 KiB each hold a 10 KiB chunk, so a full quarantine holds about 13 GB.
+void purgeFreedMemory() {
 #if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
+    __sanitizer_purge_allocator();
+#endif
+}
+
+// What the process holds: resident memory and the live heap. Under the address sanitizer the
+// resident memory of its size-class heap and of that heap's shadow is left out (freed blocks keep
+// their pages resident) and its live bytes are counted instead; without it, all resident memory.
+uint64_t heldBytes() {
+    purgeFreedMemory();
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr uint64_t HeapStart = 0x600000000000ull, HeapEnd = 0x640000000000ull;
+    constexpr uint64_t ShadowStart = 0x7fff8000ull, ShadowEnd = 0x10007fff8000ull;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    uint64_t resident = 0;
+    bool inHeap = false;
+    while (std::getline(smaps, line)) {
+        unsigned long long start = 0, end = 0, kb = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &start, &end) == 2) {
+            inHeap = (start >= HeapStart && start < HeapEnd) || (start >= ShadowStart && start < ShadowEnd);
+        } else if (!inHeap && std::sscanf(line.c_str(), "Rss: %llu kB", &kb) == 1) {
+            resident += kb * 1024;
+        }
+    }
+    return resident + __sanitizer_get_current_allocated_bytes();
 #else
     std::ifstream statm("/proc/self/statm");
     uint64_t size = 0, resident = 0;
@@ -250,8 +277,8 @@ uint64_t heldBytes() {
 #endif
 }
 
-// A list that branches back through a full sync renders a frame a pass: after warm-up, what
-// the process holds stays flat, within a task and across tasks.
+// A list that branches back through a full sync renders a frame a pass: after warm-up what the
+// process holds stays flat, within a task and across tasks.
 TEST_F(RenderToRAM, MemoryStaysFlatOverManyRenderedFrames) {
     f = std::make_unique<InterpreterFixture>(1u << 20);
     gpu->attach(*f);
@@ -262,6 +289,7 @@ TEST_F(RenderToRAM, MemoryStaysFlatOverManyRenderedFrames) {
     const auto handOver = std::move(f->state->workloadQueue().onHandOver);
     f->state->workloadQueue().onHandOver = [&](const Workload &w) {
         handOver(w);
+        if (f->submittedCount % 64 == 0) purgeFreedMemory();
         if (f->submittedCount == Warmup) before = heldBytes();
         if (f->submittedCount == Warmup + Frames) after = heldBytes();
     };
@@ -275,6 +303,30 @@ TEST_F(RenderToRAM, MemoryStaysFlatOverManyRenderedFrames) {
     // A frame left behind costs about a megabyte; allow a few kilobytes a frame of noise.
     EXPECT_LT(after, before + uint64_t(Frames) * 16384) << "grew by " << (int64_t(after) - int64_t(before)) / Frames
                                                           << " bytes a frame over " << Frames << " frames";
+}
+
+// The scripted frame (a depth clear, a fill, two shaded triangles and a texture rectangle, ended
+// by a full sync) over and over through the interpreter and the GPU pieces, as the display-list
+// driver runs them: after warm-up what the process holds stays flat.
+TEST_F(RenderToRAM, ScriptedFramesHoldMemoryFlat) {
+    recomp_context ctx;
+    recomp_context_init(&ctx);
+    scripted_frame::ScriptedFrame_Build(f->image.data(), &ctx);
+    const uint32_t list = scripted_frame::kList & 0x1FFFFFFFu;
+    constexpr uint32_t Warmup = 300, Frames = 1500;
+    uint64_t before = 0;
+    for (uint32_t i = 0; i < Frames; i++) {
+        if (i == Warmup) before = heldBytes();
+        // Keeps the sanitizer's quarantine from growing to gigabytes on a shared machine.
+        if (i % 250 == 0) purgeFreedMemory();
+        f->interpreter->loadUCodeGBI(0x80190000u, 0x80191000u, true);
+        f->run(list);
+    }
+    const uint64_t after = heldBytes();
+    ASSERT_EQ(f->submittedCount, Frames);
+    const uint32_t measured = Frames - Warmup;
+    EXPECT_LT(after, before + uint64_t(measured) * 4096) << "grew by " << (int64_t(after) - int64_t(before)) / measured
+                                                           << " bytes a frame over " << measured << " frames";
 }
 
 // The vertex depth test is a compute pass between draws: it reads the depth drawn so far and the

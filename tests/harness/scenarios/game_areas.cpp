@@ -4,6 +4,14 @@
 // points). On the map, an SDL virtual controller (through the port shell's input) moves the
 // marker from node 0 to node 1 with the stick, and A leaves through the screen-capture
 // transition into node 1's area (3, 1). A checker thread of the scenario follows the retraces.
+//
+// Area (3, 1) shows two layers, each from an image set of its own: the first all red, the
+// second blue in its even strips and, in its odd strips, blue bands between see-through ones.
+// shell_game_areas draws the run on the port shell's window through the renderer; once the area
+// is entered and its transition over, the frame shown is read back from guest memory, saved as a
+// PNG, and each 64 x 32 block of the two layers is checked for the layer that must show there:
+// blue wherever the second layer has a texel, red through its see-through bands.
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -18,6 +26,7 @@
 #include <SDL.h>
 
 #include "game/loops/area_views.h"
+#include "game/system/os_imports.h"
 #include "game/loops/front_end.h"
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"
@@ -55,6 +64,12 @@ n64os::gfx_callbacks_t g_harness_gfx{};
 std::atomic<int> g_stick_x{0};
 std::atomic<bool> g_button_a{false};
 std::atomic<uint32_t> g_checker_slot{0};
+bool g_on_window = false;
+
+// Area (3, 1)'s layers: the palette index of each layer's texels, and the colours they show.
+constexpr uint8_t kFirstIndex = 1, kSecondIndex = 2;
+constexpr uint16_t kRed = 0x7C00, kBlue = 0x001F;  // the image's 15-bit palette entries
+constexpr int32_t kStrips = 8, kBlockW = 64, kBlockH = 32, kStripH = 256;
 
 void pump(void* data) {
     if (g_pad != nullptr) {
@@ -84,10 +99,12 @@ void new_game_init(uint8_t* rdram, recomp_context* ctx) {
         std::snprintf(text, sizeof text, "[areas] front end: %llu frames, done %d, debug start %d", static_cast<unsigned long long>(lists),
                       FrontEndDone(rdram).get(), DebugStartFlag(rdram).get());
         harness::note(text);
-        HARNESS_CHECK(lists == static_cast<uint64_t>(kFrontEndFrames), "the front end draws 30 frames without input");
+        // On the window the lists go to the renderer, which the harness does not count.
+        HARNESS_CHECK(g_on_window || lists == static_cast<uint64_t>(kFrontEndFrames), "the front end draws 30 frames without input");
         HARNESS_CHECK(FrontEndDone(rdram) == 1 && DebugStartFlag(rdram) == 0, "the front end ends by itself, no debug start");
         HARNESS_CHECK(CurrentAreaId.is(rdram, 1, 1) && EventNumber(rdram) == kOpeningEvent, "the new game starts in (1, 1) with the opening");
         start_checker(rdram, ctx);
+        if (g_on_window) harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
     }
     set_v0(ctx, 0);
 }
@@ -142,11 +159,64 @@ void done(uint8_t* rdram, recomp_context* ctx, uint32_t slot, GuestAddr message)
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
 }
 
+// The 5-bit colour a 15-bit palette entry shows (the layer loader moves it up a bit).
+std::array<uint8_t, 3> shown(uint16_t entry) { return harness::rgba5551_rgb(static_cast<uint16_t>(entry << 1 | 1)); }
+
+// Whether the second layer has a texel in band row `row` of strip `strip`.
+bool second_layer_covers(int32_t strip, int32_t row) { return strip % 2 == 0 || row % 2 == 0; }
+
+// The frame the VI shows, read back and saved; each block of the layers checked at its middle
+// (away from the filtered edges): the second layer's blue where it has texels, the first
+// layer's red through its see-through bands. The layers are 512 x 256 texels, one texel a pixel,
+// centred on the screen and raised by the view loader's offset of 6.
+void check_area_picture(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+    auto pixel = [&](int32_t x, int32_t y) { return load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(320 * y + x)); };
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (int32_t y = 0; y < 240; ++y) {
+        for (int32_t x = 0; x < 320; ++x) {
+            const auto c = harness::rgba5551_rgb(pixel(x, y));
+            for (int k = 0; k < 3; ++k) rgb[3 * static_cast<size_t>(320 * y + x) + k] = c[k];
+        }
+    }
+    const std::filesystem::path out = harness::output_dir();
+    if (!out.empty()) harness::save_png(out / "game_areas_frame.png", 320, 240, rgb);
+    const int32_t left = 160 - kStrips * kBlockW / 2, top = 120 - kStripH / 2 - 6;
+    int wrong = 0, checked = 0, red = 0, blue = 0;
+    for (int32_t strip = 0; strip < kStrips; ++strip) {
+        for (int32_t row = 0; row < kStripH / kBlockH; ++row) {
+            const int32_t x = left + strip * kBlockW + kBlockW / 2, y = top + row * kBlockH + kBlockH / 2;
+            if (x < 24 || x >= 320 - 24 || y < 8 || y >= 240 - 8) continue;
+            const bool second = second_layer_covers(strip, row);
+            const auto want = shown(second ? kBlue : kRed);
+            ++checked;
+            (second ? blue : red) += 1;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-24, -8}, std::pair{23, 7}}) {
+                const auto got = harness::rgba5551_rgb(pixel(x + dx, y + dy));
+                if (got != want) {
+                    if (wrong < 8) {
+                        char text[160];
+                        std::snprintf(text, sizeof text, "[areas] block (%d, %d) at (%d, %d) shows %u %u %u, not the %s layer", strip, row,
+                                      x + dx, y + dy, got[0], got[1], got[2], second ? "second" : "first");
+                        harness::note(text);
+                    }
+                    ++wrong;
+                }
+            }
+        }
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "[areas] area frame read back (%d blocks: %d of the second layer, %d of the first; %d wrong pixels)",
+                  checked, blue, red, wrong);
+    harness::note(text);
+    HARNESS_CHECK(checked > 0 && wrong == 0, "area (3, 1) shows its second layer over its first, each block where the layers put it");
+}
+
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = g_checker_slot.load();
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
-    enum { kToMap, kOnNode0, kToNode1, kLeaving } phase = kToMap;
+    enum { kToMap, kOnNode0, kToNode1, kLeaving, kShown } phase = kToMap;
     int retraces = 0, phase_start = 0;
     auto next = [&](auto p) {
         phase = p;
@@ -197,9 +267,20 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                                   "the area is entered through the screen capture");
                     HARNESS_CHECK(MapResumeNode(rdram) == 1, "the map remembers node 1");
                     harness::note("[areas] A left through the screen capture into area (3, 1)");
-                    done(rdram, ctx, slot, message);
+                    if (!g_on_window) done(rdram, ctx, slot, message);
+                    next(kShown);
                 }
                 require(retraces < phase_start + 600, "A leaves for node 1's area");
+                break;
+            case kShown:
+                // The area's own frames: once the transition has ended, a few more so the one
+                // shown was drawn after it.
+                if ((GameStateFlags(rdram) & game_flag::kTransitionRunning) != 0) phase_start = retraces;
+                if (retraces == phase_start + 10) {
+                    check_area_picture(rdram, ctx);
+                    done(rdram, ctx, slot, message);
+                }
+                require(retraces < phase_start + 600, "the area's transition ends");
                 break;
         }
     }
@@ -216,6 +297,39 @@ void put_node(harness::RomBuilder& rom, uint32_t n, int32_t first_word, const st
     for (const auto& [d, to] : neighbours) rom.put_u32(image_offset(node + MapNode::neighbour(d).offset), static_cast<uint32_t>(to));
 }
 
+// One palette of 256 15-bit entries with `colour` at `index`.
+void put_palette(std::vector<uint8_t>& image, uint8_t index, uint16_t colour) {
+    for (uint32_t i = 0; i < 256; ++i) AreaWorld::put16(image, i == index ? colour : 0);
+}
+
+// A set of one layer of 8 x 1 strips, all of one red block.
+AreaWorld::Set solid_set() {
+    std::vector<uint8_t> image;
+    put_palette(image, kFirstIndex, kRed);
+    image.insert(image.end(), 2048, kFirstIndex);
+    for (int i = 0; i < 8; ++i) AreaWorld::put16(image, 0);  // strip kind 0: block 0 in every band
+    return {.map_w = kStrips, .image = image, .block_units = 1, .strips = {std::vector<uint16_t>(kStrips, 0)}};
+}
+
+// Area (3, 1): two image sets of one layer each, 8 x 1 strips. The first is the red set. The
+// second has a blue block and a see-through one (index 0): its even strips are blue, its odd
+// ones alternate blue and see-through bands.
+void put_area_layers(AreaWorld& areas) {
+    areas.image_set(3, 1, solid_set());
+
+    std::vector<uint8_t> second;
+    put_palette(second, kSecondIndex, kBlue);
+    second.insert(second.end(), 2048, kSecondIndex);
+    second.insert(second.end(), 2048, 0);
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int row = 0; row < 8; ++row) AreaWorld::put16(second, second_layer_covers(kind, row) ? 0 : 1);
+    }
+    std::vector<uint16_t> strips;
+    for (int32_t s = 0; s < kStrips; ++s) strips.push_back(static_cast<uint16_t>(s % 2));
+    areas.image_set(3, 2, {.map_w = kStrips, .image = second, .block_units = 2, .strips = {strips}});
+    areas.area(3, 1, AreaWorld::stream({.images = {{3, 1}, {3, 2}}}));
+}
+
 std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
@@ -228,15 +342,16 @@ std::vector<uint8_t> build_rom() {
 
     AreaWorld areas;
     areas.window_sets();
-    areas.image_set(1, 1, {});
+    areas.image_set(1, 1, solid_set());
     areas.area(1, 1, AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kNewGameType)}}));
     // The map: two map points (x0, y0, x1, y1, kind, area pair, entry index).
-    areas.image_set(7, 1, {.points = {{{40, 100, 60, 120, 0, 2, 1, 0}}, {{200, 100, 220, 120, 0, 3, 1, 0}}}});
+    AreaWorld::Set map = solid_set();
+    map.points = {{{40, 100, 60, 120, 0, 2, 1, 0}}, {{200, 100, 220, 120, 0, 3, 1, 0}}};
+    areas.image_set(7, 1, map);
     areas.area(7, 1, AreaWorld::stream({.images = {{7, 1}}}));
-    for (int16_t a : {2, 3}) {
-        areas.image_set(a, 1, {});
-        areas.area(static_cast<uint16_t>(a), 1, AreaWorld::stream({.images = {{a, 1}}}));
-    }
+    areas.image_set(2, 1, solid_set());
+    areas.area(2, 1, AreaWorld::stream({.images = {{2, 1}}}));
+    put_area_layers(areas);
     for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
     put_node(rom, 0, -1, {{kMapRight, 1}});
@@ -249,6 +364,8 @@ std::vector<uint8_t> build_rom() {
         rom.put(event_rom(kMap.text_base + 8 * n), std::vector<uint8_t>(kNodeTexts[n], kNodeTexts[n] + 8));
     }
 
+    // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
+    for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
     for (uint32_t j = 0; j < 64; ++j) {
         const uint32_t v = (j / 8) * 320 + j % 8;
         rom.put(image_offset(HaltDitherTable + 2 * j), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
@@ -290,5 +407,27 @@ HARNESS_SCENARIO(game_areas) {
         return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };
     s.timeout_seconds = 300;
+    return s;
+}
+
+HARNESS_SCENARIO(shell_game_areas) {
+    g_on_window = true;
+    harness::Scenario s = harness_scenario_game_areas();
+    const auto prepare = s.prepare;
+    s.prepare = [prepare](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        return harness::open_shell_window(dir, rom) && prepare(dir, rom);
+    };
+    const auto configure = s.configure_runtime;
+    s.configure_runtime = [configure](recomp::Configuration& config) {
+        harness::use_shell_callbacks(config);
+        configure(config);
+        // The shell's pump runs once a frame, from the scenario's own.
+        g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
+    };
+    const auto after = s.after_shutdown;
+    s.after_shutdown = [after](recomp::StartResult result) {
+        const int status = after(result);
+        return harness::close_shell_window(result) == 0 ? status : 1;
+    };
     return s;
 }

@@ -77,6 +77,11 @@ bool renderer_scaling_requested();
 // Swap-chain images the renderer has shown since the process started.
 uint64_t renderer_frames_presented();
 
+// Called on the Gfx Thread once a renderer is set up, before its first task: test programs
+// use it to put a device of their own between the renderer and the driver.
+using RendererReadyHook = void (*)(Prism::Application&);
+void set_renderer_ready_hook(RendererReadyHook hook);
+
 // RSP memories handed to the renderer.
 uint8_t* renderer_dmem();
 

@@ -37,6 +37,10 @@ public:
         uint16_t map_w = 1, map_h = 1;
         int32_t size_units = -1;  // layer-data size override (16-bit units); -1 = its own
         std::vector<uint8_t> image{};  // the image's bytes; empty: the palettes and 64 bytes
+        // The 2048-byte blocks of the image before its block table, and each layer's strip map
+        // (map_w x map_h entries; a layer without one has every entry 0).
+        uint16_t block_units = 0;
+        std::vector<std::vector<uint16_t>> strips{};
     };
     struct Setting {
         uint16_t layer, value, selector, extra;
@@ -129,13 +133,13 @@ public:
         w(s.layers);
         for (uint16_t i = 0; i < s.layers; ++i) {
             if (i == 0) {
-                w(0);  // block units
+                w(s.block_units);
                 w(0);
             }
             w(s.map_w);
             w(s.map_h);
             if (i == 0) w(0xFFFF);  // empty tile
-            for (uint32_t t = 0; t < uint32_t{s.map_w} * s.map_h; ++t) w(0);
+            for (uint32_t t = 0; t < uint32_t{s.map_w} * s.map_h; ++t) w(i < s.strips.size() && t < s.strips[i].size() ? s.strips[i][t] : 0);
         }
         return out;
     }
