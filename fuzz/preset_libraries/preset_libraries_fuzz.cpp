@@ -8,6 +8,7 @@
 #include "prism/presets/preset_lights.h"
 #include "prism/presets/preset_material.h"
 #include "prism/presets/preset_scene.h"
+#include "prism/presets/preset_library_json.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "prism/presets/preset_base.h"
+#include "prism/presets/preset_library_json.h"
 
 namespace Prism {
 

@@ -1,4 +1,5 @@
 #include "prism/presets/preset_draw_call.h"
+#include "prism/presets/preset_json.h"
 
 #include <algorithm>
 #include <cstring>

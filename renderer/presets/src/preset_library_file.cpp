@@ -1,4 +1,5 @@
 #include "prism/presets/preset_library_file.h"
+#include "prism/presets/preset_library_json.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "prism/presets/preset_material.h"
+#include "prism/presets/preset_json.h"
 
 #include <cstring>
 

@@ -1,4 +1,5 @@
 #include "prism/presets/preset_scene.h"
+#include "prism/presets/preset_json.h"
 
 namespace Prism {
 

@@ -11,6 +11,7 @@
 #include "prism/presets/preset_draw_call.h"
 #include "prism/presets/preset_library_file.h"
 #include "prism/presets/preset_lights.h"
+#include "prism/presets/preset_library_json.h"
 
 #include "kill_trial.h"
 

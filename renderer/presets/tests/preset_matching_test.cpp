@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "prism/presets/preset_draw_call.h"
+#include "prism/presets/preset_library_json.h"
 
 namespace Prism {
 namespace {
