@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 namespace Prism {
 
 const std::string ReplacementDatabaseFilename = "prism.json";

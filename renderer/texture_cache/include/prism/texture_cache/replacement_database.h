@@ -3,7 +3,7 @@
 // and the JSON form. No lock of its own: the texture cache's cacheMutex guards it.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>
