@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 #include "prism/presets/preset_base.h"
 
 namespace Prism {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "prism/interpreter/interop.h"
+#include "prism/gpu/interop.h"
 #include "prism/presets/preset_base.h"
 
 namespace Prism {
