@@ -99,6 +99,20 @@ void func_80016620(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, 0);
 }
 
+// The clip rectangle ends at once, as the other transitions do.
+void func_80016BF4(uint8_t* rdram, recomp_context* ctx) {
+    record("start clip rectangle", float_bits(f12(ctx)), float_bits(f14(ctx)), a2(ctx));
+    set_v0(ctx, arm(rdram, 14));
+}
+
+void func_80016264(uint8_t* rdram, recomp_context*) {
+    record("residents not persistent");
+    for (uint32_t i = 0; i < ResidentRegistry.kCount; ++i) {
+        const uint32_t p = ResidentRegistry(rdram, i);
+        if (p != 0 && View<Process>(rdram, p)[Process::type] != 1) View<Process>(rdram, p)[Process::flags] &= ~process_flag::kPersistent;
+    }
+}
+
 void func_8001A040(uint8_t* rdram, recomp_context* ctx) {
     record("arm capture", a0(ctx), a1(ctx));
     set_v0(ctx, arm(rdram, 11));

@@ -54,7 +54,10 @@ void func_80031BB0(uint8_t*, recomp_context* ctx) {
     set_v0(ctx, -1);
 }
 
-void func_80033788(uint8_t*, recomp_context*) { record("debug overlay"); }
 void func_8002F5C4(uint8_t*, recomp_context* ctx) { record("window resources", a0(ctx)); }
+
+// The held objects as the event script adds them.
+void func_80029C8C(uint8_t*, recomp_context* ctx) { record("add held object", a0(ctx)); }
+void func_80029ED8(uint8_t*, recomp_context*) { record("refresh held bar"); }
 
 }  // extern "C"

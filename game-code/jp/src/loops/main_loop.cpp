@@ -25,6 +25,7 @@
 #include "game/resources/sprite_assets.h"
 #include "game/audio/interface.h"
 #include "game/standins.h"
+#include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"

@@ -23,11 +23,11 @@ void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour
 void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
 void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
 void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
-// Event system.
-void func_8000BB00(uint8_t* rdram, recomp_context* ctx);  // end the current event
-void func_8000BC7C(uint8_t* rdram, recomp_context* ctx);  // end it without a follow-up
-void func_8000BDDC(uint8_t* rdram, recomp_context* ctx);  // start the area's event
-void func_8000C3B0(uint8_t* rdram, recomp_context* ctx);  // unload the event data
+void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
+// Event actors.
+void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
+void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
+void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
 // Character and world.
 void func_80032380(uint8_t* rdram, recomp_context* ctx);  // behaviour hand-off
 void func_80032604(uint8_t* rdram, recomp_context* ctx);  // latch the pads
@@ -36,12 +36,13 @@ void func_800305A4(uint8_t* rdram, recomp_context* ctx);  // message window fram
 void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
 void func_80031AC8(uint8_t* rdram, recomp_context* ctx);  // message window state
-void func_80033788(uint8_t* rdram, recomp_context* ctx);  // debug overlay line
 void func_8002F5C4(uint8_t* rdram, recomp_context* ctx);  // message-window resources
 void func_80031728(uint8_t* rdram, recomp_context* ctx);  // close the message window
 void func_80031874(uint8_t* rdram, recomp_context* ctx);  // open it in queue mode
 void func_80031914(uint8_t* rdram, recomp_context* ctx);  // close it when it waits empty
 void func_80031BB0(uint8_t* rdram, recomp_context* ctx);  // skip its current wait
+void func_80029C8C(uint8_t* rdram, recomp_context* ctx);  // add a held object of kind a0
+void func_80029ED8(uint8_t* rdram, recomp_context* ctx);  // refresh the held-object bar
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
@@ -64,6 +65,8 @@ void func_8008D23C(uint8_t* rdram, recomp_context* ctx);  // information overlay
 // Resident processes and debug menus.
 void func_80016074(uint8_t* rdram, recomp_context* ctx);  // find a registered resident
 void func_80016620(uint8_t* rdram, recomp_context* ctx);  // arm the fade
+void func_80016BF4(uint8_t* rdram, recomp_context* ctx);  // start the clip rectangle
+void func_80016264(uint8_t* rdram, recomp_context* ctx);  // residents no longer persistent
 void func_8001635C(uint8_t* rdram, recomp_context* ctx);  // resident pass
 void func_8001AFA0(uint8_t* rdram, recomp_context* ctx);  // debug menu loop
 void func_80015E50(uint8_t* rdram, recomp_context* ctx);  // clear the registry
@@ -142,11 +145,11 @@ inline void reset() {
     X(0x8005E19C, func_8005E19C) \
     X(0x8005D800, func_8005D800) \
     X(0x8005E474, func_8005E474) \
-    /* Event system */ \
-    X(0x8000BB00, func_8000BB00) \
-    X(0x8000BC7C, func_8000BC7C) \
-    X(0x8000BDDC, func_8000BDDC) \
-    X(0x8000C3B0, func_8000C3B0) \
+    X(0x80059D48, func_80059D48) \
+    /* Event actors */ \
+    X(0x8000DDE0, func_8000DDE0) \
+    X(0x8000DE84, func_8000DE84) \
+    X(0x80015B6C, func_80015B6C) \
     /* Character and world */ \
     X(0x80032380, func_80032380) \
     X(0x80032604, func_80032604) \
@@ -155,12 +158,13 @@ inline void reset() {
     X(0x8002A39C, func_8002A39C) \
     X(0x8002C2F8, func_8002C2F8) \
     X(0x80031AC8, func_80031AC8) \
-    X(0x80033788, func_80033788) \
     X(0x8002F5C4, func_8002F5C4) \
     X(0x80031728, func_80031728) \
     X(0x80031874, func_80031874) \
     X(0x80031914, func_80031914) \
     X(0x80031BB0, func_80031BB0) \
+    X(0x80029C8C, func_80029C8C) \
+    X(0x80029ED8, func_80029ED8) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
@@ -183,6 +187,8 @@ inline void reset() {
     /* Resident processes and debug menus */ \
     X(0x80016074, func_80016074) \
     X(0x80016620, func_80016620) \
+    X(0x80016BF4, func_80016BF4) \
+    X(0x80016264, func_80016264) \
     X(0x8001635C, func_8001635C) \
     X(0x8001AFA0, func_8001AFA0) \
     X(0x80015E50, func_80015E50) \
