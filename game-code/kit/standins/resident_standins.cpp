@@ -102,6 +102,7 @@ void func_80016620(uint8_t* rdram, recomp_context* ctx) {
 // The clip rectangle ends at once, as the other transitions do.
 void func_80016BF4(uint8_t* rdram, recomp_context* ctx) {
     record("start clip rectangle", float_bits(f12(ctx)), float_bits(f14(ctx)), a2(ctx));
+    record("clip rectangle duration", a3(ctx));
     set_v0(ctx, arm(rdram, 14));
 }
 

@@ -40,14 +40,15 @@ int32_t find_or_spawn(uint8_t* rdram, recomp_context* ctx, uint32_t words, bool 
     return append(rdram, ctx, w[1], words, w.addr) ? static_cast<int32_t>(words) : 1;
 }
 
-constexpr ScriptOpcode kInStep{ScriptOpcode::kInStep, 0, 0, nullptr};
+constexpr ScriptOpcode kEndOp{ScriptOpcode::kInStep, 0, 0, nullptr};
+constexpr ScriptOpcode kRunOn{ScriptOpcode::kInStep, 1, 0, nullptr};
 constexpr ScriptOpcode kStays{ScriptOpcode::kStays, 0, 0, nullptr};
 constexpr ScriptOpcode fwd(uint16_t words, uint16_t to = 0) { return {ScriptOpcode::kForward, words, to, nullptr}; }
 constexpr ScriptOpcode own(uint16_t words, recomp_func_t* handler) { return {ScriptOpcode::kOwn, words, 0, handler}; }
 
 const ScriptOpcode kOpcodes[kLastOpcode - kFirstOpcode + 1] = {
     own(3, func_800B69C4),  // C000
-    kInStep,                // C001 end
+    kEndOp,                 // C001 end
     own(6, func_800B6A00),  // C002
     fwd(6), fwd(3), fwd(3),
     own(8, func_800B6B18),  // C006
@@ -55,7 +56,7 @@ const ScriptOpcode kOpcodes[kLastOpcode - kFirstOpcode + 1] = {
     own(4, func_800B7678),  // C008
     own(2, func_800B7788),  // C009
     own(4, func_800B77D8),  // C00A
-    kInStep, kInStep,       // C00B, C00C run-on
+    kRunOn, kRunOn,         // C00B, C00C run-on
     kStays, kStays, kStays, // C00D-C00F
     fwd(4),                 // C010
     kStays,                 // C011
