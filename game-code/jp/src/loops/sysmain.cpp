@@ -2,6 +2,7 @@
 
 #include "game/loops/area_entry.h"
 #include "game/behaviour/character_state.h"
+#include "game/events/script.h"
 #include "game/rules/event_flags.h"
 #include "game/system/boot.h"
 #include "game/system/contpak.h"
@@ -42,7 +43,6 @@ inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
 
 // Start values of the words other subsystems own.
 inline constexpr Global<uint8_t> MenuScreenByte{0x801A7141};
-inline constexpr Global<uint32_t> NumberVariableWord{0x8015F86C};
 inline constexpr Global<int16_t> WindowWordA{0x80189610}, WindowWordB{0x80189AA8};
 inline constexpr GuestAddr kFixedTextA = 0x800D9EE4u, kFixedTextB = 0x800D9EF0u;
 // Ends of the image tables of the two view-image segments.
@@ -105,9 +105,9 @@ void write_text_variables(uint8_t* rdram) {
     v1[TextVariable::text] = kFixedTextB;
     v1[TextVariable::mode] = kVariableFixed;
     v2[TextVariable::mode] = kVariableNumber;
-    v2[TextVariable::number_address] = NumberVariableWord.addr;
+    v2[TextVariable::number_address] = ScriptTally.addr;
     v2[TextVariable::length] = 4;
-    NumberVariableWord(rdram) = 0u;
+    ScriptTally(rdram) = 0u;
 }
 
 void write_transition_params(uint8_t* rdram) {
