@@ -29,10 +29,14 @@ using Proc = View<Process>;
 void set_bits(uint8_t* rdram, const Global<int16_t>& word, int16_t bits) { word(rdram) = static_cast<int16_t>(word(rdram) | bits); }
 void clear_bits(uint8_t* rdram, const Global<int16_t>& word, int16_t bits) { word(rdram) = static_cast<int16_t>(word(rdram) & ~bits); }
 
-// The record of a controller, when it lies in the event's area (a controller record left over
-// from an area without event memory is not followed).
-GuestAddr control_record(uint8_t* rdram, GuestAddr controller) {
-    const GuestAddr rec = Proc(rdram, controller)[Process::event_data];
+// The record of a controller that went through its init (it stays readable after an unload,
+// until the purge), or 0.
+GuestAddr control_record(uint8_t* rdram, GuestAddr controller) { return Proc(rdram, controller)[Process::event_data]; }
+
+// The same for a record the init is about to reuse: only one inside the event's area (a record
+// word a new Process record carries from an earlier use is not followed).
+GuestAddr held_control_record(uint8_t* rdram, GuestAddr controller) {
+    const GuestAddr rec = control_record(rdram, controller);
     const GuestAddr area = EventDataBlocks(rdram);
     if (rec == 0 || area == 0 || rec < area || rec + EventControlRecord::kSize > area + kEventHeapBytes) return 0;
     return rec;
@@ -147,7 +151,7 @@ void func_8000B7A0(uint8_t* rdram, recomp_context* ctx) {
     const Proc ctl(rdram, controller);
     if (EventNumber(rdram) == kNoEvent) return set_v0(ctx, -1);
     if (EventDataBlocks(rdram) != 0u) {
-        const GuestAddr p = event_process(rdram, control_record(rdram, controller));
+        const GuestAddr p = event_process(rdram, held_control_record(rdram, controller));
         if (p != 0) {
             free_script_context(rdram, ctx);
             Proc(rdram, p)[Process::state] = 0u;
