@@ -81,9 +81,10 @@ void unlock_event_memory(uint8_t* rdram, recomp_context* ctx) {
     }
 }
 
-// The highest event number either program index holds (the end of the debug sequence).
-int32_t highest_program_number(uint8_t* rdram, recomp_context* ctx) {
-    int32_t highest = -1;
+// The lowest event number above `n` that either program index holds, or -1 past the highest:
+// the debug sequence goes straight to it rather than trying each missing number in turn.
+int32_t next_program_number(uint8_t* rdram, recomp_context* ctx, int32_t n) {
+    int32_t next = -1;
     StackFrame entry(ctx, EventProgramEntry::kSize);
     for (const EventTables& t : kEventTables) {
         const uint32_t index = event_rom(rdram, ctx, t.index);
@@ -91,21 +92,20 @@ int32_t highest_program_number(uint8_t* rdram, recomp_context* ctx) {
             call(SysMem_DmaCopy, rdram, ctx, {index + EventProgramEntry::kSize * static_cast<uint32_t>(i), entry.base(), EventProgramEntry::kSize});
             const int16_t number = View<EventProgramEntry>(rdram, entry.base())[EventProgramEntry::number];
             if (number == -1) break;
-            highest = std::max<int32_t>(highest, number);
+            if (number > n && (next < 0 || number < next)) next = number;
         }
     }
-    return highest;
+    return next;
 }
 
 bool load_program(uint8_t* rdram, recomp_context* ctx, GuestAddr rec) {
     if (EventNumber(rdram) < 0) return call(func_8000C778, rdram, ctx, {rec}) == 0;
-    int32_t highest = -2;
     for (;;) {
         if (call(func_8000C584, rdram, ctx, {rec, static_cast<uint32_t>(int32_t{EventNumber(rdram)})}) == 0) return true;
         if ((AreaStateFlags(rdram) & event_bit::kRunInSequence) == 0) return false;
-        if (highest == -2) highest = highest_program_number(rdram, ctx);
-        if (EventNumber(rdram) >= highest) return false;
-        EventNumber(rdram) = static_cast<int16_t>(EventNumber(rdram) + 1);
+        const int32_t next = next_program_number(rdram, ctx, EventNumber(rdram));
+        if (next < 0) return false;
+        EventNumber(rdram) = static_cast<int16_t>(next);
     }
 }
 

@@ -66,8 +66,9 @@ inline constexpr int16_t kShowFlags = 0x1000, kRunInSequence = 0x2000, kEventHel
 inline constexpr int16_t kEventEntryPending = 0x0200;
 // Event flag a script sets to keep the sound effects across the end of its event.
 inline constexpr int32_t kKeepSoundsFlag = 512;
-// The debug sequence option stops past the highest number either program index holds.
-inline constexpr int32_t kMaxIndexEntries = 4096;
+// Bound of a search through a key table or program index that lacks its end entry: the
+// tables' space in the event assets holds at most 640 entries.
+inline constexpr int32_t kMaxIndexEntries = 1024;
 
 // ROM address of an event-asset virtual address.
 uint32_t event_rom(uint8_t* rdram, recomp_context* ctx, GuestAddr virtual_address);
