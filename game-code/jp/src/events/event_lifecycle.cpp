@@ -12,6 +12,7 @@
 #include "game/loops/area_views.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
+#include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/system/spi.h"

@@ -9,6 +9,8 @@
 #include "game/kit/log.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
+#include "game/residents/registry.h"
+#include "game/residents/text_sprites.h"
 #include "game/resources/sprite_assets.h"
 #include "game/standins.h"
 #include "game/system/controller.h"

@@ -15,6 +15,8 @@
 #include "game/loops/process.h"
 #include "game/loops/status_screen.h"
 #include "game/menus/menu_screen.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/standins.h"

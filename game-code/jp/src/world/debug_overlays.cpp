@@ -4,6 +4,7 @@
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
+#include "game/residents/text_sprites.h"
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/system/boot.h"
