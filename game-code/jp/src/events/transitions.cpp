@@ -7,7 +7,8 @@
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
-#include "game/standins.h"
+#include "game/residents/clip_rect_transition.h"
+#include "game/residents/fade_overlay.h"
 
 #include <algorithm>
 
@@ -15,24 +16,12 @@ using namespace game;
 
 namespace {
 
-// The fade resident's record: rate, colour, area, three start values and depth.
-struct FadeRecord {
-    static constexpr uint32_t kSize = 40;
-    static constexpr Field<float> rate{0x00};
-    static constexpr Field<int32_t> red{0x04}, green{0x08}, blue{0x0C}, width{0x10}, height{0x14};
-    static constexpr Field<float> start{0x18}, steps{0x1C}, end{0x20};
-    static constexpr Field<int32_t> depth{0x24};
-};
-static_assert(fits<FadeRecord>(FadeRecord::depth));
-
 // The fields of a figure's part objects that place the clip rectangle.
 inline constexpr uint32_t kPartStride = 352;
 inline constexpr Field<float> kPartX{0xCC}, kPartY{0xD0}, kPartScaleY{0xF8};
 inline constexpr Field<int16_t> kPartHeight{0x102};
 inline constexpr Field<int32_t> kPartTop{0x108};
 
-// Clip-rectangle flags.
-inline constexpr uint32_t kAxisX = 1, kAxisY = 2, kClosing = 4, kOpening = 8;
 inline constexpr int32_t kNoActor = -2;
 
 uint16_t word(uint8_t* rdram, GuestAddr w, uint32_t i) { return load<uint16_t>(rdram, w + 2 * i); }
@@ -107,20 +96,20 @@ void func_800B6B18(uint8_t* rdram, recomp_context* ctx) {
 
 void func_800B6CC8(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr w = a0(ctx);
-    StackFrame frame(ctx, FadeRecord::kSize);
-    const View<FadeRecord> f(rdram, frame.base());
+    StackFrame frame(ctx, FadeRequest::kSize);
+    const View<FadeRequest> f(rdram, frame.base());
     const uint16_t colour = word(rdram, w, 4);
-    // A duration of 0 gives an infinite rate, as the console's division does.
-    f[FadeRecord::rate] = static_cast<float>(256.0 / static_cast<double>(sword(rdram, w, 2)) * 0.5);
-    f[FadeRecord::red] = static_cast<int32_t>((colour & 0xF800) >> 8);
-    f[FadeRecord::green] = static_cast<int32_t>((colour & 0x07C0) >> 3);
-    f[FadeRecord::blue] = static_cast<int32_t>((colour & 0x003E) << 2);
-    f[FadeRecord::width] = 320;
-    f[FadeRecord::height] = word(rdram, w, 3) != 0 ? 240 : 168;
-    f[FadeRecord::start] = 0.0f;
-    f[FadeRecord::steps] = 10.0f;
-    f[FadeRecord::end] = 0.0f;
-    f[FadeRecord::depth] = 1000;
+    // A duration of 0 gives an infinite change, as the console's division does.
+    f[FadeRequest::change] = static_cast<float>(256.0 / static_cast<double>(sword(rdram, w, 2)) * 0.5);
+    f[FadeRequest::colour(0)] = static_cast<int32_t>((colour & 0xF800) >> 8);
+    f[FadeRequest::colour(1)] = static_cast<int32_t>((colour & 0x07C0) >> 3);
+    f[FadeRequest::colour(2)] = static_cast<int32_t>((colour & 0x003E) << 2);
+    f[FadeRequest::width] = 320;
+    f[FadeRequest::height] = word(rdram, w, 3) != 0 ? 240 : 168;
+    f[FadeRequest::x_offset] = 0.0f;
+    f[FadeRequest::y] = 10.0f;
+    f[FadeRequest::z] = 0.0f;
+    f[FadeRequest::order_key] = 1000;
     call(func_80016620, rdram, ctx, {frame.base()});
     AreaTransitionType(rdram) = kFadeTransition;
     set_v0(ctx, 0);
@@ -130,7 +119,7 @@ void func_800B6E04(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr w = a0(ctx);
     const int16_t duration = sword(rdram, w, 2);
     if (duration == 0) return set_v0(ctx, -1);
-    uint32_t flags = duration > 0 ? kClosing : kOpening;
+    uint32_t flags = duration > 0 ? clip_mode::kOpen : clip_mode::kClose;
     double x = 0.0, y = 0.0;
     if (word(rdram, w, 3) != 0) {
         x = sword(rdram, w, 4);
@@ -139,9 +128,9 @@ void func_800B6E04(uint8_t* rdram, recomp_context* ctx) {
         return set_v0(ctx, kNoActor);
     }
     switch (word(rdram, w, 6)) {
-        case 0: flags |= kAxisX | kAxisY; break;
-        case 1: flags |= kAxisX; break;
-        case 2: flags |= kAxisY; break;
+        case 0: flags |= clip_mode::kX | clip_mode::kY; break;
+        case 1: flags |= clip_mode::kX; break;
+        case 2: flags |= clip_mode::kY; break;
         default: break;
     }
     const float sx = static_cast<float>(x + 22.0 + load<double>(rdram, kClipCentreOffset));
