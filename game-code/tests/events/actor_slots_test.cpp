@@ -89,7 +89,9 @@ TEST_F(ActorSlotsTest, TheWordAfterTheRingsEndLandsInItsFirstSlotAgain) {
         ASSERT_EQ(append(3, {w, uint16_t(w + 1), uint16_t(w + 2), uint16_t(w + 3)}), 0);
         ASSERT_EQ(fetch(a, 4), 0);
         for (uint16_t v : fetched(4)) seen.push_back(v);
-        if (w == 128) EXPECT_EQ(peek<uint16_t>(ring), 128);  // the 129th word
+        if (w == 128) {
+            EXPECT_EQ(peek<uint16_t>(ring), 128);  // the 129th word
+        }
     }
     for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
 }

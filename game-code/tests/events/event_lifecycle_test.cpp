@@ -2,6 +2,7 @@
 #include "game/audio/sfx.h"
 #include "game/kit/log.h"
 #include "game/loops/area_views.h"
+#include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
 #include "game/system/spi.h"
 
@@ -51,6 +52,15 @@ protected:
     }
     bool sound_playing() { return SoundRequests(rdram, 0)[SoundRequest::flags] != 0u; }
     int32_t heap_free() { return run(SysMem_GetFreeSpace); }
+    // A registered fade made persistent, as an area change leaves the screen effects.
+    uint32_t persistent_fade() {
+        EXPECT_EQ(run(func_80015E94, {kResidentFadeOverlay}), 0);
+        run(func_800161E0);
+        const uint32_t fade = static_cast<uint32_t>(run(func_80016074, {kResidentFadeOverlay}));
+        EXPECT_NE(fade, 0u);
+        EXPECT_NE(proc(fade)[Process::flags] & process_flag::kPersistent, 0u);
+        return fade;
+    }
 
     RomBuilder rom_;
 };
@@ -176,7 +186,7 @@ TEST_F(EventLifecycleTest, StartPublishesKeyAndAreaThenPlaysTheScript) {
 
 TEST_F(EventLifecycleTest, AnEndedProgramSendsTheGameBack) {
     ASSERT_EQ(create(kEventControllerType), 0);
-    const uint32_t ctl = controller();
+    const uint32_t ctl = controller(), fade = persistent_fade();
     AreaTransitionFlags(rdram) = 0x10;
     standins::calls().clear();
     EXPECT_EQ(start(), -1);
@@ -189,11 +199,12 @@ TEST_F(EventLifecycleTest, AnEndedProgramSendsTheGameBack) {
     EXPECT_NE(AreaStateFlags(rdram) & event_bit::kEventHeld, 0);
     EXPECT_EQ(proc(ctl)[Process::flags], process_flag::kActive | process_flag::kResident);
     EXPECT_EQ(standins::count_calls("close window"), 1);
-    EXPECT_EQ(standins::count_calls("residents not persistent"), 1);
+    EXPECT_EQ(proc(fade)[Process::flags] & process_flag::kPersistent, 0u);  // the residents go with the event
     // The purge frees the event's memory; the non-persistent Processes go.
     run(func_800BCB54);
     run(func_80004510);
     EXPECT_EQ(controller(), 0u);
+    EXPECT_EQ(proc(fade)[Process::flags], 0u);
 }
 
 TEST_F(EventLifecycleTest, TheDebugSequenceSkipsMissingNumbersAndGoesOn) {
@@ -230,9 +241,10 @@ TEST_F(EventLifecycleTest, UnloadAbandonsTheEvent) {
     ASSERT_EQ(create(kEventControllerType), 0);
     ASSERT_EQ(start(), 0);
     ASSERT_EQ(run(func_8000BB00), 0);
-    const uint32_t ctl = controller(), p = event_process();
+    const uint32_t ctl = controller(), p = event_process(), fade = persistent_fade();
     EXPECT_EQ(run(func_8000C3B0, {0u}), 0);
     EXPECT_EQ(EventNumber(rdram), kEvent);
+    EXPECT_NE(proc(fade)[Process::flags] & process_flag::kPersistent, 0u);
     EXPECT_EQ(run(func_8000C3B0, {ctl}), 0);
     EXPECT_EQ(EventNumber(rdram), kNoEvent);
     EXPECT_EQ(GameStateFlags(rdram) & game_flag::kEventRunning, 0);
@@ -241,6 +253,7 @@ TEST_F(EventLifecycleTest, UnloadAbandonsTheEvent) {
     EXPECT_EQ(proc(ctl)[Process::flags] & (process_flag::kPersistent | process_flag::kResident), process_flag::kResident);
     EXPECT_EQ(proc(p)[Process::flags] & (process_flag::kPersistent | process_flag::kResident), 0u);
     EXPECT_EQ(proc(p)[Process::state], 0u);
+    EXPECT_EQ(proc(fade)[Process::flags] & process_flag::kPersistent, 0u);
     // With no event an unload does nothing.
     EXPECT_EQ(run(func_8000C3B0, {ctl}), 0);
 }

@@ -1,6 +1,12 @@
 #include <cmath>
 
 #include "events/event_test_support.h"
+#include "game/graphics/gfx_objects.h"
+#include "game/graphics/screen_state.h"
+#include "game/residents/clip_rect_transition.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
+#include "game/residents/text_sprites.h"
 #include "game/rules/event_flags.h"
 #include "game/system/controller.h"
 
@@ -52,6 +58,12 @@ protected:
         poke<float>(parts + 0xD0, y);
         return body;
     }
+    // Registers a resident of `type` as the area entry does and gives its process.
+    uint32_t register_resident(int32_t type) {
+        EXPECT_EQ(run(func_80015E94, {type}), 0) << type;
+        return static_cast<uint32_t>(run(func_80016074, {type}));
+    }
+    void unregister_resident(int32_t type) { run(func_80015FB4, {type}); }
 };
 
 TEST_F(ScriptTest, StartSpawnsTheMasterActorAndRunsTheFirstCommand) {
@@ -158,22 +170,22 @@ TEST_F(ScriptTest, MessageModeWaitsHoldTheWindowsTextUntilCutOff) {
 }
 
 TEST_F(ScriptTest, AStartDuringAFadeWaitsForIt) {
-    const uint32_t fade = ProcessTable.at(30);
-    standins::answers().residents[15] = fade;
-    View<Process>(rdram, fade)[Process::state] = 1u;
+    const uint32_t fade = register_resident(kResidentFadeOverlay);
+    ASSERT_NE(fade, 0u);
+    View<Process>(rdram, fade)[Process::state] = process_state::kRunning;
     ASSERT_EQ(start({0xC00A, 0xE006, 0xE100, 0, 0xC009, 0}), 0);
     EXPECT_EQ(status() & script_status::kWaitFade, script_status::kWaitFade);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(), 0);
     EXPECT_EQ(position(), 4u);
-    View<Process>(rdram, fade)[Process::state] = 2u;
+    View<Process>(rdram, fade)[Process::state] = process_state::kExitFinished;
     AreaTransitionType(rdram) = 15;
     EXPECT_EQ(frame(), 0);
     EXPECT_EQ(position(), 6u);
     EXPECT_EQ(status() & script_status::kWaitFade, 0);
     EXPECT_EQ(AreaTransitionType(rdram), -1);
     EXPECT_EQ(AreaTransitionFlags(rdram) & 8, 8);
-    // Without a running fade the same wait ends at once.
-    standins::answers().residents.clear();
+    // Without a registered fade the same wait ends at once.
+    unregister_resident(kResidentFadeOverlay);
     ASSERT_EQ(start({0xC00A, 0xE006, 0xE100, 0, 0xC009, 0}), 0);
     EXPECT_EQ(frame(), 0);
     EXPECT_EQ(position(), 6u);
@@ -236,7 +248,9 @@ TEST_F(ScriptTest, EveryOpcodeConsumesItsWordsAndReachesItsTarget) {
         const ScriptOpcode& entry = script_opcode(r.op);
         EXPECT_EQ(entry.words, r.words);
         EXPECT_EQ(entry.kind == ScriptOpcode::kForward, r.kind == kFwd);
-        if (r.kind == kFwd) EXPECT_EQ(entry.to, r.to == 7 ? 0 : r.to);
+        if (r.kind == kFwd) {
+            EXPECT_EQ(entry.to, r.to == 7 ? 0 : r.to);
+        }
         if (!r.runs) continue;
         run(SysMem_HeapInit);
         lay_out_pool();
@@ -343,73 +357,124 @@ protected:
         standins::calls().clear();
         return run(func_800B6B18, {words_at(kScratch, words)});
     }
-    const standins::Call* last(const char* name) {
-        const standins::Call* found = nullptr;
-        for (const standins::Call& c : standins::calls()) {
-            if (std::string_view(c.name) == name) found = &c;
-        }
-        return found;
-    }
 };
 
+// The command arms the real fade overlay: what it shows is what the command's record asked for.
 TEST_F(TransitionTest, FadeRecordFromTheColourAndHeight) {
+    const uint32_t fade = register_resident(kResidentFadeOverlay);
+    ASSERT_NE(fade, 0u);
+    const View<FadeOverlay> f(rdram, fade);
+    const View<GfxObject> o(rdram, fade);
     struct Case {
         uint16_t duration, full, colour;
         float rate;
-        int32_t red, green, blue, height;
+        int16_t red, green, blue, height;
     } cases[] = {{0x0010, 1, 0xFFFF, 8.0f, 248, 248, 248, 240}, {static_cast<uint16_t>(-32), 0, 0xF800, -4.0f, 248, 0, 0, 168},
                  {0x0004, 0, 0x07C1, 32.0f, 0, 248, 0, 168}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colour);
         context()[ScriptContext::status] = uint16_t{0};
+        View<Process>(rdram, fade)[Process::state] = 0u;
         EXPECT_EQ(transition({0xE100, c.duration, c.full, c.colour}), 8);
-        const standins::Call* arm = last("arm fade");
-        ASSERT_NE(arm, nullptr);
-        EXPECT_EQ(peek<float>(arm->a0), c.rate);
-        EXPECT_EQ(peek<int32_t>(arm->a0 + 4), c.red);
-        EXPECT_EQ(peek<int32_t>(arm->a0 + 8), c.green);
-        EXPECT_EQ(peek<int32_t>(arm->a0 + 12), c.blue);
-        EXPECT_EQ(peek<int32_t>(arm->a0 + 16), 320);
-        EXPECT_EQ(peek<int32_t>(arm->a0 + 20), c.height);
-        EXPECT_EQ(peek<float>(arm->a0 + 28), 10.0f);
-        EXPECT_EQ(peek<int32_t>(arm->a0 + 36), 1000);
+        EXPECT_EQ(View<Process>(rdram, fade)[Process::state] & process_state::kRunning, process_state::kRunning);
+        EXPECT_EQ(f[FadeOverlay::change], c.rate);
+        EXPECT_EQ(o[GfxObject::colour(0)], c.red);
+        EXPECT_EQ(o[GfxObject::colour(1)], c.green);
+        EXPECT_EQ(o[GfxObject::colour(2)], c.blue);
+        EXPECT_EQ(o[GfxObject::size_w], 320);
+        EXPECT_EQ(o[GfxObject::size_h], c.height);
+        EXPECT_EQ(o[GfxObject::origin_x], 0);
+        EXPECT_EQ(o[GfxObject::pos(1)], 10.0f);
+        EXPECT_EQ(o[GfxObject::pos(2)], 0.0f);
+        EXPECT_EQ(o[GfxObject::order_key], 1000);
         EXPECT_EQ(AreaTransitionType(rdram), 15);
         EXPECT_EQ(status() & script_status::kWaitFade, script_status::kWaitFade);
     }
     EXPECT_EQ(transition({0xE100, 0, 0, 0}), 8);
-    EXPECT_TRUE(std::isinf(peek<float>(last("arm fade")->a0)));
+    EXPECT_TRUE(std::isinf(f[FadeOverlay::change].get()));
+    // The command does not ask whether a fade is registered: the wait finds out.
+    unregister_resident(kResidentFadeOverlay);
+    context()[ScriptContext::status] = uint16_t{0};
+    EXPECT_EQ(transition({0xE100, 0x0010, 1, 0xFFFF}), 8);
+    EXPECT_EQ(status() & script_status::kWaitFade, script_status::kWaitFade);
 }
 
-TEST_F(TransitionTest, ClipRectangleDurationFlagsAndCentre) {
-    standins::answers().residents[14] = ProcessTable.at(31);
+class ClipTransitionTest : public TransitionTest {
+protected:
+    struct Rect {
+        float x0, y0, x1, y1;
+        bool operator==(const Rect&) const = default;
+    };
+    static constexpr Rect kFull{20.0f, 2.0f, 300.0f, 225.0f};
+
+    ClipTransitionTest() {
+        ClipRect.x_min(rdram) = kFull.x0;
+        ClipRect.y_min(rdram) = kFull.y0;
+        ClipRect.x_max(rdram) = kFull.x1;
+        ClipRect.y_max(rdram) = kFull.y1;
+        clip = register_resident(kResidentClipRect);  // its init sets the full rectangle
+        EXPECT_NE(clip, 0u);
+    }
+    Rect rect() { return {ClipRect.x0(rdram), ClipRect.y0(rdram), ClipRect.x1(rdram), ClipRect.y1(rdram)}; }
+    void set_rect(const Rect& r) {
+        ClipRect.x0(rdram) = r.x0;
+        ClipRect.y0(rdram) = r.y0;
+        ClipRect.x1(rdram) = r.x1;
+        ClipRect.y1(rdram) = r.y1;
+    }
+    View<ClipRectTransition> record() { return View<ClipRectTransition>(rdram, clip); }
+
+    uint32_t clip = 0;
+};
+
+// The real clip-rectangle start shows the point, the direction and the axes the command gave:
+// opening starts from the point on the animated axes, closing keeps the rectangle and aims at it.
+TEST_F(ClipTransitionTest, DurationModeAndCentre) {
+    constexpr float kX = 32.5f, kY = 106.0f;  // 10 + 22 + the game's offset; 112 - (20 - 14)
     struct Case {
         int16_t duration;
         uint16_t axes;
-        uint32_t flags;
-    } cases[] = {{-15, 0, 8 | 3}, {15, 0, 4 | 3}, {15, 1, 4 | 1}, {15, 2, 4 | 2}, {15, 3, 4}};
+        Rect after;
+        float point_x, point_y;
+    } cases[] = {
+        {-15, 0, kFull, kX, kY},                            // closing: the rectangle moves later
+        {15, 0, {kX, kY, kX, kY}, -1.0f, -1.0f},            // opening on both axes
+        {15, 1, {kX, kFull.y0, kX, kFull.y1}, -1.0f, -1.0f},
+        {15, 2, {kFull.x0, kY, kFull.x1, kY}, -1.0f, -1.0f},
+        {15, 3, kFull, -1.0f, -1.0f},                       // neither axis
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.duration * 10 + c.axes);
         context()[ScriptContext::status] = uint16_t{0};
+        set_rect(kFull);
+        record()[ClipRectTransition::point_x] = 0.0f;
+        record()[ClipRectTransition::point_y] = 0.0f;
         EXPECT_EQ(transition({0xE101, static_cast<uint16_t>(c.duration), 1, 10, 20, c.axes}), 8);
-        const standins::Call* clip = last("start clip rectangle");
-        ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(as_float(clip->a0), 32.5f);                   // 10 + 22 + the game's offset
-        EXPECT_EQ(as_float(clip->a1), 106.0f);                  // 112 - (20 - 14)
-        EXPECT_EQ(clip->a2, c.flags);
-        EXPECT_EQ(as_float(last("clip rectangle duration")->a0), 30.0f);
+        EXPECT_EQ(View<Process>(rdram, clip)[Process::state] & process_state::kRunning, process_state::kRunning);
+        EXPECT_EQ(record()[ClipRectTransition::duration], 30.0f);
+        EXPECT_EQ(record()[ClipRectTransition::time_left], 30.0f);
+        EXPECT_EQ(record()[ClipRectTransition::point_x], c.point_x);
+        EXPECT_EQ(record()[ClipRectTransition::point_y], c.point_y);
+        EXPECT_TRUE(rect() == c.after);
         EXPECT_EQ(AreaTransitionType(rdram), 14);
         EXPECT_EQ(status() & script_status::kWaitClip, script_status::kWaitClip);
     }
+    // Closing moves each edge onto the point over the duration.
+    EXPECT_EQ(record()[ClipRectTransition::change_x0], 0.0f);  // the last case animates no axis
+    context()[ScriptContext::status] = uint16_t{0};
+    set_rect(kFull);
+    EXPECT_EQ(transition({0xE101, static_cast<uint16_t>(-15), 1, 10, 20, 0}), 8);
+    EXPECT_EQ(record()[ClipRectTransition::change_x0], (kX - kFull.x0) / 30.0f);
+    EXPECT_EQ(record()[ClipRectTransition::change_y1], -(kFull.y1 - kY) / 30.0f);
     // A duration of 0, or no clip resident: the opcode alone, and no wait.
     context()[ScriptContext::status] = uint16_t{0};
     EXPECT_EQ(transition({0xE101, 0, 1, 10, 20}), 1);
-    standins::answers().residents.clear();
+    unregister_resident(kResidentClipRect);
     EXPECT_EQ(transition({0xE101, 15, 1, 10, 20}), 1);
     EXPECT_EQ(status() & script_status::kWaitClip, 0);
 }
 
-TEST_F(TransitionTest, ClipRectangleAroundAnActorsBands) {
-    standins::answers().residents[14] = ProcessTable.at(31);
+TEST_F(ClipTransitionTest, AroundAnActorsBands) {
     ASSERT_EQ(spawn(12), 0);
     const uint32_t body = give_body(12, 40.0f, 10.0f);
     const View<EventActorBody> b(rdram, body);
@@ -428,11 +493,11 @@ TEST_F(TransitionTest, ClipRectangleAroundAnActorsBands) {
     } cases[] = {{0, 10.0f}, {4, -12.5f}, {1, 32.5f}};  // quarter 15: the lowest and highest bands
     for (const Case& c : cases) {
         SCOPED_TRACE(c.band);
+        set_rect(kFull);
         EXPECT_EQ(transition({0xE101, 15, 0, 12, c.band, 0}), 8);
-        const standins::Call* clip = last("start clip rectangle");
-        ASSERT_NE(clip, nullptr);
-        EXPECT_EQ(as_float(clip->a0), 62.5f);
-        EXPECT_EQ(as_float(clip->a1), 112.0f - (c.y - 14.0f));
+        // Opening on both axes starts from the centre it was given.
+        const float y = 112.0f - (c.y - 14.0f);
+        EXPECT_TRUE(rect() == (Rect{62.5f, y, 62.5f, y}));
     }
     // An actor without a body, or without parts (spawned in the same group): -2, the opcode alone.
     ASSERT_EQ(spawn(13), 0);
@@ -474,10 +539,16 @@ TEST_F(ScriptTest, TeardownFreesEveryActorAndTheMastersText) {
     View<EventTextRecord>(rdram, text)[EventTextRecord::sprite] = sprite;
     View<EventTextRecord>(rdram, text)[EventTextRecord::list] = list;
     View<EventTextRecord>(rdram, text)[EventTextRecord::buffer] = buffer;
-    standins::calls().clear();
+    // The sprite's own blocks come from the game heap; freeing the sprite gives them back.
+    const int32_t free_before = run(SysMem_GetFreeSpace);
+    for (const Field<uint32_t> owned : {TextSprite::text_state, GfxObject::buf_block(0), GfxObject::palette}) {
+        poke<uint32_t>(sprite + owned.offset, static_cast<uint32_t>(run(SysMem_HeapAlloc, {256u})));
+        ASSERT_NE(peek<uint32_t>(sprite + owned.offset), 0u);
+    }
+    ASSERT_LT(run(SysMem_GetFreeSpace), free_before);
     run(func_800B81B4);
     for (uint32_t i = 0; i < kEventActorSlotCount; ++i) EXPECT_EQ(slot(i), 0u);
-    EXPECT_EQ(standins::count_calls("free text sprite"), 1);
+    EXPECT_EQ(run(SysMem_GetFreeSpace), free_before);
     for (uint32_t block : {text, sprite, list, buffer, master_body}) EXPECT_EQ(run(TempHeap_Free, {block}), -1);
 }
 

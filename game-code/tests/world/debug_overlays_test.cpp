@@ -4,6 +4,7 @@
 #include "game/events/event_data.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
+#include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
@@ -39,7 +40,7 @@ TEST_F(HeapLineTest, PrintsTimingHeapAndFlagWordsInOrder) {
     const uint32_t unlocked_blocks = peek<uint16_t>(SysMemBlockCount.addr);
     const int32_t free_bytes = run(SysMem_GetFreeSpace);
     ASSERT_NE(unlocked_blocks, peek<uint16_t>(SysMemBlockCount.addr));  // the two counts differ
-    standins::answers().residents.clear();  // no resident text sprite: the current target
+    run(func_80015E50);  // no resident text sprite: the current target
 
     run(func_80033788);
     const uint64_t drawn = target_hash("heap_line");
@@ -95,7 +96,9 @@ TEST_F(FlagViewerTest, APadSetsBClearsAndStartLeaves) {
     size_t waits = 0;
     os.on_block = [&](uint32_t q) {
         if (q != main_queue()) return;
-        if (waits > 0) EXPECT_EQ(flag(), frames[waits - 1].flag_after) << "after frame " << waits;
+        if (waits > 0) {
+            EXPECT_EQ(flag(), frames[waits - 1].flag_after) << "after frame " << waits;
+        }
         ASSERT_LT(waits, frames.size()) << "the viewer did not leave";
         press(frames[waits].pressed);
         ++waits;
