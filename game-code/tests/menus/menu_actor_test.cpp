@@ -4,6 +4,7 @@
 
 #include "game/loops/area_views.h"
 #include "game/loops/process.h"
+#include "game/residents/fade_overlay.h"
 #include "game/residents/registry.h"
 #include "menus/menu_test_support.h"
 
@@ -101,7 +102,7 @@ TEST_F(MenuActorTest, ChosenAreaIsRequestedAfterTheSlide) {
     EXPECT_NE(d[MenuActorData::flags] & menu_actor_flag::kSlideRunning, 0);
     // The slide's first step ran in the same frame: the picture covers, the fade is the next area change's.
     EXPECT_EQ(d[MenuActorData::slide_timer], 1.0f);
-    EXPECT_EQ(peek<float>(fade + Process::fade_speed.offset), -2.0f);
+    EXPECT_EQ(peek<float>(fade + FadeOverlay::change.offset), -2.0f);
     EXPECT_EQ(AreaTransitionType(rdram), kFadeTransition);
     struct Seen {
         float fade_speed = 0;
@@ -112,7 +113,7 @@ TEST_F(MenuActorTest, ChosenAreaIsRequestedAfterTheSlide) {
     while (d[MenuActorData::state] == 4 && frames < 500) {
         update(p);
         ++frames;
-        seen[frames + 1] = {peek<float>(fade + Process::fade_speed.offset), peek<float>(Cameras.at(5) + 0xA0 + 0x30)};
+        seen[frames + 1] = {peek<float>(fade + FadeOverlay::change.offset), peek<float>(Cameras.at(5) + 0xA0 + 0x30)};
         poke<uint32_t>(fade + Process::state.offset, process_state::kExitFinished);
     }
     EXPECT_EQ(frames, 400);  // the timer runs to L, then the state moves on
