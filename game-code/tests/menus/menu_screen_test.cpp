@@ -338,10 +338,13 @@ TEST_F(PageTextTest, LabelsTakeTheOptionColoursAndTheDisabledSell) {
     show(kShopMode, kItemMainPage);
     options({{-100, 40, 0, 60, 1, 0x1111, -1, 0}, {-100, 20, 0, 30, 2, 0x2222, -1, 0}, {-100, 0, 0, 10, 0, 0x3333, -1, 0}});
     MenuScreenFlags(rdram) = sf::kTextShown;
+    // The sprite's palette starts as a copy of the text palette; a marker shows what is left alone.
+    constexpr uint16_t kUntouched = 0x0ABC;
+    poke<uint16_t>(peek<uint32_t>(MenuTextSprite + GfxObject::palette.offset) + 2 * 3, kUntouched);
     draw();
     EXPECT_EQ(palette(1), 0x1111);
     EXPECT_EQ(palette(2), 0x2222);
-    EXPECT_EQ(palette(3), 0);  // no label: no colour
+    EXPECT_EQ(palette(3), kUntouched);  // no label: no colour
     MenuScreenFlags(rdram) = sf::kTextShown | sf::kNothingHeld;
     draw();
     EXPECT_EQ(palette(2), kColourDisabled);
