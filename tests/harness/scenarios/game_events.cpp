@@ -1,12 +1,13 @@
 // Events on the real runtime and area loader. The new game enters (1, 1) with event 500, whose
 // program sends it to the event's area (2, 1) with the request bit; there the EventProcess
-// plays script (600, 0, 0): it fades in, spawns actor 0x20, waits, sets flags 100 and 512, ends and leaves
-// the main pass. Re-entering the area without the request bit runs the program again: flag 100
-// now ends the event, which sends the game to (4, 1) with a fade and event -2 (flag 512 kept
-// the sounds through the re-arm). With event -2, (3, 1) has no event; with -1 the program is
-// built from key 601, which plays in (5, 1). The heap line is shown for a while. Event 502 is
-// entered with the flag viewer on: an SDL virtual pad sets flag 101 with A, clears it with B,
-// sets it again and leaves with Start, and the program's true branch plays in (6, 1).
+// plays script (600, 0, 0): it fades in with the area's fade overlay, spawns actor 0x20, waits,
+// sets flags 100 and 512, ends and leaves the main pass. Re-entering the area without the
+// request bit runs the program again: flag 100 now ends the event, which sends the game to
+// (4, 1) with a fade and event -2 (flag 512 kept the sounds through the re-arm). With event -2,
+// (3, 1) has no event; with -1 the program is built from key 601, which plays in (5, 1). The
+// heap line is shown for a while. Event 502 is entered with the flag viewer on: an SDL virtual
+// pad sets flag 101 with A, clears it with B, sets it again and leaves with Start, and the
+// program's true branch plays in (6, 1).
 #include <atomic>
 #include <cstdio>
 #include <vector>
@@ -25,6 +26,8 @@
 #include "game/loops/game_state.h"
 #include "game/loops/main_loop.h"
 #include "game/loops/process.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
@@ -154,6 +157,9 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 if (p != 0 && (View<Process>(rdram, p)[Process::flags] & process_flag::kResident) != 0) {
                     HARNESS_CHECK(spawned_at >= 0 && retraces - spawned_at >= 10, "the script spawned actor 0x20 and waited");
                     HARNESS_CHECK(flag(rdram, ctx, kGoneFlag) && flag(rdram, ctx, kKeepSoundsFlag), "the script set flags 100 and 512");
+                    const GuestAddr fade = find_resident(rdram, ctx, kResidentFadeOverlay);
+                    HARNESS_CHECK(fade != 0 && View<FadeOverlay>(rdram, fade)[FadeOverlay::change] == 8.0f,
+                                  "the script's fade armed the area's fade overlay (16 frames: change 8.0)");
                     harness::note("[events] the script spawned an actor, waited, ended and left the main pass");
                     GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) | game_flag::kReenterArea);
                     next(kReentry);
@@ -340,7 +346,7 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
-                              game::testing::resource_constant_words()}) {
+                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
         for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
     }
     rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);
