@@ -1,7 +1,8 @@
 // Events as the game reads them from a (patched or modded) ROM: the key tables and scripts, the
 // program indexes and programs of both table sets. The controller's init, the start with its
 // program run or build, the re-arm, the EventProcess's script frames (with the pad and the
-// window answering from the input), the unload and the actor teardown must end in a result
+// window answering from the input, the area's fade and clip-rectangle residents registered
+// and run in their own pass), the unload and the actor teardown must end in a result
 // whatever the bytes; every read and write stays in guest memory (a stray one throws and ends
 // the run as a crash), and no loop may run without end.
 //   input: the eight tables of game_events_layout.h from the front; every choice from the back.
@@ -12,14 +13,17 @@
 #include "game/events/event_data.h"
 #include "game/events/script.h"
 #include "game/events/temp_heap.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
 #include "game/loops/sysmain.h"
+#include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
+#include "game/system/mtxutil.h"
 #include "game/system/os_imports.h"
 #include "game/system/sysmem.h"
 
@@ -52,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.run(SysMem_HeapInit);
     g.run(osCreateMesgQueue_recomp, {DmaReplyQueue, 0x80187B78u, 16u});
     g.run(func_800044BC);
+    g.run(MtxUtil_InitStack);
+    game::testing::write_graphics_constants(rdram);
+    game::testing::write_resident_types(rdram);
     store<uint32_t>(rdram, EventAssetArea.rom_word, 0u);
     store<uint32_t>(rdram, EventAssetArea.base_word, kVirtualBase);
     store<uint8_t>(rdram, CompletionFlagList, kCompletionListEnd);
@@ -75,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CurrentAreaId.set(rdram, 1, 1);
     FrameStep(rdram) = static_cast<float>(in.ConsumeIntegralInRange<int>(1, 4));
     store<uint16_t>(rdram, ButtonMask_Z.addr, 0x2000);
+    // The screen effects the script's transitions arm and wait for, as the area entry registers them.
+    g.run(func_80015E50);
+    for (int32_t type : {kResidentFadeOverlay, kResidentClipRect}) g.run(func_80015E94, {type});
 
     if (g.run(func_80004654, {kEventControllerType}) != kProcessCreated) return 0;
     const GuestAddr controller = static_cast<uint32_t>(g.run(func_800045AC, {kEventControllerType}));
@@ -87,6 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             LatchedPad0Pressed(rdram) = in.ConsumeIntegral<uint16_t>();
             standins::answers().message_window = in.ConsumeIntegralInRange<int32_t>(-2, 1);
             g.run(func_80002824);
+            g.run(func_80099768);
+            g.run(func_8001635C);
         }
         if (in.ConsumeBool()) break;
     }
