@@ -97,8 +97,6 @@ void func_8002D200(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr model = CarriedObjectModel(rdram);
     if (model != 0) call(func_800B18C4, rdram, ctx, {MainDisplayListCursor.addr, model, 0});
 }
-
-void func_80033788(uint8_t*, recomp_context*) { record("debug overlay"); }
 void func_8002F5C4(uint8_t*, recomp_context* ctx) { record("window resources", a0(ctx)); }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/kit/log.h"
+#include "game/rules/event_flags.h"
 #include "game/graphics/layers.h"
 #include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
@@ -443,13 +444,16 @@ TEST_F(AreaEntryTest, EntryEventWaitsAndTakesTheRequestedArea) {
     };
     poke<int16_t>(AreaTransitionFlags.addr, 4);
     standins::reset();
+    run(func_8005F0DC, {512});
     ASSERT_EQ(enter(1, 1), 0);
     EXPECT_EQ(waits, 4);
     EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
     EXPECT_EQ(peek<float>(TransitionCaptureA.addr), 60.0f);
     EXPECT_EQ(peek<float>(TransitionCaptureB.addr), 15.0f);
-    EXPECT_EQ(standins::count_calls("start event"), 1);
-    EXPECT_EQ(standins::count_calls("end event"), 1);
+    // The event was started and re-armed: this controller holds no event memory, so the start
+    // publishes nothing and the re-arm makes no EventProcess, but clears flag 512.
+    EXPECT_EQ(run(func_8005F064, {512}), 0);
+    EXPECT_EQ(run(func_800045AC, {2}), 0);
     EXPECT_EQ(peek<int32_t>(AreaTransitionType.addr), 11);
     // The transition residents were registered (and marked persistent) by the event.
     for (int32_t type : {11, 12, 13, 14, 15}) EXPECT_NE(run(func_80016074, {type}), 0) << type;

@@ -472,6 +472,7 @@ TEST_F(MapNavTest, MenuShortcutOpensTheEventSceneOnceOnStart) {
                          Row{"second press", 500, false, start, false}}) {
         SCOPED_TRACE(r.what);
         standins::calls().clear();
+        EventNumber(rdram) = 7;
         PreviousEventNumber(rdram) = r.previous_event;
         AreaTransitionType(rdram) = 13;
         View<Process>(rdram, views)[Process::state] = r.transition_busy ? process_state::kRunning : 0u;
@@ -485,9 +486,10 @@ TEST_F(MapNavTest, MenuShortcutOpensTheEventSceneOnceOnStart) {
         if (r.opens) { EXPECT_EQ(View<SysMemBlock>(rdram, picture - SysMemBlock::kSize)[SysMemBlock::flags], kBlockUsed); }
         EXPECT_EQ(NextAreaId.is(rdram, 11, 24), r.opens);
         if (!r.opens) continue;
-        EXPECT_EQ(View<Process>(rdram, events)[Process::state] & 1u, 1u);
-        EXPECT_EQ(standins::count_calls("end event"), 1);
-        EXPECT_EQ(standins::count_calls("unload event"), 1);
+        // Re-armed (the running script's state taken back) and unloaded.
+        EXPECT_EQ(View<Process>(rdram, events)[Process::state] & 1u, 0u);
+        EXPECT_EQ(EventNumber(rdram), kNoEvent);
+        EXPECT_EQ(View<Process>(rdram, events)[Process::flags] & process_flag::kResident, process_flag::kResident);
         EXPECT_EQ(AreaTransitionType(rdram), 15);
         EXPECT_EQ(AreaTransitionFlags(rdram), 0);
         EXPECT_EQ(TransitionFadeSpeed(rdram), -4.0f);

@@ -131,8 +131,12 @@ TEST_F(MenuScreenTest, ModeChangesCarryTheCursorOver) {
         EXPECT_EQ(MenuCursor(rdram), r.cursor);
         EXPECT_EQ(MenuShownSubMode(rdram), r.to);
         EXPECT_EQ(flags() & (sf::kModeChangeSent | sf::kTurnedByHand), 0);
-        if (r.from == kBuyPage) EXPECT_EQ(MenuRememberedEntry(rdram), r.selected);
-        if (r.to == kItemMainPage) EXPECT_EQ((flags() & sf::kNothingHeld) != 0, r.held.empty());
+        if (r.from == kBuyPage) {
+            EXPECT_EQ(MenuRememberedEntry(rdram), r.selected);
+        }
+        if (r.to == kItemMainPage) {
+            EXPECT_EQ((flags() & sf::kNothingHeld) != 0, r.held.empty());
+        }
     }
     // The buy page always opens on the remembered entry, whatever was selected before.
     MenuRememberedEntry(rdram) = 12;
@@ -334,11 +338,13 @@ TEST_F(PageTextTest, LabelsTakeTheOptionColoursAndTheDisabledSell) {
     show(kShopMode, kItemMainPage);
     options({{-100, 40, 0, 60, 1, 0x1111, -1, 0}, {-100, 20, 0, 30, 2, 0x2222, -1, 0}, {-100, 0, 0, 10, 0, 0x3333, -1, 0}});
     MenuScreenFlags(rdram) = sf::kTextShown;
-    const uint16_t unlabelled = palette(3);
+    // The sprite's palette starts as a copy of the text palette; a marker shows what is left alone.
+    constexpr uint16_t kUntouched = 0x0ABC;
+    poke<uint16_t>(peek<uint32_t>(MenuTextSprite + GfxObject::palette.offset) + 2 * 3, kUntouched);
     draw();
     EXPECT_EQ(palette(1), 0x1111);
     EXPECT_EQ(palette(2), 0x2222);
-    EXPECT_EQ(palette(3), unlabelled);  // no label: its colour is left as it was
+    EXPECT_EQ(palette(3), kUntouched);  // no label: no colour
     MenuScreenFlags(rdram) = sf::kTextShown | sf::kNothingHeld;
     draw();
     EXPECT_EQ(palette(2), kColourDisabled);

@@ -159,7 +159,9 @@ TEST_F(ShopTest, ServicesAreBoughtOnceAndThenFree) {
         EXPECT_EQ(run(func_8005F064, {102}), r.flag_after ? 1 : 0);
         EXPECT_EQ((flags() & sf::kModeChangeRequested) != 0, r.requested);
         EXPECT_EQ(flags() & (sf::kMessageShown | sf::kMessageAdvances), sf::kMessageShown | sf::kMessageAdvances);
-        if (r.requested) EXPECT_EQ(MenuRequestedSubMode(rdram), kServiceListPage);
+        if (r.requested) {
+            EXPECT_EQ(MenuRequestedSubMode(rdram), kServiceListPage);
+        }
     }
 }
 
@@ -220,7 +222,9 @@ TEST_F(ShopTest, OptionsLeadToPagesWithTheirEntries) {
         MenuSequenceStep(rdram) = 0;
         act(-1, 3, 0x4000);
         EXPECT_EQ((flags() & sf::kModeChangeRequested) != 0, r.requested != 0) << r.page;
-        if (r.requested != 0) EXPECT_EQ(MenuRequestedSubMode(rdram), r.requested);
+        if (r.requested != 0) {
+            EXPECT_EQ(MenuRequestedSubMode(rdram), r.requested);
+        }
         EXPECT_EQ(MenuSequenceStep(rdram), r.step);
     }
     // The leave action by page kind.

@@ -1,6 +1,7 @@
 #include "game/loops/area_entry.h"
 
 #include "game/loops/area_views.h"
+#include "game/events/event_data.h"
 #include "game/audio/music.h"
 #include "game/system/frame_timing.h"
 #include "game/loops/game_state.h"
@@ -29,7 +30,6 @@ using namespace game;
 namespace {
 
 constexpr uint16_t kEnd = 0xFFFF;
-constexpr int32_t kEventControllerType = 3;
 constexpr int32_t kWindowProcessType = 16;
 constexpr uint16_t kSkippedWithoutEvent = 19;
 constexpr int32_t kTextSpriteResident = 1;
@@ -101,8 +101,8 @@ bool Entry::event_data_loaded() {
     const GuestAddr controller = static_cast<uint32_t>(fn(func_800045AC, {kEventControllerType}));
     if (controller == 0) return false;
     const GuestAddr data = View<Process>(rdram_, controller)[Process::event_data];
-    if (data == 0 || !recomp::guest::is_valid_range(data, EventData::kSize)) return false;
-    return (View<EventData>(rdram_, data)[EventData::flags] & 1u) != 0;
+    if (data == 0 || !recomp::guest::is_valid_range(data, EventControlRecord::kSize)) return false;
+    return (View<EventControlRecord>(rdram_, data)[EventControlRecord::bits] & control_bit::kProgramLoaded) != 0;
 }
 
 void Entry::wind_down_event() {

@@ -2,6 +2,7 @@
 
 #include "game/loops/area_entry.h"
 #include "game/behaviour/character_state.h"
+#include "game/events/script.h"
 #include "game/rules/event_flags.h"
 #include "game/system/boot.h"
 #include "game/system/contpak.h"
@@ -42,8 +43,6 @@ namespace {
 inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
 
 // Start values of the words other subsystems own.
-inline constexpr Global<int16_t> EventIdA{0x801A8D80}, EventIdB{0x801A8D78}, EventIdC{0x801A8D70};
-inline constexpr Global<uint32_t> NumberVariableWord{0x8015F86C};
 inline constexpr Global<int16_t> WindowWordA{0x80189610}, WindowWordB{0x80189AA8};
 inline constexpr GuestAddr kFixedTextA = 0x800D9EE4u, kFixedTextB = 0x800D9EF0u;
 // Ends of the image tables of the two view-image segments.
@@ -92,9 +91,7 @@ void write_start_values(uint8_t* rdram) {
     MenuScreenMode.set(rdram, 1, 2);
     EventNumber(rdram) = kNoEvent;
     PreviousEventNumber(rdram) = kNoEvent;
-    EventIdA(rdram) = 0;
-    EventIdB(rdram) = 0;
-    EventIdC(rdram) = 0;
+    for (uint32_t k = 0; k < EventScriptKey.kCount; ++k) EventScriptKey(rdram, k) = 0;
     MenuRememberedEntry(rdram) = int8_t{0};
     EventDataBlocks(rdram) = 0u;
     for (uint32_t i = 0; i < GameStateWords.kCount; ++i) GameStateWords(rdram, i) = 0;
@@ -108,9 +105,9 @@ void write_text_variables(uint8_t* rdram) {
     v1[TextVariable::text] = kFixedTextB;
     v1[TextVariable::mode] = kVariableFixed;
     v2[TextVariable::mode] = kVariableNumber;
-    v2[TextVariable::number_address] = NumberVariableWord.addr;
+    v2[TextVariable::number_address] = ScriptTally.addr;
     v2[TextVariable::length] = 4;
-    NumberVariableWord(rdram) = 0u;
+    ScriptTally(rdram) = 0u;
 }
 
 void write_transition_params(uint8_t* rdram) {
@@ -180,8 +177,8 @@ uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control)
     CounterPending(rdram) = 0;
     MapResumeNode(rdram) = 0;
     MapResumeMap(rdram) = 1;
-    EventIdB(rdram) = 1;
-    EventIdC(rdram) = 1;
+    EventScriptKey(rdram, 1) = 1;
+    EventScriptKey(rdram, 0) = 1;
     write_transition_params(rdram);
     store<int16_t>(rdram, ModeChangeMessage, kMsgModeChange);
     call(ContPak_SetPfsCodes, rdram, ctx, {kPakCompanyCode, kPakGameCode});

@@ -15,14 +15,14 @@
 #include "game/loops/process.h"
 #include "game/loops/status_screen.h"
 #include "game/menus/menu_screen.h"
+#include "game/residents/fade_overlay.h"
+#include "game/residents/registry.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
-#include "game/residents/fade_overlay.h"
-#include "game/residents/registry.h"
 
 using namespace game;
 

@@ -11,13 +11,13 @@
 #include "game/loops/event_scene.h"
 #include "game/loops/game_state.h"
 #include "game/loops/sysmain.h"
+#include "game/residents/text_sprites.h"
 #include "game/resources/model_resources.h"
 #include "game/resources/sprite_assets.h"
 #include "game/standins.h"
 #include "game/system/boot.h"
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
-#include "game/residents/text_sprites.h"
 
 using namespace game;
 

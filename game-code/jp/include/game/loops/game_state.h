@@ -50,9 +50,12 @@ inline constexpr AreaIdWords MenuScreenMode{0x801A72AC, 0x801A72B4};
 
 inline constexpr Global<int16_t> EventNumber{0x801A8C40};
 inline constexpr Global<int16_t> PreviousEventNumber{0x801A8C58};
+// The key of the event's script: k0, k1, k2, eight bytes apart.
+inline constexpr GlobalArray<int16_t, 3, 8> EventScriptKey{0x801A8D70};
 inline constexpr int16_t kNoEvent = -2;
 inline constexpr int16_t kOpeningEvent = 500;
 inline constexpr Global<int32_t> CurrentBgmId{0x801ACC44};
+// Type of the resident Process performing the current screen transition, -1 none.
 inline constexpr Global<int32_t> AreaTransitionType{0x801A8C34};
 inline constexpr int32_t kNoTransition = -1;
 inline constexpr int32_t kFadeTransition = 15;

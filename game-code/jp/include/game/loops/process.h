@@ -19,17 +19,10 @@ struct Process {
     static constexpr Field<int32_t> type{0x1A4};
     static constexpr Field<uint32_t> state{0x1A8};
     static constexpr Field<float> sprite_width{0x1B0}, sprite_height{0x1B4};  // a text sprite's texture size
-    static constexpr Field<uint32_t> event_data{0x20C};  // the event controller's loaded event data
+    static constexpr Field<uint32_t> event_data{0x20C};  // the event controller's EventControlRecord
 };
 static_assert(fits<Process>(Process::object));
 static_assert(fits<Process>(Process::event_data));
-
-// The event data the event controller has loaded; bit 0 of `flags` is set once it is loaded.
-struct EventData {
-    static constexpr uint32_t kSize = 0x16;
-    static constexpr Field<uint16_t> flags{0x14};
-};
-static_assert(fits<EventData>(EventData::flags));
 
 namespace process_flag {
 inline constexpr uint32_t kActive = 0x1, kPersistent = 0x2, kFreeAtNextPass = 0x4, kResident = 0x8;

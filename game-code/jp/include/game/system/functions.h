@@ -24,6 +24,10 @@
 #include "game/audio/sfx.h"
 #include "game/audio/sndplayer.h"
 #include "game/behaviour/character_state.h"
+#include "game/events/actor_slots.h"
+#include "game/events/event_data.h"
+#include "game/events/script.h"
+#include "game/events/temp_heap.h"
 #include "game/system/boot.h"
 #include "game/graphics/cameras.h"
 #include "game/graphics/dl_objects.h"
@@ -79,6 +83,7 @@
 #include "game/text/renderer.h"
 #include "game/text/stacks.h"
 #include "game/system/thread.h"
+#include "game/world/debug_overlays.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
@@ -123,6 +128,7 @@
     X(0x80016430, func_80016430) \
     X(0x80016620, func_80016620) \
     X(0x800168B4, func_800168B4) \
+    GAME_EVENT_FUNCTION_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
     X(0x80000C90, func_80000C90) \
@@ -544,6 +550,63 @@
     X(0x800D63E8, static_5_800D63E8) \
     X(0x800D6868, func_800D6868) \
     X(0x800D68B8, static_5_800D68B8)
+
+// The event system and the debug overlays.
+#define GAME_EVENT_FUNCTION_LIST(X) \
+    X(0x8000B7A0, func_8000B7A0) \
+    X(0x8000BDDC, func_8000BDDC) \
+    X(0x8000BB00, func_8000BB00) \
+    X(0x8000BC7C, func_8000BC7C) \
+    X(0x8000C3B0, func_8000C3B0) \
+    X(0x8000D580, func_8000D580) \
+    X(0x8000DB14, func_8000DB14) \
+    X(0x8000DD94, func_8000DD94) \
+    X(0x8000C584, func_8000C584) \
+    X(0x8000C778, func_8000C778) \
+    X(0x8000CC44, func_8000CC44) \
+    X(0x8000CFE4, func_8000CFE4) \
+    X(0x8000D5A8, func_8000D5A8) \
+    X(0x8000D688, func_8000D688) \
+    X(0x8000D74C, func_8000D74C) \
+    X(0x8000D90C, func_8000D90C) \
+    X(0x8000D934, func_8000D934) \
+    X(0x8000DA44, func_8000DA44) \
+    X(0x800B55B0, func_800B55B0) \
+    X(0x800B56F0, func_800B56F0) \
+    X(0x800B5730, func_800B5730) \
+    X(0x800B57B0, func_800B57B0) \
+    X(0x800B5AA0, func_800B5AA0) \
+    X(0x800B5AF0, func_800B5AF0) \
+    X(0x800B5E90, func_800B5E90) \
+    X(0x800B8104, func_800B8104) \
+    X(0x800B5FB4, func_800B5FB4) \
+    X(0x800B8398, func_800B8398) \
+    X(0x800B81B4, func_800B81B4) \
+    X(0x800B82D8, func_800B82D8) \
+    X(0x800B80A4, func_800B80A4) \
+    X(0x800B69C4, func_800B69C4) \
+    X(0x800B6A00, func_800B6A00) \
+    X(0x800B7510, func_800B7510) \
+    X(0x800B7678, func_800B7678) \
+    X(0x800B7788, func_800B7788) \
+    X(0x800B77D8, func_800B77D8) \
+    X(0x800B7B94, func_800B7B94) \
+    X(0x800B7C4C, func_800B7C4C) \
+    X(0x800B7D20, func_800B7D20) \
+    X(0x800B7DCC, func_800B7DCC) \
+    X(0x800B7EA4, func_800B7EA4) \
+    X(0x800B79FC, func_800B79FC) \
+    X(0x800B7F2C, func_800B7F2C) \
+    X(0x800B7FCC, func_800B7FCC) \
+    X(0x800B8038, func_800B8038) \
+    X(0x800B75EC, func_800B75EC) \
+    X(0x800B6B18, func_800B6B18) \
+    X(0x800B6CC8, func_800B6CC8) \
+    X(0x800B6E04, func_800B6E04) \
+    X(0x800B73DC, func_800B73DC) \
+    X(0x800B749C, func_800B749C) \
+    X(0x80033788, func_80033788) \
+    X(0x800338D0, func_800338D0)
 
 // The character state and the rules' functions (the predicates are listed with their expressions).
 #define GAME_RULES_FUNCTION_LIST(X) \

@@ -23,11 +23,11 @@ void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour
 void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
 void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
 void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
-// Event system.
-void func_8000BB00(uint8_t* rdram, recomp_context* ctx);  // end the current event
-void func_8000BC7C(uint8_t* rdram, recomp_context* ctx);  // end it without a follow-up
-void func_8000BDDC(uint8_t* rdram, recomp_context* ctx);  // start the area's event
-void func_8000C3B0(uint8_t* rdram, recomp_context* ctx);  // unload the event data
+void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
+// Event actors.
+void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
+void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
+void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
 // Character and world.
 void func_80032380(uint8_t* rdram, recomp_context* ctx);  // behaviour hand-off
 void func_80032604(uint8_t* rdram, recomp_context* ctx);  // latch the pads
@@ -36,7 +36,6 @@ void func_800305A4(uint8_t* rdram, recomp_context* ctx);  // message window fram
 void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
 void func_80031AC8(uint8_t* rdram, recomp_context* ctx);  // message window state
-void func_80033788(uint8_t* rdram, recomp_context* ctx);  // debug overlay line
 void func_8002F5C4(uint8_t* rdram, recomp_context* ctx);  // message-window resources
 void func_80031728(uint8_t* rdram, recomp_context* ctx);  // close the message window
 void func_80031874(uint8_t* rdram, recomp_context* ctx);  // open it in queue mode
@@ -126,11 +125,11 @@ inline void reset() {
     X(0x8005E19C, func_8005E19C) \
     X(0x8005D800, func_8005D800) \
     X(0x8005E474, func_8005E474) \
-    /* Event system */ \
-    X(0x8000BB00, func_8000BB00) \
-    X(0x8000BC7C, func_8000BC7C) \
-    X(0x8000BDDC, func_8000BDDC) \
-    X(0x8000C3B0, func_8000C3B0) \
+    X(0x80059D48, func_80059D48) \
+    /* Event actors */ \
+    X(0x8000DDE0, func_8000DDE0) \
+    X(0x8000DE84, func_8000DE84) \
+    X(0x80015B6C, func_80015B6C) \
     /* Character and world */ \
     X(0x80032380, func_80032380) \
     X(0x80032604, func_80032604) \
@@ -139,7 +138,6 @@ inline void reset() {
     X(0x8002A39C, func_8002A39C) \
     X(0x8002C2F8, func_8002C2F8) \
     X(0x80031AC8, func_80031AC8) \
-    X(0x80033788, func_80033788) \
     X(0x8002F5C4, func_8002F5C4) \
     X(0x80031728, func_80031728) \
     X(0x80031874, func_80031874) \
