@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "prism/texture_cache/file_system_zip.h"
 #include "prism/texture_cache/texture_cache.h"

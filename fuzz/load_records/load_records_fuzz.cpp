@@ -2,6 +2,7 @@
 // exception or reads a record that writes and reads back as itself.
 #include "fuzz_support.h"
 #include "prism/common/load_records.h"
+#include <nlohmann/json.hpp>
 
 namespace {
 

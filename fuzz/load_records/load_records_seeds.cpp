@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 #include "prism/common/load_records.h"
+#include <nlohmann/json.hpp>
 
 void tezo::fuzz::write_seeds(Seeds& seeds) {
     Prism::LoadTexture texture{0x80123456u & 0xFFFFFF, 2, 1, 320};

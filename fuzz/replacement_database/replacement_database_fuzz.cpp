@@ -2,6 +2,7 @@
 // the database writes, reads back and writes again as the same document.
 #include "fuzz_support.h"
 #include "prism/texture_cache/replacement_database.h"
+#include <nlohmann/json.hpp>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, false);

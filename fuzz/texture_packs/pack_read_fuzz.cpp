@@ -3,6 +3,7 @@
 #include "zip_pack_fuzz.h"
 
 #include "prism/texture_cache/replacement_database.h"
+#include <nlohmann/json.hpp>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::unique_ptr<Prism::FileSystem> pack = tezo::fuzz::open_zip_pack(data, size, "");

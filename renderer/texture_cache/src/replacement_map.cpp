@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 namespace Prism {
 
 ReplacementMap::~ReplacementMap() {

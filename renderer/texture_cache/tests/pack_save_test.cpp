@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "kill_trial.h"
 #include "pack_test_support.h"

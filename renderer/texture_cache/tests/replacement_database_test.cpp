@@ -1,6 +1,7 @@
 // The pack database: reading and writing "prism.json", hash strings, wildcard filters and
 // entry edits.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "prism/texture_cache/replacement_database.h"
 

@@ -4,6 +4,7 @@
 #include <xxhash.h>
 
 #include <sstream>
+#include <nlohmann/json.hpp>
 
 #include "prism/texture_cache/replacement_map.h"
 

@@ -7,6 +7,7 @@
 #include "program_harness.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "texture_file_builders.h"
+#include <nlohmann/json.hpp>
 
 namespace Prism {
 namespace {

@@ -7,6 +7,7 @@
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "pack_test_support.h"
 #include "prism/common/tmem_hasher.h"
