@@ -69,12 +69,14 @@
 #include "game/text/renderer.h"
 #include "game/text/stacks.h"
 #include "game/system/thread.h"
+#include "game/world/world_functions.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \
+    GAME_WORLD_FUNCTION_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
     X(0x80000C90, func_80000C90) \
