@@ -5,14 +5,13 @@
 #define GAME_WORLD_FRAME_SERVICES_H
 
 #include "game/kit/guest.h"
+#include "game/loops/game_state.h"
 #include "game/system/controller.h"
 #include "game/system/scheduler_clients.h"
 
 namespace game {
 
-// The pads as the game reads them for the rest of a frame (pad 0's words are also named one
-// by one in game/loops/game_state.h).
-inline constexpr GlobalRecords<ControllerRecord, kControllerCount> LatchedPads{0x801560F0};
+// The pads as the game reads them for the rest of a frame are LatchedPads (game/loops/game_state.h).
 inline constexpr uint32_t kPadAbsent = 0xFFFFFFFFu;
 
 // The queue the last behaviour thread of the chain hands the frame back through is
