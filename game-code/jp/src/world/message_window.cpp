@@ -110,33 +110,43 @@ void slide_panels(uint8_t* rdram) {
     BarPanelSlide(rdram) = static_cast<int16_t>(bar);
 }
 
-// A text as the window types it: the 96-byte copy ended, "%%" kept as the one conversion that
-// prints, any other '%' escaped so that it prints as written (texts carry no arguments).
-void escape_copy(uint8_t* rdram, GuestAddr from, GuestAddr to, uint32_t room) {
+// A text as the window types it: the 96-byte copy ended, "%%" printing "%" and any other '%'
+// printing as written (texts carry no arguments); everything else (variables, character pairs)
+// goes through the game's formatter, one run between two '%' at a time.
+void format_message(uint8_t* rdram, recomp_context* ctx, GuestAddr from, GuestAddr dest, uint32_t room) {
     std::string out;
+    StackFrame piece(ctx, kMessageCopySize + 8), formatted(ctx, kMessageBufferSize + 8), no_args(ctx, 16);
+    for (uint32_t off = 0; off < 16; off += 4) store<uint32_t>(rdram, no_args.addr(off), 0u);
+    uint32_t run_length = 0;
+    auto flush = [&] {
+        if (run_length == 0) return;
+        store<uint8_t>(rdram, piece.addr(run_length), 0);
+        const uint32_t n = format_text(rdram, ctx, formatted.base(), piece.base(), no_args.base(), kMessageBufferSize);
+        for (uint32_t i = 0; i < n; ++i) out += static_cast<char>(load<uint8_t>(rdram, formatted.addr(i)));
+        run_length = 0;
+    };
     for (uint32_t i = 0; i < kMessageCopySize;) {
         const uint8_t b = load<uint8_t>(rdram, from + i);
         if (b == 0) break;
         if (b == '%') {
+            flush();
             const bool pair = i + 1 < kMessageCopySize && load<uint8_t>(rdram, from + i + 1) == '%';
-            out += "%%";
+            out += '%';
             i += pair ? 2 : 1;
-        } else if (b >= 0x80 && i + 1 < kMessageCopySize) {
-            out += static_cast<char>(b);
-            out += static_cast<char>(load<uint8_t>(rdram, from + i + 1));
-            const bool delay = b == 0xE2 && load<uint8_t>(rdram, from + i + 1) == 0x06;
-            i += 2;
-            for (uint32_t k = 0; delay && k < 2 && i < kMessageCopySize; ++k, ++i) {
-                out += static_cast<char>(load<uint8_t>(rdram, from + i));
-            }
-        } else {
-            out += static_cast<char>(b);
-            ++i;
+            continue;
         }
+        // A character pair stays whole within one run.
+        const uint32_t width = b >= 0x80 && i + 1 < kMessageCopySize ? 2 : 1;
+        for (uint32_t k = 0; k < width; ++k) store<uint8_t>(rdram, piece.addr(run_length++), load<uint8_t>(rdram, from + i + k));
+        i += width;
     }
-    if (out.size() + 1 > room) out.resize(room - 1);
-    for (uint32_t i = 0; i < out.size(); ++i) store<uint8_t>(rdram, to + i, static_cast<uint8_t>(out[i]));
-    store<uint8_t>(rdram, to + static_cast<uint32_t>(out.size()), 0);
+    flush();
+    if (out.size() + 1 > room) {
+        warn("message window: text of %zu characters cut to %u", out.size(), room - 1);
+        out.resize(room - 1);
+    }
+    for (uint32_t i = 0; i < out.size(); ++i) store<uint8_t>(rdram, dest + i, static_cast<uint8_t>(out[i]));
+    store<uint8_t>(rdram, dest + static_cast<uint32_t>(out.size()), 0);
 }
 
 bool text_blocks_present(uint8_t* rdram) {
@@ -160,12 +170,8 @@ void start_text(uint8_t* rdram, recomp_context* ctx, GuestAddr text) {
         MessageTextCursor(rdram) = buffer;
         call(func_80090728, rdram, ctx, {kMessageTextFlags});
         call(SysMem_DmaCopy, rdram, ctx, {text, SharedScratch, kMessageCopySize});
-        StackFrame escaped(ctx, 2 * kMessageCopySize + 8);
-        escape_copy(rdram, SharedScratch, escaped.base(), 2 * kMessageCopySize + 1);
-        StackFrame no_args(ctx, 16);
-        for (uint32_t off = 0; off < 16; off += 4) store<uint32_t>(rdram, no_args.addr(off), 0u);
         const uint32_t room = std::min(kMessageBufferSize, format_capacity(rdram, buffer));
-        format_text(rdram, ctx, buffer, escaped.base(), no_args.base(), room);
+        if (room > 0) format_message(rdram, ctx, SharedScratch, buffer, room);
         call(func_8008EAA8, rdram, ctx, {0, 0});
         MessageTextDone(rdram) = 0;
         MessageTextVisible(rdram) = 0;
