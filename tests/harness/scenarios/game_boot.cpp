@@ -312,6 +312,7 @@ HARNESS_SCENARIO(game_boot) {
         rom.put(kFontRom, font);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
         harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {
