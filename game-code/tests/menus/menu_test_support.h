@@ -17,6 +17,7 @@
 #include "game/loops/sysmain.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
+#include "game/world/message_window.h"
 #include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
@@ -148,10 +149,12 @@ protected:
         return kTextBase + at;
     }
     uint32_t rom_of(uint32_t segment_address) const { return segment_address - kTextBase + kTextRom; }
-    // The texts the message window was given, as written.
+    // The texts queued in the message window's ring, as written.
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (uint32_t rom_addr : game::standins::message_window_texts()) {
+        const int16_t queued = std::min<int16_t>(game::MessageRingWrite(rdram), game::kMessageRingSize);
+        for (int16_t i = 0; i < queued; ++i) {
+            const uint32_t rom_addr = game::MessageTextRing(rdram, static_cast<uint32_t>(i));
             const auto it = texts_.find(rom_addr - kTextRom + kTextBase);
             out.push_back(it == texts_.end() ? "?" : it->second);
         }
@@ -184,7 +187,7 @@ protected:
     }
 
     // The held list: nodes 1.. after the head hold these kinds (counts follow).
-    uint32_t node(uint32_t i) const { return game::HeldObjectList + game::WorldObject::kSize * i; }
+    uint32_t node(uint32_t i) const { return game::kWorldListHead + game::WorldObject::kSize * i; }
     void hold(const std::vector<int16_t>& kinds) {
         using game::WorldObject;
         for (uint32_t k = 0; k < game::WorldObjectKindCounts.kCount; ++k) game::WorldObjectKindCounts(rdram, k) = uint8_t{0};
@@ -192,7 +195,7 @@ protected:
         for (uint32_t i = 0; i <= n; ++i) {
             const game::View<WorldObject> w(rdram, node(i));
             w[WorldObject::kind] = i == 0 ? int16_t{0} : kinds[i - 1];
-            w[WorldObject::area_a] = i == 0 ? int16_t{0} : game::kHeldArea;
+            w[WorldObject::areaId1] = i == 0 ? int16_t{0} : game::kHeldArea;
             w[WorldObject::prev] = i == 0 ? 0u : node(i - 1);
             w[WorldObject::next] = i == n ? 0u : node(i + 1);
             if (i > 0) game::WorldObjectKindCounts(rdram, static_cast<uint16_t>(kinds[i - 1])) += uint8_t{1};

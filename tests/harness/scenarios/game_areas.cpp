@@ -258,6 +258,7 @@ std::vector<uint8_t> build_rom() {
     rom.put(kFontRom, font);
     harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
     harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+    harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
     return rom.build();
 }
 

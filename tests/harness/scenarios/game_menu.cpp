@@ -78,10 +78,10 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     if (!opened && (GameStateFlags(rdram) & game_flag::kAreaEntryPending) == 0) {
         opened = true;
         // The character holds one object of kind 5 (the world objects are stand-ins here).
-        const View<WorldObject> head(rdram, HeldObjectList), held(rdram, HeldObjectList + WorldObject::kSize);
+        const View<WorldObject> head(rdram, kWorldListHead), held(rdram, kWorldListHead + WorldObject::kSize);
         head[WorldObject::next] = held.addr();
         held[WorldObject::kind] = int16_t{5};
-        held[WorldObject::area_a] = kHeldArea;
+        held[WorldObject::areaId1] = kHeldArea;
         held[WorldObject::prev] = head.addr();
         held[WorldObject::next] = 0u;
         WorldObjectKindCounts(rdram, 5) = uint8_t{1};

@@ -16,6 +16,8 @@
 #include "game/system/scheduler_clients.h"
 #include "game/standins.h"
 #include "game/system/sysmem.h"
+#include "game/world/frame_services.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 

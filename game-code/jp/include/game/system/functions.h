@@ -79,6 +79,7 @@
 #include "game/text/renderer.h"
 #include "game/text/stacks.h"
 #include "game/system/thread.h"
+#include "game/world/world_functions.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
@@ -123,6 +124,7 @@
     X(0x80016430, func_80016430) \
     X(0x80016620, func_80016620) \
     X(0x800168B4, func_800168B4) \
+    GAME_WORLD_FUNCTION_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
     X(0x80000C90, func_80000C90) \
