@@ -201,7 +201,9 @@ TEST_F(MenuTransitionTest, MoveLandsExactlyOnTheTargetsAndReportsTheLastFrame) {
     int frames = 0;
     for (int32_t running = 1; running != 0 && frames < 100; ++frames) {
         running = run(func_8007C54C, {0u});
-        if (running != 0) EXPECT_NE(object(0)[GfxObject::pos(0)], 0.0f) << frames;
+        if (running != 0) {
+            EXPECT_NE(object(0)[GfxObject::pos(0)], 0.0f) << frames;
+        }
     }
     EXPECT_EQ(frames, 15);  // 1 / 0.07, the last frame overshooting
     for (uint32_t i = 0; i < 4; ++i) {

@@ -131,8 +131,12 @@ TEST_F(MenuScreenTest, ModeChangesCarryTheCursorOver) {
         EXPECT_EQ(MenuCursor(rdram), r.cursor);
         EXPECT_EQ(MenuShownSubMode(rdram), r.to);
         EXPECT_EQ(flags() & (sf::kModeChangeSent | sf::kTurnedByHand), 0);
-        if (r.from == kBuyPage) EXPECT_EQ(MenuRememberedEntry(rdram), r.selected);
-        if (r.to == kItemMainPage) EXPECT_EQ((flags() & sf::kNothingHeld) != 0, r.held.empty());
+        if (r.from == kBuyPage) {
+            EXPECT_EQ(MenuRememberedEntry(rdram), r.selected);
+        }
+        if (r.to == kItemMainPage) {
+            EXPECT_EQ((flags() & sf::kNothingHeld) != 0, r.held.empty());
+        }
     }
     // The buy page always opens on the remembered entry, whatever was selected before.
     MenuRememberedEntry(rdram) = 12;

@@ -19,7 +19,6 @@
 #include "game/menus/menu_screen.h"
 #include "game/world/message_window.h"
 #include "game/world/world_objects.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mtxutil.h"

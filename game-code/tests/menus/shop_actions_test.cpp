@@ -165,7 +165,9 @@ TEST_F(ShopTest, ServicesAreBoughtOnceAndThenFree) {
         EXPECT_EQ(run(func_8005F064, {102}), r.flag_after ? 1 : 0);
         EXPECT_EQ((flags() & sf::kModeChangeRequested) != 0, r.requested);
         EXPECT_EQ(flags() & (sf::kMessageShown | sf::kMessageAdvances), sf::kMessageShown | sf::kMessageAdvances);
-        if (r.requested) EXPECT_EQ(MenuRequestedSubMode(rdram), kServiceListPage);
+        if (r.requested) {
+            EXPECT_EQ(MenuRequestedSubMode(rdram), kServiceListPage);
+        }
     }
 }
 

@@ -17,7 +17,6 @@
 #include "game/menus/menu_screen.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
-#include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"

@@ -8,7 +8,6 @@
 #include "game/kit/mips_math.h"
 #include "game/loops/game_state.h"
 #include "game/menus/menu_screen.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 

@@ -9,7 +9,6 @@
 #include "game/loops/game_state.h"
 #include "game/menus/menu_screen.h"
 #include "game/rules/event_flags.h"
-#include "game/standins.h"
 #include "game/text/console.h"
 #include "game/residents/text_sprites.h"
 

@@ -12,7 +12,6 @@
 #include "game/menus/menu_screen.h"
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 
 using namespace game;
