@@ -311,8 +311,10 @@ HARNESS_SCENARIO(game_boot) {
         for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
         rom.put(kFontRom, font);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
-        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+        // The HUD's stand-in images run on past its table into the rule segment that follows
+        // it; the rule data goes in last so the start-up's character tables stay whole.
         harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {
