@@ -27,6 +27,7 @@
 #include "resources/sprite_test_support.h"
 #include "game/text/format.h"
 #include "game/system/thread.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 using game::testing::GameTest;
@@ -181,7 +182,6 @@ TEST_F(MainLoopTest, StandInLogsStayEmptyWhileNothingRecords) {
     EXPECT_EQ(drawn, kRecorded + kProgram);
     EXPECT_GE(recorded_frames, kRecorded - 6) << "the per-frame stand-ins ran";
     EXPECT_TRUE(standins::calls().empty()) << standins::calls().size() << " calls kept";
-    EXPECT_TRUE(standins::message_window_texts().empty());
 }
 
 TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
@@ -197,13 +197,14 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
                          Row{12, game_flag::kDebugMode, -2, true, -42.0f}}) {
         standins::reset();
         MusicVolumeTarget(rdram) = 0;
-        standins::answers().message_window = r.window;
         poke<uint32_t>(SystemFlags.addr, 0);
         script.clear();
         enter_and_settle();
         uint32_t free_before = 0;
         then([&] {
             free_before = free_space();
+            // The window as the row has it: closed, or open with nothing to show.
+            poke<int16_t>(MessageWindowState.addr, r.window == -2 ? int16_t{0} : window_state::kReady);
             poke<int16_t>(EventNumber.addr, r.event);
             poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | r.debug));
             press(start);

@@ -18,6 +18,7 @@
 #include "game/testing/game_image.h"
 #include "game/testing/rule_data.h"
 #include "game/system/thread.h"
+#include "game/world/frame_services.h"
 
 class MainThreadTest : public game::testing::GameTest {
 protected:
@@ -35,6 +36,13 @@ protected:
         game::testing::RomBuilder rom;
         add_rule_data(rom);
         use_rom(rom);
+        // The worker the frame hand-off waits for, which the fake does not run: it takes the
+        // frame from its queue (when it was placed) and hands it straight back.
+        os.queue_hooks[game::BehaviourHandoffQueue] = [this] {
+            const uint32_t worker = game::ThreadSlots.at(peek<uint8_t>(game::WorkerThread) % game::kThreadSlotCount);
+            if (peek<uint32_t>(game::WorkerThread + 0x18) == worker && os.pending(worker + 0x82D0) > 0) os.recv(worker + 0x82D0, 0, false);
+            os.send(game::BehaviourHandoffQueue, game::kRetraceRecord, false);
+        };
     }
     ~MainThreadTest() override { game::standins::reset(); }
 
@@ -84,7 +92,7 @@ protected:
     // Area entries that went as far as building the area's contents.
     static int area_entries() {
         int n = 0;
-        for (const auto& c : game::standins::calls()) n += std::string_view(c.name) == "world objects reset" && c.a0 == 1;
+        for (const auto& c : game::standins::calls()) n += std::string_view(c.name) == "place character";
         return n;
     }
 };

@@ -14,6 +14,7 @@
 #include "game/residents/registry.h"
 #include "game/system/sysmem.h"
 #include "game/standins.h"
+#include "game/world/message_window.h"
 #include "game/loops/sysmain.h"
 #include "loops/mode_loop_fixture.h"
 
@@ -188,12 +189,15 @@ TEST_F(MapNavTest, PlacesArrivesOnTheSecondFrameMovesOnFlaggedNodesAndLeaves) {
         int32_t current = -1;
         size_t texts = 0;
         float x = 0;
+        uint32_t first_text = 0;
+        int16_t window = 0;
     };
     Seen first, second, refused;
     std::vector<float> xs;
     auto seen = [&] {
         const View<MapNavState> v = nav();
-        return Seen{v[MapNavState::flags], v[MapNavState::current], standins::message_window_texts().size(), v[MapNavState::marker_pos(0)]};
+        return Seen{v[MapNavState::flags], v[MapNavState::current], static_cast<size_t>(MessageRingWrite(rdram).get()),
+                    v[MapNavState::marker_pos(0)], MessageTextRing(rdram, 0), MessageWindowState(rdram)};
     };
     script.push_back([&] { next_frame(); });
     script.push_back([&] {
@@ -239,7 +243,8 @@ TEST_F(MapNavTest, PlacesArrivesOnTheSecondFrameMovesOnFlaggedNodesAndLeaves) {
     EXPECT_EQ(second.flags & (map_flag::kPictureShown | map_flag::kPictureRising | map_flag::kTextShown),
               map_flag::kPictureShown | map_flag::kPictureRising | map_flag::kTextShown);
     ASSERT_EQ(second.texts, 1u);
-    EXPECT_EQ(peek_bytes(standins::message_window_texts()[0], 6), (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 'F'}));
+    EXPECT_EQ(peek_bytes(second.first_text, 6), (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 'F'}));
+    EXPECT_GE(second.window, window_state::kReady) << "the arrival opens the window";
     // A node whose flag is clear is not entered.
     EXPECT_EQ(refused.current, 0);
     EXPECT_EQ(refused.flags & map_flag::kMoving, 0u);
@@ -256,7 +261,7 @@ TEST_F(MapNavTest, PlacesArrivesOnTheSecondFrameMovesOnFlaggedNodesAndLeaves) {
     EXPECT_EQ(MapResumeNode(rdram), 1);
     EXPECT_EQ(MapResumeMap(rdram), 1);
     EXPECT_EQ(MapNodeText(rdram), 0u);
-    EXPECT_EQ(standins::count_calls("open window"), 1);
+    EXPECT_LE(MessageWindowState(rdram), window_state::kClosedMax) << "leaving closes the window";
     EXPECT_EQ(frame_word(), 0u);
     // The map's own palettes are back and the copies are gone.
     EXPECT_EQ(MapPaletteCopies(rdram), 0u);

@@ -133,13 +133,17 @@ TEST_F(MenuLoopTest, ItemShopRoundTripThroughTheLoop) {
     run(func_80005880, {MainThreadControl});
     ASSERT_LT(waits_, 6000) << "the screen never ended";
     // Main page, list, buy page (the list's first line), main page on the sell option, sell page,
-    // main page with the cursor back on the sell option (nothing held: option 0).
-    EXPECT_EQ(route, (std::vector<std::string>{"7@0", "9@0", "10@0", "7@0", "7@1", "12@0", "7@0"}));
+    // main page with the cursor still on the sell option (the bought item is held).
+    EXPECT_EQ(route, (std::vector<std::string>{"7@0", "9@0", "10@0", "7@0", "7@1", "12@0", "7@1"}));
     EXPECT_EQ(buy_entry, 0);
     EXPECT_NE(buy_model, 0u);  // the preview's model, loaded for the item shown
     EXPECT_EQ(sell_entry, 4);  // the held kind 5
-    EXPECT_EQ(CounterPending(rdram), -10 + 50);  // item 0 bought for 10, kind 5 sold for 50
-    EXPECT_EQ(CounterTotal(rdram), 1000);
+    // Item 0 bought for 10, kind 5 sold for 50; the window's counter rolls the pending change
+    // into the balance frame by frame, so only their sum is fixed.
+    EXPECT_EQ(CounterTotal(rdram) + CounterPending(rdram), 1000 - 10 + 50);
+    EXPECT_EQ(WorldObjectKindCounts(rdram, 1), 1);
+    EXPECT_EQ(WorldObjectKindCounts(rdram, 5), 0);
+    EXPECT_EQ(node(1) != 0 ? View<WorldObject>(rdram, node(1))[WorldObject::kind].get() : int16_t{0}, 1);
     EXPECT_EQ(MenuRememberedEntry(rdram), 0);
     EXPECT_NE(MenuModeFlags(rdram) & menu_flag::kMenuDone, 0);
     EXPECT_EQ(GameStateFlags(rdram) & (game_flag::kEventScene | game_flag::kStatusScreen), 0);

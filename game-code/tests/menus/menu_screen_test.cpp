@@ -231,7 +231,9 @@ TEST_F(MenuScreenTest, MessagesHoldInputUntilTheyAreDone) {
         SCOPED_TRACE(r.what);
         MenuScreenFlags(rdram) = r.flags;
         MenuHighlightCommand(rdram) = 2;
-        standins::answers().message_window = r.window;
+        // The window's state for the query's answer: showing (1), ready and empty (0), closed (-2).
+        MessageWindowState(rdram) = r.window == 1 ? window_state::kShowing : r.window == 0 ? window_state::kReady : int16_t{0};
+        MessageTextRing(rdram, static_cast<uint32_t>(MessageRingRead(rdram)) & (kMessageRingSize - 1)) = 0u;
         poke<float>(MessageWaitTimer.addr, 120.0f);
         frame();
         EXPECT_EQ((flags() & sf::kMessageShown) == 0, r.released);

@@ -17,7 +17,8 @@
 #include "game/loops/sysmain.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
-#include "game/standins.h"
+#include "game/world/message_window.h"
+#include "game/world/world_objects.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mtxutil.h"
@@ -148,10 +149,12 @@ protected:
         return kTextBase + at;
     }
     uint32_t rom_of(uint32_t segment_address) const { return segment_address - kTextBase + kTextRom; }
-    // The texts the message window was given, as written.
+    // The texts queued in the message window's ring, as written.
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (uint32_t rom_addr : game::standins::message_window_texts()) {
+        const int16_t queued = std::min<int16_t>(game::MessageRingWrite(rdram), game::kMessageRingSize);
+        for (int16_t i = 0; i < queued; ++i) {
+            const uint32_t rom_addr = game::MessageTextRing(rdram, static_cast<uint32_t>(i));
             const auto it = texts_.find(rom_addr - kTextRom + kTextBase);
             out.push_back(it == texts_.end() ? "?" : it->second);
         }
@@ -183,21 +186,28 @@ protected:
         options(list);
     }
 
-    // The held list: nodes 1.. after the head hold these kinds (counts follow).
-    uint32_t node(uint32_t i) const { return game::HeldObjectList + game::WorldObject::kSize * i; }
+    // The held list, built through the world objects' own reset and add calls so that links, node
+    // use and kind counts are the real ones; runs of one kind must be together (each add puts its
+    // kind's run first, so they go in from the back).
     void hold(const std::vector<int16_t>& kinds) {
-        using game::WorldObject;
-        for (uint32_t k = 0; k < game::WorldObjectKindCounts.kCount; ++k) game::WorldObjectKindCounts(rdram, k) = uint8_t{0};
-        const uint32_t n = static_cast<uint32_t>(kinds.size());
-        for (uint32_t i = 0; i <= n; ++i) {
-            const game::View<WorldObject> w(rdram, node(i));
-            w[WorldObject::kind] = i == 0 ? int16_t{0} : kinds[i - 1];
-            w[WorldObject::area_a] = i == 0 ? int16_t{0} : game::kHeldArea;
-            w[WorldObject::prev] = i == 0 ? 0u : node(i - 1);
-            w[WorldObject::next] = i == n ? 0u : node(i + 1);
-            if (i > 0) game::WorldObjectKindCounts(rdram, static_cast<uint16_t>(kinds[i - 1])) += uint8_t{1};
-        }
+        run(func_80028468);
+        for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) run(func_80029C8C, {int32_t{*k}});
+        run(func_80029ED8);
     }
+    // The i-th node of the list (0 = the head), 0 past its end.
+    uint32_t node(uint32_t i) const {
+        uint32_t n = game::kWorldListHead;
+        for (uint32_t s = 0; s < i && n != 0; ++s) n = peek<uint32_t>(n + game::WorldObject::next.offset);
+        return n;
+    }
+    bool listed(uint32_t object) const {
+        for (uint32_t n = node(1), guard = 0; n != 0 && guard < game::kWorldObjectNodes; n = peek<uint32_t>(n + game::WorldObject::next.offset), ++guard) {
+            if (n == object) return true;
+        }
+        return false;
+    }
+    // Texts queued since the window opened (a restart empties the ring but not this count).
+    int16_t queued() const { return game::MessagePendingCount(rdram); }
 
     void show(int16_t mode, int16_t sub_mode) {
         game::MenuShownMode(rdram) = int32_t{mode};

@@ -14,7 +14,7 @@ protected:
     ShopTest() {
         MenuPageKind(rdram) = kItemShop;
         plain_options(6);
-        standins::reset();
+        run(func_8003168C);  // the window the shop opens, in its wait mode
     }
     // The action of the option under the cursor, as the highlight leaves it.
     void act(int16_t target_mode, int16_t target_sub_mode, uint32_t code = 0xA000) {
@@ -45,16 +45,16 @@ TEST_F(ShopTest, BuyingChecksBalancePlusPendingAndTheLimits) {
                          Row{"second count", 1, 5, 1000, 0, 2, 1, "M5", 0, 2}, Row{"item 1 alone", 1, 5, 1000, 0, 3, 0, "M3", 0, 3},
                          Row{"not for sale", 4, -3, 1000, 0, 0, 0, "M2", 0, 0}}) {
         SCOPED_TRACE(r.what);
-        standins::reset();
         show(kShopMode, kBuyPage);
         MenuScreenFlags(rdram) = 0;
         MenuTransitionType(rdram) = 0;
         MenuSelectedEntry(rdram) = r.entry;
         MenuLoadedItem(rdram) = r.entry;
         ShopItems(rdram, static_cast<uint32_t>(r.entry))[ShopItemRecord::price] = r.price;
-        hold({});
-        WorldObjectKindCounts(rdram, static_cast<uint32_t>(r.entry + 1)) = r.count;
-        WorldObjectKindCounts(rdram, static_cast<uint32_t>(kShopItems + r.entry)) = r.second;
+        // Held objects of the item's kind, then (items 0 and 1 only) of its second kind.
+        std::vector<int16_t> held(r.count, static_cast<int16_t>(r.entry + 1));
+        held.insert(held.end(), r.second, static_cast<int16_t>(kShopItems + r.entry));
+        hold(held);
         money(r.balance, r.pending);
         clear_sounds();
         act(-1, 3);
@@ -84,26 +84,33 @@ TEST_F(ShopTest, SellingMovesToTheNextObjectOrBackToTheMainPage) {
                          Row{"the last one", {5}, 1, 5, {"M0", "M4"}, 0, 50}, Row{"negative price", {5}, 1, -1, {"M2"}, 1, 0},
                          Row{"a kind past the table", {41}, 1, 5, {"M2"}, 1, 0}}) {
         SCOPED_TRACE(r.what);
-        standins::reset();
         show(kShopMode, kSellPage);
         MenuScreenFlags(rdram) = 0;
         MenuTransitionType(rdram) = 0;
         hold(r.held);
         const int16_t kind = r.held[r.selected - 1];
-        MenuSelectedObject(rdram) = node(r.selected);
+        const uint32_t selected = node(r.selected), next = node(r.next);
+        ASSERT_EQ(View<WorldObject>(rdram, selected)[WorldObject::kind], kind);
+        const uint8_t count = WorldObjectKindCounts(rdram, static_cast<uint32_t>(kind));
+        MenuSelectedObject(rdram) = selected;
         MenuSelectedEntry(rdram) = static_cast<int8_t>(kind - 1);
         MenuLoadedItem(rdram) = static_cast<int8_t>(kind - 1);
         if (kind <= kShopItems) ShopItems(rdram, static_cast<uint32_t>(kind - 1))[ShopItemRecord::price] = r.price;
         money(100, 0);
         clear_sounds();
+        const int16_t queued_before = queued();
         act(-1, 4);
-        EXPECT_EQ(messages(), r.messages);
+        // Each text restarts the window: the ring holds the last, the count all.
+        EXPECT_EQ(messages(), std::vector<std::string>{r.messages.back()});
+        EXPECT_EQ(queued() - queued_before, static_cast<int>(r.messages.size()));
         EXPECT_EQ(sounds(), r.messages[0] == "M0" ? std::vector<int32_t>{9} : std::vector<int32_t>{});
         EXPECT_EQ(CounterTotal(rdram), 100);
         EXPECT_EQ(CounterPending(rdram), r.pending_after);
         const bool sold = r.messages[0] == "M0";
-        EXPECT_EQ(MenuSelectedObject(rdram), r.next == 0 ? 0u : node(r.next));
-        EXPECT_EQ(standins::count_calls("delete world object"), sold ? 1 : 0);
+        EXPECT_EQ(MenuSelectedObject(rdram), r.next == 0 ? 0u : next);
+        // The sold object leaves the list and its kind's count.
+        EXPECT_EQ(listed(selected), !sold);
+        EXPECT_EQ(WorldObjectKindCounts(rdram, static_cast<uint32_t>(kind)), sold ? count - 1 : count);
         EXPECT_EQ(MenuTransitionType(rdram), sold ? kSellMotion : 0);
         EXPECT_EQ((flags() & (sf::kNothingHeld | sf::kMessageAdvances)) != 0, r.next == 0 && sold);
         if (kind <= kShopItems) ShopItems(rdram, static_cast<uint32_t>(kind - 1))[ShopItemRecord::price] = static_cast<int16_t>(kind);
@@ -150,7 +157,6 @@ TEST_F(ShopTest, ServicesAreBoughtOnceAndThenFree) {
     for (const Row& r : {Row{"too dear", 299, 0, "S0", 0, false, false}, Row{"bought", 200, 100, "S1", -200, true, true},
                          Row{"again", 0, 0, "S2", 0, true, true}}) {
         SCOPED_TRACE(r.what);
-        standins::reset();
         MenuScreenFlags(rdram) = 0;
         money(r.balance, r.pending);
         act(-1, 5);
@@ -277,14 +283,14 @@ TEST_F(ShopTest, PreviewLoadsEachItemOnceWithItsStartAngles) {
     for (int8_t entry : {int8_t{3}, int8_t{3}, int8_t{3}, int8_t{8}, int8_t{8}}) {
         MenuSelectedEntry(rdram) = entry;
         MenuScreenFlags(rdram) = 0;
-        const size_t messages_before = messages().size();
+        const int16_t queued_before = queued();
         const bool changes = MenuLoadedItem(rdram) != entry;
         const uint32_t model_before = CarriedObjectModel(rdram);
         EXPECT_EQ(run(func_8007DF3C, {0}), 0);
         EXPECT_EQ(MenuLoadedItem(rdram), entry);
         EXPECT_EQ(CarriedObjectKind(rdram), entry + 1);
         EXPECT_NE(CarriedObjectModel(rdram), 0u);
-        EXPECT_EQ(messages().size(), messages_before + (changes ? 1 : 0));
+        EXPECT_EQ(queued(), queued_before + (changes ? 1 : 0));
         if (changes) {
             EXPECT_EQ(messages().back(), "ABOUT" + std::to_string(entry));
             // The item's start angles (the frame's turn came before the load).

@@ -1,7 +1,7 @@
-#include "game/standins.h"
 #include "game/system/string_block.h"
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 using game::testing::GameTest;
@@ -19,7 +19,14 @@ protected:
     StringBlockTest() {
         run(SysMem_HeapInit);
         create_dma_queue();
-        game::standins::message_window_texts().clear();
+        EXPECT_EQ(run(func_80031874), 0);  // the window open in queue mode takes every text
+    }
+    // The texts queued since the last look, in order; the ring is emptied for the next.
+    std::vector<uint32_t> queued_texts() {
+        std::vector<uint32_t> texts;
+        for (int16_t i = 0; i < peek<int16_t>(MessageRingWrite.addr); ++i) texts.push_back(peek<uint32_t>(MessageTextRing.at(i)));
+        run(func_800317E4);
+        return texts;
     }
     // Places blocks in the ROM segment; the table gets n + 1 offsets.
     void rom_blocks(const std::vector<Bytes>& blocks) {
@@ -61,9 +68,8 @@ TEST_F(StringBlockTest, WalkEdgeCases) {
         const uint32_t source = load_block(kData, 0);
         run(func_80096C6C, {source, peek<uint32_t>(0x80300000)});
         std::vector<uint32_t> got;
-        for (uint32_t t : game::standins::message_window_texts()) got.push_back(t - source);
+        for (uint32_t t : queued_texts()) got.push_back(t - source);
         EXPECT_EQ(got, c.offsets);
-        game::standins::message_window_texts().clear();
     }
     EXPECT_EQ(run(SysMem_GetFreeSpace), 1789936);
 }
@@ -88,7 +94,7 @@ TEST_F(StringBlockTest, NoHeapMeansNothingIsLoadedOrWalked) {
     EXPECT_EQ(run(func_80096D40, {source, 0u, 0x80300100u}), 0);
     EXPECT_EQ(peek<uint32_t>(0x80300100), 0u);
     run(func_80096C6C, {source, 0u});
-    EXPECT_TRUE(game::standins::message_window_texts().empty());
+    EXPECT_TRUE(queued_texts().empty());
 }
 
 TEST_F(StringBlockTest, BlockWithoutItsEndStaysInsideItsBuffer) {

@@ -374,6 +374,8 @@ std::vector<uint8_t> build_rom() {
     for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
     rom.put(kFontRom, font);
     harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+    // The rule data last: the HUD's stand-in images run on into its segment.
+    harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
     harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
     return rom.build();
 }

@@ -252,7 +252,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     harness::note(names);
                     char text[120];
                     int entries = 0;
-                    for (const auto& c : game::standins::calls()) entries += std::string_view(c.name) == "world objects reset" && c.a0 == 1;
+                    for (const auto& c : game::standins::calls()) entries += std::string_view(c.name) == "place character";
                     std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
                                   FrameCounter(rdram).get(), entries);
                     harness::note(text);
@@ -311,6 +311,9 @@ HARNESS_SCENARIO(game_boot) {
         for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
         rom.put(kFontRom, font);
         harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
+        // The HUD's stand-in images run on past its table into the rule segment that follows
+        // it; the rule data goes in last so the start-up's character tables stay whole.
+        harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
         harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
         return rom.build();
     };

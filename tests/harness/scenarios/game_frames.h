@@ -22,6 +22,7 @@
 #include "game/system/scheduler_clients.h"
 #include "game/system/section_table.h"
 #include "game/testing/game_image.h"
+#include "game/testing/hud_data.h"
 #include "game/testing/rule_data.h"
 #include "game/loops/sysmain.h"
 #include "game/system/thread.h"
@@ -45,6 +46,14 @@ inline void put_game_audio_image(RomBuilder& rom, uint32_t image_rom, uint32_t i
 }
 // The small rule data segment the start-up builds the character state from: its segment in
 // the ROM, the game data naming its tables and the completion list in the image.
+// The HUD's images, palettes and table in the window asset segment, and the game data its
+// build reads, in the image.
+inline void put_game_hud_data(RomBuilder& rom, uint32_t image_rom, uint32_t image_base,
+                              const game::testing::HudData& hud = {}) {
+    for (const auto& b : hud.rom()) rom.put(b.addr, b.bytes);
+    for (const auto& w : hud.ram_words()) rom.put_u32(image_rom + (w.addr - image_base), w.value);
+}
+
 inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t image_base,
                                const game::testing::RuleData& data = {}) {
     for (const auto& p : data.rom()) rom.put(p.addr, p.bytes);

@@ -77,14 +77,8 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     static bool opened = false;
     if (!opened && (GameStateFlags(rdram) & game_flag::kAreaEntryPending) == 0) {
         opened = true;
-        // The character holds one object of kind 5 (the world objects are stand-ins here).
-        const View<WorldObject> head(rdram, HeldObjectList), held(rdram, HeldObjectList + WorldObject::kSize);
-        head[WorldObject::next] = held.addr();
-        held[WorldObject::kind] = int16_t{5};
-        held[WorldObject::area_a] = kHeldArea;
-        held[WorldObject::prev] = head.addr();
-        held[WorldObject::next] = 0u;
-        WorldObjectKindCounts(rdram, 5) = uint8_t{1};
+        // The character holds one object of kind 5.
+        call(func_80029C8C, rdram, ctx, {5});
         MenuScreenMode.set(rdram, kShopMode, kItemEntryPage);
         GameStateFlags(rdram) |= game_flag::kEventScene;
     }
@@ -131,9 +125,13 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     shop_done = true;
                     std::string line = "[menu] route";
                     for (const auto& r : route) line += " " + r;
-                    line += "; pending " + std::to_string(CounterPending(rdram).get()) + ", balance " + std::to_string(CounterTotal(rdram).get());
+                    // The window's counter rolls the pending change into the balance frame by
+                    // frame, so only their sum is fixed when the shop closes.
+                    const int32_t money = CounterTotal(rdram) + CounterPending(rdram);
+                    line += "; money " + std::to_string(money);
                     harness::note(line.c_str());
-                    HARNESS_CHECK(sold && bought && CounterPending(rdram) == -10 + 50, "an item bought and one sold, through the pending money");
+                    HARNESS_CHECK(sold && bought && money == 5000 - 10 + 50, "an item bought and one sold, through the pending money");
+                    HARNESS_CHECK(WorldObjectKindCounts(rdram, 1) == 1 && WorldObjectKindCounts(rdram, 5) == 0, "the bought item held, the sold one gone");
                     harness::note("[menu] the shop closed by steps 11-14");
                     NextAreaId.set(rdram, static_cast<int16_t>(kAreaRequest | 5), 1);
                 }

@@ -24,6 +24,8 @@
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
 #include "recomp/guest_memory.h"
+#include "game/world/hud.h"
+#include "game/world/world_objects.h"
 
 using namespace game;
 

@@ -17,6 +17,8 @@
 #include "game/standins.h"
 #include "game/world/debug_overlays.h"
 #include "game/system/sysmem.h"
+#include "game/world/frame_services.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 

@@ -26,6 +26,7 @@
 #include "game/standins.h"
 #include "game/system/sysmem.h"
 #include "game/text/console.h"
+#include "game/world/frame_services.h"
 
 using namespace game;
 namespace fmt = game::front_end_format;

@@ -32,6 +32,8 @@
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
 #include "recomp/guest_memory.h"
+#include "game/world/frame_services.h"
+#include "game/world/message_window.h"
 
 namespace game {
 

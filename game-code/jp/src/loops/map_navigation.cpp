@@ -29,6 +29,8 @@
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
 #include "recomp/guest_memory.h"
+#include "game/world/frame_services.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 

@@ -21,6 +21,7 @@
 #include "game/system/sysmem.h"
 #include "game/text/console.h"
 #include "game/text/stacks.h"
+#include "game/world/frame_services.h"
 
 using namespace game;
 

@@ -30,7 +30,10 @@
 #include "game/text/console.h"
 #include "game/text/format.h"
 #include "game/system/thread.h"
+#include "game/world/message_window.h"
 #include "recomp/guest_memory.h"
+#include "game/world/hud.h"
+#include "game/world/world_objects.h"
 
 namespace game {
 
@@ -43,7 +46,6 @@ namespace {
 inline constexpr uint32_t kPakCompanyCode = GAME_PAK_COMPANY_CODE;
 
 // Start values of the words other subsystems own.
-inline constexpr Global<int16_t> WindowWordA{0x80189610}, WindowWordB{0x80189AA8};
 inline constexpr GuestAddr kFixedTextA = 0x800D9EE4u, kFixedTextB = 0x800D9EF0u;
 // Ends of the image tables of the two view-image segments.
 inline constexpr GuestAddr kAreaImageTableEnd = 0x807A1A20u, kWindowImageTableEnd = 0x809A8230u;
@@ -169,8 +171,8 @@ uint32_t sysmain_startup(uint8_t* rdram, recomp_context* ctx, GuestAddr control)
     call(func_8002856C, rdram, ctx, {0u});
 
     write_text_variables(rdram);
-    WindowWordA(rdram) = 26;
-    WindowWordB(rdram) = -33;
+    StatusPanelSlide(rdram) = 26;
+    BarPanelSlide(rdram) = -33;
     AreaWindowStyle(rdram) = 0;
     GameStateFlags(rdram) |= game_flag::kTextReady;
     CounterTotal(rdram) = 5000;

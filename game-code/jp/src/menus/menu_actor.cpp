@@ -19,7 +19,6 @@
 #include "game/residents/registry.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
-#include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"

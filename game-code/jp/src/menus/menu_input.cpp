@@ -8,7 +8,6 @@
 #include "game/kit/mips_math.h"
 #include "game/loops/game_state.h"
 #include "game/menus/menu_screen.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 
@@ -54,14 +53,14 @@ GuestAddr prev_of(uint8_t* rdram, GuestAddr n) {
     const GuestAddr prev = Node(rdram, n)[WorldObject::prev];
     return node_ok(prev) ? prev : 0;
 }
-bool held(uint8_t* rdram, GuestAddr n) { return Node(rdram, n)[WorldObject::area_a] == kHeldArea; }
+bool held(uint8_t* rdram, GuestAddr n) { return Node(rdram, n)[WorldObject::areaId1] == kHeldArea; }
 int16_t kind_of(uint8_t* rdram, GuestAddr n) { return Node(rdram, n)[WorldObject::kind]; }
 
 // Back to the first node of n's kind group (never onto the head).
 GuestAddr group_start(uint8_t* rdram, GuestAddr n) {
     for (uint32_t steps = 0; steps < kMaxWalk; ++steps) {
         const GuestAddr p = prev_of(rdram, n);
-        if (p == 0 || p == HeldObjectList || kind_of(rdram, p) != kind_of(rdram, n)) return n;
+        if (p == 0 || p == kWorldListHead || kind_of(rdram, p) != kind_of(rdram, n)) return n;
         n = p;
     }
     warn("menu: held objects do not link back; walk ends");
@@ -70,7 +69,7 @@ GuestAddr group_start(uint8_t* rdram, GuestAddr n) {
 
 GuestAddr walk_forward(uint8_t* rdram, GuestAddr from) {
     const int32_t kind = from == 0 ? -1 : kind_of(rdram, from);
-    GuestAddr n = next_of(rdram, from == 0 ? HeldObjectList : from);
+    GuestAddr n = next_of(rdram, from == 0 ? kWorldListHead : from);
     for (uint32_t steps = 0; n != 0 && steps < kMaxWalk; ++steps, n = next_of(rdram, n)) {
         if (held(rdram, n) && kind_of(rdram, n) != kind) return n;
     }
@@ -79,7 +78,7 @@ GuestAddr walk_forward(uint8_t* rdram, GuestAddr from) {
 
 GuestAddr walk_backward(uint8_t* rdram, GuestAddr from) {
     if (from == 0) {
-        GuestAddr n = next_of(rdram, HeldObjectList);
+        GuestAddr n = next_of(rdram, kWorldListHead);
         uint32_t steps = 0;
         while (n != 0 && !held(rdram, n) && ++steps < kMaxWalk) n = next_of(rdram, n);
         if (n == 0 || !held(rdram, n)) return 0;
@@ -88,7 +87,7 @@ GuestAddr walk_backward(uint8_t* rdram, GuestAddr from) {
     }
     const int16_t kind = kind_of(rdram, from);
     GuestAddr n = prev_of(rdram, from);
-    for (uint32_t steps = 0; n != 0 && n != HeldObjectList && steps < kMaxWalk; ++steps, n = prev_of(rdram, n)) {
+    for (uint32_t steps = 0; n != 0 && n != kWorldListHead && steps < kMaxWalk; ++steps, n = prev_of(rdram, n)) {
         if (held(rdram, n) && kind_of(rdram, n) != kind) return group_start(rdram, n);
     }
     return 0;

@@ -14,7 +14,6 @@
 #include "game/residents/text_sprites.h"
 #include "game/resources/model_resources.h"
 #include "game/resources/sprite_assets.h"
-#include "game/standins.h"
 #include "game/system/boot.h"
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"

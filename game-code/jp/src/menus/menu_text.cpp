@@ -10,7 +10,6 @@
 #include "game/menus/menu_screen.h"
 #include "game/residents/text_sprites.h"
 #include "game/rules/event_flags.h"
-#include "game/standins.h"
 #include "game/text/console.h"
 
 using namespace game;

@@ -12,7 +12,6 @@
 #include "game/menus/menu_screen.h"
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 
 using namespace game;
@@ -102,7 +101,7 @@ void sell(uint8_t* rdram, recomp_context* ctx) {
     GuestAddr next = 0;
     if (sold != 0) {
         const GuestAddr after = View<WorldObject>(rdram, sold)[WorldObject::next];
-        if (after != 0 && in_console_ram(after) && View<WorldObject>(rdram, after)[WorldObject::area_a] == kHeldArea) {
+        if (after != 0 && in_console_ram(after) && View<WorldObject>(rdram, after)[WorldObject::areaId1] == kHeldArea) {
             next = after;
         } else {
             next = static_cast<GuestAddr>(call(func_8007A514, rdram, ctx, {sold, -1}));

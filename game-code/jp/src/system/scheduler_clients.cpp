@@ -106,7 +106,7 @@ extern "C" {
 void InitScheduler(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t mode = a0(ctx), retraces = a1(ctx);
     call(Scheduler_CreateScheduler, rdram, ctx, {GameScheduler.addr, mode, retraces});
-    call(Thread_CreateMesgQueue, rdram, ctx, {BehaviourQueue, BehaviourQueueBuffer, 8u});
+    call(Thread_CreateMesgQueue, rdram, ctx, {BehaviourHandoffQueue, BehaviourHandoffQueueBuffer, 8u});
     View<SysMessage>(rdram, BehaviourHandOffMessage)[SysMessage::type] = kMsgSerial;
     MainLoopState(rdram) = 0u;
 }

@@ -5,6 +5,7 @@
 #include "game/standins.h"
 #include "game/system/sysmem.h"
 #include "game/text/console.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 

@@ -37,7 +37,8 @@ int32_t FakeOs::recv(uint32_t queue, uint32_t out_addr, bool block) {
     View<OSMesgQueue> q(rdram, queue);
     if (q[OSMesgQueue::valid_count] == 0) {
         if (!block) return -1;
-        if (on_block) on_block(queue);
+        if (auto hook = queue_hooks.find(queue); hook != queue_hooks.end()) hook->second();
+        if (q[OSMesgQueue::valid_count] == 0 && on_block) on_block(queue);
         if (q[OSMesgQueue::valid_count] == 0) throw WouldBlock(queue);
     }
     const int32_t first = q[OSMesgQueue::first];

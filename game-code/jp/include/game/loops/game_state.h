@@ -4,6 +4,7 @@
 #define GAME_GAME_STATE_H
 
 #include "game/kit/guest.h"
+#include "game/system/controller.h"
 
 namespace game {
 
@@ -112,7 +113,9 @@ inline constexpr Global<int32_t> ProjectionFar{0x8015B33C};
 // View start values that area entry and the front end set to 1.0.
 inline constexpr Global<float> ViewStartA{0x801A7264}, ViewStartB{0x801A7270}, ViewStartC{0x801A727C};
 
-// The pads as latched once a frame.
+// The pads as latched once a frame (the frame services' pad latch writes them); pad 0's words
+// are also named one by one.
+inline constexpr GlobalRecords<ControllerRecord, kControllerCount> LatchedPads{0x801560F0};
 inline constexpr Global<uint16_t> LatchedPad0Held{0x801560F4}, LatchedPad0Pressed{0x801560F6},
     LatchedPad0Repeat{0x801560F8}, LatchedPad1Held{0x8015611C};
 inline constexpr Global<int32_t> LatchedPad0Absent{0x801560F0};

@@ -5,6 +5,8 @@
 #define GAME_MENU_SCREEN_H
 
 #include "game/kit/guest.h"
+#include "game/world/message_window.h"
+#include "game/world/world_objects.h"
 #include "recomp.h"
 
 namespace game {
@@ -149,19 +151,7 @@ inline constexpr Global<double> BuyEndHeight{0x800EF368}, SellEndOffset{0x800EF3
 
 // ---- the world's words the shops read and write ------------------------------------------
 
-struct WorldObject {
-    static constexpr uint32_t kSize = 40;
-    static constexpr Field<int16_t> kind{0x00}, area_a{0x02}, area_b{0x04};
-    static constexpr Field<float> first_coordinate{0x08};
-    static constexpr Field<uint32_t> prev{0x14}, next{0x18};
-};
-static_assert(fits<WorldObject>(WorldObject::next));
-inline constexpr int16_t kHeldArea = -2;
-inline constexpr GuestAddr HeldObjectList = 0x801A2578u;  // the head node
-inline constexpr GlobalArray<uint8_t, 128> WorldObjectKindCounts{0x801A1B18};
-inline constexpr Global<uint32_t> CarriedObjectModel{0x801A307C};
 inline constexpr Global<int16_t> CarriedObjectKind{0x80181644};
-inline constexpr Global<uint16_t> MessageWindowOptions{0x80189AFC};
 
 // The shop item entry e (0-39), or 0 for an entry outside the table: such an entry (a held
 // kind above 40, say) is not for sale and has no name or model.

@@ -19,6 +19,10 @@ inline constexpr GuestAddr kModelVertexTable = 0x80A225B0u;   // virtual
 inline constexpr Global<uint32_t> ModelTextureTableWord{0x8015FB88};
 inline constexpr Global<uint32_t> ModelVertexTableWord{0x8015FBA8};
 inline constexpr Global<uint32_t> AssetOffsetWord{0x801705B0};
+// The scratch area that word opens (at least 104 bytes), used in turn by the message window's
+// text copy, the sprite-bounds queries and the HUD build; nothing in it outlives another user.
+inline constexpr GuestAddr SharedScratch = AssetOffsetWord.addr;
+inline constexpr uint32_t kSharedScratchSize = 104;
 
 // The scratch region shared by the limited decoder, the packs and the compiler.
 inline constexpr uint32_t kScratchBufferSize = 0x10100;

@@ -84,6 +84,7 @@
 #include "game/text/stacks.h"
 #include "game/system/thread.h"
 #include "game/world/debug_overlays.h"
+#include "game/world/world_functions.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
@@ -129,6 +130,7 @@
     X(0x80016620, func_80016620) \
     X(0x800168B4, func_800168B4) \
     GAME_EVENT_FUNCTION_LIST(X) \
+    GAME_WORLD_FUNCTION_LIST(X) \
     X(0x80000400, recomp_entrypoint) \
     X(0x80000450, SysMain) \
     X(0x80000C90, func_80000C90) \

@@ -8,8 +8,8 @@
 
 namespace game {
 
-inline constexpr GuestAddr BehaviourQueue = 0x801AC870u;
-inline constexpr GuestAddr BehaviourQueueBuffer = 0x801AC850u;
+inline constexpr GuestAddr BehaviourHandoffQueue = 0x801AC870u;
+inline constexpr GuestAddr BehaviourHandoffQueueBuffer = 0x801AC850u;
 inline constexpr GuestAddr BehaviourHandOffMessage = 0x801AC888u;
 inline constexpr Global<uint32_t> MainLoopState{0x801560E4};
 inline constexpr GuestAddr kSchedulerStackTop = 0x801560E0u;

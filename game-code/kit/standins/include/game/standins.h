@@ -15,39 +15,20 @@
 #include "recomp.h"
 
 extern "C" {
-// Character and world.
-void func_800319B0(uint8_t* rdram, recomp_context* ctx);  // queue a message-window text
-
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
 void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
 void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
 void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
+void func_8004D768(uint8_t* rdram, recomp_context* ctx);  // the worker thread's body
 // Event actors.
 void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
 void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
 void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
 // Character and world.
-void func_80032380(uint8_t* rdram, recomp_context* ctx);  // behaviour hand-off
-void func_80032604(uint8_t* rdram, recomp_context* ctx);  // latch the pads
-void func_8002856C(uint8_t* rdram, recomp_context* ctx);  // world-object list
-void func_800305A4(uint8_t* rdram, recomp_context* ctx);  // message window frame
 void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
-void func_80031AC8(uint8_t* rdram, recomp_context* ctx);  // message window state
-void func_8002F5C4(uint8_t* rdram, recomp_context* ctx);  // message-window resources
-void func_80031728(uint8_t* rdram, recomp_context* ctx);  // close the message window
-void func_80031874(uint8_t* rdram, recomp_context* ctx);  // open it in queue mode
-void func_80031914(uint8_t* rdram, recomp_context* ctx);  // close it when it waits empty
-void func_80031BB0(uint8_t* rdram, recomp_context* ctx);  // skip its current wait
-void func_8003168C(uint8_t* rdram, recomp_context* ctx);  // open it in wait mode
-void func_800317E4(uint8_t* rdram, recomp_context* ctx);  // clear its queued texts, restart
-void func_80031C04(uint8_t* rdram, recomp_context* ctx);  // set window option bits
-void func_80031C34(uint8_t* rdram, recomp_context* ctx);  // clear window option bits
-void func_80029ED8(uint8_t* rdram, recomp_context* ctx);  // refresh the held-object list
-void func_80029C8C(uint8_t* rdram, recomp_context* ctx);  // hold one more object of a kind
-void func_800299C4(uint8_t* rdram, recomp_context* ctx);  // delete a world object
 void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
@@ -77,9 +58,6 @@ inline bool& recording() {
 }
 inline void set_recording(bool on) { recording() = on; }
 
-// Texts the message-window stand-in accepted, in order (the real window keeps a guest ring).
-std::vector<uint32_t>& message_window_texts();
-
 // Every stand-in call of the start-up and the frame loops, in order, with its first arguments.
 struct Call {
     const char* name;
@@ -100,7 +78,6 @@ inline int count_calls(const char* name) {
 
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
-    int32_t message_window = -2;            // closed
     int16_t flagged_event = -2;             // none set
     // Run inside the debug menu.
     std::function<void(uint8_t*, recomp_context*)> debug_menu;
@@ -112,44 +89,26 @@ inline Answers& answers() {
 // Clears the logs and the answers; recording stays as it was set.
 inline void reset() {
     calls().clear();
-    message_window_texts().clear();
     answers() = Answers{};
 }
 }  // namespace game::standins
 
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
-    X(0x800319B0, func_800319B0) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
     X(0x8005E19C, func_8005E19C) \
     X(0x8005D800, func_8005D800) \
     X(0x8005E474, func_8005E474) \
     X(0x80059D48, func_80059D48) \
+    X(0x8004D768, func_8004D768) \
     /* Event actors */ \
     X(0x8000DDE0, func_8000DDE0) \
     X(0x8000DE84, func_8000DE84) \
     X(0x80015B6C, func_80015B6C) \
     /* Character and world */ \
-    X(0x80032380, func_80032380) \
-    X(0x80032604, func_80032604) \
-    X(0x8002856C, func_8002856C) \
-    X(0x800305A4, func_800305A4) \
     X(0x8002A39C, func_8002A39C) \
     X(0x8002C2F8, func_8002C2F8) \
-    X(0x80031AC8, func_80031AC8) \
-    X(0x8002F5C4, func_8002F5C4) \
-    X(0x80031728, func_80031728) \
-    X(0x80031874, func_80031874) \
-    X(0x80031914, func_80031914) \
-    X(0x80031BB0, func_80031BB0) \
-    X(0x8003168C, func_8003168C) \
-    X(0x800317E4, func_800317E4) \
-    X(0x80031C04, func_80031C04) \
-    X(0x80031C34, func_80031C34) \
-    X(0x80029ED8, func_80029ED8) \
-    X(0x80029C8C, func_80029C8C) \
-    X(0x800299C4, func_800299C4) \
     X(0x8002D200, func_8002D200) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \

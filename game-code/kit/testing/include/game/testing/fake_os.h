@@ -123,6 +123,9 @@ public:
 
     // Called before a blocking receive on an empty queue gives up; may post messages.
     std::function<void(uint32_t queue)> on_block;
+    // The same for one queue, asked before on_block: a thread the fake does not run (the
+    // worker the frame hand-off waits for) answers through it.
+    std::map<uint32_t, std::function<void()>> queue_hooks;
     // Every PI read, for tests that check what was transferred.
     struct PiRead {
         uint32_t rom, dst, size;

@@ -1,0 +1,116 @@
+// The HUD's data for tests and harness ROMs: the image table, the two palettes and stored Spi
+// images in the window asset segment, and the game data the HUD build reads (text object
+// places, the kind-image table, the number formats). Header only: the harness ROMs carry it too.
+//
+// Every image is 8 header bytes and then texels whose value is the image's entry number, so a
+// picture tells which image was drawn where.
+#ifndef GAME_TESTING_HUD_DATA_H
+#define GAME_TESTING_HUD_DATA_H
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace game::testing {
+
+struct HudData {
+    // Where the window asset segment lies (the start-up's base pair for it).
+    static constexpr uint32_t kSegmentRom = 0x0069A970u, kSegmentVirtual = 0x809A8190u;
+    static constexpr uint32_t kTableVirtual = 0x809B3C30u, kAssetBase = 0x809B1E10u;
+    static constexpr uint32_t kPaletteVirtual = 0x809B3E00u, kIconPaletteVirtual = 0x809B4000u;
+    static constexpr uint32_t kEntries = 58;  // the palette follows the table
+    // The image entry of a held kind (entries 14-52 are free; kinds 40 and 41 share).
+    static constexpr uint32_t kind_entry(uint32_t kind) { return 14 + (kind - 1) % 39; }
+    static constexpr uint32_t rom_of(uint32_t virt) { return kSegmentRom + (virt - kSegmentVirtual); }
+
+    struct Image {
+        uint16_t width = 8, height = 8;
+        uint32_t bytes = 0;  // decompressed size; 0: 8 + width x height
+    };
+    // Entry -> image. Entries the HUD reads: 1 bar frame, 3..13 glyphs (13 also the digit
+    // object's size), 53..56 icon frames; kind images at kind_entry(kind).
+    std::map<uint32_t, Image> images;
+    uint16_t palette_colour = 0xF801;  // every HUD colour but entry 0
+    uint16_t icon_colour_base = 0x0001;
+
+    HudData() {
+        images[1] = {128, 24, 0};
+        for (uint32_t k = 0; k <= 10; ++k) images[3 + k] = {8, 16, 0};
+        for (uint32_t f = 0; f < 4; ++f) images[53 + f] = {16, 16, 0};
+        for (uint32_t kind = 1; kind <= 39; ++kind) images[kind_entry(kind)] = {16, 16, 0};
+    }
+
+    static uint32_t size_of(const Image& i) { return i.bytes != 0 ? i.bytes : 8u + uint32_t{i.width} * i.height; }
+    static std::vector<uint8_t> contents(uint32_t entry, const Image& i) {
+        std::vector<uint8_t> d(size_of(i), static_cast<uint8_t>(entry));
+        for (uint32_t k = 0; k < 8 && k < d.size(); ++k) d[k] = 0;
+        return d;
+    }
+
+    struct Block {
+        uint32_t addr;
+        std::vector<uint8_t> bytes;
+    };
+    // ROM blocks (offsets).
+    std::vector<Block> rom() const {
+        std::vector<Block> out;
+        std::vector<uint8_t> table(kEntries * 8, 0), assets;
+        for (const auto& [entry, image] : images) {
+            const uint32_t offset = static_cast<uint32_t>(assets.size());
+            std::vector<uint8_t> c = {'S', 'P', 'I', 'N'};
+            const uint32_t size = size_of(image);
+            for (int s = 24; s >= 0; s -= 8) c.push_back(static_cast<uint8_t>(size >> s));
+            const std::vector<uint8_t> d = contents(entry, image);
+            c.insert(c.end(), d.begin(), d.end());
+            while (c.size() % 8 != 0) c.push_back(0);
+            assets.insert(assets.end(), c.begin(), c.end());
+            uint8_t* e = &table[8 * entry];
+            for (int s = 0; s < 4; ++s) e[s] = static_cast<uint8_t>(offset >> (24 - 8 * s));
+            e[4] = static_cast<uint8_t>(image.width >> 8), e[5] = static_cast<uint8_t>(image.width);
+            e[6] = static_cast<uint8_t>(image.height >> 8), e[7] = static_cast<uint8_t>(image.height);
+        }
+        out.push_back({rom_of(kAssetBase), assets});
+        out.push_back({rom_of(kTableVirtual), table});
+        std::vector<uint8_t> palette(512, 0), icons(192, 0);
+        for (uint32_t i = 1; i < 256; ++i) palette[2 * i] = static_cast<uint8_t>(palette_colour >> 8), palette[2 * i + 1] = static_cast<uint8_t>(palette_colour);
+        for (uint32_t i = 0; i < 96; ++i) {
+            const uint16_t c = static_cast<uint16_t>(icon_colour_base + 2 * i);
+            icons[2 * i] = static_cast<uint8_t>(c >> 8), icons[2 * i + 1] = static_cast<uint8_t>(c);
+        }
+        out.push_back({rom_of(kPaletteVirtual), palette});
+        out.push_back({rom_of(kIconPaletteVirtual), icons});
+        return out;
+    }
+
+    // RAM blocks of the game data (guest addresses; bytes in guest order, see ram_words).
+    struct Word {
+        uint32_t addr;
+        uint32_t value;
+    };
+    // As 32-bit words, so they go through the guest's word stores whatever its byte order.
+    std::vector<Word> ram_words() const {
+        std::vector<Word> out;
+        const float xs[3] = {-120.0f, 8.0f, 72.0f};
+        for (uint32_t i = 0; i < 3; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, &xs[i], 4);
+            out.push_back({0x800DB870u + 4 * i, bits});
+        }
+        out.push_back({0x800DB87Cu, 0x80403000u});  // widths 128, 64, 48 (byte 3 is not read)
+        // The kind-image table, by kind - 1.
+        for (uint32_t k = 0; k < 44; k += 4) {
+            uint32_t w = 0;
+            for (uint32_t b = 0; b < 4; ++b) w = (w << 8) | ((k + b) < 41 ? kind_entry(k + b + 1) : 0);
+            out.push_back({0x800DB910u + k, w});
+        }
+        out.push_back({0x800EE7A0u, 0x25336400u});  // "%3d"
+        out.push_back({0x800EE7A4u, 0x25346400u});  // "%4d"
+        out.push_back({0x800EE7A8u, 0x25356400u});  // "%5d"
+        return out;
+    }
+};
+
+}  // namespace game::testing
+
+#endif
