@@ -5,6 +5,7 @@
 #include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
 #include "game/system/spi.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 using game::testing::event_rom_of;
@@ -145,6 +146,7 @@ TEST_F(EventLifecycleTest, WithoutRoomForTheAreaTheInitRefuses) {
 }
 
 TEST_F(EventLifecycleTest, StartPublishesKeyAndAreaThenPlaysTheScript) {
+    MessageWindowState(rdram) = window_state::kShowing;
     set_flag(kGoOn);
     ASSERT_EQ(create(kEventControllerType), 0);
     ASSERT_EQ(start(), 0);
@@ -170,7 +172,7 @@ TEST_F(EventLifecycleTest, StartPublishesKeyAndAreaThenPlaysTheScript) {
     EXPECT_NE(find(kMasterActorId), 0u);
     for (int i = 0; i < 10 && (proc(p)[Process::flags] & process_flag::kResident) == 0; ++i) run(func_80002824);
     EXPECT_NE(proc(p)[Process::flags] & process_flag::kResident, 0u);  // left the main pass
-    EXPECT_EQ(standins::count_calls("close window"), 0);
+    EXPECT_EQ(MessageWindowState(rdram), window_state::kShowing);  // nothing closed the window
     // A further start on the same record runs on from the stop: the next area, no request.
     ASSERT_EQ(start(), 0);
     EXPECT_TRUE(NextAreaId.is(rdram, 5, 7));
@@ -188,7 +190,7 @@ TEST_F(EventLifecycleTest, AnEndedProgramSendsTheGameBack) {
     ASSERT_EQ(create(kEventControllerType), 0);
     const uint32_t ctl = controller(), fade = persistent_fade();
     AreaTransitionFlags(rdram) = 0x10;
-    standins::calls().clear();
+    MessageWindowState(rdram) = window_state::kShowing;
     EXPECT_EQ(start(), -1);
     EXPECT_TRUE(NextAreaId.is(rdram, static_cast<int16_t>(7 | 0x8000), 8));
     EXPECT_EQ(EventNumber(rdram), kNoEvent);
@@ -198,7 +200,7 @@ TEST_F(EventLifecycleTest, AnEndedProgramSendsTheGameBack) {
     EXPECT_EQ(peek<uint32_t>(EventStringBlockA.addr), 0u);
     EXPECT_NE(AreaStateFlags(rdram) & event_bit::kEventHeld, 0);
     EXPECT_EQ(proc(ctl)[Process::flags], process_flag::kActive | process_flag::kResident);
-    EXPECT_EQ(standins::count_calls("close window"), 1);
+    EXPECT_EQ(MessageWindowState(rdram), 0);  // the window closed with the event
     EXPECT_EQ(proc(fade)[Process::flags] & process_flag::kPersistent, 0u);  // the residents go with the event
     // The purge frees the event's memory; the non-persistent Processes go.
     run(func_800BCB54);

@@ -9,6 +9,8 @@
 #include "game/residents/text_sprites.h"
 #include "game/rules/event_flags.h"
 #include "game/system/controller.h"
+#include "game/world/message_window.h"
+#include "game/world/world_objects.h"
 
 using namespace game;
 using game::testing::be_words;
@@ -24,6 +26,7 @@ class ScriptTest : public EventTest {
 protected:
     ScriptTest() {
         lay_out_pool();
+        run(func_80028468);  // the world objects' pool and lists, which the held-object opcodes add to
         poke<uint16_t>(ButtonMask_Z.addr, kZ);
         poke<double>(kClipCentreOffset, 0.5);
     }
@@ -105,9 +108,9 @@ TEST_F(ScriptTest, EndRunsOnTheNextFrameOrAtOnceInAGroup) {
     EXPECT_EQ(frame(), 0);
     EXPECT_EQ(status() & 3, script_status::kEndRequested | script_status::kEnded);
     EXPECT_EQ(position(), 2u);  // never consumed
-    standins::calls().clear();
+    MessageWindowState(rdram) = window_state::kShowing;
     EXPECT_EQ(frame(), -1);
-    EXPECT_EQ(standins::count_calls("close window"), 1);
+    EXPECT_EQ(MessageWindowState(rdram), 0);  // the end closed the window
 
     ASSERT_EQ(start({0xC00B, 0xC009, 0, 0xC001, 0xC009, 0}), 0);  // ended within the start's frame
     EXPECT_EQ(status() & 3, script_status::kEndRequested | script_status::kEnded);
@@ -153,7 +156,9 @@ TEST_F(ScriptTest, MessageModeWaitsHoldTheWindowsTextUntilCutOff) {
     ASSERT_EQ(start({0xC00A, 0xE000, 0, 0, 0xC00A, 0xE011, 3, 0, 0xC009, 0}), 0);
     EXPECT_EQ(status() & script_status::kMessageMode, script_status::kMessageMode);
     for (int32_t answer : {0, 1, 1, 0, 1}) {
-        standins::answers().message_window = answer;
+        // The window's state for the query's answer: showing (1), or ready and empty (0).
+        MessageWindowState(rdram) = answer == 1 ? window_state::kShowing : window_state::kReady;
+        MessageTextRing(rdram, static_cast<uint32_t>(MessageRingRead(rdram)) & (kMessageRingSize - 1)) = 0u;
         MessageWaitTimer(rdram) = 120.0f;
         LatchedPad0Pressed(rdram) = kZ;
         EXPECT_EQ(frame(), 0);

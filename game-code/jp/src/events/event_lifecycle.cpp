@@ -17,6 +17,7 @@
 #include "game/standins.h"
 #include "game/system/spi.h"
 #include "game/system/sysmem.h"
+#include "game/world/message_window.h"
 
 #include <algorithm>
 

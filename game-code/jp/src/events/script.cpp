@@ -16,6 +16,7 @@
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/sysmem.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 

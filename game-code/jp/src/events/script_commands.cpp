@@ -8,6 +8,8 @@
 #include "game/loops/game_state.h"
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
+#include "game/world/world_objects.h"
+#include "game/world/message_window.h"
 
 using namespace game;
 

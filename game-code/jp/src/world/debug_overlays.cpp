@@ -17,6 +17,7 @@
 #include "game/system/thread.h"
 #include "game/text/console.h"
 #include "game/text/stacks.h"
+#include "game/world/frame_services.h"
 
 #include <bit>
 
