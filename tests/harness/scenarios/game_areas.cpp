@@ -52,7 +52,6 @@ namespace standins = game::standins;
 constexpr int32_t kNewGameType = 40;
 constexpr uint32_t kNewGameInit = 0x800FFF00, kNewGameUpdate = 0x800FFF10, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;
-constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
 
 // Map 1: node 0 on the left leads to area (2, 1), node 1 on its right to (3, 1).
 constexpr MapData kMap = kMapData[0];
@@ -366,17 +365,7 @@ std::vector<uint8_t> build_rom() {
 
     // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
     for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
-    for (uint32_t j = 0; j < 64; ++j) {
-        const uint32_t v = (j / 8) * 320 + j % 8;
-        rom.put(image_offset(HaltDitherTable + 2 * j), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
-    }
-    std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
-    for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
-    rom.put(kFontRom, font);
-    harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
-    // The rule data last: the HUD's stand-in images run on into its segment.
-    harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
-    harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+    harness::put_game_start_data(rom, true);
     return rom.build();
 }
 

@@ -48,7 +48,6 @@ constexpr int kFrames = 300;
 constexpr int32_t kQuadTypeA = 40, kQuadTypeB = 41;
 constexpr uint32_t kQuadInit = 0x800FFF00, kQuadUpdate = 0x800FFF10, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;  // above the main thread: it must run once the main thread parks
-constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
 constexpr uint16_t kStartButton = 0x1000;
 
 std::atomic<uint16_t> g_buttons{0};
@@ -299,22 +298,7 @@ HARNESS_SCENARIO(game_boot) {
         areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kQuadTypeA), static_cast<uint16_t>(kQuadTypeB)}}));
         for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
         for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
-        // The halt's dither cell.
-        for (uint32_t j = 0; j < 64; ++j) {
-            const uint32_t v = (j / 8) * 320 + j % 8;
-            const uint32_t at = image_offset(HaltDitherTable + 2 * j);
-            std::vector<uint8_t> bytes = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-            rom.put(at, bytes);
-        }
-        // The start-up font: a stored Spi container.
-        std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
-        for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
-        rom.put(kFontRom, font);
-        harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
-        // The HUD's stand-in images run on past its table into the rule segment that follows
-        // it; the rule data goes in last so the start-up's character tables stay whole.
-        harness::put_game_hud_data(rom, harness::code_rom_offset, harness::entry_address);
-        harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+        harness::put_game_start_data(rom, true);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {

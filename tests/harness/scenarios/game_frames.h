@@ -24,6 +24,7 @@
 #include "game/testing/game_image.h"
 #include "game/testing/hud_data.h"
 #include "game/testing/rule_data.h"
+#include "game/loops/main_loop.h"
 #include "game/loops/sysmain.h"
 #include "game/system/thread.h"
 #include "rsp/audio_microcode.h"
@@ -59,6 +60,26 @@ inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t ima
     for (const auto& p : data.rom()) rom.put(p.addr, p.bytes);
     for (const auto& p : data.ram()) rom.put(image_rom + (p.addr - image_base), p.bytes);
 }
+// The start-up data every game scenario's ROM holds, in a ROM whose code starts at `code_rom` for
+// the image at `entry`: the halt's dither cell, the start-up font (a stored Spi container), the
+// game's audio image and, when asked, the HUD's data, then the rule data. The HUD's stand-in
+// images run on past its table into the rule segment that follows it, so the rule data goes in
+// last and the start-up's character tables stay whole.
+inline void put_game_start_data(RomBuilder& rom, bool with_hud, uint32_t code_rom = code_rom_offset,
+                                uint32_t entry = entry_address) {
+    constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
+    for (uint32_t j = 0; j < 64; ++j) {
+        const uint32_t v = (j / 8) * 320 + j % 8;
+        rom.put(code_rom + (game::HaltDitherTable + 2 * j - entry), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    }
+    std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
+    for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
+    rom.put(kFontRom, font);
+    put_game_audio_image(rom, code_rom, entry);
+    if (with_hud) put_game_hud_data(rom, code_rom, entry);
+    put_game_rule_data(rom, code_rom, entry);
+}
+
 inline void configure_audio_runtime(recomp::Configuration& config) {
     config.rsp_callbacks.get_rsp_microcode = tezo::get_rsp_microcode;
 }

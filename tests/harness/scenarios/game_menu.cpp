@@ -41,7 +41,6 @@ namespace sf = menu_screen_flag;
 constexpr int32_t kNewGameType = 40, kActorType = 41;
 constexpr uint32_t kNewGameInit = 0x800FFF00, kNewGameUpdate = 0x800FFF10, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;
-constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
 
 SDL_Joystick* g_pad = nullptr;
 n64os::gfx_callbacks_t g_harness_gfx{};
@@ -304,12 +303,7 @@ std::vector<uint8_t> build_rom() {
     rom.put(image_offset(kDestinationTable), std::vector<uint8_t>(destinations.begin(), destinations.end()));
     put_f32(rom, SlideEnd.addr, 130.0f);
     put_f32(rom, SlideShakeEnd.addr, 125.0f);
-
-    std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
-    for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
-    rom.put(kFontRom, font);
-    harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
-    harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+    harness::put_game_start_data(rom, false);
     return rom.build();
 }
 

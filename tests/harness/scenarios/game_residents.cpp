@@ -40,7 +40,6 @@ using game::testing::AreaWorld;
 constexpr int32_t kFirstAreaType = 40, kSecondAreaType = 41;
 constexpr uint32_t kFirstInit = 0x800FFF00, kFirstUpdate = 0x800FFF10, kSecondUpdate = 0x800FFF30, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;
-constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
 constexpr int16_t kByFrameRect = 0x0002;
 constexpr uint32_t kWipeMode = 2;
 
@@ -265,16 +264,7 @@ std::vector<uint8_t> build_rom() {
     areas.area(3, 1, AreaWorld::stream({.images = {{3, 1}}}));
     for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
-
-    for (uint32_t j = 0; j < 64; ++j) {
-        const uint32_t v = (j / 8) * 320 + j % 8;
-        rom.put(image_offset(HaltDitherTable + 2 * j), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
-    }
-    std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
-    for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
-    rom.put(kFontRom, font);
-    harness::put_game_audio_image(rom, harness::code_rom_offset, harness::entry_address);
-    harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address);
+    harness::put_game_start_data(rom, false);
     return rom.build();
 }
 
