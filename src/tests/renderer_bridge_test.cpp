@@ -14,9 +14,12 @@
 #include <string>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's live heap bytes; emptying its quarantine of freed blocks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's live heap bytes.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+// Empties the address sanitizer's quarantine of freed blocks.
 extern "C" void __sanitizer_purge_allocator();
 #endif
 
@@ -263,6 +266,7 @@ void purge_freed_memory() {
 // (freed blocks keep their pages resident) and its live bytes are counted there.
 struct Held {
     int64_t resident = 0, live_heap = 0;
+    bool resident_known = true;
 };
 Held held() {
     purge_freed_memory();
@@ -281,6 +285,11 @@ Held held() {
             h.resident += static_cast<int64_t>(kb * 1024);
         }
     }
+    h.live_heap = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's allocator and shadow keep the pages of freed blocks resident: only
+    // its live bytes tell what the process holds on to.
+    h.resident_known = false;
     h.live_heap = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
     std::ifstream statm("/proc/self/statm");
@@ -322,8 +331,10 @@ TEST_F(Bridge, ScriptedFramesHoldMemoryFlat) {
     ctx->shutdown();
     const int measured = kFrames - kWarmup;
     constexpr int64_t kNoisePerFrame = 4096;
-    EXPECT_LT(after.resident - before.resident, measured * kNoisePerFrame)
-        << "resident memory grew by " << (after.resident - before.resident) / measured << " bytes a frame";
+    if (after.resident_known) {
+        EXPECT_LT(after.resident - before.resident, measured * kNoisePerFrame)
+            << "resident memory grew by " << (after.resident - before.resident) / measured << " bytes a frame";
+    }
     EXPECT_LT(after.live_heap - before.live_heap, measured * kNoisePerFrame)
         << "the live heap grew by " << (after.live_heap - before.live_heap) / measured << " bytes a frame";
 }
