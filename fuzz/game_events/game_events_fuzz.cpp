@@ -26,6 +26,8 @@
 #include "game/system/mtxutil.h"
 #include "game/system/os_imports.h"
 #include "game/system/sysmem.h"
+#include "game/world/message_window.h"
+#include "game/world/world_objects.h"
 
 using namespace game;
 
@@ -85,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The screen effects the script's transitions arm and wait for, as the area entry registers them.
     g.run(func_80015E50);
     for (int32_t type : {kResidentFadeOverlay, kResidentClipRect}) g.run(func_80015E94, {type});
+    // The world objects' pool and lists, which the held-object commands add to.
+    g.run(func_80028468);
 
     if (g.run(func_80004654, {kEventControllerType}) != kProcessCreated) return 0;
     const GuestAddr controller = static_cast<uint32_t>(g.run(func_800045AC, {kEventControllerType}));
@@ -95,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) & ~game_flag::kEventRunning);
         for (int frame = 0; frame < 32 && in.remaining_bytes() > 0; ++frame) {
             LatchedPad0Pressed(rdram) = in.ConsumeIntegral<uint16_t>();
-            standins::answers().message_window = in.ConsumeIntegralInRange<int32_t>(-2, 1);
+            // The message window closed, ready or showing, as the script's waits query it.
+            constexpr int16_t kWindowStates[] = {0, window_state::kReady, window_state::kShowing};
+            MessageWindowState(rdram) = kWindowStates[in.ConsumeIntegralInRange<uint32_t>(0, 2)];
             g.run(func_80002824);
             g.run(func_80099768);
             g.run(func_8001635C);

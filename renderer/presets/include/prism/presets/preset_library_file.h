@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "prism/presets/preset_base.h"
+#include "prism/presets/preset_library_json.h"
 
 namespace Prism {
 
