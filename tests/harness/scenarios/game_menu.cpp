@@ -316,23 +316,13 @@ HARNESS_SCENARIO(game_menu) {
     s.functions.push_back({kNewGameUpdate, new_game_update});
     s.functions.push_back({kChecker, checker_thread});
     s.build_rom = build_rom;
-    s.prepare = [](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
-        g_pad = harness::plug_virtual_pad("menu pad");
-        return g_pad != nullptr && harness::store_rom(dir, rom);
-    };
+    harness::drive_with_virtual_pad(s, "menu pad", g_pad);
     s.configure_runtime = [](recomp::Configuration& config) {
         harness::configure_audio_runtime(config);
         game::standins::reset();
         g_harness_gfx = config.gfx_callbacks;
         config.gfx_callbacks.update_gfx = pump;
         harness::use_shell_input(config);
-    };
-    s.after_shutdown = [](recomp::StartResult result) {
-        tezo::input_close_all();
-        harness::unplug_virtual_pad(g_pad);
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
-        return harness::failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
     };
     s.timeout_seconds = 300;
     return s;

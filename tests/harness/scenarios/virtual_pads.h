@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "harness.h"
 #include "recomp/runtime.h"
 #include "tezo/input.h"
 
@@ -37,6 +38,22 @@ inline void use_shell_input(recomp::Configuration& config) {
     config.input_callbacks.get_input = tezo::input_get;
     config.input_callbacks.set_rumble = tezo::input_set_rumble;
     config.input_callbacks.get_connected_device_info = tezo::input_get_connected_device_info;
+}
+
+// A scenario driven by one virtual pad named `name`, held in `pad`: plugged in before the run
+// (beside the stored ROM), unplugged after it; the run passes when no check failed.
+inline void drive_with_virtual_pad(Scenario& s, const char* name, SDL_Joystick*& pad) {
+    s.prepare = [name, &pad](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
+        pad = plug_virtual_pad(name);
+        return pad != nullptr && store_rom(dir, rom);
+    };
+    s.after_shutdown = [&pad](recomp::StartResult result) {
+        tezo::input_close_all();
+        unplug_virtual_pad(pad);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+        return failure_count() == 0 && result == recomp::StartResult::Ok ? 0 : 1;
+    };
 }
 
 }  // namespace harness
