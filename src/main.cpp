@@ -27,7 +27,8 @@ constexpr std::optional<uint64_t> kRomHash = std::nullopt;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    tezo::message_box_command(argc, argv);
 #ifdef TEZO_VARIANT_EN
     const tezo::GameVariant variant{"en", "tezo_en", "tezo.en.z64", ".z64", kRomHash, "TEZO_EN_ROM_XXH3"};
 #else

@@ -4,6 +4,11 @@
 #include <xxhash.h>
 
 #include <cinttypes>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,9 +66,37 @@ bool no_message_box() {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kMessageBoxArgument = "--message-box";
+constexpr const char* kMessageBoxTitle = "TEZO Recomp Error";
+
+// SDL shows an X11 box from a forked child of the caller. A fork of this process, with its render,
+// audio and game threads running, can leave the child stuck on a lock one of them held; a fresh
+// process of this program shows the box instead. False when it could not be started.
+bool show_in_own_process(const char* text) {
+    char* const argv[] = {const_cast<char*>("tezo-message-box"), const_cast<char*>(kMessageBoxArgument),
+                          const_cast<char*>(text), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
+void message_box_command(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], kMessageBoxArgument) != 0) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kMessageBoxTitle, argv[2], nullptr);
+    // Nothing to tidy: the box was the whole job, and its X11 leftovers are not leaks to report.
+    std::_Exit(0);
+}
+
 void tezo_message_box(const char* text) {
     if (no_message_box()) return;
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "TEZO Recomp Error", text, nullptr);
+    if (!show_in_own_process(text)) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kMessageBoxTitle, text, nullptr);
 }
 
 void report_error(const std::string& text) {

@@ -45,7 +45,8 @@ void lose_device(Prism::Application& app) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    tezo::message_box_command(argc, argv);
     if (const char* at = std::getenv("TEZO_TEST_LOSE_DEVICE_AT"); at && *at) {
         g_lose_device_at = static_cast<uint32_t>(std::strtoul(at, nullptr, 10));
         tezo::set_renderer_ready_hook(lose_device);

@@ -48,8 +48,12 @@ void fill_shell_callbacks(recomp::Configuration& config, SDL_Window* window);
 void tezo_gfx_update_gfx(void* gfx_data);
 
 // The fatal-error dialog. Skipped when TEZO_NO_MESSAGE_BOX is set (tests, CI): the text has
-// already been printed to stderr and nobody would click the box away.
+// already been printed to stderr and nobody would click the box away. Shown by a process of its
+// own, started from this program's file with `--message-box <text>`; waits until it is closed.
 void tezo_message_box(const char* text);
+// For main, before anything else: with `--message-box <text>` shows that box and ends the process;
+// otherwise returns.
+void message_box_command(int argc, char** argv);
 // Prints the text on stderr and shows it in the dialog.
 void report_error(const std::string& text);
 
