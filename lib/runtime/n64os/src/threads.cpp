@@ -101,6 +101,8 @@ void wait_for_processor(const uint8_t* rdram) {
 // Posts the thread's permission to run; false when the record names no live thread.
 bool post_thread(const uint8_t* rdram, int32_t thread) {
     if (thread != 0 && thread_table().signal(handle_word(rdram, thread), thread)) return true;
+    // Shutdown ends threads under the running one: that is no damage to report.
+    if (exit_requested()) return false;
     std::fprintf(stderr, "[WARN] Thread 0x%08X has no live host thread; not resumed\n", static_cast<uint32_t>(thread));
     return false;
 }
@@ -108,7 +110,12 @@ bool post_thread(const uint8_t* rdram, int32_t thread) {
 void run_next_thread(uint8_t* rdram) {
     for (;;) {
         int32_t next = thread_queue_pop(rdram, running_queue);
-        if (next == 0) throw std::runtime_error("No threads left to run!\n");
+        if (next == 0) {
+            // The shutdown may have ended the others while this thread held the processor: it
+            // unwinds as they did.
+            check_exit();
+            throw std::runtime_error("No threads left to run!\n");
+        }
         if (post_thread(rdram, next)) return;
     }
 }

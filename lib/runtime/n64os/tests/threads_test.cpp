@@ -46,6 +46,11 @@ protected:
         events.clear();
         scenario = &state;
     }
+    void TearDown() override {
+        OsTest::TearDown();
+        // A scenario that names threads may be ended before it puts the names back.
+        threads::set_callbacks({});
+    }
     Scenario state;
 };
 
@@ -374,7 +379,6 @@ TEST_F(ThreadsTest, HostThreadsCarryGameThreadNames) {
         osStartThread(rdram, t->create_thread(7, 0, [](uint8_t*, recomp_context*) { events.add(own_thread_name()); }, 20));
         threads::set_callbacks({[](const uint8_t*, int32_t) { return std::string("GameThread"); }});
         osStartThread(rdram, t->create_thread(8, 0, [](uint8_t*, recomp_context*) { events.add(own_thread_name()); }, 20));
-        threads::set_callbacks({});
         park(rdram);
     });
     ASSERT_TRUE(wait_until([] { return events.size() == 2; }));
