@@ -155,7 +155,11 @@ bool fillSamplerSet(rhi::RenderDevice *device, SamplerSet &set, rhi::RenderFilte
         {&SamplerSet::borderBorder, A::BORDER, A::BORDER},
     };
     for (const Entry &e : entries) {
-        set.*(e.member) = makeSampler(device, filter, anisotropy, e.u, e.v);
+        // The border pair serves only the video-interface pass, which samples level 0 at texel
+        // centres and shapes its own footprint: anisotropic filtering would widen it over the
+        // neighbouring texels and, at the picture's edge, over the black border.
+        const bool filterAnisotropically = anisotropy && e.member != &SamplerSet::borderBorder;
+        set.*(e.member) = makeSampler(device, filter, filterAnisotropically, e.u, e.v);
         if (!(set.*(e.member))) {
             fprintf(stderr, "[TEZO/Prism] Unable to create a sampler.\n");
             return false;

@@ -6,6 +6,9 @@
 #include "prism/gpu/shader_records.h"
 #include "program_harness.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace prism_test;
 using RT = rhi::RenderDescriptorRangeType;
 using RL = rhi::RenderTextureLayout;
@@ -78,9 +81,10 @@ TEST_F(CopyPrograms, ScrolledAndScaledTextureCopy) {
 }
 
 TEST_F(CopyPrograms, VideoInterfaceOutputWithGammaAndScaling) {
-    // A 4 x 4 image shown at its own size and at twice its size through the nearest sampler.
-    // (The linear set filters anisotropically, which a software rasteriser spreads over the
-    // whole footprint, so its output is not compared texel for texel.)
+    // A 4 x 4 image shown at its own size and at twice its size by each of the three programs
+    // with the sampler the present gives it; every output pixel is compared, the outermost ring
+    // included: a sampler that widens its footprint (anisotropic filtering) blends the black
+    // border into the picture's edge.
     const uint32_t tw = 4, th = 4;
     std::vector<uint8_t> texels(tw * th * 4);
     for (uint32_t i = 0; i < tw * th; i++) {
@@ -90,14 +94,35 @@ TEST_F(CopyPrograms, VideoInterfaceOutputWithGammaAndScaling) {
         texels[i * 4 + 3] = 255;
     }
     auto input = texture(tw, th, RenderFormat::R8G8B8A8_UNORM, texels.data(), RL::SHADER_READ);
+    const auto texel = [&](uint32_t x, uint32_t y, int k) { return float(texels[(y * tw + x) * 4 + k]); };
+    // Bilinear between texel centres at source position (u, v) in texels, kept half a texel
+    // inside the image as the program keeps it.
+    const auto bilinear = [&](float u, float v, int k) {
+        u = std::clamp(u, 0.5f, float(tw) - 0.5f) - 0.5f;
+        v = std::clamp(v, 0.5f, float(th) - 0.5f) - 0.5f;
+        const uint32_t x0 = uint32_t(u), y0 = uint32_t(v), x1 = std::min(x0 + 1, tw - 1), y1 = std::min(y0 + 1, th - 1);
+        const float fx = u - float(x0), fy = v - float(y0);
+        const float top = texel(x0, y0, k) * (1 - fx) + texel(x1, y0, k) * fx;
+        const float bottom = texel(x0, y1, k) * (1 - fx) + texel(x1, y1, k) * fx;
+        return top * (1 - fy) + bottom * fy;
+    };
+    // The pixel program at an integer scale shows each texel whole; the linear one blends
+    // neighbours between texel centres.
+    enum class Filter { Texel, Bilinear };
+    const auto &samplers = library->samplerLibrary;
     struct Case {
         const Prism::ShaderRecord *record;
         const rhi::RenderSampler *sampler;
+        Filter filter;
         float gamma;
         uint32_t scale;
-    } cases[] = {{&library->videoInterfaceNearest, library->samplerLibrary.nearest.borderBorder.get(), 1.0f, 2},
-                 {&library->videoInterfaceNearest, library->samplerLibrary.nearest.borderBorder.get(), 2.2f, 2},
-                 {&library->videoInterfaceNearest, library->samplerLibrary.nearest.borderBorder.get(), 0.5f, 1}};
+    } cases[] = {{&library->videoInterfaceNearest, samplers.nearest.borderBorder.get(), Filter::Texel, 1.0f, 2},
+                 {&library->videoInterfaceNearest, samplers.nearest.borderBorder.get(), Filter::Texel, 2.2f, 2},
+                 {&library->videoInterfaceNearest, samplers.nearest.borderBorder.get(), Filter::Texel, 0.5f, 1},
+                 {&library->videoInterfaceLinear, samplers.linear.borderBorder.get(), Filter::Texel, 1.0f, 1},
+                 {&library->videoInterfaceLinear, samplers.linear.borderBorder.get(), Filter::Bilinear, 1.0f, 2},
+                 {&library->videoInterfacePixel, samplers.linear.borderBorder.get(), Filter::Texel, 1.0f, 1},
+                 {&library->videoInterfacePixel, samplers.linear.borderBorder.get(), Filter::Texel, 2.2f, 2}};
     for (const Case &c : cases) {
         const uint32_t ow = tw * c.scale, oh = th * c.scale;
         rhi::RenderDescriptorSetDesc desc;
@@ -113,10 +138,12 @@ TEST_F(CopyPrograms, VideoInterfaceOutputWithGammaAndScaling) {
         auto px = read(target.get(), ow, oh, 4);
         for (uint32_t y = 0; y < oh; y++) {
             for (uint32_t x = 0; x < ow; x++) {
-                const uint8_t *t = &texels[((y / c.scale) * tw + x / c.scale) * 4];
                 const uint8_t *o = &px[(y * ow + x) * 4];
                 for (int k = 0; k < 3; k++) {
-                    const float expected = std::pow(float(t[k]) / 255.0f, c.gamma) * 255.0f;
+                    const float source = c.filter == Filter::Texel
+                                             ? texel(x / c.scale, y / c.scale, k)
+                                             : bilinear((float(x) + 0.5f) / float(c.scale), (float(y) + 0.5f) / float(c.scale), k);
+                    const float expected = std::pow(source / 255.0f, c.gamma) * 255.0f;
                     EXPECT_NEAR(float(o[2 - k]), expected, 1.01f) << x << "," << y << " case " << (&c - cases) << " channel " << k; // BGRA
                 }
                 EXPECT_EQ(o[3], 255);

@@ -9,6 +9,7 @@
 // the last frame's picture, read back from guest memory and from the window, is saved as a PNG
 // and checked at pixels chosen from the scene.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -37,6 +38,8 @@
 #include "game/testing/game_image.h"
 #include "game/system/thread.h"
 #include "window_capture.h"
+
+#include <n64os/events.h>
 
 namespace {
 
@@ -173,10 +176,43 @@ bool within_one_step(uint16_t got, uint16_t want) {
     return true;
 }
 
+// The frame's outermost two rows and columns on each side.
+bool on_frame_edge(uint32_t x, uint32_t y) { return x < 2 || y < 2 || x + 2 >= 320 || y + 2 >= 240; }
+
+// How a window shot differs from a frame buffer over the frame's edges: every window pixel whose
+// frame pixel lies on an edge must show that pixel's colour within 2/255 (the picture fills the
+// 4:3 window at an integer scale, each texel whole).
+struct EdgeDifference {
+    size_t pixels = 0, wrong = 0;
+    uint32_t x = 0, y = 0;
+    std::array<uint8_t, 3> got{};
+    uint16_t want = 0;
+};
+
+EdgeDifference window_edge_difference(const harness::WindowImage& image, uint8_t* rdram, uint32_t frame_buffer) {
+    EdgeDifference d;
+    const uint32_t scale = std::min(image.width / 320, image.height / 240);
+    if (scale == 0) return d;
+    const uint32_t left = (image.width - 320 * scale) / 2, top = (image.height - 240 * scale) / 2;
+    for (uint32_t y = top; y < top + 240 * scale; ++y) {
+        for (uint32_t x = left; x < left + 320 * scale; ++x) {
+            const uint32_t fx = (x - left) / scale, fy = (y - top) / scale;
+            if (!on_frame_edge(fx, fy)) continue;
+            ++d.pixels;
+            const uint16_t want = frame_pixel(rdram, frame_buffer, fx, fy);
+            const auto c = harness::rgba5551_rgb(want);
+            if (harness::within(image.at(x, y), {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0}, 2.0)) continue;
+            if (d.wrong++ == 0) d.x = x, d.y = y, d.got = image.at(x, y), d.want = want;
+        }
+    }
+    return d;
+}
+
 // The last frame as guest memory holds it and as the window shows it, saved as PNGs and checked
 // at the scene's pixels. The window shows the picture at twice the size, filtered: where the
 // scene is of one colour (corners, the piece quad) it must show guest memory's colour within
-// 2/255; over the quad's varied texels, anything but the background.
+// 2/255; over the quad's varied texels, anything but the background. Over the frame's edges it
+// must show the frame buffer the video interface shows, pixel for pixel.
 void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene) {
     std::vector<uint8_t> rgb(320 * 240 * 3);
     for (uint32_t y = 0; y < 240; ++y) {
@@ -192,6 +228,22 @@ void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene)
     HARNESS_CHECK(!within_one_step(pixel(kQuadMiddle), kBackgroundLines), "the 64 x 64 quad shows over the background");
     const uint16_t first_colour = load<uint16_t>(rdram, scene.palette);
     HARNESS_CHECK(within_one_step(pixel(kPiecesMiddle), first_colour), "the piece quad shows the palette's first colour");
+    // Every frame clears its buffer under the scissor the previous frame's render pass left
+    // (0, 0)-(319, 239), whose lower-right edge is exclusive: the last column and row keep what
+    // the buffer held before (zero here), the ones inside show the background lines.
+    bool inside_edges = true, outside_edges = true;
+    for (uint32_t y = 0; y < 239; ++y) {
+        inside_edges = inside_edges && frame_pixel(rdram, frame_buffer, 0, y) == kBackgroundLines &&
+                       frame_pixel(rdram, frame_buffer, 318, y) == kBackgroundLines;
+        outside_edges = outside_edges && frame_pixel(rdram, frame_buffer, 319, y) == 0;
+    }
+    for (uint32_t x = 0; x < 319; ++x) {
+        inside_edges = inside_edges && frame_pixel(rdram, frame_buffer, x, 0) == kBackgroundLines &&
+                       frame_pixel(rdram, frame_buffer, x, 238) == kBackgroundLines;
+        outside_edges = outside_edges && frame_pixel(rdram, frame_buffer, x, 239) == 0;
+    }
+    HARNESS_CHECK(inside_edges, "the background lines reach the scissor's edges");
+    HARNESS_CHECK(outside_edges && frame_pixel(rdram, frame_buffer, 319, 239) == 0, "the scissor leaves the last column and row alone");
 
     std::vector<ScenePixel> uniform(std::begin(kCorners), std::end(kCorners));
     uniform.push_back(kPiecesMiddle);
@@ -205,14 +257,29 @@ void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene)
             if (!harness::within(image.at(2 * p.x + 1, 2 * p.y + 1), colour(pixel(p)), 2.0)) return false;
         return !harness::within(image.at(2 * kQuadMiddle.x + 1, 2 * kQuadMiddle.y + 1), colour(kBackgroundLines), 2.0);
     };
+    // The two buffers differ at the edges: the first frame cleared the first one in full, before
+    // any scissor was set. The window must come to show the one the video interface shows.
+    const uint32_t shown = n64os::osVirtualToPhysical(n64os::osViGetCurrentFramebuffer()) | 0x80000000u;
+    const auto shows_edges = [&](const harness::WindowImage& image) {
+        const EdgeDifference d = window_edge_difference(image, rdram, shown);
+        return d.pixels != 0 && d.wrong == 0;
+    };
     harness::WindowImage shot;
     const unsigned long window = harness::x11_window_of(harness::shell_window());
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a failing run waits it out
     while (window != 0 && std::chrono::steady_clock::now() < limit) {
-        if (harness::capture_window(window, shot) && shows_frame(shot)) break;
+        if (harness::capture_window(window, shot) && shows_frame(shot) && shows_edges(shot)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     HARNESS_CHECK(shows_frame(shot), "the window shows the frame's colours at the scene's pixels");
+    {
+        const EdgeDifference d = window_edge_difference(shot, rdram, shown);
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "window edges show frame buffer 0x%08X: %zu of %zu pixels differ, first at (%u, %u): %u,%u,%u for 0x%04X", shown,
+                      d.wrong, d.pixels, d.x, d.y, d.got[0], d.got[1], d.got[2], d.want);
+        HARNESS_CHECK(d.pixels != 0 && d.wrong == 0, text);
+    }
     if (!out.empty() && shot.width != 0) harness::save_png(out / "game_gfx_objects_window.png", shot.width, shot.height, shot.rgb);
     char text[160];
     std::snprintf(text, sizeof text, "[game] last frame read back (quad 0x%04X, pieces 0x%04X)", pixel(kQuadMiddle),

@@ -79,11 +79,10 @@ std::vector<WindowProbe> border_probes(uint32_t width, uint32_t height) {
     const uint32_t band = static_cast<uint32_t>(16 * scale);
     const uint32_t first = static_cast<uint32_t>(std::ceil(left)), last = static_cast<uint32_t>(left + sf::kWidth * scale) - 1;
     const uint32_t picture_top = static_cast<uint32_t>(std::ceil(top)), picture_bottom = static_cast<uint32_t>(top + sf::kHeight * scale);
-    // The outermost ring of window pixels is left out: it shows darker than the picture's own
-    // edge pixels, a fault still open.
-    for (uint32_t y = picture_top + 1; y + 1 < picture_bottom; ++y) {
+    // The outermost ring of window pixels included: the picture's edge shows its own pixels.
+    for (uint32_t y = picture_top; y < picture_bottom; ++y) {
         if (y >= picture_top + band && y + band < picture_bottom) continue;
-        for (uint32_t x = first + 1; x < last; ++x) {
+        for (uint32_t x = first; x <= last; ++x) {
             const double fx = (x + 0.5 - left) / scale, fy = (y + 0.5 - top) / scale;
             if (untouched(fx, fy)) out.push_back({x, y, red});
         }
