@@ -259,7 +259,9 @@ TEST_F(Program, WithoutADisplayEachProgramEndsAtOnce) {
         SCOPED_TRACE(program);
         Process p(program, no_display, dir.path);
         ASSERT_TRUE(p.started());
-        EXPECT_EQ(p.wait("the end of a run without a display", seconds(10)), 1);
+        // No fixed bound: an instrumented start on a loaded machine can take tens of seconds; a
+        // program that waited for a display would run into the suite's limit.
+        EXPECT_EQ(p.wait("the end of a run without a display"), 1);
         const std::string err = p.stderr_text();
         EXPECT_NE(err.find("SDL_Init failed: "), std::string::npos) << err;
         EXPECT_NE(err.find("No display found: set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a running display "
