@@ -147,6 +147,31 @@ TEST_F(MainLoopTest, OwnAreaEntryFirstThenFiveQuietRetraces) {
     EXPECT_EQ(peek<uint32_t>(indicator() + 0xC0) & 0x208u, 0x208u);
 }
 
+// A renderer slower than five retraces: the entry waits until the scheduler has taken back the
+// frame task still out, so that no later frame writes into the list the task is drawing.
+TEST_F(MainLoopTest, AreaEntryWaitsForTheFrameTaskStillOut) {
+    const uint32_t task_state = ThreadSlots.at(0) + 0x8000 + 88 * 1 + 4;
+    poke<uint32_t>(task_state, kStateRspOutstanding | kStateRdpOutstanding);
+    retraces(12);
+    int entries_while_out = -1;
+    then([&] {
+        entries_while_out = area_entries();
+        // The scheduler's side: both units done, the task record free, its reply sent.
+        task_done();
+    });
+    retraces(4);
+    int entries_before_fifth = -1;
+    then([&] {
+        entries_before_fifth = area_entries();
+        post(kRetraceRecord);
+    });
+    run_loop();
+    EXPECT_EQ(entries_while_out, 0);
+    EXPECT_EQ(entries_before_fifth, 0);
+    EXPECT_EQ(area_entries(), 1);
+    EXPECT_EQ(frame_word(), 0u);
+}
+
 TEST_F(MainLoopTest, NoFrameWithTwoTasksInFlight) {
     retraces(5);
     std::vector<std::pair<int, uint32_t>> seen;
@@ -198,6 +223,8 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
         standins::reset();
         MusicVolumeTarget(rdram) = 0;
         poke<uint32_t>(SystemFlags.addr, 0);
+        // The last row's frame has been drawn: the entry waits for no task.
+        for (uint32_t k = 0; k < 2; ++k) poke<uint32_t>(ThreadSlots.at(0) + 0x8000 + 88 * k + 4, 0);
         script.clear();
         enter_and_settle();
         uint32_t free_before = 0;

@@ -217,6 +217,12 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     enum { kToMap, kOnNode0, kToNode1, kLeaving, kShown } phase = kToMap;
     int retraces = 0, phase_start = 0;
+    // The renderer on the window (software Vulkan, sanitizers, a loaded machine) may take
+    // seconds for a frame that brings new draw states: the limits allow for it.
+    const int limit = g_on_window ? 6000 : 600, map_limit = g_on_window ? 12000 : 3000;
+    // Buffer swaps seen since the area's transition ended (each comes with a finished frame).
+    int swaps = 0;
+    uint32_t shown_buffer = 0;
     auto next = [&](auto p) {
         phase = p;
         phase_start = retraces;
@@ -233,14 +239,14 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     harness::note("[areas] a new game entered map (7, 1) from its set-up stream");
                     next(kOnNode0);
                 }
-                if (retraces >= 3000) {
+                if (retraces >= map_limit) {
                     char text[160];
                     std::snprintf(text, sizeof text, "[areas] after %d retraces: area (%d, %d), next (%d, %d), flags 0x%04X", retraces,
                                   CurrentAreaId.a(rdram).get(), CurrentAreaId.b(rdram).get(), NextAreaId.a(rdram).get(), NextAreaId.b(rdram).get(),
                                   GameStateFlags(rdram).get() & 0xFFFF);
                     harness::note(text);
                 }
-                require(retraces < 3000, "the new game reaches map (7, 1)");
+                require(retraces < map_limit, "the new game reaches map (7, 1)");
                 break;
             case kOnNode0:
                 // The marker stands on node 0 (the map point of no previous area) once its text shows.
@@ -248,7 +254,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     g_stick_x.store(32767);
                     next(kToNode1);
                 }
-                require(retraces < phase_start + 600, "map navigation arrives at node 0");
+                require(retraces < phase_start + limit, "map navigation arrives at node 0");
                 break;
             case kToNode1:
                 if (node_text_shown(rdram) == 1) {
@@ -257,10 +263,15 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     g_button_a.store(true);
                     next(kLeaving);
                 }
-                require(retraces < phase_start + 600, "the stick moves the marker to node 1");
+                require(retraces < phase_start + limit, "the stick moves the marker to node 1");
                 break;
             case kLeaving:
-                if (retraces == phase_start + 10) g_button_a.store(false);
+                // Held until the map has taken it (the game reads the pads once a frame, and a
+                // frame may take longer than a retrace).
+                if ((GameStateFlags(rdram) & (game_flag::kAreaEntryPending | game_flag::kTransitionRunning)) != 0 ||
+                    !CurrentAreaId.is(rdram, 7, 1)) {
+                    g_button_a.store(false);
+                }
                 if (entered(rdram, 3, 1)) {
                     HARNESS_CHECK(AreaTransitionType(rdram) == 11 && capture_layer_running(rdram),
                                   "the area is entered through the screen capture");
@@ -269,18 +280,27 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     if (!g_on_window) done(rdram, ctx, slot, message);
                     next(kShown);
                 }
-                require(retraces < phase_start + 600, "A leaves for node 1's area");
+                require(retraces < phase_start + limit, "A leaves for node 1's area");
                 break;
-            case kShown:
-                // The area's own frames: once the transition has ended, a few more so the one
-                // shown was drawn after it.
-                if ((GameStateFlags(rdram) & game_flag::kTransitionRunning) != 0) phase_start = retraces;
-                if (retraces == phase_start + 10) {
+            case kShown: {
+                // The area's own frames: once the transition has ended, the frame shown is read
+                // after three buffer swaps, so it was drawn after the end (a retrace count would
+                // not do behind a slow renderer: the swaps come with finished frames).
+                const uint32_t buffer = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+                if ((GameStateFlags(rdram) & game_flag::kTransitionRunning) != 0) {
+                    phase_start = retraces;
+                    swaps = 0;
+                } else if (buffer != shown_buffer) {
+                    ++swaps;
+                }
+                shown_buffer = buffer;
+                if (swaps >= 3) {
                     check_area_picture(rdram, ctx);
                     done(rdram, ctx, slot, message);
                 }
-                require(retraces < phase_start + 600, "the area's transition ends");
+                require(retraces < phase_start + limit, "the area's transition ends and its frames are shown");
                 break;
+            }
         }
     }
 }
@@ -394,6 +414,7 @@ HARNESS_SCENARIO(game_areas) {
 HARNESS_SCENARIO(shell_game_areas) {
     g_on_window = true;
     harness::Scenario s = harness_scenario_game_areas();
+    s.timeout_seconds = 600;
     const auto prepare = s.prepare;
     s.prepare = [prepare](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         return harness::open_shell_window(dir, rom) && prepare(dir, rom);

@@ -163,7 +163,10 @@ void enter_mode_area(uint8_t* rdram, recomp_context* ctx, LoopThread& t) {
 // A failed area entry parks the thread for good; the screen keeps its last picture.
 void on_area_entry(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     call(func_80098BF4, rdram, ctx);
-    for (uint32_t quiet = 0; quiet < kQuietRetraces;) {
+    // Five quiet retraces mean an empty pipeline on the console, not behind a slower renderer:
+    // the frame word is cleared below, and a frame task still out would have its list
+    // rewritten by the next frames while it is drawn.
+    for (uint32_t quiet = 0; quiet < kQuietRetraces || frame_task_out(rdram, t.slot());) {
         const int16_t type = t.receive();
         if (type == kMsgRetrace || type == kMsgAltRetrace) {
             ++quiet;

@@ -101,6 +101,15 @@ GuestAddr game::frame_scratch_end(uint8_t* rdram, GuestAddr cursor) {
     return 0;
 }
 
+bool game::frame_task_out(uint8_t* rdram, uint32_t slot) {
+    if (slot >= kThreadSlotCount) return false;
+    const Slot s = ThreadSlots(rdram, slot);
+    for (uint32_t k = 0; k < 2; ++k) {
+        if ((s.at(ThreadSlot::tasks, k)[SchedulerTask::state] & (kStateRspOutstanding | kStateRdpOutstanding)) != 0) return true;
+    }
+    return false;
+}
+
 extern "C" {
 
 void InitScheduler(uint8_t* rdram, recomp_context* ctx) {

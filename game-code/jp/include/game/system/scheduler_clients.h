@@ -41,6 +41,10 @@ inline constexpr Global<uint32_t> ProjectionWord{0x800F18E0};
 inline constexpr Global<uint32_t> GfxObjectList{0x801A8C54};
 inline constexpr Global<uint32_t> SceneLightingFlags{0x801A8E30};
 
+// Whether the scheduler still holds one of the thread slot's two frame tasks (its RSP or RDP
+// part not reported done). The port's renderer may take longer than the console's retraces.
+bool frame_task_out(uint8_t* rdram, uint32_t slot);
+
 }  // namespace game
 
 extern "C" {
