@@ -2,9 +2,10 @@
 // images in the window asset segment, and the game data the HUD build reads (text object
 // places, the kind-image table, the number formats). Header only: the harness ROMs carry it too.
 //
-// Every image is 8 header bytes and then texels whose value is the image's entry number, so a
-// picture tells which image was drawn where. The images, the table and the palettes each keep
-// to their own room in the segment: the rule data segment follows the icon palette.
+// Every image is one piece as the HUD draws it: its header (x 0, y 0, width, height), texels
+// whose value is the image's entry number, so a picture tells which image was drawn where, and
+// the end mark. The images, the table and the palettes each keep to their own room in the
+// segment: the rule data segment follows the icon palette.
 #ifndef GAME_TESTING_HUD_DATA_H
 #define GAME_TESTING_HUD_DATA_H
 
@@ -40,9 +41,10 @@ struct HudData {
 
     struct Image {
         uint16_t width = 8, height = 8;
-        uint32_t bytes = 0;  // decompressed size; 0: 8 + width x height
+        uint32_t bytes = 0;  // decompressed size; 0: the piece's, 8 + width x height + 4
     };
-    // The HUD's sizes: a glyph fills its 128-byte place past its header, a kind image its 272.
+    // The HUD's sizes: a glyph's texels fill the 128 bytes of its place past its header, a kind
+    // image keeps within its 272.
     static constexpr Image kBarFrame{128, 8, 0}, kGlyph{8, 16, 0}, kIcon{16, 16, 0}, kKindImage{16, 16, 0};
     // Entry -> image. Entries the HUD reads: 1 bar frame, 3..13 glyphs (13 also the digit
     // object's size), 53..56 icon frames; kind images at kind_entry(kind).
@@ -57,12 +59,17 @@ struct HudData {
         for (uint32_t kind = 1; kind <= kKindImages; ++kind) images[kind_entry(kind)] = kKindImage;
     }
 
-    static constexpr uint32_t size_of(const Image& i) { return i.bytes != 0 ? i.bytes : 8u + uint32_t{i.width} * i.height; }
+    static constexpr uint32_t texels_of(const Image& i) { return uint32_t{i.width} * i.height; }
+    static constexpr uint32_t size_of(const Image& i) { return i.bytes != 0 ? i.bytes : 8u + texels_of(i) + 4u; }
     // An image's stored container: its 8-byte header, the bytes, padded to 8.
     static constexpr uint32_t stored_size(const Image& i) { return 8 + (size_of(i) + 7) / 8 * 8; }
     static std::vector<uint8_t> contents(uint32_t entry, const Image& i) {
         std::vector<uint8_t> d(size_of(i), static_cast<uint8_t>(entry));
-        for (uint32_t k = 0; k < 8 && k < d.size(); ++k) d[k] = 0;
+        const uint8_t header[8] = {0, 0, 0, 0, static_cast<uint8_t>(i.width >> 8), static_cast<uint8_t>(i.width),
+                                   static_cast<uint8_t>(i.height >> 8), static_cast<uint8_t>(i.height)};
+        for (uint32_t k = 0; k < 8 && k < d.size(); ++k) d[k] = header[k];
+        const uint32_t end = 8 + texels_of(i);
+        if (end + 4 <= d.size()) d[end] = 0x80, d[end + 1] = 0, d[end + 2] = 0, d[end + 3] = 0;
         return d;
     }
 
@@ -114,7 +121,8 @@ struct HudData {
     // As 32-bit words, so they go through the guest's word stores whatever its byte order.
     std::vector<Word> ram_words() const {
         std::vector<Word> out;
-        const float xs[3] = {-120.0f, 8.0f, 72.0f};
+        // The text objects' middles: anchored there, the three tile the typed line from x 40.
+        const float xs[3] = {-56.0f, 40.0f, 96.0f};
         for (uint32_t i = 0; i < 3; ++i) {
             uint32_t bits;
             std::memcpy(&bits, &xs[i], 4);
