@@ -37,3 +37,8 @@ TEST(ShellFrames, GameResourcesSpriteAndLitModelReadBack) {
     expect_clean_run("shell_game_resources",
                      {"[game] resources checks done", "[game] sprite frame read back", "[game] model frame read back"});
 }
+
+TEST(ShellFrames, GameWindowTypedTextAndPanelsReadBack) {
+    expect_clean_run("shell_game_window", {"[window] game_window_panels read back: 0 pixels differ",
+                                           "[window] game_window_text read back: 0 pixels differ", "[window] window checks done"});
+}
