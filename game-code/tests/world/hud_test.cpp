@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "audio/driver_fixture.h"
@@ -10,6 +11,7 @@
 #include "game/system/mtxutil.h"
 #include "game/system/sysmem.h"
 #include "game/testing/hud_data.h"
+#include "game/testing/rule_data.h"
 #include "game/testing/text_fixture.h"
 #include "game/world/hud.h"
 #include "game/world/message_window.h"
@@ -17,6 +19,7 @@
 
 using namespace game;
 using game::testing::HudData;
+using game::testing::RuleData;
 
 namespace {
 
@@ -53,6 +56,29 @@ protected:
         run(func_8002ED14);
     }
 };
+
+// The harness ROMs carry both fixtures: no piece may lie over another, whichever is written last.
+TEST(HudFixture, PiecesLieInTheirOwnRoom) {
+    struct Piece {
+        uint32_t begin, end;
+        const char* what;
+    };
+    std::vector<Piece> pieces;
+    for (const auto& b : HudData{}.rom()) pieces.push_back({b.addr, b.addr + static_cast<uint32_t>(b.bytes.size()), "HUD"});
+    for (const auto& p : RuleData{}.rom()) pieces.push_back({p.addr, p.addr + static_cast<uint32_t>(p.bytes.size()), "rule"});
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.begin < b.begin; });
+    // Against every earlier piece, not only the one before: a long piece may pass several.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_LE(pieces[j].end, pieces[i].begin) << std::hex << pieces[j].what << " piece 0x" << pieces[j].begin
+                                                      << " runs into " << pieces[i].what << " piece 0x" << pieces[i].begin;
+        }
+    }
+    // A test that grows an image past the room is stopped before it writes the ROM.
+    HudData grown;
+    grown.images[1].bytes = HudData::kImageRoom;
+    EXPECT_THROW(grown.rom(), std::length_error);
+}
 
 TEST_F(HudTest, IconFrameByValue) {
     run(func_8002F5C4, {0});

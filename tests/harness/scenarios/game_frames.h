@@ -45,8 +45,6 @@ inline void put_game_audio_image(RomBuilder& rom, uint32_t image_rom, uint32_t i
     rom.put(image_rom + (game::kAudioUcodeData - image_base),
             std::vector<uint8_t>(data.begin(), data.begin() + (game::kBssStart - game::kAudioUcodeData)));
 }
-// The small rule data segment the start-up builds the character state from: its segment in
-// the ROM, the game data naming its tables and the completion list in the image.
 // The HUD's images, palettes and table in the window asset segment, and the game data its
 // build reads, in the image.
 inline void put_game_hud_data(RomBuilder& rom, uint32_t image_rom, uint32_t image_base,
@@ -55,6 +53,8 @@ inline void put_game_hud_data(RomBuilder& rom, uint32_t image_rom, uint32_t imag
     for (const auto& w : hud.ram_words()) rom.put_u32(image_rom + (w.addr - image_base), w.value);
 }
 
+// The small rule data segment the start-up builds the character state from: its segment in
+// the ROM, the game data naming its tables and the completion list in the image.
 inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t image_base,
                                const game::testing::RuleData& data = {}) {
     for (const auto& p : data.rom()) rom.put(p.addr, p.bytes);
@@ -62,9 +62,7 @@ inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t ima
 }
 // The start-up data every game scenario's ROM holds, in a ROM whose code starts at `code_rom` for
 // the image at `entry`: the halt's dither cell, the start-up font (a stored Spi container), the
-// game's audio image and, when asked, the HUD's data, then the rule data. The HUD's stand-in
-// images run on past its table into the rule segment that follows it, so the rule data goes in
-// last and the start-up's character tables stay whole.
+// game's audio image, the rule data and, when asked, the HUD's data (each in its own room).
 inline void put_game_start_data(RomBuilder& rom, bool with_hud, uint32_t code_rom = code_rom_offset,
                                 uint32_t entry = entry_address) {
     constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
@@ -76,8 +74,8 @@ inline void put_game_start_data(RomBuilder& rom, bool with_hud, uint32_t code_ro
     for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
     rom.put(kFontRom, font);
     put_game_audio_image(rom, code_rom, entry);
-    if (with_hud) put_game_hud_data(rom, code_rom, entry);
     put_game_rule_data(rom, code_rom, entry);
+    if (with_hud) put_game_hud_data(rom, code_rom, entry);
 }
 
 inline void configure_audio_runtime(recomp::Configuration& config) {

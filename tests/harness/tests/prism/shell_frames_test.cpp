@@ -38,9 +38,7 @@ TEST(ShellFrames, GameResourcesSpriteAndLitModelReadBack) {
                      {"[game] resources checks done", "[game] sprite frame read back", "[game] model frame read back"});
 }
 
-// Off until the area's settled frame is drawn whole: on the window it shows the layers only
-// between rows 30 and 197 (the same frame after three swaps as after ten), with a red block above.
-TEST(ShellFrames, DISABLED_GameAreaEnteredFromTheMapReadBack) {
-    expect_clean_run("shell_game_areas", {"[areas] A left through the screen capture into area (3, 1)", "[areas] area frame read back",
-                                          "[areas] checks done"});
+TEST(ShellFrames, GameWindowTypedTextAndPanelsReadBack) {
+    expect_clean_run("shell_game_window", {"[window] game_window_panels read back: 0 pixels differ",
+                                           "[window] game_window_text read back: 0 pixels differ", "[window] window checks done"});
 }
