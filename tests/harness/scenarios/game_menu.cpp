@@ -4,8 +4,15 @@
 // from the main page to the list, the buy page, back, the sell page, back and out, every page
 // change going through the loop's type-33 message. Then area (5, 1), whose set-up stream
 // creates the menu actor by type, runs a (3, 71) choice page to the actor's area request.
+//
+// shell_game_menu runs the same on the port shell's window through the renderer, over grey
+// background lines: item 0's preview is a cube of one texture colour, drawn with the set-up
+// list and viewport this ROM puts in the game data. Once the buy page's highlight has been bright
+// for a few retraces, the frame shown is read back from guest memory and saved as a PNG.
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <tuple>
 #include <cstdio>
 #include <string>
@@ -18,6 +25,9 @@
 
 #include <SDL.h>
 
+#include "game/graphics/gfx_objects.h"
+#include "game/graphics/gfx_setup.h"
+#include "game/graphics/screen_state.h"
 #include "game/kit/call.h"
 #include "game/loops/area_views.h"
 #include "game/loops/event_scene.h"
@@ -25,6 +35,10 @@
 #include "game/loops/process.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
+#include "game/resources/model_resources.h"
+#include "game/system/frame_timing.h"
+#include "game/system/os_imports.h"
+#include "game/world/world_objects.h"
 #include "game/standins.h"
 #include "game/system/scheduler_clients.h"
 #include "game/system/thread.h"
@@ -47,6 +61,22 @@ n64os::gfx_callbacks_t g_harness_gfx{};
 std::atomic<int> g_stick_y{0};
 std::atomic<bool> g_button_a{false}, g_button_b{false};
 std::atomic<uint32_t> g_checker_slot{0};
+bool g_on_window = false;
+
+// The buy page's one option (x1, y1, x2, y2, label bits, colour, action): its highlight
+// rectangle stands clear of the screen's middle lines.
+constexpr AreaWorld::Point kBuyOption{{30, -80, 130, -60, 3, 0x7FFF, -1, 3}};
+
+// The menu's background lines on the window: grey, so what is drawn over them shows.
+constexpr uint16_t kBackgroundLines = 9u << 11 | 9u << 6 | 9u << 1 | 1u;
+
+// Item 0's preview model: a cube of one colour.
+constexpr uint16_t kPreviewModel = 3;
+constexpr int16_t kCubeHalf = 8;
+// The viewport the model's set-up list loads, in the game data after the list.
+constexpr GuestAddr kPreviewViewport = CarriedModelSetupList + 0x60;
+constexpr uint16_t kPreviewTexel = 0x07C1;  // green
+constexpr int16_t kPreviewStartAngles[2] = {30, 45};
 
 void pump(void* data) {
     if (g_pad != nullptr) {
@@ -67,6 +97,7 @@ void new_game_init(uint8_t* rdram, recomp_context* ctx) {
         g_checker_slot.store(static_cast<uint32_t>(slot));
         HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
         call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+        if (g_on_window) harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
     }
     set_v0(ctx, 0);
 }
@@ -95,6 +126,40 @@ bool idle(uint8_t* rdram) {
            MenuTransitionType(rdram) == 0 && MenuHighlightTimer(rdram) <= 0.0f && (GameStateFlags(rdram) & game_flag::kEventScene) != 0;
 }
 
+// The frame the VI shows, read back from guest memory and saved.
+int16_t highlight_alpha(uint8_t* rdram) {
+    const GuestAddr o = MenuHighlightObject(rdram);
+    return o != 0 ? View<GfxObject>(rdram, o)[GfxObject::alpha].get() : int16_t{-1};
+}
+
+// The buy page's frame as the VI shows it, read back from guest memory and saved, with the
+// pixels at the preview model's middle and the highlight rectangle's noted.
+void read_buy_picture(uint8_t* rdram, recomp_context* ctx, const std::vector<int16_t>& alphas) {
+    const uint32_t fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+    auto pixel = [&](int32_t x, int32_t y) { return load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(320 * y + x)); };
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (int32_t y = 0; y < 240; ++y) {
+        for (int32_t x = 0; x < 320; ++x) {
+            const auto c = harness::rgba5551_rgb(pixel(x, y));
+            for (int k = 0; k < 3; ++k) rgb[3 * static_cast<size_t>(320 * y + x) + k] = c[k];
+        }
+    }
+    const std::filesystem::path out = harness::output_dir();
+    if (!out.empty()) harness::save_png(out / "game_menu_buy_page.png", 320, 240, rgb);
+    // The model stands at its rest height, 60 units in front of the eye; the rectangle's middle
+    // is the option's, a unit a pixel from the screen's middle.
+    const float half_angle = ProjectionParams(rdram, 0) * static_cast<float>(M_PI) / 360.0f;
+    const int32_t model_y = 120 - static_cast<int32_t>(120.0f * 6.0f / (60.0f * std::tan(half_angle)));
+    const int32_t rect_x = 160 + (kBuyOption.h[0] + kBuyOption.h[2]) / 2, rect_y = 120 - (kBuyOption.h[1] + kBuyOption.h[3]) / 2;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "[menu] buy page read back: model middle (160, %d) 0x%04X, highlight middle (%d, %d) 0x%04X, background 0x%04X, "
+                  "intensity %d (last %zu: %d..%d)",
+                  model_y, pixel(160, model_y), rect_x, rect_y, pixel(rect_x, rect_y), pixel(20, 20), highlight_alpha(rdram), alphas.size(),
+                  *std::min_element(alphas.begin(), alphas.end()), *std::max_element(alphas.begin(), alphas.end()));
+    harness::note(text);
+}
+
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = g_checker_slot.load();
     StackFrame frame(ctx, 16 + 8);
@@ -102,16 +167,25 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     std::vector<std::string> route;
     int retraces = 0, settle = 0, release = 0;
     int32_t last_page = -1;
+    std::vector<int16_t> alphas;
+    bool pictured = false;
     bool listed = false, bought = false, sold = false, shop_done = false, actor_started = false, chosen = false;
+    // An input is held for some retraces and at least three game frames: the frame after the
+    // one that latches it is the one that acts on it, and a drawn frame can take many retraces.
+    uint32_t held_from = 0;
+    auto hold = [&](int held_retraces) {
+        release = retraces + held_retraces;
+        held_from = FrameCounter(rdram);
+    };
     auto press = [&](std::atomic<bool>& b) {
         b.store(true);
-        release = retraces + 6;
+        hold(6);
     };
     for (;;) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
         ++retraces;
         require(retraces < 20000, "the menu scenario ends in time");
-        if (release != 0 && retraces >= release) {
+        if (release != 0 && retraces >= release && FrameCounter(rdram) - held_from >= 3) {
             g_button_a.store(false);
             g_button_b.store(false);
             g_stick_y.store(0);
@@ -150,11 +224,12 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     if (!listed) {
                         listed = true;
                         harness::note("[menu] the item shop opened by steps 1-3 on (11, 7)");
+                        if (g_on_window) call(func_800ABB58, rdram, ctx, {0u, 240u, uint32_t{kBackgroundLines}});
                         press(g_button_a);
                     } else if (!sold) {
                         if (MenuCursor(rdram) == 0) {
                             g_stick_y.store(32767);
-                            release = retraces + 3;
+                            hold(3);
                         } else {
                             press(g_button_a);
                         }
@@ -166,6 +241,15 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     press(g_button_a);
                     break;
                 case kBuyPage:
+                    if (g_on_window && !pictured) {
+                        // The highlight pulses: the picture is read while it has been bright for
+                        // the last few retraces, against every intensity it had meanwhile.
+                        alphas.push_back(highlight_alpha(rdram));
+                        require(alphas.size() < 2000, "the buy page's highlight brightens");
+                        if (alphas.size() < 10 || !std::all_of(alphas.end() - 6, alphas.end(), [](int16_t a) { return a >= 100; })) break;
+                        pictured = true;
+                        read_buy_picture(rdram, ctx, std::vector<int16_t>(alphas.end() - 10, alphas.end()));
+                    }
                     if (!bought) {
                         bought = true;
                         HARNESS_CHECK(CarriedObjectModel(rdram) != 0 && MenuLoadedItem(rdram) == MenuSelectedEntry(rdram), "the buy page shows its item's model");
@@ -224,11 +308,77 @@ struct Texts {
     }
 };
 
-void put16(harness::RomBuilder& rom, GuestAddr a, uint16_t v) { rom.put(image_offset(a), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }
+void put16_at(harness::RomBuilder& rom, GuestAddr a, uint16_t v) { rom.put(image_offset(a), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }
 void put_f32(harness::RomBuilder& rom, GuestAddr a, float f) { rom.put_u32(image_offset(a), std::bit_cast<uint32_t>(f)); }
 
+// Item 0's preview: a cube of one texture colour (texture 0, vertex block 0, model
+// kPreviewModel), and the set-up list the carried-object model is drawn with: one cycle, an
+// opaque surface without depth, the texel as the colour, no culling and no lighting, so every
+// face shows the texture's colour whichever way the cube turns.
+void put_preview_model(harness::RomBuilder& rom) {
+    using Bytes = std::vector<uint8_t>;
+    auto put16 = [](Bytes& b, uint16_t v) {
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        b.push_back(static_cast<uint8_t>(v));
+    };
+    auto stored = [&](const Bytes& data) {
+        Bytes c = {'S', 'P', 'I', 'N'};
+        put16(c, static_cast<uint16_t>(data.size() >> 16));
+        put16(c, static_cast<uint16_t>(data.size()));
+        c.insert(c.end(), data.begin(), data.end());
+        return c;
+    };
+    const uint32_t model_rom = ModelAssetArea.rom, model_virtual = ModelAssetArea.base;
+    auto rom_of = [&](GuestAddr v) { return model_rom + (v - model_virtual); };
+    constexpr uint32_t kStreamRom = 0x6E4000, kTextureRom = 0x6E4100, kVertexRom = 0x6E4300;
+    Bytes texels;
+    for (uint32_t i = 0; i < 64; ++i) put16(texels, kPreviewTexel);
+    rom.put(kTextureRom, stored(texels));
+    rom.put_u32(rom_of(kModelTextureTable), model_virtual + (kTextureRom - model_rom));
+    Bytes vertices;
+    for (uint32_t v = 0; v < 8; ++v) {
+        for (uint32_t axis = 0; axis < 3; ++axis) put16(vertices, static_cast<uint16_t>((v >> axis & 1) != 0 ? kCubeHalf : -kCubeHalf));
+        put16(vertices, static_cast<uint16_t>((v & 1) * 256));
+        put16(vertices, static_cast<uint16_t>((v >> 1 & 1) * 256));
+    }
+    rom.put(kVertexRom, stored(vertices));
+    rom.put_u32(rom_of(kModelVertexTable), model_virtual + (kVertexRom - model_rom));
+    // Texture 0 of 8 x 8, the eight corners into slots 0-7, two triangles a face.
+    Bytes stream = {3, 0, 0, 0, 8, 8, 2, 0x70, 0, 0, 0, 0};
+    const uint8_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    for (const auto& f : faces) {
+        stream.insert(stream.end(), {1, 0, f[0], static_cast<uint8_t>(f[1] << 4 | f[2])});
+        stream.insert(stream.end(), {1, 0, f[0], static_cast<uint8_t>(f[2] << 4 | f[3])});
+    }
+    rom.put(kStreamRom, stored(stream));
+    rom.put_u32(image_offset(ModelTable + 4u * kPreviewModel), model_virtual + (kStreamRom - model_rom));
+    put16_at(rom, ItemModelIds.at(0), kPreviewModel);
+    put16_at(rom, ItemStartAngles.at(0), static_cast<uint16_t>(kPreviewStartAngles[0]));
+    put16_at(rom, ItemStartAngles.at(1), static_cast<uint16_t>(kPreviewStartAngles[1]));
+    const uint32_t setup[][2] = {
+        {0xE7000000u, 0u},           // pipe sync
+        {0xBA001402u, 0u},           // one cycle
+        {0xB900031Du, 0x0F0A4000u},  // opaque surface, no depth
+        {0xFCFFFFFFu, 0xFFFCF279u},  // the texel as colour and alpha
+        {0xBA001301u, 0x00080000u},  // perspective texturing
+        {0xBA000E02u, 0u},           // no palette
+        {0xBA001001u, 0u},           // tile, no detail
+        {0xB6000000u, 0x00033001u},  // no depth, culling, fog or lighting
+        {0xB7000000u, 0x00000204u},  // smooth shading
+        {0x03800010u, kPreviewViewport},  // the whole screen
+        {0xB8000000u, 0u},
+    };
+    for (uint32_t i = 0; i < std::size(setup); ++i) {
+        rom.put_u32(image_offset(CarriedModelSetupList + 8 * i), setup[i][0]);
+        rom.put_u32(image_offset(CarriedModelSetupList + 8 * i + 4), setup[i][1]);
+    }
+    // Scale and translation in quarter pixels (and half the depth range): 320 x 240.
+    const uint16_t viewport[8] = {640, 480, 511, 0, 640, 480, 511, 0};
+    for (uint32_t i = 0; i < 8; ++i) put16_at(rom, kPreviewViewport + 2 * i, viewport[i]);
+}
+
 std::vector<uint8_t> build_rom() {
-    harness::RomBuilder rom(harness::default_internal_name, 0x700000);
+    harness::RomBuilder rom(harness::default_internal_name, 0x720000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
                               game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
@@ -256,7 +406,7 @@ std::vector<uint8_t> build_rom() {
     std::vector<P> list;
     for (int32_t i = 0; i < 6; ++i) list.push_back({{-100, 60 - 20 * i, 0, 70 - 20 * i, 0, 0x7FFF, kShopMode, kBuyPage}});
     page(kShopMode, kItemListPage, list);
-    page(kShopMode, kBuyPage, {{{-60, -40, 60, -20, 3, 0x7FFF, -1, 3}}});
+    page(kShopMode, kBuyPage, {kBuyOption});
     page(kShopMode, kSellPage, {{{-60, -40, 60, -20, 4, 0x7FFF, -1, 4}}});
     std::vector<P> grid;
     for (int32_t i = 0; i < 7; ++i) grid.push_back({{-120 + 30 * i, -10, -100 + 30 * i, 10, 0, 0x7FFF, 20 * i, 0}});
@@ -270,8 +420,8 @@ std::vector<uint8_t> build_rom() {
         const GuestAddr r = ShopItems.at(e);
         rom.put_u32(image_offset(r), texts.put("ITEM" + std::to_string(e) + "\n"));
         rom.put_u32(image_offset(r + 4), texts.put("ABOUT" + std::to_string(e)));
-        put16(rom, r + 8, static_cast<uint16_t>(e + 1));
-        put16(rom, r + 12, 3);
+        put16_at(rom, r + 8, static_cast<uint16_t>(e + 1));
+        put16_at(rom, r + 12, 3);
         put_f32(rom, r + 16, 1.0f);
     }
     for (uint32_t i = 0; i < kLabelCount; ++i) {
@@ -282,7 +432,7 @@ std::vector<uint8_t> build_rom() {
     for (uint32_t m = 0; m < 3; ++m) rom.put_u32(image_offset(ShopServiceMessages.at(m)), texts.put("S" + std::to_string(m)));
     for (uint32_t style = 0; style < 5; ++style) {
         const uint16_t steps[4] = {0xFFFF, 1, 1, 0xFFFF};
-        for (uint32_t d = 0; d < 4; ++d) put16(rom, kCursorStepTable + 8 * style + 2 * d, steps[d]);
+        for (uint32_t d = 0; d < 4; ++d) put16_at(rom, kCursorStepTable + 8 * style + 2 * d, steps[d]);
     }
     for (GuestAddr rate : {0x800EF458u, 0x800EF46Cu, 0x800EF4B8u, 0x800EF4CCu}) put_f32(rom, rate, 0.25f);
     put_f32(rom, 0x800EF318, 0.01f);
@@ -298,11 +448,14 @@ std::vector<uint8_t> build_rom() {
     // The actor: two parts and one, no script; no record names the area left, so (3, 71) opens
     // on option 0, which leads to (2, 1) entry 3; the slide runs 130 retraces.
     rom.put(image_offset(kSpritePartCounts), std::vector<uint8_t>{2, 1});
-    put16(rom, kActorScriptTable, 0xFFFF);
+    put16_at(rom, kActorScriptTable, 0xFFFF);
     const std::vector<int8_t> destinations = {3, 71, 0, 2, 1, 3, -2, -1};
     rom.put(image_offset(kDestinationTable), std::vector<uint8_t>(destinations.begin(), destinations.end()));
     put_f32(rom, SlideEnd.addr, 130.0f);
     put_f32(rom, SlideShakeEnd.addr, 125.0f);
+    put_preview_model(rom);
+    // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
+    for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
     harness::put_game_start_data(rom, false);
     return rom.build();
 }
@@ -325,5 +478,27 @@ HARNESS_SCENARIO(game_menu) {
         harness::use_shell_input(config);
     };
     s.timeout_seconds = 300;
+    return s;
+}
+
+HARNESS_SCENARIO(shell_game_menu) {
+    g_on_window = true;
+    harness::Scenario s = harness_scenario_game_menu();
+    const auto prepare = s.prepare;
+    s.prepare = [prepare](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        return harness::open_shell_window(dir, rom) && prepare(dir, rom);
+    };
+    const auto configure = s.configure_runtime;
+    s.configure_runtime = [configure](recomp::Configuration& config) {
+        harness::use_shell_callbacks(config);
+        configure(config);
+        // The shell's pump runs once a frame, from the scenario's own.
+        g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
+    };
+    const auto after = s.after_shutdown;
+    s.after_shutdown = [after](recomp::StartResult result) {
+        const int status = after(result);
+        return harness::close_shell_window(result) == 0 ? status : 1;
+    };
     return s;
 }

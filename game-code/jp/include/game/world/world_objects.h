@@ -59,6 +59,10 @@ inline constexpr Global<uint8_t> ObjectSpriteFlip{0x801A3084};
 inline constexpr GlobalArray<int16_t, kHeldBarEntries> HeldKindCacheKeys{0x80182590};
 inline constexpr Global<int16_t> CarriedObjectActive{0x80181630};
 inline constexpr Global<uint32_t> CarriedObjectModel{0x801A307C};
+// What the carried-object model is drawn with (game data): its set-up list, the ambient colour
+// and two directional lights of 16 bytes each.
+inline constexpr GuestAddr CarriedModelSetupList = 0x800DB808u;
+inline constexpr GuestAddr CarriedModelAmbient = 0x800DB7E0u, CarriedModelLights = 0x800DB7E8u;
 
 // Game data read by kind.
 inline constexpr GuestAddr StartingHeldKinds = 0x800DB7CCu;
