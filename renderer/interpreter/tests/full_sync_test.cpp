@@ -246,11 +246,11 @@ TEST(FullSync, TextureTileChecksAndWarnings) {
 // id serves two copies of one frame.
 TEST(FullSync, ReinterpretationsBelongToTheirFrame) {
     SyncScene s;
-    FramebufferManager &manager = s.state->framebufferManager;
+    TileCopyIds &ids = s.state->tileCopyIds;
     for (uint32_t frame = 0; frame < 3; frame++) {
         SCOPED_TRACE(frame);
         // As two loads from frame buffers would: the copy the draw reads, and another.
-        const uint64_t source = manager.findTileCopyId(16, 16), other = manager.findTileCopyId(16, 16);
+        const uint64_t source = ids.issue(16, 16), other = ids.issue(16, 16);
         s.rdp().setTile(0, 3, 2, 8, 0, 0, 0, 0, 13, 13, 0, 0); // read as 16-bit IA
         s.rdp().setTileSize(0, 0, 0, 15 * 4, 15 * 4);
         s.rect();
