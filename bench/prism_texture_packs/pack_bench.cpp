@@ -8,6 +8,7 @@
 #include "prism/texture_cache/file_system_zip.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "zip_builder.h"
+#include "texture_cache_probe.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ struct FourPacks {
     TextureCache cache{nullptr, nullptr, 0, nullptr};
     std::unordered_map<uint64_t, ReplacementResolvedPath> single;
     FourPacks() {
-        ReplacementMap &map = cache.textureMap.replacementMap;
+        ReplacementMap &map = TextureCacheProbe::packs(cache);
         map.resolvedPathMaps.resize(4);
         map.directoryHashVersions.assign(4, 5);
         map.hashVersions = {5};
@@ -159,8 +160,7 @@ void BM_AddResolvedPaths(benchmark::State &state) {
     uint64_t i = 0;
     for (auto _ : state) {
         out.clear();
-        std::lock_guard lock(cache.cacheMutex);
-        cache.addResolvedPaths(lookupHash(i++), 32, 32, 0, LoadTile{}, tmem, false, out, 0);
+        TextureCacheProbe::addResolvedPaths(cache, lookupHash(i++), 32, 32, 0, LoadTile{}, tmem, false, out, 0);
         benchmark::DoNotOptimize(out.data());
     }
 }

@@ -9,6 +9,7 @@
 #include "prism/gpu/shader_description.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "prism/common/tmem_hasher.h"
+#include "texture_cache_probe.h"
 
 namespace Prism::test {
 namespace {
@@ -368,9 +369,9 @@ TEST(FullSync, FrameOfPairsIsClosedAndHandedOver) {
     const uint64_t hash = TMEMHasher::hash(f.rdp().tmem, ct.tile, 32, 16, 0, 5);
     EXPECT_EQ(ct.tmemHashOrID, hash);
     EXPECT_EQ(dd.callTiles[1].tmemHashOrID, hash);
-    ASSERT_EQ(cache.uploadQueue.size(), 1u) << "decoded once; the second call names the same texture";
-    EXPECT_EQ(cache.uploadQueue[0].hash, hash);
-    EXPECT_TRUE(cache.uploadQueue[0].needsDecode);
+    ASSERT_EQ(TextureCacheProbe::uploads(cache).size(), 1u) << "decoded once; the second call names the same texture";
+    EXPECT_EQ(TextureCacheProbe::uploads(cache)[0].hash, hash);
+    EXPECT_TRUE(TextureCacheProbe::uploads(cache)[0].needsDecode);
     // Every range now starts past what was uploaded.
     for (uint32_t i = 0; i < uint32_t(DrawRange::Count); i++) EXPECT_EQ(w.drawRanges[i].first, w.drawRanges[i].second) << i;
     EXPECT_EQ(w.range(DrawRange::RectPositions).second, 15u * 4);

@@ -222,8 +222,8 @@ void TextureCache::reloadReplacements(bool clearPending, uint64_t filterHash) {
     uploadWake.notify_all();
 }
 
-void setReplacementTextureOperationOrShift(TextureCache &textureCache, uint64_t hash, ReplacementTexture texture) {
-    ReplacementMap &map = textureCache.textureMap.replacementMap;
+void TextureCache::setReplacementTextureOperationOrShift(uint64_t hash, ReplacementTexture texture) {
+    ReplacementMap &map = textureMap.replacementMap;
     map.database.addReplacement(texture);
     if (map.resolvedPathMaps.empty()) return;
     const auto found = map.resolvedPathMaps[0].find(hash);
@@ -233,31 +233,25 @@ void setReplacementTextureOperationOrShift(TextureCache &textureCache, uint64_t 
     resolved.databaseShift = texture.shift;
     resolved.operation = map.database.resolveOperation(resolved.relativePath, texture.operation);
     resolved.shift = map.database.resolveShift(resolved.relativePath, texture.shift);
-    textureCache.reloadReplacements(false, hash);
+    reloadReplacements(false, hash);
 }
 
-namespace {
-
-// Changes one field of the database entry of hash and applies it; nothing without an editable
-// database or an entry.
-template <typename Change> void editEntry(TextureCache &cache, uint64_t hash, Change change) {
-    std::lock_guard lock(cache.cacheMutex);
-    ReplacementMap &map = cache.textureMap.replacementMap;
+template <typename Change> void TextureCache::editReplacementEntry(uint64_t hash, Change change) {
+    std::lock_guard lock(cacheMutex);
+    ReplacementMap &map = textureMap.replacementMap;
     if (!map.databaseEditable) return;
     ReplacementTexture texture = map.database.getReplacement(hash);
     if (texture.hashes.prism.empty()) return;
     change(texture);
-    setReplacementTextureOperationOrShift(cache, hash, texture);
+    setReplacementTextureOperationOrShift(hash, texture);
 }
 
-} // namespace
-
 void TextureCache::setReplacementShift(uint64_t hash, ReplacementShift shift) {
-    editEntry(*this, hash, [&](ReplacementTexture &texture) { texture.shift = shift; });
+    editReplacementEntry(hash, [&](ReplacementTexture &texture) { texture.shift = shift; });
 }
 
 void TextureCache::setReplacementOperation(uint64_t hash, ReplacementOperation operation) {
-    editEntry(*this, hash, [&](ReplacementTexture &texture) { texture.operation = operation; });
+    editReplacementEntry(hash, [&](ReplacementTexture &texture) { texture.operation = operation; });
 }
 
 void TextureCache::setReplacementDefaultShift(ReplacementShift shift) {

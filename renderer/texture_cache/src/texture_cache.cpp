@@ -119,6 +119,14 @@ void TextureCache::decrementLock() {
     if (lockCount == 0) textureMap.deletePending();
 }
 
+void TextureCache::toggleReplacements() {
+    // Flipped from the thread that delivers input events while the frame renderer reads it.
+    std::atomic<bool> &flag = textureMap.replacementsEnabled;
+    bool value = flag.load();
+    while (!flag.compare_exchange_weak(value, !value)) {
+    }
+}
+
 void TextureCache::setReplacementPoolMaxSize(uint64_t bytes) {
     std::lock_guard lock(cacheMutex);
     textureMap.replacementMap.maxPoolSize = bytes;

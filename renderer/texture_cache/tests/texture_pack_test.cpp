@@ -15,6 +15,7 @@
 #include "prism/texture_cache/replacement_paths.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "tezo_test/allocation_watch.h"
+#include "texture_cache_probe.h"
 
 namespace Prism {
 namespace {
@@ -362,7 +363,7 @@ class PackLoading : public ::testing::Test {
   protected:
     TestFolder folder;
     TextureCache cache{nullptr, nullptr, 0, nullptr};
-    ReplacementMap &map = cache.textureMap.replacementMap;
+    ReplacementMap &map = TextureCacheProbe::packs(cache);
 
     fs::path pack(const std::string &name, const Files &files) {
         writeFolder(folder.path / name, files);
@@ -370,9 +371,8 @@ class PackLoading : public ::testing::Test {
         return folder.path / name;
     }
     bool resolves(uint64_t hash, std::string *path = nullptr, uint64_t filter = 0, const std::vector<uint8_t> &tmem = {}, bool decode = false) {
-        std::lock_guard lock(cache.cacheMutex);
         std::vector<ReplacementResolvedPath> out;
-        cache.addResolvedPaths(hash, 8, 8, 0, LoadTile{}, tmem, decode, out, filter);
+        TextureCacheProbe::addResolvedPaths(cache, hash, 8, 8, 0, LoadTile{}, tmem, decode, out, filter);
         if (path != nullptr && !out.empty()) *path = out[0].relativePath;
         return !out.empty();
     }
