@@ -126,15 +126,15 @@ struct FourPacks {
     TextureCache cache{nullptr, nullptr, 0, nullptr};
     std::unordered_map<uint64_t, ReplacementResolvedPath> single;
     FourPacks() {
-        ReplacementMap &map = TextureCacheProbe::packs(cache);
-        map.resolvedPathMaps.resize(4);
-        map.directoryHashVersions.assign(4, 5);
+        ReplacementMap &map = TextureCacheProbe::replacements(cache);
+        map.packs.resize(4);
+        for (ReplacementPack &pack : map.packs) pack.hashVersion = 5;
         map.hashVersions = {5};
         for (uint32_t p = 0; p < 4; p++) {
             for (uint64_t i = 0; i < EntryCount; i++) {
                 const uint64_t hash = (uint64_t(p) << 32) | (i * 0x9E3779B97F4A7C15ull >> 8);
-                map.resolvedPathMaps[p][hash] = {p, hash, "set/file.png"};
-                if (p == 0) single[hash] = map.resolvedPathMaps[p][hash];
+                map.packs[p].resolvedPaths[hash] = {p, hash, "set/file.png"};
+                if (p == 0) single[hash] = map.packs[p].resolvedPaths[hash];
             }
         }
     }

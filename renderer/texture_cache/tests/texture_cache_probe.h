@@ -14,8 +14,8 @@ struct TextureCacheProbe {
     // The cache mutex: map() and packs() are read and changed only while it is held.
     static std::unique_lock<std::mutex> lock(TextureCache &cache) { return std::unique_lock(cache.cacheMutex); }
     static TextureMap &map(TextureCache &cache) { return cache.textureMap; }
-    // The loaded packs' state.
-    static ReplacementMap &packs(TextureCache &cache) { return cache.textureMap.replacementMap; }
+    // The replacement textures and the loaded packs.
+    static ReplacementMap &replacements(TextureCache &cache) { return cache.textureMap.replacementMap; }
 
     // A cache without device keeps what was queued for upload.
     static const std::vector<TextureUpload> &uploads(const TextureCache &cache) { return cache.uploadQueue; }

@@ -61,10 +61,10 @@ class PackOnGpu : public prism_test::ProgramTest, public ::testing::WithParamInt
     // Puts the loaded pack behind a gate; the stream threads are idle after a load.
     void gatePack() {
         const auto lock = TextureCacheProbe::lock(*cache);
-        auto &fileSystems = TextureCacheProbe::packs(*cache).fileSystems;
-        auto gated = std::make_unique<GatedFileSystem>(std::move(fileSystems[0]), false);
+        std::unique_ptr<FileSystem> &fileSystem = TextureCacheProbe::replacements(*cache).packs[0].fileSystem;
+        auto gated = std::make_unique<GatedFileSystem>(std::move(fileSystem), false);
         gate = gated.get();
-        fileSystems[0] = std::move(gated);
+        fileSystem = std::move(gated);
     }
     void upload(uint64_t hash) {
         const std::vector<uint8_t> tmem(TMEMByteCount, uint8_t(hash));
@@ -98,7 +98,7 @@ TEST_P(PackOnGpu, FilesReplaceTheirSlotsByOperation) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(cache->loadReplacementDirectory(buildPack(folder)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(TextureCacheProbe::packs(*cache).databaseEditable, !GetParam());
+    EXPECT_EQ(TextureCacheProbe::replacements(*cache).databaseEditable, !GetParam());
     upload(StallHash);
     upload(PreloadHash);
     Texture *stall = shown(StallHash), *preload = shown(PreloadHash);
@@ -109,7 +109,7 @@ TEST_P(PackOnGpu, FilesReplaceTheirSlotsByOperation) {
     cache->getReplacementPoolStats(used, cached, maximum);
     {
         const auto lock = TextureCacheProbe::lock(*cache);
-        const Texture *lowMip = TextureCacheProbe::packs(*cache).lowMipCacheTextures.at("str/0000000000000053.png").texture;
+        const Texture *lowMip = TextureCacheProbe::replacements(*cache).lowMipCacheTextures.at("str/0000000000000053.png").texture;
         EXPECT_EQ(cached, stall->memorySize + preload->memorySize + lowMip->memorySize);
     }
     EXPECT_EQ(used, cached);
@@ -177,9 +177,9 @@ TEST_P(PackOnGpu, AddedFilesResolvingToPreloadAreCountedOnceAndKeptWhileShown) {
     EXPECT_EQ(used - usedBefore, added->memorySize);
     {
         const auto lock = TextureCacheProbe::lock(*cache);
-        const ReplacementMap &map = TextureCacheProbe::packs(*cache);
-        EXPECT_EQ(map.resolvedPathMaps[0].at(0x60).operation, ReplacementOperation::Preload);
-        EXPECT_EQ(map.resolvedPathMaps[0].at(0x60).relativePath, "pre/extra.png");
+        const ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+        EXPECT_EQ(map.packs[0].resolvedPaths.at(0x60).operation, ReplacementOperation::Preload);
+        EXPECT_EQ(map.packs[0].resolvedPaths.at(0x60).relativePath, "pre/extra.png");
         EXPECT_EQ(map.database.getReplacement(uint64_t(0x60)).path, "pre/extra");
     }
     // Budget 0: nothing shown is evicted.

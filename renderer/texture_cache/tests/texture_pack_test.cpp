@@ -363,7 +363,7 @@ class PackLoading : public ::testing::Test {
   protected:
     TestFolder folder;
     TextureCache cache{nullptr, nullptr, 0, nullptr};
-    ReplacementMap &map = TextureCacheProbe::packs(cache);
+    ReplacementMap &map = TextureCacheProbe::replacements(cache);
 
     fs::path pack(const std::string &name, const Files &files) {
         writeFolder(folder.path / name, files);
@@ -404,7 +404,11 @@ TEST_F(PackLoading, LocationsLoadInOrderAndTheLaterPackWins) {
         EXPECT_TRUE(cache.loadReplacementDirectories(c.directories));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(map.databaseEditable, c.editable);
-        EXPECT_EQ(map.pendingStreams.size(), c.directories.size());
+        ASSERT_EQ(map.packs.size(), c.directories.size());
+        for (size_t i = 0; i < map.packs.size(); i++) {
+            EXPECT_EQ(map.packs[i].directory.path, c.directories[i].path) << i;
+            EXPECT_NE(map.packs[i].fileSystem, nullptr) << i;
+        }
         EXPECT_EQ(map.directories.size(), c.directories.size());
         if (!c.editable) {
             EXPECT_TRUE(map.database.textures.empty());
@@ -421,7 +425,7 @@ TEST_F(PackLoading, LocationsLoadInOrderAndTheLaterPackWins) {
     cache.clearReplacementDirectories();
     EXPECT_FALSE(cache.hasReplacement(0x10));
     EXPECT_FALSE(resolves(0x10));
-    EXPECT_TRUE(map.fileSystems.empty());
+    EXPECT_TRUE(map.packs.empty());
     EXPECT_TRUE(map.database.textures.empty());
     EXPECT_FALSE(map.databaseEditable);
 }
@@ -476,6 +480,7 @@ TEST_F(PackLoading, FailedLocationsLeaveNothingLoaded) {
         EXPECT_FALSE(map.databaseEditable);
         EXPECT_TRUE(map.database.textures.empty());
         EXPECT_EQ(map.directories.size(), c.directories.size());
+        EXPECT_TRUE(map.packs.empty()) << "a failed load keeps no pack";
         EXPECT_FALSE(cache.saveReplacementDatabase());
     }
 }
@@ -583,11 +588,11 @@ TEST_F(PackLoading, EditsApplyToTheDatabaseAndThePackZeroResolutions) {
     ASSERT_TRUE(cache.loadReplacementDirectory({folder.path / "z.rtz", ""}));
     cache.setReplacementOperation(0x10, ReplacementOperation::Stall);
     cache.setReplacementDefaultShift(ReplacementShift::None);
-    EXPECT_EQ(map.resolvedPathMaps[0].at(0x10).operation, ReplacementOperation::Stream);
+    EXPECT_EQ(map.packs[0].resolvedPaths.at(0x10).operation, ReplacementOperation::Stream);
     EXPECT_FALSE(cache.saveReplacementDatabase());
 
     ASSERT_TRUE(cache.loadReplacementDirectory({only, ""}));
-    auto &resolved = map.resolvedPathMaps[0];
+    auto &resolved = map.packs[0].resolvedPaths;
     cache.setReplacementOperation(0x10, ReplacementOperation::Preload);
     EXPECT_EQ(resolved.at(0x10).operation, ReplacementOperation::Preload);
     EXPECT_EQ(resolved.at(0x10).databaseOperation, ReplacementOperation::Preload);

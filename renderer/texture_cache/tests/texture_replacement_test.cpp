@@ -35,13 +35,13 @@ class Replacements : public prism_test::ProgramTest {
         auto owned = std::make_unique<GatedFileSystem>(std::make_unique<FileSystemDirectory>(folder));
         pack = owned.get();
         const auto lock = TextureCacheProbe::lock(*cache);
-        ReplacementMap &map = TextureCacheProbe::packs(*cache);
-        map.fileSystems.push_back(std::move(owned));
-        map.resolvedPathMaps.resize(1);
-        map.directoryHashVersions = {5};
+        ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+        ReplacementPack &loaded = map.packs.emplace_back();
+        loaded.directory = {folder, ""};
+        loaded.fileSystem = std::move(owned);
+        loaded.hashVersion = 5;
+        map.directories = {loaded.directory};
         map.hashVersions = {5};
-        map.requestedPaths.resize(1);
-        map.pendingStreams.resize(1);
     }
     void TearDown() override {
         if (pack) pack->release();
@@ -52,7 +52,7 @@ class Replacements : public prism_test::ProgramTest {
     }
     void resolve(uint64_t hash, const std::string &path, ReplacementOperation operation, ReplacementShift shift = ReplacementShift::Half) {
         const auto lock = TextureCacheProbe::lock(*cache);
-        TextureCacheProbe::packs(*cache).resolvedPathMaps[0][hash] = {0, hash, path, operation, operation, shift, shift};
+        TextureCacheProbe::replacements(*cache).packs[0].resolvedPaths[hash] = {0, hash, path, operation, operation, shift, shift};
     }
     void upload(uint64_t hash, uint32_t size = 8) {
         const std::vector<uint8_t> tmem(TMEMByteCount, uint8_t(hash));
@@ -107,7 +107,7 @@ TEST_F(Replacements, StallLoadsAtOnceAndPreloadsStayUncounted) {
     // A preload: queued as the pack loader queues it, then shown uncounted.
     {
         const auto lock = TextureCacheProbe::lock(*cache);
-        TextureCacheProbe::packs(*cache).requestedPaths[0].insert("pre.png");
+        TextureCacheProbe::replacements(*cache).packs[0].requestedPaths.insert("pre.png");
     }
     TextureCacheProbe::requestStream(*cache, 0, "pre.png", true);
     cache->waitForAllStreamThreads(false);
@@ -119,7 +119,7 @@ TEST_F(Replacements, StallLoadsAtOnceAndPreloadsStayUncounted) {
     {
         const auto lock = TextureCacheProbe::lock(*cache);
         EXPECT_FALSE(TextureCacheProbe::map(*cache).replacementCounted[TextureCacheProbe::map(*cache).hashToSlot.at(0xB)]);
-        EXPECT_FALSE(TextureCacheProbe::packs(*cache).isCounted(u.replacement));
+        EXPECT_FALSE(TextureCacheProbe::replacements(*cache).isCounted(u.replacement));
     }
     cache->getReplacementPoolStats(used, cached, maximum);
     EXPECT_EQ(cached, 2048u);
@@ -142,7 +142,7 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
         uint64_t total = 0;
         std::string reason;
         RenderWorkerExecution exec(worker);
-        ASSERT_TRUE(TextureCache::setLowMipCache(device(), worker->commandList.get(), lowMips.data(), lowMips.size(), staging, TextureCacheProbe::packs(*cache).lowMipCacheTextures, total, reason));
+        ASSERT_TRUE(TextureCache::setLowMipCache(device(), worker->commandList.get(), lowMips.data(), lowMips.size(), staging, TextureCacheProbe::replacements(*cache).lowMipCacheTextures, total, reason));
     }
     pack->close();
     resolve(0x1, "s1.png", ReplacementOperation::Stream);
@@ -153,7 +153,7 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     Texture *placeholder = nullptr;
     {
         const auto lock = TextureCacheProbe::lock(*cache);
-        placeholder = TextureCacheProbe::packs(*cache).lowMipCacheTextures.at("s1.png").texture;
+        placeholder = TextureCacheProbe::replacements(*cache).lowMipCacheTextures.at("s1.png").texture;
     }
     for (uint64_t h : {0x1, 0x2}) {
         const Use u = use(h);
@@ -163,9 +163,9 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     }
     {
         const auto lock = TextureCacheProbe::lock(*cache);
-        ReplacementMap &map = TextureCacheProbe::packs(*cache);
+        ReplacementMap &map = TextureCacheProbe::replacements(*cache);
         EXPECT_TRUE(map.lowMipCacheTextures.at("s1.png").transitioned);
-        EXPECT_EQ(map.pendingStreams[0].at("s1.png").size(), 2u);
+        EXPECT_EQ(map.packs[0].pendingStreams.at("s1.png").size(), 2u);
         EXPECT_FALSE(TextureCacheProbe::map(*cache).replacementCounted[TextureCacheProbe::map(*cache).hashToSlot.at(0x1)]);
     }
     // Three more files asked for while the only stream thread is held: loaded newest first.
@@ -185,8 +185,8 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     EXPECT_EQ(use(0x1).replacement, use(0x2).replacement);
     EXPECT_EQ(prism_test::readTexture(device(), worker, use(0x1).replacement->texture.get(), 4, 4, 4), rgbaImage(4, 4, 2));
     const auto lock = TextureCacheProbe::lock(*cache);
-    ReplacementMap &map = TextureCacheProbe::packs(*cache);
-    EXPECT_TRUE(map.pendingStreams[0].empty());
+    ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+    EXPECT_TRUE(map.packs[0].pendingStreams.empty());
     EXPECT_EQ(map.entryMap.at(map.hashFromRelativePath(0, "s1.png")).references, 2u);
 }
 
@@ -201,10 +201,10 @@ TEST_F(Replacements, PacksOfOlderHashVersionsMatchByTheirOwnHash) {
         const uint64_t old = TMEMHasher::hash(tmem.data(), tile, 8, 8, 0, version);
         {
             const auto lock = TextureCacheProbe::lock(*cache);
-            ReplacementMap &map = TextureCacheProbe::packs(*cache);
-            map.directoryHashVersions = {version};
+            ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+            map.packs[0].hashVersion = version;
             map.hashVersions = {version};
-            map.resolvedPathMaps[0].clear();
+            map.packs[0].resolvedPaths.clear();
         }
         resolve(old, "stall.png", ReplacementOperation::Stall);
         cache->queueGPUUploadTMEM(own, 1, tmem.data(), int(tmem.size()), 8, 8, 0, tile, true);
@@ -258,7 +258,7 @@ TEST_F(Replacements, TexturesResolvedAgainWhileTheirFileStreamsWaitOnce) {
     const auto pendingEntries = [&] {
         const auto lock = TextureCacheProbe::lock(*cache);
         size_t entries = 0;
-        for (const auto &[path, waiting] : TextureCacheProbe::packs(*cache).pendingStreams[0]) entries += waiting.size();
+        for (const auto &[path, waiting] : TextureCacheProbe::replacements(*cache).packs[0].pendingStreams) entries += waiting.size();
         return entries;
     };
     int cycles = 0;
@@ -292,8 +292,8 @@ TEST_F(Replacements, AFailedLoadIsReportedAndAStreamRetried) {
     for (const char *name : {"gone.png", "late.png"}) EXPECT_NE(errors.find(std::string(name) + " could not be read"), std::string::npos) << errors;
     {
         const auto lock = TextureCacheProbe::lock(*cache);
-        EXPECT_EQ(TextureCacheProbe::packs(*cache).requestedPaths[0].count("late.png"), 0u);
-        EXPECT_TRUE(TextureCacheProbe::packs(*cache).pendingStreams[0].empty());
+        EXPECT_EQ(TextureCacheProbe::replacements(*cache).packs[0].requestedPaths.count("late.png"), 0u);
+        EXPECT_TRUE(TextureCacheProbe::replacements(*cache).packs[0].pendingStreams.empty());
     }
     EXPECT_FALSE(use(0x1).replaced);
 
