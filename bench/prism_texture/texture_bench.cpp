@@ -21,6 +21,7 @@
 #include "prism/gpu/shader_records.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "texture_file_builders.h"
+#include "texture_cache_probe.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ void BM_FrameOfUses(benchmark::State &bench) {
         hashes[i] = rng();
         auto *texture = new Texture();
         texture->width = texture->height = Side;
-        cache.textureMap.add(hashes[i], 0, texture);
+        TextureCacheProbe::map(cache).add(hashes[i], 0, texture);
         plain[hashes[i]] = i;
     }
     std::vector<uint64_t> evictedHashes;

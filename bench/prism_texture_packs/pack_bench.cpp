@@ -8,6 +8,7 @@
 #include "prism/texture_cache/file_system_zip.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "zip_builder.h"
+#include "texture_cache_probe.h"
 
 namespace {
 
@@ -125,15 +126,15 @@ struct FourPacks {
     TextureCache cache{nullptr, nullptr, 0, nullptr};
     std::unordered_map<uint64_t, ReplacementResolvedPath> single;
     FourPacks() {
-        ReplacementMap &map = cache.textureMap.replacementMap;
-        map.resolvedPathMaps.resize(4);
-        map.directoryHashVersions.assign(4, 5);
+        ReplacementMap &map = TextureCacheProbe::replacements(cache);
+        map.packs.resize(4);
+        for (ReplacementPack &pack : map.packs) pack.hashVersion = 5;
         map.hashVersions = {5};
         for (uint32_t p = 0; p < 4; p++) {
             for (uint64_t i = 0; i < EntryCount; i++) {
                 const uint64_t hash = (uint64_t(p) << 32) | (i * 0x9E3779B97F4A7C15ull >> 8);
-                map.resolvedPathMaps[p][hash] = {p, hash, "set/file.png"};
-                if (p == 0) single[hash] = map.resolvedPathMaps[p][hash];
+                map.packs[p].resolvedPaths[hash] = {p, hash, "set/file.png"};
+                if (p == 0) single[hash] = map.packs[p].resolvedPaths[hash];
             }
         }
     }
@@ -159,8 +160,7 @@ void BM_AddResolvedPaths(benchmark::State &state) {
     uint64_t i = 0;
     for (auto _ : state) {
         out.clear();
-        std::lock_guard lock(cache.cacheMutex);
-        cache.addResolvedPaths(lookupHash(i++), 32, 32, 0, LoadTile{}, tmem, false, out, 0);
+        TextureCacheProbe::addResolvedPaths(cache, lookupHash(i++), 32, 32, 0, LoadTile{}, tmem, false, out, 0);
         benchmark::DoNotOptimize(out.data());
     }
 }

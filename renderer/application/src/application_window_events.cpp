@@ -85,7 +85,7 @@ void Application::processDeveloperShortcut(DeveloperShortcut shortcut) {
         return;
     case DeveloperShortcut::ToggleTextureReplacements:
         if (textureCache != nullptr) {
-            invert(textureCache->textureMap.replacementsEnabled);
+            textureCache->toggleReplacements();
         }
         return;
     }

@@ -168,7 +168,7 @@ TEST_F(DeveloperShortcuts, FilterChainedWhileDeveloperModeIsOnAndRestoredAtTeard
             EXPECT_EQ(push(k.type, k.key), k.consumed ? 0 : k.earlierAnswer);
             EXPECT_EQ(earlierSaw(k.type, k.key), !k.consumed);
             EXPECT_EQ(app->presentQueue->presentFromRAM.load(), k.presentFromRAM);
-            EXPECT_EQ(app->textureCache->textureMap.replacementsEnabled.load(), k.replacementsEnabled);
+            EXPECT_EQ(app->textureCache->replacementsEnabled(), k.replacementsEnabled);
             std::lock_guard lock(app->presentQueue->inspectorMutex);
             EXPECT_EQ(app->presentQueue->inspector != nullptr, k.inspector);
             if (k.inspector && app->presentQueue->inspector != nullptr) {

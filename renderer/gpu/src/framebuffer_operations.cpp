@@ -35,42 +35,23 @@ FramebufferOperation makeTileReintepretation(uint64_t srcId, uint8_t srcSiz, uin
     return op;
 }
 
-uint64_t FramebufferManager::findTileCopyId(uint32_t width, uint32_t height) {
-    const uint32_t tw = (width + 31) & ~31u, th = (height + 31) & ~31u;
-    uint64_t largest = 0;
-    // Matched on the native size it was handed out for, not on its texture: the manager that
-    // hands out ids is not always the one that makes the textures, and a texture's size follows
-    // the resolution scale.
-    for (auto &[id, copy] : tileCopies) {
-        largest = std::max(largest, id);
-        if (copy.usedTimestamp != usedTimestamp && copy.nativeWidth == tw && copy.nativeHeight == th) {
-            copy.width = width;
-            copy.height = height;
-            copy.usedTimestamp = usedTimestamp;
-            return id;
-        }
-    }
-    const uint64_t id = largest + 1;
+FramebufferManager::TileCopy &FramebufferManager::useTileCopy(uint64_t id) {
     TileCopy &copy = tileCopies[id];
     copy.id = id;
-    copy.width = width;
-    copy.height = height;
-    copy.nativeWidth = tw;
-    copy.nativeHeight = th;
-    copy.usedTimestamp = usedTimestamp;
-    return id;
+    copy.lastUse = recycleCount;
+    return copy;
 }
 
 void FramebufferManager::evictScaledTileCopies() {
-    // At scale 1 a request's rounded size matches a copy's texture, so copies are reused; at
+    // At scale 1 an id's rounded size matches its copy's texture, so textures are reused; at
     // other scales they seldom are. Keep at most ScaledTileCopyLimit, dropping the longest
-    // unused first, never one handed out this frame or named by an operation in flight.
+    // unused first, never one named by an operation in flight.
     if (tileCopies.size() <= ScaledTileCopyLimit || (lastResolutionScale.x == 1.0f && lastResolutionScale.y == 1.0f)) {
         return;
     }
-    std::vector<std::pair<uint64_t, uint64_t>> candidates; // (used timestamp, id)
+    std::vector<std::pair<uint64_t, uint64_t>> candidates; // (last use, id)
     for (const auto &[id, copy] : tileCopies) {
-        if (copy.usedTimestamp != usedTimestamp && tileCopiesInFlight.count(id) == 0) candidates.emplace_back(copy.usedTimestamp, id);
+        if (copy.lastUse != recycleCount && tileCopiesInFlight.count(id) == 0) candidates.emplace_back(copy.lastUse, id);
     }
     std::sort(candidates.begin(), candidates.end());
     for (const auto &[used, id] : candidates) {
@@ -79,17 +60,15 @@ void FramebufferManager::evictScaledTileCopies() {
     }
 }
 
-void FramebufferManager::clearUsedTileCopies() {
+void FramebufferManager::recycle() {
     changePool.reset();
-    frameTileCopyIds.clear();
-    usedTimestamp++;
+    recycleCount++;
     evictScaledTileCopies();
 }
 
 void FramebufferManager::destroyAllTileCopies() {
     tileCopies.clear();
     tileCopiesInFlight.clear();
-    frameTileCopyIds.clear();
 }
 
 void FramebufferManager::ensureTexture(RenderWorker *worker, TileCopy &copy, bool usesHDR) {
@@ -109,8 +88,7 @@ void FramebufferManager::ensureTexture(RenderWorker *worker, TileCopy &copy, boo
 void FramebufferManager::createTileCopySetup(RenderWorker *worker, const FramebufferOperation &operation, pmath::float2 scale,
                                              RenderTargetManager &targets, std::set<RenderTarget *> &resizedTargets) {
     const FramebufferOperation::TileCopy &op = operation.tileCopy;
-    TileCopy &tc = tileCopies[op.tileCopyId];
-    tc.id = op.tileCopyId;
+    TileCopy &tc = useTileCopy(op.tileCopyId);
     Framebuffer *fb = find(op.address);
     if (fb == nullptr) {
         tc.skipped = true;
@@ -161,8 +139,7 @@ void FramebufferManager::createTileCopySetup(RenderWorker *worker, const Framebu
 
 void FramebufferManager::reinterpretTileSetup(RenderWorker *worker, const FramebufferOperation &operation) {
     const FramebufferOperation::Reinterpret &op = operation.reinterpret;
-    TileCopy &src = tileCopies[op.srcTileCopyId];
-    src.id = op.srcTileCopyId;
+    TileCopy &src = useTileCopy(op.srcTileCopyId);
     if (!src.texture) {
         src.skipped = true;
         return;
@@ -176,8 +153,7 @@ void FramebufferManager::reinterpretTileSetup(RenderWorker *worker, const Frameb
         w <<= (op.srcSiz - op.dstSiz);
         sampleScale = 1.0f / float(1u << (op.srcSiz - op.dstSiz));
     }
-    TileCopy &dst = tileCopies[op.dstTileCopyId];
-    dst.id = op.dstTileCopyId;
+    TileCopy &dst = useTileCopy(op.dstTileCopyId);
     dst.ulScaleS = op.ulScaleS;
     dst.texelShift = op.texelShift;
     dst.texelMask = op.texelMask;

@@ -102,16 +102,16 @@ void FramebufferRenderer::updateMultisampling() {
 }
 
 void FramebufferRenderer::updateTextureCache(TextureCache *textureCache) {
-    std::lock_guard<std::mutex> lock(textureCache->cacheMutex);
-    const TextureMap &map = textureCache->textureMap;
-    textureVersions.assign(map.slotVersions.begin(), map.slotVersions.end());
-    textures.assign(map.textures.begin(), map.textures.end());
-    replacementTextures.assign(map.replacements.begin(), map.replacements.end());
-    freeTextureIndices.assign(map.freeSlots.begin(), map.freeSlots.end());
+    textureCache->readTextureMap([&](const TextureMap &map) {
+        textureVersions.assign(map.slotVersions.begin(), map.slotVersions.end());
+        textures.assign(map.textures.begin(), map.textures.end());
+        replacementTextures.assign(map.replacements.begin(), map.replacements.end());
+        freeTextureIndices.assign(map.freeSlots.begin(), map.freeSlots.end());
+        textureMapVersion = map.globalVersion;
+        // Read once here: a flip between frames takes effect for whole frames.
+        replacementsEnabled = map.replacementsEnabled.load(std::memory_order_relaxed);
+    });
     nextTextureIndex = uint32_t(textures.size());
-    textureMapVersion = map.globalVersion;
-    // Read once here: a flip between frames takes effect for whole frames.
-    replacementsEnabled = map.replacementsEnabled.load(std::memory_order_relaxed);
     dynamicTextureViews.clear();
     tileCopyBarriers.clear();
 }

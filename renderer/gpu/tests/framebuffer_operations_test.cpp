@@ -6,6 +6,7 @@
 #include <random>
 
 #include "prism/gpu/framebuffer_manager.h"
+#include "prism/gpu/tile_copy_ids.h"
 #include "program_harness.h"
 
 namespace Prism {
@@ -64,9 +65,10 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     cache.queueGPUUploadTMEM(tlutHash, 1, tmem.data(), 4096, 0, 0, 0, LoadTile(), false);
     cache.waitForGPUUploads();
 
-    const uint64_t copyId = manager.findTileCopyId(W, H);
-    const uint64_t indexId = manager.findTileCopyId(2 * W, H);
-    const uint64_t plainId = manager.findTileCopyId(2 * W, H);
+    TileCopyIds ids;
+    const uint64_t copyId = ids.issue(W, H);
+    const uint64_t indexId = ids.issue(2 * W, H);
+    const uint64_t plainId = ids.issue(2 * W, H);
     std::vector<FramebufferOperation> operations;
     operations.push_back(makeTileCopyTMEM(copyId, FramebufferTile{Address, 2, 0, 0, 0, W, H, W, 0}));
     operations.push_back(makeTileReintepretation(copyId, 2, 0, indexId, 1, 2, true, false, {0, 0}, {~0u, ~0u}, tlutHash, 0x8000));
@@ -104,7 +106,7 @@ TEST_F(FramebufferOperations, SixteenBitCopyReadAsPaletteIndices) {
     // The next batch reuses the descriptor sets; a copy of an untracked frame buffer is skipped.
     manager.performOperations(worker, nullptr, nullptr, library, &cache, {}, targets, {1.0f, 1.0f}, 0, 2, nullptr);
     std::vector<FramebufferOperation> again = {operations[1]};
-    again.push_back(makeTileCopyTMEM(manager.findTileCopyId(W, H), FramebufferTile{0x200000, 2, 0, 0, 0, W, H, W, 0}));
+    again.push_back(makeTileCopyTMEM(ids.issue(W, H), FramebufferTile{0x200000, 2, 0, 0, 0, W, H, W, 0}));
     {
         RenderWorkerExecution exec(worker);
         manager.performOperations(worker, nullptr, nullptr, library, &cache, again, targets, {1.0f, 1.0f}, 0, 2, nullptr);

@@ -9,6 +9,7 @@
 #include <xxhash.h>
 
 #include "prism/gpu/framebuffer_manager.h"
+#include "prism/gpu/tile_copy_ids.h"
 
 namespace Prism {
 namespace {
@@ -415,36 +416,64 @@ TEST(FramebufferTracking, UploadsSkipEmptyAndOutOfRangeFramebuffers) {
 }
 
 TEST(TileCopies, IdsAreUniqueInAFrameAndReusedAfterIt) {
-    FramebufferManager manager;
-    const uint64_t a = manager.findTileCopyId(100, 50);
-    const uint64_t b = manager.findTileCopyId(100, 50);
+    TileCopyIds ids;
+    const uint64_t a = ids.issue(100, 50);
+    const uint64_t b = ids.issue(100, 50);
     EXPECT_NE(a, b);
-    EXPECT_EQ(manager.findTileCopyId(100, 50), b + 1);
-    manager.clearUsedTileCopies();
-    // Matched on the native size rounded up to 32, whatever texture another manager made for it.
-    manager.tileCopies[a].textureWidth = 256;
-    EXPECT_EQ(manager.findTileCopyId(120, 40), a);
-    EXPECT_EQ(manager.tileCopies[a].width, 120u);
-    EXPECT_EQ(manager.findTileCopyId(129, 40), b + 2) << "another rounded size: a new copy";
+    EXPECT_EQ(ids.issue(100, 50), b + 1);
+    ids.nextFrame();
+    // Matched on the native size rounded up to 32, whatever the exact size.
+    EXPECT_EQ(ids.issue(120, 40), a);
+    EXPECT_EQ(ids.issue(128, 64), b);
+    EXPECT_EQ(ids.issue(129, 40), b + 2) << "another rounded size: a new id";
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids.largest(), b + 2);
 }
 
-TEST(TileCopies, ScaledCopiesAreBoundedButNeverThoseInFlight) {
+TEST(TileCopies, ReinterpretationsAreFoundInTheirFrameOnly) {
+    TileCopyIds ids;
+    const uint64_t source = ids.issue(16, 16), result = ids.issue(16, 16);
+    EXPECT_FALSE(ids.findReinterpretation(0xABC).has_value());
+    ids.addReinterpretation(0xABC, result);
+    EXPECT_EQ(ids.findReinterpretation(0xABC), result);
+    EXPECT_FALSE(ids.findReinterpretation(source).has_value());
+    const uint64_t frame = ids.frame();
+    ids.nextFrame();
+    EXPECT_NE(ids.frame(), frame);
+    EXPECT_FALSE(ids.findReinterpretation(0xABC).has_value()) << "an earlier frame's result names a reused id";
+}
+
+TEST(TileCopies, ScaledCopiesAreBoundedLeastRecentlyUsedFirstButNeverThoseInFlight) {
+    constexpr size_t Limit = FramebufferManager::ScaledTileCopyLimit;
     FramebufferManager manager;
     manager.lastResolutionScale = {2.0f, 2.0f};
-    const uint64_t kept = manager.findTileCopyId(8, 8);
-    manager.tileCopiesInFlight.insert(kept);
-    for (uint32_t frame = 0; frame < 200; frame++) {
-        manager.clearUsedTileCopies();
-        manager.findTileCopyId(32 * (frame + 1), 3);
+    manager.useTileCopy(1);
+    manager.tileCopiesInFlight.insert(1);
+    constexpr uint64_t Last = 201;
+    for (uint64_t id = 2; id <= Last; id++) {
+        manager.recycle();
+        manager.useTileCopy(id);
     }
-    EXPECT_LE(manager.tileCopies.size(), FramebufferManager::ScaledTileCopyLimit + 1);
-    EXPECT_EQ(manager.tileCopies.count(kept), 1u);
+    EXPECT_EQ(manager.tileCopies.size(), Limit + 1);
+    EXPECT_EQ(manager.tileCopies.count(1), 1u) << "in flight";
+    // The most recent ones stay: all but the one in flight and the one used since the last recycle.
+    const uint64_t oldestKept = Last - (Limit - 1);
+    EXPECT_EQ(manager.tileCopies.count(oldestKept - 1), 0u);
+    for (uint64_t id = oldestKept; id <= Last; id++) EXPECT_EQ(manager.tileCopies.count(id), 1u) << id;
+    // Named again, the oldest outlives the one named after it.
+    manager.useTileCopy(oldestKept);
+    manager.recycle();
+    EXPECT_EQ(manager.tileCopies.count(oldestKept), 1u);
+    EXPECT_EQ(manager.tileCopies.count(oldestKept + 1), 0u);
+    EXPECT_EQ(manager.tileCopies.size(), Limit);
+
     // At scale 1 nothing is evicted.
     FramebufferManager unscaled;
-    for (uint32_t frame = 0; frame < 100; frame++) {
-        unscaled.clearUsedTileCopies();
-        unscaled.findTileCopyId(32 * (frame + 1), 3);
+    for (uint64_t id = 1; id <= 100; id++) {
+        unscaled.recycle();
+        unscaled.useTileCopy(id);
     }
+    unscaled.recycle();
     EXPECT_EQ(unscaled.tileCopies.size(), 100u);
 }
 

@@ -342,9 +342,9 @@ void WorkloadQueue::threadRenderFrame(const FrameRequest &request) {
         const uint64_t *stamps = queryPool->getResults();
         gpuTimer.log(double(stamps[1] - stamps[0]) / 1000000.0);
         if (ext.textureCache != nullptr) ext.textureCache->decrementLock();
-        // The workload's copies are drawn and waited for: their textures may serve other ids now,
-        // and at other scales than 1 the least recently used go.
-        shared.framebufferManager.clearUsedTileCopies();
+        // The workload's copies are drawn and waited for: their textures may serve the ids' next
+        // copies, and at other scales than 1 the least recently used go.
+        shared.framebufferManager.recycle();
         // The processors' uploads join the first workload's setup pass only.
         frame.matchUploadsPending = frame.configUploadsPending = frame.tilesRan = frame.lookAtsRan = false;
         frame.projectionRan = frame.transformsRan = false;

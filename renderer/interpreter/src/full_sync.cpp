@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <xxhash.h>
 
@@ -470,16 +471,14 @@ void State::reinterpretTileCopy(FramebufferPair &pair, const DrawCall &call, Dra
     const uint64_t hash = XXH3_64bits(&key, sizeof(key));
     // This frame's reinterpretations only: copy ids are handed out again every frame, so a key
     // of an earlier frame would name another frame's result.
-    auto &map = framebufferManager.frameTileCopyIds;
-    const auto found = map.find(hash);
-    if (found != map.end()) {
-        tile.tmemHashOrID = found->second;
+    if (const std::optional<uint64_t> found = tileCopyIds.findReinterpretation(hash)) {
+        tile.tmemHashOrID = *found;
         return;
     }
-    const uint64_t id = framebufferManager.findTileCopyId(tile.tileCopyWidth, tile.tileCopyHeight);
+    const uint64_t id = tileCopyIds.issue(tile.tileCopyWidth, tile.tileCopyHeight);
     pair.framebufferOperations.push_back(makeTileReintepretation(tile.tmemHashOrID, srcSiz, srcFmt, id, dstSiz, dstFmt, ulScaleS, ulScaleT,
                                                                  offset, mask, paletteHash, tile.tlut));
-    map.emplace(hash, id);
+    tileCopyIds.addReinterpretation(hash, id);
     tile.tmemHashOrID = id;
 }
 
@@ -649,7 +648,8 @@ void State::fullSync() {
     // What the GPU left in the frame buffers used this frame; any later change comes from the CPU.
     if (!toRAM) framebufferManager.hashTracking(rdramView());
     checkRDRAMPending = true;
-    framebufferManager.clearUsedTileCopies();
+    tileCopyIds.nextFrame();
+    framebufferManager.recycle();
     framebufferManager.resetTracking();
     framebufferManager.resetOperations();
     // Nothing recorded in the last workload may be referenced again: the next call reloads every

@@ -406,9 +406,10 @@ void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32
     FramebufferTile tile;
     if (makeTileCopy && manager.makeFramebufferTile(fb, addressStart, addressEnd, lineWidth, lineCount, tile, upperHalfToo)) {
         manager.insertRegionsTMEM(fb->addressStart, tmemStart, words, tmemMask, upperHalfToo, inside, &regionIterators);
-        if (fb->tileCopyUsedTimestamp != manager.getUsedTimestamp() || fb->tileCopyWriteTimestamp != fb->lastWriteTimestamp) {
+        TileCopyIds &ids = state->tileCopyIds;
+        if (fb->tileCopyUsedTimestamp != ids.frame() || fb->tileCopyWriteTimestamp != fb->lastWriteTimestamp) {
             fb->tileCopyIds.clear();
-            fb->tileCopyUsedTimestamp = manager.getUsedTimestamp();
+            fb->tileCopyUsedTimestamp = ids.frame();
             fb->tileCopyWriteTimestamp = fb->lastWriteTimestamp;
         }
         const uint64_t key = tile.hash();
@@ -417,7 +418,7 @@ void RDP::checkFramebufferOverlap(uint32_t tmemStart, uint32_t tmemWords, uint32
         if (found != fb->tileCopyIds.end()) {
             id = found->second;
         } else {
-            id = manager.findTileCopyId(tile.right - tile.left, tile.bottom - tile.top);
+            id = ids.issue(tile.right - tile.left, tile.bottom - tile.top);
             state->framebufferOperations.push_back(makeTileCopyTMEM(id, tile));
             fb->tileCopyIds[key] = id;
         }

@@ -99,7 +99,7 @@ TEST(FramebufferLoads, LoadsFromAFramebufferRecordTileCopies) {
     EXPECT_NE(manager.checkRegionsTMEM(128, 256, 64, 2, 0, 0, false, 0).tileCopyId, 0u);
 
     // The next frame hands out ids again, and a new GPU write of the frame buffer makes a new copy.
-    s.state->framebufferManager.clearUsedTileCopies();
+    s.state->tileCopyIds.nextFrame();
     s.fb->lastWriteTimestamp = manager.nextWriteTimestamp();
     s.state->framebufferOperations.clear();
     s.loadRows(ColorAddress, 100, 64, 8);
@@ -111,6 +111,7 @@ TEST(FramebufferLoads, LoadsFromAFramebufferRecordTileCopies) {
 TEST(FramebufferLoads, ACopyEveryFrameHoldsTheTileCopiesConstant) {
     DrawnScene s;
     FramebufferManager &manager = s.state->framebufferManager;
+    const TileCopyIds &ids = s.state->tileCopyIds;
     size_t copiesAfterWarmUp = 0;
     uint64_t largestAfterWarmUp = 0;
     for (uint32_t frame = 0; frame < 500; frame++) {
@@ -120,12 +121,13 @@ TEST(FramebufferLoads, ACopyEveryFrameHoldsTheTileCopiesConstant) {
         ASSERT_EQ(s.state->framebufferOperations.size(), 1u) << frame;
         s.state->fullSync();
         if (frame == 1) {
-            copiesAfterWarmUp = manager.tileCopies.size();
-            largestAfterWarmUp = manager.tileCopies.rbegin()->first;
+            copiesAfterWarmUp = ids.size();
+            largestAfterWarmUp = ids.largest();
         }
     }
-    EXPECT_EQ(manager.tileCopies.size(), copiesAfterWarmUp);
-    EXPECT_EQ(manager.tileCopies.rbegin()->first, largestAfterWarmUp);
+    EXPECT_EQ(ids.size(), copiesAfterWarmUp);
+    EXPECT_EQ(ids.largest(), largestAfterWarmUp);
+    EXPECT_TRUE(manager.tileCopies.empty()) << "no texture made without render-to-RAM";
     EXPECT_LE(copiesAfterWarmUp, 2u);
 }
 

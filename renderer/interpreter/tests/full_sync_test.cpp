@@ -9,6 +9,7 @@
 #include "prism/gpu/shader_description.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "prism/common/tmem_hasher.h"
+#include "texture_cache_probe.h"
 
 namespace Prism::test {
 namespace {
@@ -246,11 +247,11 @@ TEST(FullSync, TextureTileChecksAndWarnings) {
 // id serves two copies of one frame.
 TEST(FullSync, ReinterpretationsBelongToTheirFrame) {
     SyncScene s;
-    FramebufferManager &manager = s.state->framebufferManager;
+    TileCopyIds &ids = s.state->tileCopyIds;
     for (uint32_t frame = 0; frame < 3; frame++) {
         SCOPED_TRACE(frame);
         // As two loads from frame buffers would: the copy the draw reads, and another.
-        const uint64_t source = manager.findTileCopyId(16, 16), other = manager.findTileCopyId(16, 16);
+        const uint64_t source = ids.issue(16, 16), other = ids.issue(16, 16);
         s.rdp().setTile(0, 3, 2, 8, 0, 0, 0, 0, 13, 13, 0, 0); // read as 16-bit IA
         s.rdp().setTileSize(0, 0, 0, 15 * 4, 15 * 4);
         s.rect();
@@ -368,9 +369,9 @@ TEST(FullSync, FrameOfPairsIsClosedAndHandedOver) {
     const uint64_t hash = TMEMHasher::hash(f.rdp().tmem, ct.tile, 32, 16, 0, 5);
     EXPECT_EQ(ct.tmemHashOrID, hash);
     EXPECT_EQ(dd.callTiles[1].tmemHashOrID, hash);
-    ASSERT_EQ(cache.uploadQueue.size(), 1u) << "decoded once; the second call names the same texture";
-    EXPECT_EQ(cache.uploadQueue[0].hash, hash);
-    EXPECT_TRUE(cache.uploadQueue[0].needsDecode);
+    ASSERT_EQ(TextureCacheProbe::uploads(cache).size(), 1u) << "decoded once; the second call names the same texture";
+    EXPECT_EQ(TextureCacheProbe::uploads(cache)[0].hash, hash);
+    EXPECT_TRUE(TextureCacheProbe::uploads(cache)[0].needsDecode);
     // Every range now starts past what was uploaded.
     for (uint32_t i = 0; i < uint32_t(DrawRange::Count); i++) EXPECT_EQ(w.drawRanges[i].first, w.drawRanges[i].second) << i;
     EXPECT_EQ(w.range(DrawRange::RectPositions).second, 15u * 4);

@@ -9,6 +9,7 @@
 #include "prism/interpreter/rsp.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "scene_builder.h"
+#include "texture_cache_probe.h"
 
 namespace Prism::test {
 
@@ -59,12 +60,12 @@ inline std::vector<CallView> callsOf(const FramebufferPair &pair) {
 
 // Gives the hash a replacement in a pack's resolved paths, as a loaded pack would.
 inline void addResolvedReplacement(TextureCache &cache, uint64_t hash) {
-    auto &maps = cache.textureMap.replacementMap.resolvedPathMaps;
-    if (maps.empty()) maps.resize(1);
+    auto &packs = TextureCacheProbe::replacements(cache).packs;
+    if (packs.empty()) packs.resize(1);
     ReplacementResolvedPath path;
     path.hash = hash;
     path.relativePath = "replacement.png";
-    maps.back()[hash] = path;
+    packs.back().resolvedPaths[hash] = path;
 }
 
 } // namespace Prism::test

@@ -28,6 +28,7 @@ extern "C" void __sanitizer_purge_allocator();
 #include "render_to_ram_scene.h"
 #include "scripted_frame.h"
 #include "texture_file_builders.h"
+#include "texture_cache_probe.h"
 
 namespace Prism::test {
 namespace {
@@ -165,8 +166,8 @@ TEST_F(RenderToRAM, FramesAfterATexturesEvictionDrawWithoutIt) {
     writePixelScene(f->image, false);
     f->run(PixelScene::List);
     ASSERT_EQ(f->submittedCount, 1u);
-    ASSERT_EQ(gpu->textureCache->textureMap.hashToSlot.size(), 1u);
-    const uint64_t first = gpu->textureCache->textureMap.hashToSlot.begin()->first;
+    ASSERT_EQ(TextureCacheProbe::map(*gpu->textureCache).hashToSlot.size(), 1u);
+    const uint64_t first = TextureCacheProbe::map(*gpu->textureCache).hashToSlot.begin()->first;
     // From the second frame on the rectangle draws another texture: the first is never used again.
     constexpr uint16_t Other = 0x7BDE;
     PixelScene scene;
@@ -178,7 +179,7 @@ TEST_F(RenderToRAM, FramesAfterATexturesEvictionDrawWithoutIt) {
         f->run(PixelScene::List);
     }
     ASSERT_EQ(f->submittedCount, frames);
-    EXPECT_EQ(gpu->textureCache->textureMap.hashToSlot.count(first), 0u) << "the first texture was never evicted";
+    EXPECT_EQ(TextureCacheProbe::map(*gpu->textureCache).hashToSlot.count(first), 0u) << "the first texture was never evicted";
     for (uint32_t y = 0; y < 16; y++) {
         for (uint32_t x = 0; x < 16; x++) {
             scene.color[(PixelScene::TexY + y) * PixelScene::Width + PixelScene::TexX + x] = PixelScene::texel(x, y) ^ Other;

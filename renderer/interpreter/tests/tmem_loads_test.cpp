@@ -9,6 +9,7 @@
 #include "prism/texture_cache/texture_cache.h"
 #include "prism/common/tmem_hasher.h"
 #include "tmem_model.h"
+#include "texture_cache_probe.h"
 
 namespace Prism::test {
 namespace {
@@ -284,12 +285,12 @@ TEST(TextureUploads, QueuedOncePerHashWithRawRangesWrappingTMEM) {
     const uint64_t h = manager.uploadTexture(f.state.get(), tile, &cache, 3, 32, 16, 0);
     EXPECT_EQ(h, TMEMHasher::hash(f.rdp().tmem, tile, 32, 16, 0, 5));
     EXPECT_EQ(manager.uploadTexture(f.state.get(), tile, &cache, 4, 32, 16, 0), h);
-    ASSERT_EQ(cache.uploadQueue.size(), 1u);
-    EXPECT_TRUE(cache.uploadQueue[0].needsDecode);
-    EXPECT_EQ(cache.uploadQueue[0].tmemBytes.size(), 4096u);
+    ASSERT_EQ(TextureCacheProbe::uploads(cache).size(), 1u);
+    EXPECT_TRUE(TextureCacheProbe::uploads(cache)[0].needsDecode);
+    EXPECT_EQ(TextureCacheProbe::uploads(cache)[0].tmemBytes.size(), 4096u);
     manager.removeHashes({h});
     manager.uploadTexture(f.state.get(), tile, &cache, 5, 32, 16, 0);
-    EXPECT_EQ(cache.uploadQueue.size(), 2u);
+    EXPECT_EQ(TextureCacheProbe::uploads(cache).size(), 2u);
 
     // Palette 15's 0x100 bytes pass the end of TMEM: the range wraps to its start.
     const uint16_t offset = 0x800 + 128 * 15, count = 0x100;
@@ -298,15 +299,15 @@ TEST(TextureUploads, QueuedOncePerHashWithRawRangesWrappingTMEM) {
     bytes.insert(bytes.end(), f.rdp().tmem, f.rdp().tmem + (offset + count - 4096));
     bytes.insert(bytes.end(), {uint8_t(offset), uint8_t(offset >> 8), uint8_t(count), uint8_t(count >> 8)});
     EXPECT_EQ(raw, XXH3_64bits(bytes.data(), bytes.size()));
-    ASSERT_EQ(cache.uploadQueue.size(), 3u);
-    EXPECT_FALSE(cache.uploadQueue[2].needsDecode);
-    EXPECT_EQ(cache.uploadQueue[2].loadTile, LoadTile());
+    ASSERT_EQ(TextureCacheProbe::uploads(cache).size(), 3u);
+    EXPECT_FALSE(TextureCacheProbe::uploads(cache)[2].needsDecode);
+    EXPECT_EQ(TextureCacheProbe::uploads(cache)[2].loadTile, LoadTile());
 
     manager.uploadEmpty(f.state.get(), &cache, 7, 64, 32, 0xABCDu);
     manager.uploadEmpty(f.state.get(), &cache, 8, 64, 32, 0xABCDu);
-    ASSERT_EQ(cache.uploadQueue.size(), 4u);
-    EXPECT_TRUE(cache.uploadQueue[3].tmemBytes.empty());
-    EXPECT_EQ(cache.uploadQueue[3].width, 64u);
+    ASSERT_EQ(TextureCacheProbe::uploads(cache).size(), 4u);
+    EXPECT_TRUE(TextureCacheProbe::uploads(cache)[3].tmemBytes.empty());
+    EXPECT_EQ(TextureCacheProbe::uploads(cache)[3].width, 64u);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ void ReplacementMap::evict(std::vector<Texture *> &evictedTextures) {
         const auto counted = textureEntryMap.find(texture);
         assert(counted != textureEntryMap.end());
         const auto entry = entryMap.find(counted->second);
-        if (entry->second.directoryIndex < requestedPaths.size()) requestedPaths[entry->second.directoryIndex].erase(entry->second.relativePath);
+        if (ReplacementPack *p = pack(entry->second.directoryIndex)) p->requestedPaths.erase(entry->second.relativePath);
         entryMap.erase(entry);
         textureEntryMap.erase(counted);
         unreferencedList.pop_back();
@@ -94,7 +94,7 @@ void ReplacementMap::clear(std::vector<Texture *> &texturesToDelete) {
     lowMipCacheTextures.clear();
     directories.clear();
     hashVersions.clear();
-    pendingStreams.clear();
+    packs.clear();
     databaseEditable = false;
     usedPoolSize = 0;
     cachedPoolSize = 0;
@@ -104,9 +104,10 @@ void ReplacementMap::removeUnusedEntriesFromDatabase() {
     std::vector<ReplacementTexture> kept;
     for (const ReplacementTexture &texture : database.textures) {
         bool keep = !texture.path.empty();
-        if (!keep && !resolvedPathMaps.empty()) {
-            const auto found = resolvedPathMaps[0].find(ReplacementDatabase::stringToHash(texture.hashes.prism));
-            keep = found != resolvedPathMaps[0].end() && !found->second.relativePath.empty();
+        if (!keep && !packs.empty()) {
+            const auto &resolved = packs[0].resolvedPaths;
+            const auto found = resolved.find(ReplacementDatabase::stringToHash(texture.hashes.prism));
+            keep = found != resolved.end() && !found->second.relativePath.empty();
         }
         if (keep) kept.push_back(texture);
     }

@@ -59,20 +59,22 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
     map.directories = directories;
 
     const size_t count = directories.size();
-    std::vector<std::unique_ptr<FileSystem>> fileSystems;
+    std::vector<ReplacementPack> packs(count);
     bool folderPack = false;
-    for (const ReplacementDirectory &directory : directories) {
+    for (size_t i = 0; i < count; i++) {
+        const ReplacementDirectory &directory = directories[i];
+        packs[i].directory = directory;
         std::error_code error;
         const fs::file_status status = fs::status(directory.path, error);
         if (!error && fs::is_regular_file(status)) {
-            fileSystems.push_back(FileSystemZip::create(directory.path, directory.zipBasePath));
-            if (!fileSystems.back()) {
+            packs[i].fileSystem = FileSystemZip::create(directory.path, directory.zipBasePath);
+            if (!packs[i].fileSystem) {
                 fprintf(stderr, "Failed to load file system as a pack for replacements.\n");
                 packWarning(directory, "not loaded");
                 return false;
             }
         } else if (!error && fs::is_directory(status)) {
-            fileSystems.push_back(std::make_unique<FileSystemDirectory>(directory.path));
+            packs[i].fileSystem = std::make_unique<FileSystemDirectory>(directory.path);
             folderPack = count == 1;
         } else {
             fprintf(stderr, "Failed to identify what type of filesystem the path is.\n");
@@ -81,9 +83,6 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
         }
     }
 
-    std::vector<std::unordered_map<uint64_t, ReplacementResolvedPath>> resolvedPathMaps(count);
-    std::vector<uint32_t> directoryHashVersions(count, 0);
-    std::vector<std::unordered_set<std::string>> requestedPaths(count);
     std::set<uint32_t> versions;
     std::vector<std::unique_ptr<rhi::RenderBuffer>> uploadBuffers;
     uint64_t lowMipBytes = 0;
@@ -99,7 +98,8 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
         while (current-- > 0) {
             const ReplacementDirectory &directory = directories[current];
             std::string name;
-            const FileSystem &fileSystem = *fileSystems[current];
+            ReplacementPack &pack = packs[current];
+            const FileSystem &fileSystem = *pack.fileSystem;
             const DatabaseRead read = readDatabaseBytes(directory, fileSystem, bytes, name);
             if (read == DatabaseRead::Unreadable) editable = false;
             if (!name.empty()) {
@@ -114,8 +114,8 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
                 }
                 if (usable && database.configuration.hashVersion > NewestHashVersion) usable = false;
                 if (usable) {
-                    database.resolvePaths(&fileSystem, uint32_t(current), resolvedPathMaps[current], false, nullptr, &requestedPaths[current]);
-                    directoryHashVersions[current] = database.configuration.hashVersion;
+                    database.resolvePaths(&fileSystem, uint32_t(current), pack.resolvedPaths, false, nullptr, &pack.requestedPaths);
+                    pack.hashVersion = database.configuration.hashVersion;
                     versions.insert(database.configuration.hashVersion);
                     if (folderPack) editableDatabase = std::move(database);
                 } else {
@@ -155,11 +155,7 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
     }
 
     map.hashVersions.assign(versions.begin(), versions.end());
-    map.fileSystems = std::move(fileSystems);
-    map.resolvedPathMaps = std::move(resolvedPathMaps);
-    map.directoryHashVersions = std::move(directoryHashVersions);
-    map.requestedPaths = std::move(requestedPaths);
-    map.pendingStreams.assign(count, {});
+    map.packs = std::move(packs);
     map.databaseEditable = editable;
     map.database = editable ? std::move(editableDatabase) : ReplacementDatabase();
 
@@ -168,7 +164,7 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
         {
             std::lock_guard streamLock(streamMutex);
             for (uint32_t i = 0; i < count; i++) {
-                for (const std::string &path : map.requestedPaths[i]) {
+                for (const std::string &path : map.packs[i].requestedPaths) {
                     streamRequests.push_back({i, path, true, packGeneration});
                     queued = true;
                 }
@@ -201,10 +197,6 @@ void TextureCache::clearReplacementDirectories() {
     ReplacementMap &map = textureMap.replacementMap;
     textureMap.clearReplacements();
     map.clear(textureMap.pendingDeletions);
-    map.requestedPaths.clear();
-    map.fileSystems.clear();
-    map.resolvedPathMaps.clear();
-    map.directoryHashVersions.clear();
     map.database = ReplacementDatabase();
 }
 
@@ -222,59 +214,53 @@ void TextureCache::reloadReplacements(bool clearPending, uint64_t filterHash) {
     uploadWake.notify_all();
 }
 
-void setReplacementTextureOperationOrShift(TextureCache &textureCache, uint64_t hash, ReplacementTexture texture) {
-    ReplacementMap &map = textureCache.textureMap.replacementMap;
+void TextureCache::setReplacementTextureOperationOrShift(uint64_t hash, ReplacementTexture texture) {
+    ReplacementMap &map = textureMap.replacementMap;
     map.database.addReplacement(texture);
-    if (map.resolvedPathMaps.empty()) return;
-    const auto found = map.resolvedPathMaps[0].find(hash);
-    if (found == map.resolvedPathMaps[0].end()) return;
+    if (map.packs.empty()) return;
+    const auto found = map.packs[0].resolvedPaths.find(hash);
+    if (found == map.packs[0].resolvedPaths.end()) return;
     ReplacementResolvedPath &resolved = found->second;
     resolved.databaseOperation = texture.operation;
     resolved.databaseShift = texture.shift;
     resolved.operation = map.database.resolveOperation(resolved.relativePath, texture.operation);
     resolved.shift = map.database.resolveShift(resolved.relativePath, texture.shift);
-    textureCache.reloadReplacements(false, hash);
+    reloadReplacements(false, hash);
 }
 
-namespace {
-
-// Changes one field of the database entry of hash and applies it; nothing without an editable
-// database or an entry.
-template <typename Change> void editEntry(TextureCache &cache, uint64_t hash, Change change) {
-    std::lock_guard lock(cache.cacheMutex);
-    ReplacementMap &map = cache.textureMap.replacementMap;
+template <typename Change> void TextureCache::editReplacementEntry(uint64_t hash, Change change) {
+    std::lock_guard lock(cacheMutex);
+    ReplacementMap &map = textureMap.replacementMap;
     if (!map.databaseEditable) return;
     ReplacementTexture texture = map.database.getReplacement(hash);
     if (texture.hashes.prism.empty()) return;
     change(texture);
-    setReplacementTextureOperationOrShift(cache, hash, texture);
+    setReplacementTextureOperationOrShift(hash, texture);
 }
 
-} // namespace
-
 void TextureCache::setReplacementShift(uint64_t hash, ReplacementShift shift) {
-    editEntry(*this, hash, [&](ReplacementTexture &texture) { texture.shift = shift; });
+    editReplacementEntry(hash, [&](ReplacementTexture &texture) { texture.shift = shift; });
 }
 
 void TextureCache::setReplacementOperation(uint64_t hash, ReplacementOperation operation) {
-    editEntry(*this, hash, [&](ReplacementTexture &texture) { texture.operation = operation; });
+    editReplacementEntry(hash, [&](ReplacementTexture &texture) { texture.operation = operation; });
 }
 
 void TextureCache::setReplacementDefaultShift(ReplacementShift shift) {
     std::lock_guard lock(cacheMutex);
     ReplacementMap &map = textureMap.replacementMap;
-    if (!map.databaseEditable || map.resolvedPathMaps.empty()) return;
+    if (!map.databaseEditable || map.packs.empty()) return;
     map.database.configuration.defaultShift = shift;
-    map.database.resolveShifts(map.resolvedPathMaps[0]);
+    map.database.resolveShifts(map.packs[0].resolvedPaths);
     reloadReplacements(false, 0);
 }
 
 void TextureCache::setReplacementDefaultOperation(ReplacementOperation operation) {
     std::lock_guard lock(cacheMutex);
     ReplacementMap &map = textureMap.replacementMap;
-    if (!map.databaseEditable || map.resolvedPathMaps.empty()) return;
+    if (!map.databaseEditable || map.packs.empty()) return;
     map.database.configuration.defaultOperation = operation;
-    map.database.resolveOperations(map.resolvedPathMaps[0]);
+    map.database.resolveOperations(map.packs[0].resolvedPaths);
     reloadReplacements(false, 0);
 }
 
@@ -283,7 +269,7 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath
     waitForGPUUploads();
     std::lock_guard lock(cacheMutex);
     ReplacementMap &map = textureMap.replacementMap;
-    if (!map.databaseEditable || map.fileSystems.empty() || map.resolvedPathMaps.empty() || !hasDevice() || !syncLoadCommandList || !syncLoadFence)
+    if (!map.databaseEditable || map.packs.empty() || !hasDevice() || !syncLoadCommandList || !syncLoadFence)
         return false;
     const std::optional<std::string> normalized = packRelativePath(relativePath);
     if (!normalized) {
@@ -292,7 +278,7 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath
         return false;
     }
     // Read under the '/' form too: the tools may hand over '\' separators, which name no folder here.
-    const FileSystem &fileSystem = *map.fileSystems[0];
+    const FileSystem &fileSystem = *map.packs[0].fileSystem;
     std::vector<uint8_t> bytes;
     if (fileSystem.getSize(*normalized) == 0 || !fileSystem.load(*normalized, bytes)) return false;
 
@@ -314,7 +300,7 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath
     entry.operation = ReplacementOperation::Auto;
     entry.shift = shift;
     map.database.addReplacement(entry);
-    ReplacementResolvedPath &resolved = map.resolvedPathMaps[0][hash];
+    ReplacementResolvedPath &resolved = map.packs[0].resolvedPaths[hash];
     resolved.directoryIndex = 0;
     resolved.hash = hash;
     resolved.relativePath = *normalized;
@@ -328,7 +314,7 @@ bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath
             // Counted like a streamed file whatever its operation: one counted flag, which every
             // slot showing it takes, so it is never evicted while shown.
             streamResults.push_back({texture, 0, *normalized, false, packGeneration});
-            map.pendingStreams[0][*normalized][hash] = resolved;
+            map.packs[0].pendingStreams[*normalized][hash] = resolved;
         } else {
             pendingResolutions.push_back(resolved);
         }

@@ -119,6 +119,14 @@ void TextureCache::decrementLock() {
     if (lockCount == 0) textureMap.deletePending();
 }
 
+void TextureCache::toggleReplacements() {
+    // Flipped from the thread that delivers input events while the frame renderer reads it.
+    std::atomic<bool> &flag = textureMap.replacementsEnabled;
+    bool value = flag.load();
+    while (!flag.compare_exchange_weak(value, !value)) {
+    }
+}
+
 void TextureCache::setReplacementPoolMaxSize(uint64_t bytes) {
     std::lock_guard lock(cacheMutex);
     textureMap.replacementMap.maxPoolSize = bytes;
@@ -134,9 +142,9 @@ void TextureCache::getReplacementPoolStats(uint64_t &used, uint64_t &cached, uin
 
 bool TextureCache::hasReplacement(uint64_t hash) {
     std::lock_guard lock(cacheMutex);
-    const auto &maps = textureMap.replacementMap.resolvedPathMaps;
-    for (auto it = maps.rbegin(); it != maps.rend(); ++it) {
-        if (it->count(hash) != 0) return true;
+    const auto &packs = textureMap.replacementMap.packs;
+    for (auto it = packs.rbegin(); it != packs.rend(); ++it) {
+        if (it->resolvedPaths.count(hash) != 0) return true;
     }
     return false;
 }
@@ -177,13 +185,16 @@ void TextureCache::acceptStreamResults(std::vector<StreamResult> &results, std::
         }
         // A failed load (the stream thread has said why): the file is asked for again when a
         // texture next resolves to it, and the slots waiting for it keep what they show.
+        ReplacementPack *pack = map.pack(result.directoryIndex);
         if (result.texture == nullptr) {
-            if (result.directoryIndex < map.requestedPaths.size()) map.requestedPaths[result.directoryIndex].erase(result.relativePath);
-            if (result.directoryIndex < map.pendingStreams.size()) map.pendingStreams[result.directoryIndex].erase(result.relativePath);
+            if (pack != nullptr) {
+                pack->requestedPaths.erase(result.relativePath);
+                pack->pendingStreams.erase(result.relativePath);
+            }
             continue;
         }
         // A load for packs since unloaded, or for a path a stall load already added: the newcomer goes.
-        if (result.directoryIndex >= map.requestedPaths.size() || map.getFromRelativePath(result.directoryIndex, result.relativePath) != nullptr) {
+        if (pack == nullptr || map.getFromRelativePath(result.directoryIndex, result.relativePath) != nullptr) {
             delete result.texture;
             result.texture = nullptr;
         } else {
@@ -194,8 +205,8 @@ void TextureCache::acceptStreamResults(std::vector<StreamResult> &results, std::
             }
             finalBarriers.push_back({result.texture->texture.get(), RL::SHADER_READ});
         }
-        if (result.directoryIndex >= map.pendingStreams.size()) continue;
-        auto &pending = map.pendingStreams[result.directoryIndex];
+        if (pack == nullptr) continue;
+        auto &pending = pack->pendingStreams;
         const auto waiting = pending.find(result.relativePath);
         if (waiting == pending.end()) continue;
         for (const auto &[hash, resolution] : waiting->second) resolutions.push_back(resolution);
@@ -208,7 +219,8 @@ void TextureCache::resolveReplacements(const std::vector<ReplacementResolvedPath
     ReplacementMap &map = textureMap.replacementMap;
     std::vector<uint8_t> bytes;
     for (const ReplacementResolvedPath &r : resolutions) {
-        if (r.directoryIndex >= map.requestedPaths.size() || r.directoryIndex >= map.fileSystems.size() || !map.fileSystems[r.directoryIndex]) continue;
+        ReplacementPack *pack = map.pack(r.directoryIndex);
+        if (pack == nullptr || !pack->fileSystem) continue;
         if (Texture *loaded = map.getFromRelativePath(r.directoryIndex, r.relativePath)) {
             // The slot counts a reference exactly when the texture is a counted one.
             records.push_back({r.hash, loaded, r.shift, map.isCounted(loaded)});
@@ -224,18 +236,18 @@ void TextureCache::resolveReplacements(const std::vector<ReplacementResolvedPath
                     lowMip->second.transitioned = true;
                 }
             }
-            if (map.requestedPaths[r.directoryIndex].insert(r.relativePath).second) {
+            if (pack->requestedPaths.insert(r.relativePath).second) {
                 {
                     std::lock_guard lock(streamMutex);
                     streamRequests.push_back({r.directoryIndex, r.relativePath, false, packGeneration});
                 }
                 streamWake.notify_all();
             }
-            map.pendingStreams[r.directoryIndex][r.relativePath][r.hash] = r;
+            pack->pendingStreams[r.relativePath][r.hash] = r;
             if (placeholder != nullptr) records.push_back({r.hash, placeholder, r.shift, false});
             continue;
         }
-        if (!map.fileSystems[r.directoryIndex]->load(r.relativePath, bytes)) {
+        if (!pack->fileSystem->load(r.relativePath, bytes)) {
             fprintf(stderr, "[WARN] [TEZO/Prism] Texture pack file %s could not be read; it is not shown.\n", r.relativePath.c_str());
             continue;
         }
@@ -442,7 +454,7 @@ void TextureCache::addResolvedPaths(uint64_t hash, uint32_t width, uint32_t heig
                                     const std::vector<uint8_t> &tmemBytes, bool needsDecode, std::vector<ReplacementResolvedPath> &resolvedPaths,
                                     uint64_t filterHash) {
     const ReplacementMap &map = textureMap.replacementMap;
-    if (map.resolvedPathMaps.empty()) return;
+    if (map.packs.empty()) return;
     uint64_t versionHashes[TMEMHasher::CurrentVersion + 1] = {};
     for (uint32_t version : map.hashVersions) {
         if (version > TMEMHasher::CurrentVersion) continue;
@@ -450,13 +462,14 @@ void TextureCache::addResolvedPaths(uint64_t hash, uint32_t width, uint32_t heig
         const bool rehash = version < TMEMHasher::CurrentVersion && needsDecode && tmemBytes.size() == TMEMByteCount;
         versionHashes[version] = rehash ? TMEMHasher::hash(tmemBytes.data(), loadTile, uint16_t(width), uint16_t(height), tlut, version) : hash;
     }
-    for (size_t i = map.resolvedPathMaps.size(); i-- > 0;) {
-        const uint32_t version = i < map.directoryHashVersions.size() ? map.directoryHashVersions[i] : TMEMHasher::CurrentVersion;
+    for (size_t i = map.packs.size(); i-- > 0;) {
+        const ReplacementPack &pack = map.packs[i];
+        const uint32_t version = pack.hashVersion;
         if (version > TMEMHasher::CurrentVersion) continue;
         const uint64_t h = versionHashes[version];
         if (filterHash != 0 && h != filterHash) continue;
-        const auto found = map.resolvedPathMaps[i].find(h);
-        if (found != map.resolvedPathMaps[i].end()) {
+        const auto found = pack.resolvedPaths.find(h);
+        if (found != pack.resolvedPaths.end()) {
             // Filed under the texture's own hash, which names its slot: a pack of an older hash
             // version knows it by another.
             resolvedPaths.push_back(found->second);
@@ -521,9 +534,8 @@ void TextureCache::StreamThread::loop() {
         if (!taken) continue;
         const TimePoint start = Timer::current();
         // The file systems are replaced only after every stream thread is idle.
-        const auto &fileSystems = cache->textureMap.replacementMap.fileSystems;
-        const bool loaded = request.directoryIndex < fileSystems.size() && fileSystems[request.directoryIndex] &&
-                            fileSystems[request.directoryIndex]->load(request.relativePath, bytes);
+        const ReplacementPack *pack = cache->textureMap.replacementMap.pack(request.directoryIndex);
+        const bool loaded = pack != nullptr && pack->fileSystem && pack->fileSystem->load(request.relativePath, bytes);
         cache->addStreamLoadTime(uint64_t(std::max<int64_t>(0, Timer::deltaMicroseconds(start, Timer::current()))));
         Texture *texture = nullptr;
         if (!loaded) {

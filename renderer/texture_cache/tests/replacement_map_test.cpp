@@ -48,8 +48,8 @@ TEST(ReplacementMap, EvictionTakesTheLongestUnusedFirstAndStopsAtTheBudget) {
     for (const auto &c : cases) {
         ReplacementMap map;
         Texture *old = sized(300), *released = sized(300), *used = sized(400), *preloaded = sized(50);
-        map.requestedPaths.resize(1);
-        for (const char *p : {"old", "released", "used", "preloaded"}) map.requestedPaths[0].insert(p);
+        map.packs.resize(1);
+        for (const char *p : {"old", "released", "used", "preloaded"}) map.packs[0].requestedPaths.insert(p);
         map.addLoadedTexture(old, 0, "old", true);
         map.addLoadedTexture(released, 0, "released", true);
         map.addLoadedTexture(used, 0, "used", true);
@@ -72,7 +72,7 @@ TEST(ReplacementMap, EvictionTakesTheLongestUnusedFirstAndStopsAtTheBudget) {
         for (const char *p : c.evicted) {
             EXPECT_EQ(map.getFromRelativePath(0, p), nullptr) << c.name;
             // The file can be requested again.
-            EXPECT_EQ(map.requestedPaths[0].count(p), 0u) << c.name;
+            EXPECT_EQ(map.packs[0].requestedPaths.count(p), 0u) << c.name;
         }
         EXPECT_EQ(map.getFromRelativePath(0, "used"), used) << c.name;
         EXPECT_EQ(map.getFromRelativePath(0, "preloaded"), preloaded) << c.name;
@@ -87,11 +87,10 @@ TEST(ReplacementMap, ClearHandsOverEveryTextureAndForgetsThePackLocations) {
     map.addLoadedTexture(counted, 0, "a", true);
     map.addLoadedTexture(preloaded, 1, "b", false);
     map.lowMipCacheTextures["c"] = {lowMip, false};
-    map.pendingStreams.resize(2);
     map.directories = {{"packs/a", ""}, {"packs/b.rtz", "inner"}};
-    map.resolvedPathMaps.resize(2);
-    map.requestedPaths.resize(2);
-    map.directoryHashVersions = {5, 0};
+    map.packs.resize(2);
+    map.packs[0].hashVersion = 5;
+    map.packs[1].pendingStreams["b"][0xB] = {1, 0xB, "b"};
     map.databaseEditable = true;
     std::vector<Texture *> deleted;
     map.clear(deleted);
@@ -101,22 +100,20 @@ TEST(ReplacementMap, ClearHandsOverEveryTextureAndForgetsThePackLocations) {
     EXPECT_EQ(map.usedPoolSize, 0u);
     EXPECT_EQ(map.cachedPoolSize, 0u);
     EXPECT_EQ(map.maxPoolSize, 1234u);
-    EXPECT_TRUE(map.pendingStreams.empty());
     EXPECT_TRUE(map.unreferencedList.empty());
     EXPECT_TRUE(map.directories.empty());
     EXPECT_FALSE(map.databaseEditable);
-    // The lookup state of the last load stays until the next load replaces it.
-    EXPECT_EQ(map.resolvedPathMaps.size(), 2u);
-    EXPECT_EQ(map.requestedPaths.size(), 2u);
-    EXPECT_EQ(map.directoryHashVersions.size(), 2u);
+    // The packs go with their lookup state: nothing of the last load answers.
+    EXPECT_TRUE(map.packs.empty());
+    EXPECT_EQ(map.pack(0), nullptr);
     for (Texture *t : deleted) delete t;
 }
 
 TEST(ReplacementMap, UnusedDatabaseEntriesGoAndTheRestSaves) {
     ReplacementMap map;
-    map.resolvedPathMaps.resize(1);
-    map.resolvedPathMaps[0][0xA] = {0, 0xA, "a.png"};
-    map.resolvedPathMaps[0][0xB] = {0, 0xB, ""};
+    map.packs.resize(1);
+    map.packs[0].resolvedPaths[0xA] = {0, 0xA, "a.png"};
+    map.packs[0].resolvedPaths[0xB] = {0, 0xB, ""};
     const auto entry = [](const char *path, const char *hash) {
         ReplacementTexture t;
         t.path = path;

@@ -9,6 +9,7 @@
 #include "cpu_reference.h"
 #include "program_harness.h"
 #include "prism/texture_cache/texture_cache.h"
+#include "texture_cache_probe.h"
 
 namespace Prism {
 namespace {
@@ -147,9 +148,9 @@ TEST_F(TextureCacheGpu, FiveHundredUploadsOverThreeHundredFramesDecodeLikeTheCpu
         }
         evictedCount += evicted.size();
         // Evicted textures wait for the lock count to return to 0.
-        EXPECT_EQ(cache.textureMap.pendingDeletions.size(), evicted.size());
+        EXPECT_EQ(TextureCacheProbe::map(cache).pendingDeletions.size(), evicted.size());
         cache.decrementLock();
-        EXPECT_TRUE(cache.textureMap.pendingDeletions.empty());
+        EXPECT_TRUE(TextureCacheProbe::map(cache).pendingDeletions.empty());
         for (auto &q : queued) all.push_back(std::move(q));
     }
     EXPECT_EQ(all.size(), 500u);

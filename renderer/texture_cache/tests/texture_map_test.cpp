@@ -4,6 +4,7 @@
 
 #include "prism/texture_cache/texture_cache.h"
 #include "prism/texture_cache/texture_map.h"
+#include "texture_cache_probe.h"
 
 namespace Prism {
 namespace {
@@ -166,11 +167,11 @@ TEST(TextureUploadQueue, ByteCountsOutsideTMEMAndNegativeSizesAreRefused) {
         cache.queueGPUUploadTMEM(1, 1, bytes.data(), c.byteCount, c.width, c.height, 0, LoadTile(), true);
         const std::string warning = testing::internal::GetCapturedStderr();
         expected += c.queued ? 1 : 0;
-        ASSERT_EQ(cache.uploadQueue.size(), expected) << c.byteCount;
+        ASSERT_EQ(TextureCacheProbe::uploads(cache).size(), expected) << c.byteCount;
         EXPECT_EQ(warning.empty(), c.queued) << warning;
     }
-    EXPECT_EQ(cache.uploadQueue[0].tmemBytes.size(), 4096u);
-    EXPECT_TRUE(cache.uploadQueue[1].tmemBytes.empty());
+    EXPECT_EQ(TextureCacheProbe::uploads(cache)[0].tmemBytes.size(), 4096u);
+    EXPECT_TRUE(TextureCacheProbe::uploads(cache)[1].tmemBytes.empty());
 }
 
 } // namespace

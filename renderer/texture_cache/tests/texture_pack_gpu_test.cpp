@@ -7,6 +7,7 @@
 #include "program_harness.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "texture_file_builders.h"
+#include "texture_cache_probe.h"
 #include <nlohmann/json.hpp>
 
 namespace Prism {
@@ -59,11 +60,11 @@ class PackOnGpu : public prism_test::ProgramTest, public ::testing::WithParamInt
     }
     // Puts the loaded pack behind a gate; the stream threads are idle after a load.
     void gatePack() {
-        std::lock_guard lock(cache->cacheMutex);
-        auto &fileSystems = cache->textureMap.replacementMap.fileSystems;
-        auto gated = std::make_unique<GatedFileSystem>(std::move(fileSystems[0]), false);
+        const auto lock = TextureCacheProbe::lock(*cache);
+        std::unique_ptr<FileSystem> &fileSystem = TextureCacheProbe::replacements(*cache).packs[0].fileSystem;
+        auto gated = std::make_unique<GatedFileSystem>(std::move(fileSystem), false);
         gate = gated.get();
-        fileSystems[0] = std::move(gated);
+        fileSystem = std::move(gated);
     }
     void upload(uint64_t hash) {
         const std::vector<uint8_t> tmem(TMEMByteCount, uint8_t(hash));
@@ -79,9 +80,9 @@ class PackOnGpu : public prism_test::ProgramTest, public ::testing::WithParamInt
         float3 sizes;
         bool replaced = false, mipmaps = false, half = false;
         if (!cache->useTexture(hash, 1, slot, scale, sizes, replaced, mipmaps, half) || !replaced) return nullptr;
-        std::lock_guard lock(cache->cacheMutex);
-        if (counted != nullptr) *counted = cache->textureMap.replacementCounted[slot];
-        return cache->textureMap.replacements[slot];
+        const auto lock = TextureCacheProbe::lock(*cache);
+        if (counted != nullptr) *counted = TextureCacheProbe::map(*cache).replacementCounted[slot];
+        return TextureCacheProbe::map(*cache).replacements[slot];
     }
     std::vector<uint8_t> pixels(Texture *texture) {
         return prism_test::readTexture(device(), worker, texture->texture.get(), texture->width, texture->height, 4);
@@ -97,7 +98,7 @@ TEST_P(PackOnGpu, FilesReplaceTheirSlotsByOperation) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(cache->loadReplacementDirectory(buildPack(folder)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(cache->textureMap.replacementMap.databaseEditable, !GetParam());
+    EXPECT_EQ(TextureCacheProbe::replacements(*cache).databaseEditable, !GetParam());
     upload(StallHash);
     upload(PreloadHash);
     Texture *stall = shown(StallHash), *preload = shown(PreloadHash);
@@ -107,8 +108,8 @@ TEST_P(PackOnGpu, FilesReplaceTheirSlotsByOperation) {
     uint64_t used = 0, cached = 0, maximum = 0;
     cache->getReplacementPoolStats(used, cached, maximum);
     {
-        std::lock_guard lock(cache->cacheMutex);
-        const Texture *lowMip = cache->textureMap.replacementMap.lowMipCacheTextures.at("str/0000000000000053.png").texture;
+        const auto lock = TextureCacheProbe::lock(*cache);
+        const Texture *lowMip = TextureCacheProbe::replacements(*cache).lowMipCacheTextures.at("str/0000000000000053.png").texture;
         EXPECT_EQ(cached, stall->memorySize + preload->memorySize + lowMip->memorySize);
     }
     EXPECT_EQ(used, cached);
@@ -175,10 +176,10 @@ TEST_P(PackOnGpu, AddedFilesResolvingToPreloadAreCountedOnceAndKeptWhileShown) {
     EXPECT_EQ(cached - cachedBefore, added->memorySize);
     EXPECT_EQ(used - usedBefore, added->memorySize);
     {
-        std::lock_guard lock(cache->cacheMutex);
-        const ReplacementMap &map = cache->textureMap.replacementMap;
-        EXPECT_EQ(map.resolvedPathMaps[0].at(0x60).operation, ReplacementOperation::Preload);
-        EXPECT_EQ(map.resolvedPathMaps[0].at(0x60).relativePath, "pre/extra.png");
+        const auto lock = TextureCacheProbe::lock(*cache);
+        const ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+        EXPECT_EQ(map.packs[0].resolvedPaths.at(0x60).operation, ReplacementOperation::Preload);
+        EXPECT_EQ(map.packs[0].resolvedPaths.at(0x60).relativePath, "pre/extra.png");
         EXPECT_EQ(map.database.getReplacement(uint64_t(0x60)).path, "pre/extra");
     }
     // Budget 0: nothing shown is evicted.

@@ -15,6 +15,7 @@
 #include "prism/texture_cache/replacement_paths.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "tezo_test/allocation_watch.h"
+#include "texture_cache_probe.h"
 
 namespace Prism {
 namespace {
@@ -362,7 +363,7 @@ class PackLoading : public ::testing::Test {
   protected:
     TestFolder folder;
     TextureCache cache{nullptr, nullptr, 0, nullptr};
-    ReplacementMap &map = cache.textureMap.replacementMap;
+    ReplacementMap &map = TextureCacheProbe::replacements(cache);
 
     fs::path pack(const std::string &name, const Files &files) {
         writeFolder(folder.path / name, files);
@@ -370,9 +371,8 @@ class PackLoading : public ::testing::Test {
         return folder.path / name;
     }
     bool resolves(uint64_t hash, std::string *path = nullptr, uint64_t filter = 0, const std::vector<uint8_t> &tmem = {}, bool decode = false) {
-        std::lock_guard lock(cache.cacheMutex);
         std::vector<ReplacementResolvedPath> out;
-        cache.addResolvedPaths(hash, 8, 8, 0, LoadTile{}, tmem, decode, out, filter);
+        TextureCacheProbe::addResolvedPaths(cache, hash, 8, 8, 0, LoadTile{}, tmem, decode, out, filter);
         if (path != nullptr && !out.empty()) *path = out[0].relativePath;
         return !out.empty();
     }
@@ -404,7 +404,11 @@ TEST_F(PackLoading, LocationsLoadInOrderAndTheLaterPackWins) {
         EXPECT_TRUE(cache.loadReplacementDirectories(c.directories));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(map.databaseEditable, c.editable);
-        EXPECT_EQ(map.pendingStreams.size(), c.directories.size());
+        ASSERT_EQ(map.packs.size(), c.directories.size());
+        for (size_t i = 0; i < map.packs.size(); i++) {
+            EXPECT_EQ(map.packs[i].directory.path, c.directories[i].path) << i;
+            EXPECT_NE(map.packs[i].fileSystem, nullptr) << i;
+        }
         EXPECT_EQ(map.directories.size(), c.directories.size());
         if (!c.editable) {
             EXPECT_TRUE(map.database.textures.empty());
@@ -421,7 +425,7 @@ TEST_F(PackLoading, LocationsLoadInOrderAndTheLaterPackWins) {
     cache.clearReplacementDirectories();
     EXPECT_FALSE(cache.hasReplacement(0x10));
     EXPECT_FALSE(resolves(0x10));
-    EXPECT_TRUE(map.fileSystems.empty());
+    EXPECT_TRUE(map.packs.empty());
     EXPECT_TRUE(map.database.textures.empty());
     EXPECT_FALSE(map.databaseEditable);
 }
@@ -476,6 +480,7 @@ TEST_F(PackLoading, FailedLocationsLeaveNothingLoaded) {
         EXPECT_FALSE(map.databaseEditable);
         EXPECT_TRUE(map.database.textures.empty());
         EXPECT_EQ(map.directories.size(), c.directories.size());
+        EXPECT_TRUE(map.packs.empty()) << "a failed load keeps no pack";
         EXPECT_FALSE(cache.saveReplacementDatabase());
     }
 }
@@ -583,11 +588,11 @@ TEST_F(PackLoading, EditsApplyToTheDatabaseAndThePackZeroResolutions) {
     ASSERT_TRUE(cache.loadReplacementDirectory({folder.path / "z.rtz", ""}));
     cache.setReplacementOperation(0x10, ReplacementOperation::Stall);
     cache.setReplacementDefaultShift(ReplacementShift::None);
-    EXPECT_EQ(map.resolvedPathMaps[0].at(0x10).operation, ReplacementOperation::Stream);
+    EXPECT_EQ(map.packs[0].resolvedPaths.at(0x10).operation, ReplacementOperation::Stream);
     EXPECT_FALSE(cache.saveReplacementDatabase());
 
     ASSERT_TRUE(cache.loadReplacementDirectory({only, ""}));
-    auto &resolved = map.resolvedPathMaps[0];
+    auto &resolved = map.packs[0].resolvedPaths;
     cache.setReplacementOperation(0x10, ReplacementOperation::Preload);
     EXPECT_EQ(resolved.at(0x10).operation, ReplacementOperation::Preload);
     EXPECT_EQ(resolved.at(0x10).databaseOperation, ReplacementOperation::Preload);

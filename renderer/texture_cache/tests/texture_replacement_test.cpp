@@ -11,6 +11,7 @@
 #include "prism/common/tmem_hasher.h"
 #include "prism/texture_cache/texture_cache.h"
 #include "texture_file_builders.h"
+#include "texture_cache_probe.h"
 
 namespace Prism {
 namespace {
@@ -33,14 +34,14 @@ class Replacements : public prism_test::ProgramTest {
         cache = std::make_unique<TextureCache>(worker, copyWorker.get(), 1, library);
         auto owned = std::make_unique<GatedFileSystem>(std::make_unique<FileSystemDirectory>(folder));
         pack = owned.get();
-        std::lock_guard lock(cache->cacheMutex);
-        ReplacementMap &map = cache->textureMap.replacementMap;
-        map.fileSystems.push_back(std::move(owned));
-        map.resolvedPathMaps.resize(1);
-        map.directoryHashVersions = {5};
+        const auto lock = TextureCacheProbe::lock(*cache);
+        ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+        ReplacementPack &loaded = map.packs.emplace_back();
+        loaded.directory = {folder, ""};
+        loaded.fileSystem = std::move(owned);
+        loaded.hashVersion = 5;
+        map.directories = {loaded.directory};
         map.hashVersions = {5};
-        map.requestedPaths.resize(1);
-        map.pendingStreams.resize(1);
     }
     void TearDown() override {
         if (pack) pack->release();
@@ -50,8 +51,8 @@ class Replacements : public prism_test::ProgramTest {
         prism_test::ProgramTest::TearDown();
     }
     void resolve(uint64_t hash, const std::string &path, ReplacementOperation operation, ReplacementShift shift = ReplacementShift::Half) {
-        std::lock_guard lock(cache->cacheMutex);
-        cache->textureMap.replacementMap.resolvedPathMaps[0][hash] = {0, hash, path, operation, operation, shift, shift};
+        const auto lock = TextureCacheProbe::lock(*cache);
+        TextureCacheProbe::replacements(*cache).packs[0].resolvedPaths[hash] = {0, hash, path, operation, operation, shift, shift};
     }
     void upload(uint64_t hash, uint32_t size = 8) {
         const std::vector<uint8_t> tmem(TMEMByteCount, uint8_t(hash));
@@ -72,8 +73,8 @@ class Replacements : public prism_test::ProgramTest {
         float2 scale;
         bool mipmaps = false;
         u.found = cache->useTexture(hash, 1, slot, scale, u.sizes, u.replaced, mipmaps, u.halfShift);
-        std::lock_guard lock(cache->cacheMutex);
-        u.replacement = u.found ? cache->textureMap.replacements[slot] : nullptr;
+        const auto lock = TextureCacheProbe::lock(*cache);
+        u.replacement = u.found ? TextureCacheProbe::map(*cache).replacements[slot] : nullptr;
         return u;
     }
     // Lets the stream threads finish and the upload thread take their results.
@@ -105,12 +106,10 @@ TEST_F(Replacements, StallLoadsAtOnceAndPreloadsStayUncounted) {
 
     // A preload: queued as the pack loader queues it, then shown uncounted.
     {
-        std::lock_guard lock(cache->cacheMutex);
-        cache->textureMap.replacementMap.requestedPaths[0].insert("pre.png");
-        std::lock_guard streams(cache->streamMutex);
-        cache->streamRequests.push_back({0, "pre.png", true});
+        const auto lock = TextureCacheProbe::lock(*cache);
+        TextureCacheProbe::replacements(*cache).packs[0].requestedPaths.insert("pre.png");
     }
-    cache->streamWake.notify_all();
+    TextureCacheProbe::requestStream(*cache, 0, "pre.png", true);
     cache->waitForAllStreamThreads(false);
     resolve(0xB, "pre.png", ReplacementOperation::Preload, ReplacementShift::None);
     upload(0xB);
@@ -118,9 +117,9 @@ TEST_F(Replacements, StallLoadsAtOnceAndPreloadsStayUncounted) {
     ASSERT_TRUE(u.replaced);
     EXPECT_FALSE(u.halfShift);
     {
-        std::lock_guard lock(cache->cacheMutex);
-        EXPECT_FALSE(cache->textureMap.replacementCounted[cache->textureMap.hashToSlot.at(0xB)]);
-        EXPECT_FALSE(cache->textureMap.replacementMap.isCounted(u.replacement));
+        const auto lock = TextureCacheProbe::lock(*cache);
+        EXPECT_FALSE(TextureCacheProbe::map(*cache).replacementCounted[TextureCacheProbe::map(*cache).hashToSlot.at(0xB)]);
+        EXPECT_FALSE(TextureCacheProbe::replacements(*cache).isCounted(u.replacement));
     }
     cache->getReplacementPoolStats(used, cached, maximum);
     EXPECT_EQ(cached, 2048u);
@@ -131,8 +130,7 @@ TEST_F(Replacements, StallLoadsAtOnceAndPreloadsStayUncounted) {
     EXPECT_TRUE(use(0xA).replaced && use(0xB).replaced);
     EXPECT_EQ(pack->recorded(), (std::vector<std::string>{"stall.png", "pre.png"}));
     // Only the streamed file counts as a stream load.
-    std::lock_guard lock(cache->streamTimeMutex);
-    EXPECT_EQ(cache->streamLoadCount, 1u);
+    EXPECT_EQ(TextureCacheProbe::streamLoadCount(*cache), 1u);
 }
 
 TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
@@ -140,11 +138,11 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     const auto lowMips = lowMipCache({rgbaLowMip("s1.png", 2, 2, 1, 9)});
     std::unique_ptr<rhi::RenderBuffer> staging;
     {
-        std::lock_guard lock(cache->cacheMutex);
+        const auto lock = TextureCacheProbe::lock(*cache);
         uint64_t total = 0;
         std::string reason;
         RenderWorkerExecution exec(worker);
-        ASSERT_TRUE(TextureCache::setLowMipCache(device(), worker->commandList.get(), lowMips.data(), lowMips.size(), staging, cache->textureMap.replacementMap.lowMipCacheTextures, total, reason));
+        ASSERT_TRUE(TextureCache::setLowMipCache(device(), worker->commandList.get(), lowMips.data(), lowMips.size(), staging, TextureCacheProbe::replacements(*cache).lowMipCacheTextures, total, reason));
     }
     pack->close();
     resolve(0x1, "s1.png", ReplacementOperation::Stream);
@@ -154,8 +152,8 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     upload(0x2);
     Texture *placeholder = nullptr;
     {
-        std::lock_guard lock(cache->cacheMutex);
-        placeholder = cache->textureMap.replacementMap.lowMipCacheTextures.at("s1.png").texture;
+        const auto lock = TextureCacheProbe::lock(*cache);
+        placeholder = TextureCacheProbe::replacements(*cache).lowMipCacheTextures.at("s1.png").texture;
     }
     for (uint64_t h : {0x1, 0x2}) {
         const Use u = use(h);
@@ -164,11 +162,11 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
         EXPECT_EQ(u.sizes, float3(2, 2, 1)) << h;
     }
     {
-        std::lock_guard lock(cache->cacheMutex);
-        ReplacementMap &map = cache->textureMap.replacementMap;
+        const auto lock = TextureCacheProbe::lock(*cache);
+        ReplacementMap &map = TextureCacheProbe::replacements(*cache);
         EXPECT_TRUE(map.lowMipCacheTextures.at("s1.png").transitioned);
-        EXPECT_EQ(map.pendingStreams[0].at("s1.png").size(), 2u);
-        EXPECT_FALSE(cache->textureMap.replacementCounted[cache->textureMap.hashToSlot.at(0x1)]);
+        EXPECT_EQ(map.packs[0].pendingStreams.at("s1.png").size(), 2u);
+        EXPECT_FALSE(TextureCacheProbe::map(*cache).replacementCounted[TextureCacheProbe::map(*cache).hashToSlot.at(0x1)]);
     }
     // Three more files asked for while the only stream thread is held: loaded newest first.
     resolve(0x3, "a.png", ReplacementOperation::Stream);
@@ -186,9 +184,9 @@ TEST_F(Replacements, StreamsShowTheLowMipPlaceholderThenTheFileNewestFirst) {
     }
     EXPECT_EQ(use(0x1).replacement, use(0x2).replacement);
     EXPECT_EQ(prism_test::readTexture(device(), worker, use(0x1).replacement->texture.get(), 4, 4, 4), rgbaImage(4, 4, 2));
-    std::lock_guard lock(cache->cacheMutex);
-    ReplacementMap &map = cache->textureMap.replacementMap;
-    EXPECT_TRUE(map.pendingStreams[0].empty());
+    const auto lock = TextureCacheProbe::lock(*cache);
+    ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+    EXPECT_TRUE(map.packs[0].pendingStreams.empty());
     EXPECT_EQ(map.entryMap.at(map.hashFromRelativePath(0, "s1.png")).references, 2u);
 }
 
@@ -202,11 +200,11 @@ TEST_F(Replacements, PacksOfOlderHashVersionsMatchByTheirOwnHash) {
         const uint64_t own = 0x100 + version;
         const uint64_t old = TMEMHasher::hash(tmem.data(), tile, 8, 8, 0, version);
         {
-            std::lock_guard lock(cache->cacheMutex);
-            ReplacementMap &map = cache->textureMap.replacementMap;
-            map.directoryHashVersions = {version};
+            const auto lock = TextureCacheProbe::lock(*cache);
+            ReplacementMap &map = TextureCacheProbe::replacements(*cache);
+            map.packs[0].hashVersion = version;
             map.hashVersions = {version};
-            map.resolvedPathMaps[0].clear();
+            map.packs[0].resolvedPaths.clear();
         }
         resolve(old, "stall.png", ReplacementOperation::Stall);
         cache->queueGPUUploadTMEM(own, 1, tmem.data(), int(tmem.size()), 8, 8, 0, tile, true);
@@ -237,10 +235,7 @@ TEST_F(Replacements, DestroyedWithStreamRequestsQueuedJoinsEveryThread) {
     std::thread releaser([destroyed, gate] {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < giveUp) {
-            {
-                std::lock_guard lock(destroyed->streamMutex);
-                if (destroyed->streamRequests.empty()) break;
-            }
+            if (TextureCacheProbe::streamRequestsEmpty(*destroyed)) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         gate->release();
@@ -261,18 +256,15 @@ TEST_F(Replacements, TexturesResolvedAgainWhileTheirFileStreamsWaitOnce) {
     pack->waitUntilHeld();
     upload(0x2);
     const auto pendingEntries = [&] {
-        std::lock_guard lock(cache->cacheMutex);
+        const auto lock = TextureCacheProbe::lock(*cache);
         size_t entries = 0;
-        for (const auto &[path, waiting] : cache->textureMap.replacementMap.pendingStreams[0]) entries += waiting.size();
+        for (const auto &[path, waiting] : TextureCacheProbe::replacements(*cache).packs[0].pendingStreams) entries += waiting.size();
         return entries;
     };
     int cycles = 0;
     for (int target : {1, 10, 200}) {
         for (; cycles < target; cycles++) {
-            {
-                std::lock_guard lock(cache->cacheMutex);
-                cache->reloadReplacements(false, 0);
-            }
+            TextureCacheProbe::reloadReplacements(*cache, false, 0);
             // An upload after the reload: it returns once the reload's resolutions are taken.
             upload(0xE000 + uint64_t(cycles));
         }
@@ -299,18 +291,15 @@ TEST_F(Replacements, AFailedLoadIsReportedAndAStreamRetried) {
     const std::string errors = testing::internal::GetCapturedStderr();
     for (const char *name : {"gone.png", "late.png"}) EXPECT_NE(errors.find(std::string(name) + " could not be read"), std::string::npos) << errors;
     {
-        std::lock_guard lock(cache->cacheMutex);
-        EXPECT_EQ(cache->textureMap.replacementMap.requestedPaths[0].count("late.png"), 0u);
-        EXPECT_TRUE(cache->textureMap.replacementMap.pendingStreams[0].empty());
+        const auto lock = TextureCacheProbe::lock(*cache);
+        EXPECT_EQ(TextureCacheProbe::replacements(*cache).packs[0].requestedPaths.count("late.png"), 0u);
+        EXPECT_TRUE(TextureCacheProbe::replacements(*cache).packs[0].pendingStreams.empty());
     }
     EXPECT_FALSE(use(0x1).replaced);
 
     const auto bytes = png(4, 4, rgbaImage(4, 4, 7));
     std::ofstream(folder / "late.png", std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    {
-        std::lock_guard lock(cache->cacheMutex);
-        cache->reloadReplacements(false, 0);
-    }
+    TextureCacheProbe::reloadReplacements(*cache, false, 0);
     upload(0x2);
     cache->waitForAllStreamThreads(false);
     upload(0xF001);

@@ -1,6 +1,7 @@
 // Which guest-memory ranges are frame buffers and what happened to them: lookups for texture
 // loads, the TMEM word ranges loaded from them, CPU writes noticed by hashing, write
-// timestamps, and the tile copies and reinterpretations that serve draws sampling them.
+// timestamps, and the textures of the tile copies and reinterpretations that serve draws
+// sampling them (their ids come from the frame state's TileCopyIds).
 // Not locked: the frame state's manager lives on the Gfx Thread, the shared one is used under
 // the shared resources' locks.
 #pragma once
@@ -53,12 +54,11 @@ struct FramebufferManager {
         uint64_t id = 0;
         std::unique_ptr<rhi::RenderTexture> texture;
         uint32_t textureWidth = 0, textureHeight = 0;
-        // The native size it was handed out for, rounded up to 32: what findTileCopyId matches.
-        uint32_t nativeWidth = 0, nativeHeight = 0;
         uint32_t address = 0;
         uint32_t left = 0, top = 0;
         uint32_t width = 0, height = 0;
-        uint64_t usedTimestamp = 0;
+        // The recycle count when an operation last named it: the least recent go first.
+        uint64_t lastUse = 0;
         bool ulScaleS = false, ulScaleT = false;
         pmath::uint2 texelShift;
         pmath::uint2 texelMask;
@@ -103,21 +103,19 @@ struct FramebufferManager {
         std::vector<rhi::RenderTexture *> textures;
     };
 
-    // Bounds the tile copies kept at resolution scales other than 1 (see findTileCopyId).
+    // Bounds the tile copies kept at resolution scales other than 1, where ids seldom fit the
+    // textures made for them.
     static constexpr size_t ScaledTileCopyLimit = 64;
 
     std::unordered_map<uint32_t, Framebuffer> framebuffers;
     std::map<uint64_t, TileCopy> tileCopies;
-    // This frame's reinterpretations: key of the source copy and reading to the copy that holds
-    // it; emptied by clearUsedTileCopies.
-    std::unordered_map<uint64_t, uint64_t> frameTileCopyIds;
     std::unique_ptr<rhi::RenderTexture> dummyTLUTTexture;
     std::unique_ptr<rhi::RenderTextureView> dummyTLUTView;
     std::vector<ReinterpretDescriptorSet> reinterpretDescriptorSets;
     uint32_t reinterpretDescriptorSetsUsed = 0;
     std::list<RegionTMEM> regionsTMEM;
     FramebufferChangePool changePool;
-    uint64_t usedTimestamp = 0;
+    uint64_t recycleCount = 0;
     uint64_t writeTimestamp = 0;
     // Ids of tile copies named by operations not yet recorded; never evicted.
     std::set<uint64_t> tileCopiesInFlight;
@@ -146,7 +144,6 @@ struct FramebufferManager {
     void synchronizeRegionsTMEM();
     CheckResult checkRegionsTMEM(uint32_t tmemStart, uint32_t tmemEnd, uint32_t lineWidth, uint8_t siz, uint8_t fmt, uint16_t,
                                  bool checkPalette, uint8_t palette) const;
-    uint64_t getUsedTimestamp() const { return usedTimestamp; }
     uint64_t nextWriteTimestamp() { return ++writeTimestamp; }
     void storeRAM(FramebufferStorage &storage, const RDRAMView &rdram, uint32_t pairIndex);
     void checkRAM(const RDRAMView &rdram, std::vector<Framebuffer *> &changed, bool updateHashes);
@@ -161,8 +158,11 @@ struct FramebufferManager {
     static uint64_t hashRAM(const Framebuffer &fb, const RDRAMView &rdram);
 
     // Tile copies and reinterpretations.
-    uint64_t findTileCopyId(uint32_t width, uint32_t height);
-    void clearUsedTileCopies();
+    // The copy an operation names, marked as used since the last recycle.
+    TileCopy &useTileCopy(uint64_t id);
+    // What the recorded operations used is drawn and waited for: the change pool is reused and,
+    // at resolution scales other than 1, the least recently used copies beyond the limit go.
+    void recycle();
     void destroyAllTileCopies();
     void resetOperations() { reinterpretDescriptorSetsUsed = 0; }
     void setupOperations(RenderWorker *worker, const std::vector<FramebufferOperation> &operations, pmath::float2 resolutionScale,

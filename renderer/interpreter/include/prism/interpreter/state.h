@@ -20,6 +20,7 @@
 #include "prism/gpu/framebuffer_manager.h"
 #include "prism/gpu/framebuffer_operation.h"
 #include "prism/gpu/render_target_manager.h"
+#include "prism/gpu/tile_copy_ids.h"
 #include "prism/interpreter/display_list.h"
 #include "prism/interpreter/draw_call.h"
 #include "prism/interpreter/framebuffer_pair.h"
@@ -94,6 +95,8 @@ struct State {
     std::unique_ptr<RDP> rdp;
     TextureManager textureManager;
     FramebufferManager framebufferManager;
+    // Tile-copy ids for this state's manager and the render thread's: issued here only.
+    TileCopyIds tileCopyIds;
     FramebufferChangePool framebufferChangePool;
     std::unique_ptr<FramebufferRenderer> framebufferRenderer;
     RenderTargetManager renderTargetManager;

@@ -1,6 +1,7 @@
 // Replacement textures of the loaded texture packs: the loaded files keyed by pack and path,
 // their reference counts, the pool counters with the eviction of unused textures, and the
-// per-pack lookup state (resolved paths, requested files, slots waiting for a streamed file).
+// loaded packs, each with its lookup state (resolved paths, requested files, slots waiting for a
+// streamed file).
 // No lock of its own: the texture cache's cacheMutex guards every call and every field.
 #pragma once
 
@@ -26,6 +27,22 @@ struct LowMipCacheTexture {
     bool transitioned = false;
 };
 
+// One loaded pack: its location, its files and what was looked up in it. A pack's index in
+// ReplacementMap::packs is the directory index its resolved paths, requests and textures carry.
+struct ReplacementPack {
+    ReplacementDirectory directory;
+    // Replaced only while no stream thread reads it; never null in a loaded pack.
+    std::unique_ptr<FileSystem> fileSystem;
+    // Texture hash (of the pack's hash version) to the file its database gives it.
+    std::unordered_map<uint64_t, ReplacementResolvedPath> resolvedPaths;
+    uint32_t hashVersion = 0;
+    // Files asked of the stream threads and not yet handed back or evicted.
+    std::unordered_set<std::string> requestedPaths;
+    // The slots waiting for a streamed file, by path and then by texture hash, so a texture
+    // resolved again while its file loads waits once.
+    std::unordered_map<std::string, std::unordered_map<uint64_t, ReplacementResolvedPath>> pendingStreams;
+};
+
 struct ReplacementMap {
     struct MapEntry {
         uint32_t directoryIndex = 0;
@@ -41,14 +58,9 @@ struct ReplacementMap {
     std::list<Texture *> unreferencedList;
     std::vector<uint32_t> hashVersions;
     std::unordered_map<std::string, LowMipCacheTexture> lowMipCacheTextures;
-    std::vector<std::unique_ptr<FileSystem>> fileSystems;
-    std::vector<std::unordered_map<uint64_t, ReplacementResolvedPath>> resolvedPathMaps;
-    std::vector<uint32_t> directoryHashVersions;
-    std::vector<std::unordered_set<std::string>> requestedPaths;
-    // Per pack: the slots waiting for a streamed file, by path and then by texture hash, so a
-    // texture resolved again while its file loads waits once.
-    std::vector<std::unordered_map<std::string, std::unordered_map<uint64_t, ReplacementResolvedPath>>> pendingStreams;
-    // The pack locations of the last load request; the per-pack vectors above follow its order.
+    // The loaded packs, later ones first in lookups; all or none of a load request's.
+    std::vector<ReplacementPack> packs;
+    // The pack locations of the last load request, also when it failed.
     std::vector<ReplacementDirectory> directories;
     uint64_t usedPoolSize = 0;
     uint64_t cachedPoolSize = 0;
@@ -62,6 +74,10 @@ struct ReplacementMap {
     ReplacementMap(const ReplacementMap &) = delete;
     ReplacementMap &operator=(const ReplacementMap &) = delete;
 
+    // The loaded pack of a directory index; null for an index of no loaded pack.
+    ReplacementPack *pack(uint32_t directoryIndex) { return directoryIndex < packs.size() ? &packs[directoryIndex] : nullptr; }
+    const ReplacementPack *pack(uint32_t directoryIndex) const { return directoryIndex < packs.size() ? &packs[directoryIndex] : nullptr; }
+
     uint64_t hashFromRelativePath(uint32_t directoryIndex, const std::string &relativePath) const;
     Texture *getFromRelativePath(uint32_t directoryIndex, const std::string &relativePath) const;
     // The caller adds a pack and path only while it has no entry.
@@ -71,7 +87,8 @@ struct ReplacementMap {
     void decrementReference(Texture *texture);
     // Trims the pool to its budget; the evicted textures go to evictedTextures for deferred deletion.
     void evict(std::vector<Texture *> &evictedTextures);
-    // Drops every loaded texture and the per-load state; texturesToDelete receives the textures.
+    // Drops every loaded texture, the packs and the per-load state; texturesToDelete receives
+    // the textures. No stream thread may be reading a pack.
     void clear(std::vector<Texture *> &texturesToDelete);
     // Drops the database entries that name no file: those without a path whose hash pack 0 did not resolve.
     void removeUnusedEntriesFromDatabase();

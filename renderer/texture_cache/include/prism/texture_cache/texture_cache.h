@@ -44,6 +44,81 @@ namespace Prism {
 struct TextureCache {
     using Texture = Prism::Texture;
 
+    TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, uint32_t streamThreadCount, const ShaderLibrary *library);
+    ~TextureCache();
+    TextureCache(const TextureCache &) = delete;
+    TextureCache &operator=(const TextureCache &) = delete;
+
+    // Queues one upload: a decoded texture, raw TMEM (zeroed tile, tlut 0, no decode) or an empty
+    // texture (no bytes). A byte count outside 0..4096 is refused with a warning.
+    void queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t *bytes, int byteCount, int width, int height, uint32_t tlut,
+                            const LoadTile &tile, bool decodeTMEM);
+    // Returns when every upload queued before the call is in the texture map.
+    void waitForGPUUploads();
+    bool useTexture(uint64_t hash, uint64_t frame, uint32_t &slot, float2 &scale, float3 &sizes, bool &replaced, bool &hasMipmaps, bool &halfShift);
+    bool useTexture(uint64_t hash, uint64_t frame, uint32_t &slot);
+    Texture *getTexture(uint32_t slot);
+    bool evict(uint64_t frame, std::vector<uint64_t> &evictedHashes);
+    void incrementLock();
+    void decrementLock();
+    void setReplacementPoolMaxSize(uint64_t bytes);
+    void getReplacementPoolStats(uint64_t &used, uint64_t &cached, uint64_t &maximum);
+    // Whether a loaded pack replaces the texture of this hash (later packs first).
+    bool hasReplacement(uint64_t hash);
+    // Optionally drops the queued stream requests, then returns once none is queued and every
+    // stream thread is idle.
+    void waitForAllStreamThreads(bool clearQueue);
+    // Texture packs, loaded only by the developer tools. A load first unloads every pack; it
+    // answers false (with the new location list stored) when a location cannot be opened or read.
+    bool loadReplacementDirectories(const std::vector<ReplacementDirectory> &directories);
+    bool loadReplacementDirectory(const ReplacementDirectory &directory);
+    void clearReplacementDirectories();
+    // Database edits, possible only while the packs are one folder; each applies at once.
+    void setReplacementShift(uint64_t hash, ReplacementShift shift);
+    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    // Installs a file of the pack folder as the replacement of the hash; false when the database
+    // is not editable or the file lies outside the pack, is missing or cannot be decoded.
+    bool addReplacement(uint64_t hash, const std::string &relativePath, ReplacementShift shift);
+    void removeUnusedEntriesFromDatabase();
+    // Writes "prism.json" of the pack folder safely: the new contents go to ".new", are flushed and
+    // renamed over it, the previous file kept as ".old"; false (the old file whole) on any failure.
+    bool saveReplacementDatabase();
+
+    void resetStreamPerformanceCounters();
+    void addStreamLoadTime(uint64_t microseconds);
+    uint64_t getAverageStreamLoadTime();
+
+    // Image files. Each creates the texture and a staging buffer (kept in `staging`, which the
+    // caller holds until the GPU has run the list) and records the copies; nothing is submitted.
+    // A refused file makes no GPU object; loadTextureFromBytes prints one warning naming it.
+    static Texture *loadTextureFromBytes(rhi::RenderDevice *device, rhi::RenderCommandList *list, const std::vector<uint8_t> &bytes,
+                                         std::unique_ptr<rhi::RenderBuffer> &staging, const std::string &name);
+    static bool setRGBA32(Texture *texture, rhi::RenderDevice *device, rhi::RenderCommandList *list, const uint8_t *pixels, uint64_t byteCount,
+                          uint32_t width, uint32_t height, uint32_t rowPitch, std::unique_ptr<rhi::RenderBuffer> &staging, std::string &reason);
+    static bool setDDS(Texture *texture, rhi::RenderDevice *device, rhi::RenderCommandList *list, const uint8_t *bytes, uint64_t byteCount,
+                       std::unique_ptr<rhi::RenderBuffer> &staging, std::string &reason);
+    // Adds the textures of a low-mip cache file for paths textures lacks; total grows by their bytes.
+    // A bad file changes neither and answers false.
+    static bool setLowMipCache(rhi::RenderDevice *device, rhi::RenderCommandList *list, const uint8_t *bytes, uint64_t byteCount,
+                               std::unique_ptr<rhi::RenderBuffer> &staging, std::unordered_map<std::string, LowMipCacheTexture> &textures, uint64_t &total,
+                               std::string &reason);
+    static TextureFileLimits fileLimits(rhi::RenderDevice *device);
+
+    // The slots as the frame renderer copies them at the start of a frame: read calls back with
+    // the map under the cache mutex and must not call the cache.
+    template <typename Read> void readTextureMap(Read &&read) {
+        std::lock_guard lock(cacheMutex);
+        read(static_cast<const TextureMap &>(textureMap));
+    }
+    // The developer switch that shows the game's own textures in place of the packs'.
+    void toggleReplacements();
+    bool replacementsEnabled() const { return textureMap.replacementsEnabled.load(); }
+
+  private:
+    friend struct TextureCacheProbe;
+
     struct StreamDescription {
         uint32_t directoryIndex = 0;
         std::string relativePath;
@@ -105,76 +180,20 @@ struct TextureCache {
     // the upload thread drops those of packs since unloaded.
     std::atomic<uint64_t> packGeneration = 0;
 
-    TextureCache(RenderWorker *directWorker, RenderWorker *copyWorker, uint32_t streamThreadCount, const ShaderLibrary *library);
-    ~TextureCache();
-    TextureCache(const TextureCache &) = delete;
-    TextureCache &operator=(const TextureCache &) = delete;
-
-    // Queues one upload: a decoded texture, raw TMEM (zeroed tile, tlut 0, no decode) or an empty
-    // texture (no bytes). A byte count outside 0..4096 is refused with a warning.
-    void queueGPUUploadTMEM(uint64_t hash, uint64_t creationFrame, const uint8_t *bytes, int byteCount, int width, int height, uint32_t tlut,
-                            const LoadTile &tile, bool decodeTMEM);
-    // Returns when every upload queued before the call is in the texture map.
-    void waitForGPUUploads();
-    bool useTexture(uint64_t hash, uint64_t frame, uint32_t &slot, float2 &scale, float3 &sizes, bool &replaced, bool &hasMipmaps, bool &halfShift);
-    bool useTexture(uint64_t hash, uint64_t frame, uint32_t &slot);
-    Texture *getTexture(uint32_t slot);
-    bool evict(uint64_t frame, std::vector<uint64_t> &evictedHashes);
-    void incrementLock();
-    void decrementLock();
-    void setReplacementPoolMaxSize(uint64_t bytes);
-    void getReplacementPoolStats(uint64_t &used, uint64_t &cached, uint64_t &maximum);
-    // Whether a loaded pack replaces the texture of this hash (later packs first).
-    bool hasReplacement(uint64_t hash);
-    // Optionally drops the queued stream requests, then returns once none is queued and every
-    // stream thread is idle.
-    void waitForAllStreamThreads(bool clearQueue);
     // Appends the file that replaces this texture in the latest pack holding it, hashing the TMEM
     // bytes again for packs of older hash versions. Called with cacheMutex held.
     void addResolvedPaths(uint64_t hash, uint32_t width, uint32_t height, uint32_t tlut, const LoadTile &loadTile, const std::vector<uint8_t> &tmemBytes,
                           bool needsDecode, std::vector<ReplacementResolvedPath> &resolvedPaths, uint64_t filterHash);
-    // Texture packs, loaded only by the developer tools. A load first unloads every pack; it
-    // answers false (with the new location list stored) when a location cannot be opened or read.
-    bool loadReplacementDirectories(const std::vector<ReplacementDirectory> &directories);
-    bool loadReplacementDirectory(const ReplacementDirectory &directory);
-    void clearReplacementDirectories();
     // Resolves every texture of the map again (only those whose hash equals filterHash, when not
     // 0) and wakes the upload thread. Called with cacheMutex held.
     void reloadReplacements(bool clearPending, uint64_t filterHash);
-    // Database edits, possible only while the packs are one folder; each applies at once.
-    void setReplacementShift(uint64_t hash, ReplacementShift shift);
-    void setReplacementOperation(uint64_t hash, ReplacementOperation operation);
-    void setReplacementDefaultShift(ReplacementShift shift);
-    void setReplacementDefaultOperation(ReplacementOperation operation);
-    // Installs a file of the pack folder as the replacement of the hash; false when the database
-    // is not editable or the file lies outside the pack, is missing or cannot be decoded.
-    bool addReplacement(uint64_t hash, const std::string &relativePath, ReplacementShift shift);
-    void removeUnusedEntriesFromDatabase();
-    // Writes "prism.json" of the pack folder safely: the new contents go to ".new", are flushed and
-    // renamed over it, the previous file kept as ".old"; false (the old file whole) on any failure.
-    bool saveReplacementDatabase();
+    // Stores the changed entry in the pack database and applies its operation and shift to pack
+    // 0's resolved path of the hash. Called with cacheMutex held.
+    void setReplacementTextureOperationOrShift(uint64_t hash, ReplacementTexture texture);
+    // Changes one field of the database entry of hash and applies it; nothing without an
+    // editable database or an entry.
+    template <typename Change> void editReplacementEntry(uint64_t hash, Change change);
 
-    void resetStreamPerformanceCounters();
-    void addStreamLoadTime(uint64_t microseconds);
-    uint64_t getAverageStreamLoadTime();
-
-    // Image files. Each creates the texture and a staging buffer (kept in `staging`, which the
-    // caller holds until the GPU has run the list) and records the copies; nothing is submitted.
-    // A refused file makes no GPU object; loadTextureFromBytes prints one warning naming it.
-    static Texture *loadTextureFromBytes(rhi::RenderDevice *device, rhi::RenderCommandList *list, const std::vector<uint8_t> &bytes,
-                                         std::unique_ptr<rhi::RenderBuffer> &staging, const std::string &name);
-    static bool setRGBA32(Texture *texture, rhi::RenderDevice *device, rhi::RenderCommandList *list, const uint8_t *pixels, uint64_t byteCount,
-                          uint32_t width, uint32_t height, uint32_t rowPitch, std::unique_ptr<rhi::RenderBuffer> &staging, std::string &reason);
-    static bool setDDS(Texture *texture, rhi::RenderDevice *device, rhi::RenderCommandList *list, const uint8_t *bytes, uint64_t byteCount,
-                       std::unique_ptr<rhi::RenderBuffer> &staging, std::string &reason);
-    // Adds the textures of a low-mip cache file for paths textures lacks; total grows by their bytes.
-    // A bad file changes neither and answers false.
-    static bool setLowMipCache(rhi::RenderDevice *device, rhi::RenderCommandList *list, const uint8_t *bytes, uint64_t byteCount,
-                               std::unique_ptr<rhi::RenderBuffer> &staging, std::unordered_map<std::string, LowMipCacheTexture> &textures, uint64_t &total,
-                               std::string &reason);
-    static TextureFileLimits fileLimits(rhi::RenderDevice *device);
-
-  private:
     bool hasDevice() const { return directWorker != nullptr && copyWorker != nullptr && shaderLibrary != nullptr; }
     void uploadThreadLoop();
     // One batch of the upload thread: the first `batch.size()` queued uploads.
@@ -198,9 +217,5 @@ struct TextureCache {
     uint64_t tmemTextureCounter = 0;
     uint64_t decodedTextureCounter = 0;
 };
-
-// Stores the changed entry in the pack database and applies its operation and shift to pack 0's
-// resolved path of the hash. Called with cacheMutex held.
-void setReplacementTextureOperationOrShift(TextureCache &textureCache, uint64_t hash, ReplacementTexture texture);
 
 } // namespace Prism
