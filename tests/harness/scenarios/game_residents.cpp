@@ -359,8 +359,9 @@ void check_capture(uint8_t* rdram) {
     }
     if (source != 0) save_frame(rdram, source, "game_residents_captured.png");
     char text[200];
-    std::snprintf(text, sizeof text, "[residents] capture read back: tiles equal frame buffer 0x%08X, %d pixels off area (1, 1)'s bands (first row %u: 0x%04X)",
-                  source, wrong, first_wrong >> 16, first_wrong & 0xFFFF);
+    std::snprintf(text, sizeof text,
+                  "[residents] capture read back: tiles at 0x%08X equal frame buffer 0x%08X, %d pixels off area (1, 1)'s bands (first row %u: 0x%04X)",
+                  View<CaptureTile>(rdram, list)[CaptureTile::pixels].get(), source, wrong, first_wrong >> 16, first_wrong & 0xFFFF);
     harness::note(text);
     HARNESS_CHECK(source != 0 && lit, "the captured tiles equal a frame buffer the renderer wrote, with pixels set");
     HARNESS_CHECK(source != 0 && wrong == 0, "the captured picture is area (1, 1)'s bands");
