@@ -95,13 +95,6 @@ struct Held {
     int waits = 0;
 };
 Held g_held;
-// Pictures of objects that straddle the middle of their camera's viewport (the capture's middle
-// tile column mid-wipe, the full-screen fade overlay) do not show on the renderer yet; those
-// checks fail the run only when HARNESS_RESIDENTS_STRICT is set, and are always printed.
-bool strict() {
-    const char* v = std::getenv("HARNESS_RESIDENTS_STRICT");
-    return v != nullptr && *v != '\0' && *v != '0';
-}
 bool g_capture_sampled = false, g_wipe_sampled = false;
 int g_fade_samples = 0;
 int16_t g_last_fade_alpha = 256;
@@ -237,7 +230,13 @@ void second_update(uint8_t* rdram, recomp_context* ctx) {
         paint_area(rdram, ctx, kSecondAreaType);
         name_wipe_frames(rdram);
     }
-    if (g_leave_second.load()) NextAreaId.set(rdram, static_cast<int16_t>(kAreaRequest | 3), 1);
+    if (g_leave_second.load()) {
+        // The game adds the view distance to the fade's depth and its projection looks down
+        // negative z: on the window the overlay stands on the far side of the eye, at the view
+        // distance, where it covers the screen.
+        if (g_on_window) TransitionParams(rdram)[TransitionBlock::end] = -2.0f * ViewOffset.z(rdram);
+        NextAreaId.set(rdram, static_cast<int16_t>(kAreaRequest | 3), 1);
+    }
     set_v0(ctx, 0);
 }
 
@@ -413,10 +412,11 @@ void check_wipe(uint8_t* rdram) {
     harness::note(text);
     HARNESS_CHECK(hi - lo > 40 && h.c5_lo > static_cast<float>(hi), "mid-way both pictures show");
     HARNESS_CHECK(wrong == 0, "camera 6's scissor shows the captured old picture at its edges and camera 5's side the new one");
-    HARNESS_CHECK(!strict() || centre_wrong == 0, "camera 6's middle shows the middle of the captured picture");
+    HARNESS_CHECK(centre_wrong == 0, "camera 6's middle shows the middle of the captured picture");
 }
 
-// A frame of the fade: the overlay's colour over area (3, 1)'s picture at the overlay's alpha.
+// A frame of the fade: the overlay's colour over area (3, 1)'s picture at the overlay's alpha, at
+// pixels inside the overlay (320 x 168) and the camera's scissor.
 void check_fade(uint8_t* rdram) {
     const Held& h = g_held;
     const double a = h.alpha / 255.0;
@@ -424,7 +424,7 @@ void check_fade(uint8_t* rdram) {
     std::array<double, 3> want{};
     for (uint32_t i = 0; i < 3; ++i) want[i] = picture[i] * (1.0 - a) + std::clamp<double>(h.colour[i], 0, 255) * a;
     int wrong = 0;
-    for (const auto& [x, y] : {std::pair{160u, 120u}, std::pair{60u, 60u}, std::pair{260u, 200u}}) {
+    for (const auto& [x, y] : {std::pair{160u, 120u}, std::pair{60u, 60u}, std::pair{260u, 180u}}) {
         wrong += !looks(pixel(rdram, h.buffer, x, y), want, 14.0);
     }
     char text[200];
@@ -437,7 +437,7 @@ void check_fade(uint8_t* rdram) {
     } else if (g_fade_samples == 1) {
         save_frame(rdram, h.buffer, "game_residents_fading.png");
     }
-    HARNESS_CHECK(h.alpha == 0 || !strict() || wrong == 0, "the fade shows its colour over the new picture at the overlay's alpha");
+    HARNESS_CHECK(h.alpha == 0 || wrong == 0, "the fade shows its colour over the new picture at the overlay's alpha");
     HARNESS_CHECK(h.alpha != 0 || wrong == 0, "once the fade has uncovered it, area (3, 1)'s picture shows");
 }
 
