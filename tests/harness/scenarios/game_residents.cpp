@@ -165,22 +165,31 @@ void first_init(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, 0);
 }
 
-// Area (1, 1) leaves for (2, 1) through the frame-rectangle wipe; on the window once a frame
-// of its own bands has been drawn and shown, so the capture holds its picture.
-void first_update(uint8_t* rdram, recomp_context* ctx) {
-    static int updates = 0;
-    static DrawnFrame drawn;
-    static bool buffer_drawn[2] = {};
-    if (g_on_window) {
-        // Once both buffers hold a finished frame of these bands, any frame the capture may find
-        // (even one still being drawn) shows the same picture.
-        paint_area(rdram, ctx, kFirstAreaType);
-        if (++updates < 3) return set_v0(ctx, 0);
-        if (last_frame_drawn(rdram, drawn)) {
-            buffer_drawn[ShownFrameBuffer(rdram) == kColourBuffer1] = true;
-            drawn.marked = false;
+// The frames' scissor, with a margin: outside it a buffer keeps whatever its first frames left.
+constexpr uint32_t kInsideX0 = 24, kInsideX1 = 296, kInsideY0 = 8, kInsideY1 = 226;
+
+bool inside_band(uint32_t x, uint32_t y) {
+    return x >= kInsideX0 && x < kInsideX1 && y >= kInsideY0 && y < kInsideY1 && y % kBandLines >= 3 && y % kBandLines < kBandLines - 3;
+}
+
+// Whether a frame buffer in guest memory holds area (1, 1)'s bands inside the frames' scissor,
+// away from the bands' edges (the low bit of a pixel is its coverage, not its colour).
+bool holds_old_bands(uint8_t* rdram, uint32_t fb) {
+    for (uint32_t y = kInsideY0; y < kInsideY1; ++y) {
+        for (uint32_t x = kInsideX0; x < kInsideX1; ++x) {
+            if (inside_band(x, y) && (load<uint16_t>(rdram, fb + 2 * (y * 320 + x)) | 1u) != (kOldBands[y / kBandLines] | 1u)) return false;
         }
-        if (!buffer_drawn[0] || !buffer_drawn[1]) return set_v0(ctx, 0);
+    }
+    return true;
+}
+
+// Area (1, 1) leaves for (2, 1) through the frame-rectangle wipe; on the window once both frame
+// buffers in guest memory hold its bands: every later frame draws the same picture, so whichever
+// buffer the capture finds (even one being written) shows it.
+void first_update(uint8_t* rdram, recomp_context* ctx) {
+    if (g_on_window) {
+        paint_area(rdram, ctx, kFirstAreaType);
+        if (!holds_old_bands(rdram, kColourBuffer0) || !holds_old_bands(rdram, kColourBuffer1)) return set_v0(ctx, 0);
     }
     AreaTransitionFlags(rdram) = static_cast<int16_t>(AreaTransitionFlags(rdram) | kByFrameRect);
     store<uint32_t>(rdram, 0x800F18E4, kWipeMode);
@@ -343,11 +352,9 @@ void check_capture(uint8_t* rdram) {
     for (uint32_t t = 0; t < 40 && source != 0; ++t) {
         const View<CaptureTile> tile(rdram, list + t * CaptureTile::kSize);
         for (uint32_t y = (t / 5) * 32; y < (t / 5) * 32 + 32 && y < 240; ++y) {
-            // The picture's edge rows and last column (the clear leaves them) and the rows about
-            // the bands' edges are left out.
-            if (y % kBandLines < 3 || y % kBandLines >= kBandLines - 3) continue;
+            // Inside the frames' scissor, away from the bands' edges.
             for (uint32_t x = 0; x < 64; ++x) {
-                if (t % 5 == 4 && x == 63) continue;
+                if (!inside_band((t % 5) * 64 + x, y)) continue;
                 const uint16_t got = load<uint16_t>(rdram, tile[CaptureTile::pixels] + 2 * ((y % 32) * 64 + x));
                 // The low bit is the pixel's coverage, not its colour.
                 if ((got | 1u) != (kOldBands[y / kBandLines] | 1u)) {
