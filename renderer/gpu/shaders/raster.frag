@@ -355,8 +355,11 @@ void main() {
     }
     color = clamp(color, 0.0, 1.0);
 
-    // The target's alpha: coverage (full) with ALPHA_CVG_SEL unless CVG_X_ALPHA, else alpha.
-    float targetAlpha = ((rp.omL & 0x2000u) != 0u && (rp.omL & 0x1000u) == 0u) ? 1.0 : result.a;
+    // The target's alpha stands for the pixel's coverage (the low bit of an RGBA16 pixel): full
+    // with ALPHA_CVG_SEL unless CVG_X_ALPHA, and with the coverage destination full, whatever
+    // the alpha; else alpha.
+    bool fullCoverage = ((rp.omL & 0x2000u) != 0u && (rp.omL & 0x1000u) == 0u) || bits(rp.omL, 8u, 2u) == 2u;
+    float targetAlpha = fullCoverage ? 1.0 : result.a;
 #ifndef SPEC_CONSTANTS
     if (gFrame.viewUbershaders != 0u) color = mix(color, vec3(1.0, 0.0, 1.0), 0.5);
 #endif

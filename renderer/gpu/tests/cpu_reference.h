@@ -368,7 +368,8 @@ inline RasterResult rasterPixel(const RasterPixel &in) {
             color = c;
         }
     }
-    const bool coverageAlpha = (d.omL & 0x2000) && !(d.omL & 0x1000);
+    // Full coverage with alpha as coverage, and with the coverage destination full.
+    const bool coverageAlpha = ((d.omL & 0x2000) && !(d.omL & 0x1000)) || field(d.omL, 8, 2) == 2;
     r.color = clamp01(float4(color.x, color.y, color.z, coverageAlpha ? 1.0f : result.w));
     return r;
 }

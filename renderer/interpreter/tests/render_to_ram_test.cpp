@@ -13,6 +13,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 extern "C" void __sanitizer_purge_allocator();
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -186,6 +187,83 @@ TEST_F(RenderToRAM, FramesAfterATexturesEvictionDrawWithoutIt) {
         }
     }
     EXPECT_EQ(readImage(f->image, PixelScene::ColorImage, PixelScene::Width, PixelScene::Height), scene.color);
+}
+
+// A row of texture rectangles as a screen capture draws it: five tiles of 64 x 32 texels, each
+// loaded from its own image, stretched side by side on quarter-pixel edges in one scissor and
+// drawn translucent with coverage destination full. Texels of alpha 1 show; texels of alpha 0
+// leave the picture's colour, and the written pixel still has its coverage bit (the low bit of an
+// RGBA16 pixel is coverage, and "full" writes it whole), so a later copy of the picture taken as a
+// texture is not transparent there.
+TEST_F(RenderToRAM, TranslucentTilesWriteFullCoverage) {
+    constexpr uint32_t List = 0x10000, Tiles = 0x40000, ColorImage = 0x100000, DepthImage = 0x180000;
+    constexpr uint16_t Background = 0x07FF;
+    struct Case {
+        const char *name;
+        GBIUCode family;
+        uint32_t dsdx;   // s10.5 texels a pixel
+        uint32_t width;  // quarter pixels a tile covers
+        uint16_t texel;
+        uint16_t expected;
+    };
+    for (const Case c : {Case{"opaque texels, stretched", GBIUCode::F3D, 0x574, 187, 0xF801, 0xF801},
+                         Case{"clear texels, stretched", GBIUCode::F3D, 0x574, 187, 0xF800, Background},
+                         Case{"clear texels, one a pixel", GBIUCode::F3D, 0x400, 256, 0xF800, Background},
+                         Case{"clear texels, second family", GBIUCode::F3DEX2, 0x574, 187, 0xF800, Background}}) {
+        SCOPED_TRACE(c.name);
+        f = std::make_unique<InterpreterFixture>();
+        gpu->attach(*f);
+        f->select(c.family);
+        for (uint32_t i = 0; i < 320 * 240; i++) {
+            f->image.w16(ColorImage + 2 * i, 0);
+            f->image.w16(DepthImage + 2 * i, 0xFFFC);
+        }
+        for (uint32_t t = 0; t < 5; t++) {
+            for (uint32_t i = 0; i < 64 * 32; i++) f->image.w16(Tiles + 0x1000 * t + 2 * i, c.texel);
+        }
+        Commands k{{f->image, List}};
+        // Modes through the RDP's own command, which both families pass on.
+        const auto otherModes = [&](uint32_t high, uint32_t low) { k.dl.cmd(0xEF000000u | high, low); };
+        k.colorImage(ColorImage, 320);
+        k.depthImage(DepthImage);
+        k.scissor(320, 240);
+        otherModes(Commands::Fill | Commands::DitherOff, 0);
+        k.fill(Background, 0, 0, 319, 239);
+        k.dl.cmd(0xE7000000u, 0);
+        // One cycle, texel colour and alpha times primitive alpha, a translucent surface compared
+        // with the primitive's depth: the set-up a capture's tiles are drawn with.
+        otherModes(Commands::OneCycle | Commands::DitherOff | 6u << 9, 0x00504A50u | 0x4u);
+        k.dl.cmd(0xEE000000u, 0x00880000u);
+        k.dl.cmd(0xFA000000u, 0x000000FFu);
+        k.dl.cmd(0xFCFF97FFu, 0xFF2CFE7Fu);
+        k.dl.cmd(0xED000000u | (20u << 2) << 12 | (30u << 2), (220u << 2) << 12 | (198u << 2));
+        for (uint32_t t = 0; t < 5; t++) {
+            k.dl.cmd(0xFD100000u, Tiles + 0x1000 * t);
+            k.dl.cmd(0xF5100000u, 0x07054160u);
+            k.dl.cmd(0xE6000000u, 0);
+            k.dl.cmd(0xF3000000u, 0x077FF080u);
+            k.dl.cmd(0xE7000000u, 0);
+            k.dl.cmd(0xF5102000u, 0x00054160u);
+            k.dl.cmd(0xF2000000u, 0x000FC07Cu);
+            k.dl.cmd(0xE6000000u, 0);
+            const uint32_t x0 = t * c.width, x1 = x0 + c.width;
+            k.dl.cmd(0xE4000000u | x1 << 12 | (32u << 2), x0 << 12);
+            k.dl.cmd(0xB4000000u, 0);
+            k.dl.cmd(0xB3000000u, c.dsdx << 16 | 0x400u);
+            k.dl.cmd(0xE7000000u, 0);
+        }
+        k.dl.cmd(0xE9000000u, 0);
+        k.dl.cmd(c.family == GBIUCode::F3D ? 0xB8000000u : 0xDF000000u, 0);
+        f->run(List);
+        ASSERT_EQ(f->submittedCount, 1u);
+        for (uint32_t t = 0; t < 5; t++) {
+            SCOPED_TRACE(t);
+            // The middle of each tile inside the scissor, and the row below the tiles.
+            const uint32_t x = std::clamp<uint32_t>((t * c.width + c.width / 2) / 4, 21, 218);
+            EXPECT_EQ(f->image.r16(ColorImage + 2 * (31 * 320 + x)), c.expected) << "x " << x;
+            EXPECT_EQ(f->image.r16(ColorImage + 2 * (32 * 320 + x)), Background) << "x " << x;
+        }
+    }
 }
 
 // Lists random lists turned up, rendered to RAM with validation on: each ends, draws what it

@@ -17,4 +17,27 @@ TEST(HarnessGame, ResidentWipeAndFadeAcrossTwoAreaEntries) {
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
 }
 
+// The same run drawn by the renderer on the shell's window: the frames read back from guest
+// memory show the capture equal to the buffer it was taken from, both cameras mid-way through
+// the wipe (the middle of the captured picture included), and the fade's colour over the new
+// picture part-way and its end.
+TEST(HarnessGame, ResidentWipeAndFadeOnTheRenderer) {
+    harness::TempDir dir;
+    harness::RunOptions options;
+    // The Vulkan driver is unloaded at exit, so its leaks carry no library name to suppress.
+    options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"},
+                   {"HARNESS_OUTPUT_DIR", HARNESS_TEST_OUTPUT_DIR}};
+    const harness::RunResult run = harness::run_scenario("shell_game_residents", dir.path(), options);
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    for (const char* note : {"equal frame buffer 0x80", "[residents] mid-wipe frame read back",
+                             "[residents] fade frame read back: alpha 0,", "[residents] the fade uncovered area (3, 1)",
+                             "[residents] checks done", "[harness] scenario shell_game_residents PASSED"}) {
+        EXPECT_TRUE(run.contains(note)) << note << "\n" << run.output;
+    }
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+    EXPECT_FALSE(run.contains("validation error")) << run.output;
+}
+
 }  // namespace
