@@ -2,6 +2,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/audio/music.h"
@@ -147,6 +148,34 @@ TEST_F(MainLoopTest, OwnAreaEntryFirstThenFiveQuietRetraces) {
     EXPECT_EQ(peek<uint32_t>(indicator() + 0xC0) & 0x208u, 0x208u);
 }
 
+// On a loaded host the retraces can fill the main thread's queue while a frame is built; the
+// area entry that frame asks for must still come.
+TEST_F(MainLoopTest, AreaEntryAskedWhileTheQueueIsFullStillRuns) {
+    enter_and_settle();
+    bool fill_once = false;
+    const auto handoff = os.queue_hooks[BehaviourHandoffQueue];
+    os.queue_hooks[BehaviourHandoffQueue] = [&, handoff] {
+        handoff();
+        if (!std::exchange(fill_once, false)) return;
+        while (os.send(main_queue(), kRetraceRecord, false) == 0) {
+        }
+    };
+    then([&] {
+        ASSERT_EQ(area_entries(), 1);
+        NextAreaId.set(rdram, 3, 4);
+        poke<int16_t>(AreaTransitionFlags.addr, 8);
+        fill_once = true;
+        post(kRetraceRecord);
+    });
+    retraces(5);
+    then([&] { task_done(); });  // the entry waits for that frame's reply
+    retraces(5);
+    run_loop();
+    EXPECT_EQ(area_entries(), 2);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
+}
+
 TEST_F(MainLoopTest, NoFrameWithTwoTasksInFlight) {
     retraces(5);
     std::vector<std::pair<int, uint32_t>> seen;
@@ -199,6 +228,8 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
         MusicVolumeTarget(rdram) = 0;
         poke<uint32_t>(SystemFlags.addr, 0);
         script.clear();
+        // The loop starts again: no frame of the previous row is in flight.
+        poke<uint32_t>(ThreadSlots.at(0) + 0x82EC, 0);
         enter_and_settle();
         uint32_t free_before = 0;
         then([&] {

@@ -67,14 +67,20 @@ public:
     GuestAddr indicator() const { return frame_.addr(LoopFrame::indicator); }
     GuestAddr indicator_sprite() const { return frame_.addr(LoopFrame::indicator_sprite); }
     GuestAddr view_copy() const { return frame_.addr(LoopFrame::view_copy); }
+    // The retraces a held-back thread has not taken yet can fill the queue; a refused entry is
+    // posted again once the loop has taken a message, or every frame would wait for it for good.
     void post_area_entry() {
         GameStateFlags(rdram_) |= game_flag::kAreaEntryPending;
-        post(area_entry());
+        entry_owed_ = !post(area_entry());
+    }
+    void post_owed_entry() {
+        if (entry_owed_) entry_owed_ = !post(area_entry());
     }
 
 private:
     uint8_t* rdram_;
     const StackFrame& frame_;
+    bool entry_owed_ = false;
 };
 
 struct LoopState {
@@ -163,7 +169,10 @@ void enter_mode_area(uint8_t* rdram, recomp_context* ctx, LoopThread& t) {
 // A failed area entry parks the thread for good; the screen keeps its last picture.
 void on_area_entry(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     call(func_80098BF4, rdram, ctx);
-    for (uint32_t quiet = 0; quiet < kQuietRetraces;) {
+    // The entry frees what the frames are drawn from and resets the scheduler's clients: besides
+    // the quiet retraces it waits for the frame in flight, whose task can outlast them on a loaded
+    // host (its reply would never come after the reset).
+    for (uint32_t quiet = 0; quiet < kQuietRetraces || t.tasks_in_flight() != 0;) {
         const int16_t type = t.receive();
         if (type == kMsgRetrace || type == kMsgAltRetrace) {
             ++quiet;
@@ -401,6 +410,7 @@ void func_80000C90(uint8_t* rdram, recomp_context* ctx) {
     t.reset_clients();
     t.post_area_entry();
     for (;;) {
+        t.post_owed_entry();
         switch (t.receive()) {
             case kMsgRetrace: on_retrace(rdram, ctx, t, st); break;
             case kMsgTaskDone: on_task_done(rdram, ctx, t); break;
