@@ -176,6 +176,32 @@ TEST_F(MainLoopTest, AreaEntryAskedWhileTheQueueIsFullStillRuns) {
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
 }
 
+// The entry frees what the frames are drawn from and resets the scheduler's clients: it waits
+// for the frame in flight, however many retraces that frame's task takes on a loaded host.
+TEST_F(MainLoopTest, AreaEntryWaitsForTheFrameInFlight) {
+    enter_and_settle();
+    then([&] {
+        NextAreaId.set(rdram, 3, 4);
+        poke<int16_t>(AreaTransitionFlags.addr, 8);
+        post(kRetraceRecord);
+    });
+    retraces(6);
+    int entries_in_flight = -1;
+    uint32_t in_flight = 0;
+    then([&] {
+        entries_in_flight = area_entries();
+        in_flight = frame_word();
+        task_done();
+    });
+    retraces(5);
+    run_loop();
+    EXPECT_EQ(in_flight, 1u);
+    EXPECT_EQ(entries_in_flight, 1);
+    EXPECT_EQ(area_entries(), 2);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
+    EXPECT_EQ(frame_word(), 0u);
+}
+
 TEST_F(MainLoopTest, NoFrameWithTwoTasksInFlight) {
     retraces(5);
     std::vector<std::pair<int, uint32_t>> seen;
