@@ -19,6 +19,7 @@
 #include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
+#include "game/system/scheduler.h"
 #include "game/system/sysmem.h"
 #include "game/testing/area_world.h"
 #include "loops/main_thread_fixture.h"
@@ -457,6 +458,35 @@ TEST_F(AreaEntryTest, EntryEventWaitsAndTakesTheRequestedArea) {
     EXPECT_EQ(peek<int32_t>(AreaTransitionType.addr), 11);
     // The transition residents were registered (and marked persistent) by the event.
     for (int32_t type : {11, 12, 13, 14, 15}) EXPECT_NE(run(func_80016074, {type}), 0) << type;
+}
+
+// The frame's reply can still be on its way when the entry starts (its task outlasted the quiet
+// retraces): the entry event's wait that takes it counts it.
+TEST_F(AreaEntryTest, EntryEventWaitCountsTheFrameReplyItTakes) {
+    world.area(1, 1, AreaWorld::stream({.images = {{1, 1}}}));
+    install();
+    auto controller_init = [](uint8_t* m, recomp_context* c) {
+        GameStateFlags(m) |= 0x0200;
+        NextAreaId.set(m, 1, 1);
+        set_v0(c, 0);
+    };
+    game::testing::register_function(0x80170300u, controller_init);
+    poke<uint32_t>(ProcessTypeTable + 8 * 3, 0x80170300u);
+    // The main thread's own reply record, as the scheduler posts it.
+    const uint32_t reply = ThreadSlots.at(0) + 0x80BC;
+    poke<int16_t>(reply, kMsgSerial);
+    const uint32_t queue = ThreadSlots.at(0) + 0x82D0, frame_word = ThreadSlots.at(0) + 0x82EC;
+    poke<uint32_t>(frame_word, 1);
+    int waits = 0;
+    os.on_block = [&](uint32_t q) {
+        if (q != queue) return;
+        os.send(queue, waits++ == 0 ? reply : 0x80153E30u, false);
+    };
+    poke<int16_t>(AreaTransitionFlags.addr, 4);
+    standins::reset();
+    ASSERT_EQ(enter(1, 1), 0);
+    EXPECT_EQ(waits, 4);
+    EXPECT_EQ(peek<uint32_t>(frame_word), 0u);
 }
 
 }  // namespace

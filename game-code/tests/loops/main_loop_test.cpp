@@ -2,6 +2,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/audio/music.h"
@@ -172,6 +173,60 @@ TEST_F(MainLoopTest, AreaEntryWaitsForTheFrameTaskStillOut) {
     EXPECT_EQ(frame_word(), 0u);
 }
 
+// On a loaded host the retraces can fill the main thread's queue while a frame is built; the
+// area entry that frame asks for must still come.
+TEST_F(MainLoopTest, AreaEntryAskedWhileTheQueueIsFullStillRuns) {
+    enter_and_settle();
+    bool fill_once = false;
+    const auto handoff = os.queue_hooks[BehaviourHandoffQueue];
+    os.queue_hooks[BehaviourHandoffQueue] = [&, handoff] {
+        handoff();
+        if (!std::exchange(fill_once, false)) return;
+        while (os.send(main_queue(), kRetraceRecord, false) == 0) {
+        }
+    };
+    then([&] {
+        ASSERT_EQ(area_entries(), 1);
+        NextAreaId.set(rdram, 3, 4);
+        poke<int16_t>(AreaTransitionFlags.addr, 8);
+        fill_once = true;
+        post(kRetraceRecord);
+    });
+    retraces(5);
+    then([&] { task_done(); });  // the entry waits for that frame's reply
+    retraces(5);
+    run_loop();
+    EXPECT_EQ(area_entries(), 2);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kAreaEntryPending, 0);
+}
+
+// The entry frees what the frames are drawn from and resets the scheduler's clients: it waits
+// for the frame in flight, however many retraces that frame's task takes on a loaded host.
+TEST_F(MainLoopTest, AreaEntryWaitsForTheFrameInFlight) {
+    enter_and_settle();
+    then([&] {
+        NextAreaId.set(rdram, 3, 4);
+        poke<int16_t>(AreaTransitionFlags.addr, 8);
+        post(kRetraceRecord);
+    });
+    retraces(6);
+    int entries_in_flight = -1;
+    uint32_t in_flight = 0;
+    then([&] {
+        entries_in_flight = area_entries();
+        in_flight = frame_word();
+        task_done();
+    });
+    retraces(5);
+    run_loop();
+    EXPECT_EQ(in_flight, 1u);
+    EXPECT_EQ(entries_in_flight, 1);
+    EXPECT_EQ(area_entries(), 2);
+    EXPECT_TRUE(CurrentAreaId.is(rdram, 3, 4));
+    EXPECT_EQ(frame_word(), 0u);
+}
+
 TEST_F(MainLoopTest, NoFrameWithTwoTasksInFlight) {
     retraces(5);
     std::vector<std::pair<int, uint32_t>> seen;
@@ -226,6 +281,8 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
         // The last row's frame has been drawn: the entry waits for no task.
         for (uint32_t k = 0; k < 2; ++k) poke<uint32_t>(ThreadSlots.at(0) + 0x8000 + 88 * k + 4, 0);
         script.clear();
+        // The loop starts again: no frame of the previous row is in flight.
+        poke<uint32_t>(ThreadSlots.at(0) + 0x82EC, 0);
         enter_and_settle();
         uint32_t free_before = 0;
         then([&] {

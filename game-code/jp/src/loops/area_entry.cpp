@@ -13,6 +13,7 @@
 #include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
 #include "game/loops/process.h"
+#include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
 #include "game/graphics/screen_state.h"
 #include "game/residents/capture_layer.h"
@@ -78,7 +79,7 @@ public:
 
 private:
     int32_t fn(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram_, ctx_, args); }
-    void wait_one() { fn(Thread_ReceiveMsgInThread, {MainThreadSlotId(rdram_).get(), frame_.addr(EntryFrame::message), 1u}); }
+    void wait_one();
     bool event_data_loaded();
     void wind_down_event();
     void register_transition_residents(bool persistent);
@@ -98,6 +99,19 @@ private:
     StackFrame frame_;
     GuestAddr stream_ = 0;
 };
+
+// A frame's task can outlast the loop's quiet retraces on a loaded host, so its reply may be the
+// message taken here: it is counted as the loop counts it, or a later wait for the frames in
+// flight (the flag viewer's) would wait for it for good.
+void Entry::wait_one() {
+    const GuestAddr slot = MainThreadSlotId(rdram_);
+    fn(Thread_ReceiveMsgInThread, {slot, frame_.addr(EntryFrame::message), 1u});
+    const GuestAddr message = load<uint32_t>(rdram_, frame_.addr(EntryFrame::message));
+    if (!recomp::guest::is_valid_range(message, 2) || load<int16_t>(rdram_, message) != kMsgSerial) return;
+    fn(func_80099520);
+    const Ref<uint32_t> in_flight = ThreadSlots(rdram_, slot % kThreadSlotCount)[ThreadSlot::frame_word];
+    if (in_flight != 0u) in_flight -= 1u;
+}
 
 bool Entry::event_data_loaded() {
     const GuestAddr controller = static_cast<uint32_t>(fn(func_800045AC, {kEventControllerType}));

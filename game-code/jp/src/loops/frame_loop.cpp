@@ -31,7 +31,7 @@ int16_t MainThread::receive() {
     return load<int16_t>(rdram_, record);
 }
 
-void MainThread::post(GuestAddr message) { call(Thread_SendMesgNoBlock, rdram_, ctx_, {slot_, message, 1u}); }
+bool MainThread::post(GuestAddr message) { return call(Thread_SendMesgNoBlock, rdram_, ctx_, {slot_, message, 1u}) == 0; }
 void MainThread::empty_queue() { call(Thread_ResetMqValidCount, rdram_, ctx_, {slot_}); }
 void MainThread::reset_timing() { call(func_80098820, rdram_, ctx_); }
 void MainThread::reset_clients() { call(func_80098868, rdram_, ctx_); }

@@ -67,14 +67,20 @@ public:
     GuestAddr indicator() const { return frame_.addr(LoopFrame::indicator); }
     GuestAddr indicator_sprite() const { return frame_.addr(LoopFrame::indicator_sprite); }
     GuestAddr view_copy() const { return frame_.addr(LoopFrame::view_copy); }
+    // The retraces a held-back thread has not taken yet can fill the queue; a refused entry is
+    // posted again once the loop has taken a message, or every frame would wait for it for good.
     void post_area_entry() {
         GameStateFlags(rdram_) |= game_flag::kAreaEntryPending;
-        post(area_entry());
+        entry_owed_ = !post(area_entry());
+    }
+    void post_owed_entry() {
+        if (entry_owed_) entry_owed_ = !post(area_entry());
     }
 
 private:
     uint8_t* rdram_;
     const StackFrame& frame_;
+    bool entry_owed_ = false;
 };
 
 struct LoopState {
@@ -163,10 +169,12 @@ void enter_mode_area(uint8_t* rdram, recomp_context* ctx, LoopThread& t) {
 // A failed area entry parks the thread for good; the screen keeps its last picture.
 void on_area_entry(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& st) {
     call(func_80098BF4, rdram, ctx);
-    // Five quiet retraces mean an empty pipeline on the console, not behind a slower renderer:
-    // the frame word is cleared below, and a frame task still out would have its list
-    // rewritten by the next frames while it is drawn.
-    for (uint32_t quiet = 0; quiet < kQuietRetraces || frame_task_out(rdram, t.slot());) {
+    // Five quiet retraces mean an empty pipeline on the console, not behind a slower renderer.
+    // The entry frees what the frames are drawn from, clears the frame word and resets the
+    // scheduler's clients, so it also waits for the frame in flight (its reply would never come
+    // after the reset) and for a frame task the scheduler still holds (the next frames would
+    // rewrite the list it is drawing).
+    for (uint32_t quiet = 0; quiet < kQuietRetraces || t.tasks_in_flight() != 0 || frame_task_out(rdram, t.slot());) {
         const int16_t type = t.receive();
         if (type == kMsgRetrace || type == kMsgAltRetrace) {
             ++quiet;
@@ -404,6 +412,7 @@ void func_80000C90(uint8_t* rdram, recomp_context* ctx) {
     t.reset_clients();
     t.post_area_entry();
     for (;;) {
+        t.post_owed_entry();
         switch (t.receive()) {
             case kMsgRetrace: on_retrace(rdram, ctx, t, st); break;
             case kMsgTaskDone: on_task_done(rdram, ctx, t); break;

@@ -19,7 +19,8 @@ public:
 
     // Blocks for the next message; its type, or 0 for a message that names no record.
     int16_t receive();
-    void post(GuestAddr message);
+    // Posts to the thread's own queue without waiting; false when the queue is full.
+    bool post(GuestAddr message);
     void empty_queue();
     void reset_timing();
     void reset_clients();
