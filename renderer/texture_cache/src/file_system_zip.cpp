@@ -1,5 +1,7 @@
 #include "prism/texture_cache/file_system_zip.h"
 
+#include <filesystem>
+
 #include <zip.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -264,6 +266,12 @@ uint64_t FileSystemZip::getSize(const std::string &name) const {
 
 bool FileSystemZip::exists(const std::string &name) const { return entries.count(name) != 0; }
 
-std::string FileSystemZip::makeCanonical(const std::string &name) const { return name; }
+// Entries are names, not disk paths: the canonical form is the lexical one, and a name that leads
+// out of the root (absolute, or up past it) has none, as in a directory pack.
+std::string FileSystemZip::makeCanonical(const std::string &name) const {
+    const std::filesystem::path normal = std::filesystem::path(name).lexically_normal();
+    if (normal.is_absolute() || normal.has_root_path() || (!normal.empty() && *normal.begin() == "..")) return {};
+    return normal.generic_string();
+}
 
 } // namespace Prism

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -138,6 +139,15 @@ TEST(ZipPack, IndexFollowsNamesBasePathsMethodsAndDirectoryOrder) {
             EXPECT_EQ(loaded, c.contents);
         }
     }
+    // Names are contained in the pack as a directory pack's are: the lexical form, none for a
+    // name that leads out of the root.
+    const std::unique_ptr<FileSystem> zip = FileSystemZip::create(file, "pack");
+    ASSERT_NE(zip, nullptr);
+    const std::pair<const char *, const char *> canonical[] = {
+        {"sub/../sub/./x.png", "sub/x.png"}, {"../prism.json", ""}, {"sub/../../prism.json", ""}, {"/prism.json", ""},
+    };
+    for (const auto &[name, expected] : canonical) EXPECT_EQ(zip->makeCanonical(name), expected) << name;
+    EXPECT_TRUE(zip->exists(zip->makeCanonical("sub/../sub/./x.png")));
 
     // The walk visits every indexed name once; a buffer one short fails, a larger one takes
     // exactly the member.

@@ -413,23 +413,10 @@ HARNESS_SCENARIO(game_areas) {
 
 HARNESS_SCENARIO(shell_game_areas) {
     g_on_window = true;
-    harness::Scenario s = harness_scenario_game_areas();
-    s.timeout_seconds = 600;
-    const auto prepare = s.prepare;
-    s.prepare = [prepare](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        return harness::open_shell_window(dir, rom) && prepare(dir, rom);
-    };
-    const auto configure = s.configure_runtime;
-    s.configure_runtime = [configure](recomp::Configuration& config) {
-        harness::use_shell_callbacks(config);
-        configure(config);
+    harness::Scenario s = harness::around_shell_window(harness_scenario_game_areas(), [] {
         // The shell's pump runs once a frame, from the scenario's own.
         g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
-    };
-    const auto after = s.after_shutdown;
-    s.after_shutdown = [after](recomp::StartResult result) {
-        const int status = after(result);
-        return harness::close_shell_window(result) == 0 ? status : 1;
-    };
+    });
+    s.timeout_seconds = 600;
     return s;
 }

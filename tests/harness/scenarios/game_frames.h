@@ -3,6 +3,7 @@
 #ifndef HARNESS_GAME_FRAMES_H
 #define HARNESS_GAME_FRAMES_H
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -91,6 +92,29 @@ inline Scenario on_shell_window(Scenario s) {
     };
     s.after_shutdown = close_shell_window;
     s.timeout_seconds = 300;  // rendered frames take long on a loaded machine under the sanitizers
+    return s;
+}
+
+// A game scenario with set-up and checks of its own drawn on the shell's window: the window opens
+// before its preparation, the shell's callbacks go in before its runtime set-up (`then` runs after
+// that), and the window closes after its checks.
+inline Scenario around_shell_window(Scenario s, std::function<void()> then = {}) {
+    const auto prepare = s.prepare;
+    s.prepare = [prepare](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        return open_shell_window(dir, rom) && (!prepare || prepare(dir, rom));
+    };
+    const auto configure = s.configure_runtime;
+    s.configure_runtime = [configure, then](recomp::Configuration& config) {
+        use_shell_callbacks(config);
+        if (configure) configure(config);
+        if (then) then();
+    };
+    const auto after = s.after_shutdown;
+    s.after_shutdown = [after](recomp::StartResult result) {
+        const int status = after ? after(result) : 0;
+        return close_shell_window(result) == 0 ? status : 1;
+    };
+    s.timeout_seconds = 300;
     return s;
 }
 
