@@ -141,13 +141,13 @@ TEST(ZipPack, IndexFollowsNamesBasePathsMethodsAndDirectoryOrder) {
     }
     // Names are contained in the pack as a directory pack's are: the lexical form, none for a
     // name that leads out of the root.
-    const std::unique_ptr<FileSystem> zip = FileSystemZip::create(file, "pack");
-    ASSERT_NE(zip, nullptr);
+    const std::unique_ptr<FileSystem> packed = FileSystemZip::create(file, "pack");
+    ASSERT_NE(packed, nullptr);
     const std::pair<const char *, const char *> canonical[] = {
         {"sub/../sub/./x.png", "sub/x.png"}, {"../prism.json", ""}, {"sub/../../prism.json", ""}, {"/prism.json", ""},
     };
-    for (const auto &[name, expected] : canonical) EXPECT_EQ(zip->makeCanonical(name), expected) << name;
-    EXPECT_TRUE(zip->exists(zip->makeCanonical("sub/../sub/./x.png")));
+    for (const auto &[name, expected] : canonical) EXPECT_EQ(packed->makeCanonical(name), expected) << name;
+    EXPECT_TRUE(packed->exists(packed->makeCanonical("sub/../sub/./x.png")));
 
     // The walk visits every indexed name once; a buffer one short fails, a larger one takes
     // exactly the member.
