@@ -3,7 +3,6 @@
 #include "tezo/renderer_bridge.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -42,13 +41,6 @@ size_t count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Keeps the Vulkan driver and layers mapped after the instance goes, so leak reports inside them
-// name their library (and the system suppressions apply) instead of an unknown module.
-void keep_vulkan_libraries_loaded() {
-    for (const char* lib : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so", "libVkLayer_MESA_device_select.so"})
-        dlopen(lib, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-}
-
 // One game window and guest memory for the whole program: every context is made on them.
 class Bridge : public ::testing::Test {
 protected:
@@ -74,9 +66,7 @@ protected:
         ::unsetenv("TEZO_GRAPHICS_API");
     }
     std::unique_ptr<n64os::renderer::RendererContext> create() {
-        auto ctx = create_prism_render_context(memory->rdram, window, false);
-        keep_vulkan_libraries_loaded();
-        return ctx;
+        return create_prism_render_context(memory->rdram, window, false);
     }
     static PrismRendererContext& bridge(const std::unique_ptr<n64os::renderer::RendererContext>& ctx) {
         return static_cast<PrismRendererContext&>(*ctx);
