@@ -1,6 +1,7 @@
 // Preset library files of any text, read as every kind of library: a read fails only with the
-// JSON library's errors; what was read writes, reads back and writes again as the same document;
-// the draw-call library then matches keys against the materials read from the same text.
+// JSON library's errors; what was read writes, reads back from its text (as a saved file is read)
+// and writes again as the same document; the draw-call library then matches keys against the
+// materials read from the same text.
 #include <cstdlib>
 
 #include "fuzz_support.h"
@@ -22,7 +23,8 @@ template <typename Library> Library readAndCheck(const Prism::json &document) {
     Prism::json written;
     library.writeJson(written);
     Library again;
-    if (!written.is_null()) again.readJson(written);
+    // Through the text: a value JSON text cannot hold (an infinity becomes null) would not read back.
+    if (!written.is_null()) again.readJson(Prism::json::parse(written.dump()));
     Prism::json rewritten;
     again.writeJson(rewritten);
     if (rewritten != written || again.presets.size() != library.presets.size()) std::abort();

@@ -14,5 +14,9 @@ void tezo::fuzz::write_seeds(Seeds &seeds) {
                                                  R"("mask":{"otherModeL":48,"attribute":768}},)"
                                                  R"({"name":"old","enabled":true,"materialPresetName":"m","filter":{"textureHashes":[1],)"
                                                  R"("combine":4294967298,"enabledAttributes":128}}]})"));
+    // Numbers at the edge of the float range: the eight-digit largest float reads, 1e39 is refused.
+    seeds.add("float_range.json", std::string_view(R"({"presets":[{"name":"edge","lightScale":3.4028235e38,"tonemapWhite":-3.4028235e38,)"
+                                                  R"("description":{"pointRadius":1e39,"specularColor":[1,1e39,1]},)"
+                                                  R"("lights":[{"name":"a","description":{"position":[0,0,-1e39]}}]}]})"));
     seeds.add("null.json", std::string_view("null"));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "interpreter_fixture.h"
 #include "prism/texture_cache/texture_cache.h"
@@ -117,8 +118,10 @@ struct PresetFrame : InterpreterFixture {
 };
 
 // What the full sync resets a call's extra parameters to.
-interop::ExtraParams resetParams(bool decal, bool depth) {
+interop::ExtraParams resetParams(bool decal, bool depth, float rspLightDiffuseMix = 0.0f, uint32_t enabledAttributes = 0) {
     interop::ExtraParams params;
+    params.rspLightDiffuseMix = rspLightDiffuseMix;
+    params.enabledAttributes = enabledAttributes;
     if (decal) {
         params.depthOrderBias = 0.02f;
         params.depthDecalBias = 0.02f;
@@ -129,27 +132,80 @@ interop::ExtraParams resetParams(bool decal, bool depth) {
     return params;
 }
 
-bool sameBytes(const interop::ExtraParams &a, const interop::ExtraParams &b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+// Every field of the record by name, so a difference says which.
+void expectParams(const interop::ExtraParams &actual, const interop::ExtraParams &expected, const std::string &where) {
+    static_assert(sizeof(interop::ExtraParams) == 108, "a new field belongs in the lists below");
+    struct FloatField {
+        const char *name;
+        float interop::ExtraParams::*field;
+    };
+    const FloatField floats[] = {
+        {"rspLightDiffuseMix", &interop::ExtraParams::rspLightDiffuseMix},
+        {"reserved", &interop::ExtraParams::reserved},
+        {"ignoreNormalFactor", &interop::ExtraParams::ignoreNormalFactor},
+        {"uvDetailScale", &interop::ExtraParams::uvDetailScale},
+        {"reflectionFactor", &interop::ExtraParams::reflectionFactor},
+        {"reflectionFresnelFactor", &interop::ExtraParams::reflectionFresnelFactor},
+        {"roughnessFactor", &interop::ExtraParams::roughnessFactor},
+        {"refractionFactor", &interop::ExtraParams::refractionFactor},
+        {"shadowCatcherFactor", &interop::ExtraParams::shadowCatcherFactor},
+        {"specularExponent", &interop::ExtraParams::specularExponent},
+        {"solidAlphaMultiplier", &interop::ExtraParams::solidAlphaMultiplier},
+        {"shadowAlphaMultiplier", &interop::ExtraParams::shadowAlphaMultiplier},
+        {"depthOrderBias", &interop::ExtraParams::depthOrderBias},
+        {"depthDecalBias", &interop::ExtraParams::depthDecalBias},
+        {"shadowRayBias", &interop::ExtraParams::shadowRayBias},
+    };
+    for (const FloatField &f : floats) EXPECT_EQ(actual.*f.field, expected.*f.field) << where << ": " << f.name;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(actual.specularColor[i], expected.specularColor[i]) << where << ": specularColor " << i;
+        EXPECT_EQ(actual.selfLight[i], expected.selfLight[i]) << where << ": selfLight " << i;
+    }
+    for (int i = 0; i < 4; i++) EXPECT_EQ(actual.diffuseColorMix[i], expected.diffuseColorMix[i]) << where << ": diffuseColorMix " << i;
+    EXPECT_EQ(actual.lightGroupMaskBits, expected.lightGroupMaskBits) << where << ": lightGroupMaskBits";
+    EXPECT_EQ(actual.enabledAttributes, expected.enabledAttributes) << where << ": enabledAttributes";
+}
 
+// With empty libraries the preset steps leave what they could change as the full sync sets it:
+// each call's extra parameters (both copies) and interpolation flag, the frame's and every
+// projection's lights. Only the draw-call library's record of keys already resolved grows.
 TEST(PresetFullSync, EmptyLibrariesChangeNothing) {
     PresetFrame f;
+    // A light-value override and attributes the calls carry in: kept by the reset, so visible to
+    // a preset step that would touch them.
+    f.state->overrideLightValue = true;
+    f.state->lightValueOverride = 0.625f;
+    const auto recorded = f.sceneCalls();
+    ASSERT_EQ(recorded.size(), 2u);
+    recorded[0]->callDesc.extraParams.enabledAttributes = 0x5A5A5u;
+    recorded[1]->callDesc.extraParams.enabledAttributes = 1u << 18;
     f.state->fullSync();
     ASSERT_NE(f.submitted, nullptr);
     const Workload &w = *f.submitted;
     const auto calls = f.syncedCalls();
     ASSERT_EQ(calls.size(), 4u);
-    ASSERT_EQ(w.drawData.extraParams.size(), 4u);
-    const interop::ExtraParams expected[4] = {resetParams(false, false), resetParams(false, true), resetParams(false, true),
-                                              resetParams(true, true)};
+    ASSERT_EQ(w.drawData.extraParams.size(), 4u) << "one record per call";
+    const interop::ExtraParams expected[4] = {resetParams(false, false, 0.625f), resetParams(false, true, 0.625f, 0x5A5A5u),
+                                              resetParams(false, true, 0.625f, 1u << 18), resetParams(true, true, 0.625f)};
     for (size_t i = 0; i < 4; i++) {
-        EXPECT_TRUE(sameBytes(w.drawData.extraParams[i], expected[i])) << "call " << i;
-        EXPECT_TRUE(sameBytes(calls[i]->callDesc.extraParams, expected[i])) << "call " << i;
-        EXPECT_TRUE(calls[i]->interpolationEnabled) << "call " << i;
+        const std::string call = "call " + std::to_string(i);
+        expectParams(w.drawData.extraParams[i], expected[i], call + " (draw data)");
+        expectParams(calls[i]->callDesc.extraParams, expected[i], call);
+        EXPECT_TRUE(calls[i]->interpolationEnabled) << call;
     }
     EXPECT_TRUE(w.pointLights.empty());
-    // Every call was keyed: four distinct states.
-    EXPECT_EQ(f.state->presetDrawCalls.searchedKeyMap.size(), 4u);
-    EXPECT_TRUE(f.state->presetDrawCalls.materialCache.empty());
+    for (uint32_t p = 0; p < w.fbPairCount; p++) {
+        for (uint32_t j = 0; j < w.fbPairs[p].projectionCount; j++) {
+            EXPECT_EQ(w.fbPairs[p].projections[j].pointLightCount, 0u) << "pair " << p << " projection " << j;
+        }
+    }
+    // Every call was keyed: four distinct states, each resolved to no material.
+    const PresetDrawCallLibrary &draws = f.state->presetDrawCalls;
+    EXPECT_EQ(draws.searchedKeyMap.size(), 4u);
+    for (const auto &[hash, searched] : draws.searchedKeyMap) EXPECT_TRUE(searched);
+    EXPECT_TRUE(draws.keyMaterialMap.empty());
+    EXPECT_TRUE(draws.materialCache.empty());
+    EXPECT_TRUE(draws.materialIndexMap.empty());
 }
 
 TEST(PresetFullSync, MaterialsAndLightsOverTheRealLibraries) {
@@ -220,15 +276,15 @@ TEST(PresetFullSync, MaterialsAndLightsOverTheRealLibraries) {
     ASSERT_EQ(synced.size(), 4u);
 
     // The fill has no depth: no preset picks it out.
-    EXPECT_TRUE(sameBytes(synced[0]->callDesc.extraParams, resetParams(false, false)));
+    expectParams(synced[0]->callDesc.extraParams, resetParams(false, false), "call 0");
     EXPECT_TRUE(synced[0]->interpolationEnabled);
     for (size_t i = 1; i < 4; i++) {
         interop::ExtraParams expected = resetParams(i == 3, true);
         expected.solidAlphaMultiplier = 3.0f; // only "second" sets it
         expected.uvDetailScale = 2.0f;        // "a" is applied last and prevails
         expected.depthDecalBias = 0.5f;       // bit 18; bit 12 selects nothing
-        EXPECT_TRUE(sameBytes(synced[i]->callDesc.extraParams, expected)) << "call " << i;
-        EXPECT_TRUE(sameBytes(w.drawData.extraParams[i], expected)) << "call " << i;
+        expectParams(synced[i]->callDesc.extraParams, expected, "call " + std::to_string(i));
+        expectParams(w.drawData.extraParams[i], expected, "call " + std::to_string(i) + " (draw data)");
         EXPECT_FALSE(synced[i]->interpolationEnabled) << "call " << i;
     }
 

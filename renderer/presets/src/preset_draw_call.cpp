@@ -6,7 +6,15 @@
 
 #include <xxhash.h>
 
+#include "prism/gpu/draw_call.h"
+
 namespace Prism {
+
+// The mask's attribute bits are the draw-status bits of the state they compare.
+static_assert(DrawCallMask::Combine == 1ull << uint32_t(DrawAttribute::Combine));
+static_assert(DrawCallMask::Texture == 1ull << uint32_t(DrawAttribute::Texture));
+static_assert(DrawCallMask::OtherMode == 1ull << uint32_t(DrawAttribute::OtherMode));
+static_assert(DrawCallMask::GeometryMode == 1ull << uint32_t(DrawAttribute::GeometryMode));
 
 uint64_t DrawCallKey::hash() const { return XXH3_64bits(this, sizeof(*this)); }
 

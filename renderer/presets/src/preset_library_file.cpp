@@ -2,7 +2,9 @@
 #include "prism/presets/preset_library_json.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <span>
 
 #include "recomp/file_backup.h"
@@ -30,6 +32,23 @@ Outcome readCandidate(const std::filesystem::path &path, const std::function<voi
     return Outcome::Read;
 }
 
+// Where `value` holds a NaN or an infinity, which JSON text cannot hold (it would be written as
+// null, and the file refused when next loaded).
+std::optional<json::json_pointer> nonFiniteNumber(const json &value, const json::json_pointer &at) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>())) return at;
+    } else if (value.is_object()) {
+        for (const auto &[key, element] : value.items()) {
+            if (auto found = nonFiniteNumber(element, at / key)) return found;
+        }
+    } else if (value.is_array()) {
+        for (size_t i = 0; i < value.size(); i++) {
+            if (auto found = nonFiniteNumber(value[i], at / i)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool load(const std::filesystem::path &path, const std::function<void(const json &)> &read, std::string &error) {
@@ -54,6 +73,11 @@ bool load(const std::filesystem::path &path, const std::function<void(const json
 
 bool save(const std::filesystem::path &path, const json &document, const std::function<void(const json &)> &read, std::string &error) {
     error.clear();
+    if (const auto where = nonFiniteNumber(document, json::json_pointer())) {
+        error = "Unable to save the preset library " + path.string() + ": the number at " + where->to_string() +
+                " is not finite, which a library file cannot hold. The file was left as it was.";
+        return false;
+    }
     const std::string text = document.dump(4) + "\n";
     // A damaged file is set aside rather than kept as the backup of the new one.
     const auto intact = [&read](const std::filesystem::path &existing) {

@@ -6,17 +6,17 @@ namespace Prism {
 namespace interop {
 
 void from_json(const json &j, PointLight &light) {
-    light.position = j.value("position", float3(0.0f));
-    light.direction = j.value("direction", float3(0.0f, -10.0f, 0.0f));
-    light.attenuationRadius = j.value("attenuationRadius", 500.0f);
-    light.pointRadius = j.value("pointRadius", 5.0f);
-    light.spotFalloffCosine = j.value("spotFalloffCosine", 1.0f);
-    light.spotMaxCosine = j.value("spotMaxCosine", 1.0f);
-    light.diffuseColor = j.value("diffuseColor", float3(1.0f));
-    light.specularColor = j.value("specularColor", float3(0.5f));
-    light.shadowOffset = j.value("shadowOffset", 5.0f);
-    light.attenuationExponent = j.value("attenuationExponent", 1.0f);
-    light.flickerIntensity = j.value("flickerIntensity", 0.0f);
+    light.position = PresetJson::readFloat3(j, "position", float3(0.0f));
+    light.direction = PresetJson::readFloat3(j, "direction", float3(0.0f, -10.0f, 0.0f));
+    light.attenuationRadius = PresetJson::readFloat(j, "attenuationRadius", 500.0f);
+    light.pointRadius = PresetJson::readFloat(j, "pointRadius", 5.0f);
+    light.spotFalloffCosine = PresetJson::readFloat(j, "spotFalloffCosine", 1.0f);
+    light.spotMaxCosine = PresetJson::readFloat(j, "spotMaxCosine", 1.0f);
+    light.diffuseColor = PresetJson::readFloat3(j, "diffuseColor", float3(1.0f));
+    light.specularColor = PresetJson::readFloat3(j, "specularColor", float3(0.5f));
+    light.shadowOffset = PresetJson::readFloat(j, "shadowOffset", 5.0f);
+    light.attenuationExponent = PresetJson::readFloat(j, "attenuationExponent", 1.0f);
+    light.flickerIntensity = PresetJson::readFloat(j, "flickerIntensity", 0.0f);
     light.groupBits = PresetJson::readUnsigned32(j, "groupBits", 1);
 }
 

@@ -8,24 +8,24 @@ namespace Prism {
 namespace interop {
 
 void from_json(const json &j, ExtraParams &params) {
-    params.ignoreNormalFactor = j.value("ignoreNormalFactor", 0.0f);
-    params.uvDetailScale = j.value("uvDetailScale", 0.0f);
-    params.reflectionFactor = j.value("reflectionFactor", 0.0f);
-    params.reflectionFresnelFactor = j.value("reflectionFresnelFactor", 0.0f);
-    params.roughnessFactor = j.value("roughnessFactor", 0.0f);
-    params.refractionFactor = j.value("refractionFactor", 0.0f);
-    params.shadowCatcherFactor = j.value("shadowCatcherFactor", 0.0f);
-    params.specularColor = j.value("specularColor", float3(1.0f));
-    params.specularExponent = j.value("specularExponent", 1.0f);
-    params.solidAlphaMultiplier = j.value("solidAlphaMultiplier", 1.0f);
-    params.shadowAlphaMultiplier = j.value("shadowAlphaMultiplier", 1.0f);
-    params.depthOrderBias = j.value("depthOrderBias", 0.0f);
-    params.depthDecalBias = j.value("depthDecalBias", 0.0f);
-    params.shadowRayBias = j.value("shadowRayBias", 0.0f);
-    params.selfLight = j.value("selfLight", float3(0.0f));
+    params.ignoreNormalFactor = PresetJson::readFloat(j, "ignoreNormalFactor", 0.0f);
+    params.uvDetailScale = PresetJson::readFloat(j, "uvDetailScale", 0.0f);
+    params.reflectionFactor = PresetJson::readFloat(j, "reflectionFactor", 0.0f);
+    params.reflectionFresnelFactor = PresetJson::readFloat(j, "reflectionFresnelFactor", 0.0f);
+    params.roughnessFactor = PresetJson::readFloat(j, "roughnessFactor", 0.0f);
+    params.refractionFactor = PresetJson::readFloat(j, "refractionFactor", 0.0f);
+    params.shadowCatcherFactor = PresetJson::readFloat(j, "shadowCatcherFactor", 0.0f);
+    params.specularColor = PresetJson::readFloat3(j, "specularColor", float3(1.0f));
+    params.specularExponent = PresetJson::readFloat(j, "specularExponent", 1.0f);
+    params.solidAlphaMultiplier = PresetJson::readFloat(j, "solidAlphaMultiplier", 1.0f);
+    params.shadowAlphaMultiplier = PresetJson::readFloat(j, "shadowAlphaMultiplier", 1.0f);
+    params.depthOrderBias = PresetJson::readFloat(j, "depthOrderBias", 0.0f);
+    params.depthDecalBias = PresetJson::readFloat(j, "depthDecalBias", 0.0f);
+    params.shadowRayBias = PresetJson::readFloat(j, "shadowRayBias", 0.0f);
+    params.selfLight = PresetJson::readFloat3(j, "selfLight", float3(0.0f));
     params.lightGroupMaskBits = PresetJson::readUnsigned32(j, "lightGroupMaskBits", 0);
-    params.diffuseColorMix = j.value("diffuseColorMix", float4(0.0f));
-    params.rspLightDiffuseMix = j.value("rspLightDiffuseMix", 0.0f);
+    params.diffuseColorMix = PresetJson::readFloat4(j, "diffuseColorMix", float4(0.0f));
+    params.rspLightDiffuseMix = PresetJson::readFloat(j, "rspLightDiffuseMix", 0.0f);
     params.enabledAttributes = PresetJson::readUnsigned32(j, "enabledAttributes", 0);
 }
 
@@ -94,11 +94,11 @@ bool PresetMaterial::readJson(const json &j) {
     interop::from_json(*record, read);
     description = read;
     lightPresetName = j.value("lightPresetName", std::string());
-    lightPrimColorTint = j.value("lightPrimColorTint", 0.0f);
-    lightPrimAlphaAttenuation = j.value("lightPrimAlphaAttenuation", 0.0f);
-    lightEnvColorTint = j.value("lightEnvColorTint", 0.0f);
-    lightEnvAlphaAttenuation = j.value("lightEnvAlphaAttenuation", 0.0f);
-    lightScale = j.value("lightScale", 1.0f);
+    lightPrimColorTint = PresetJson::readFloat(j, "lightPrimColorTint", 0.0f);
+    lightPrimAlphaAttenuation = PresetJson::readFloat(j, "lightPrimAlphaAttenuation", 0.0f);
+    lightEnvColorTint = PresetJson::readFloat(j, "lightEnvColorTint", 0.0f);
+    lightEnvAlphaAttenuation = PresetJson::readFloat(j, "lightEnvAlphaAttenuation", 0.0f);
+    lightScale = PresetJson::readFloat(j, "lightScale", 1.0f);
     interpolationEnabled = j.value("interpolationEnabled", true);
     return true;
 }

@@ -7,19 +7,19 @@ bool PresetScene::readJson(const json &j) {
     if (!PresetBase::readJson(j)) return false;
     const float3 black(0.0f);
     estimateAmbientLight = j.value("estimateAmbientLight", true);
-    ambientLightIntensity = j.value("ambientLightIntensity", 0.03f);
-    ambientBaseColor = j.value("ambientBaseColor", black);
-    ambientNoGIColor = j.value("ambientNoGIColor", black);
-    eyeLightDiffuseColor = j.value("eyeLightDiffuseColor", black);
-    eyeLightSpecularColor = j.value("eyeLightSpecularColor", black);
-    giDiffuseStrength = j.value("giDiffuseStrength", 0.0f);
-    giBackgroundStrength = j.value("giBackgroundStrength", 0.0f);
-    tonemapExposure = j.value("tonemapExposure", 0.0f);
-    tonemapWhite = j.value("tonemapWhite", 0.0f);
-    tonemapBlack = j.value("tonemapBlack", 0.0f);
-    minLuminance = j.value("minLuminance", 0.0f);
-    luminanceRange = j.value("luminanceRange", 0.0f);
-    lumaUpdateTime = j.value("lumaUpdateTime", 0.0f);
+    ambientLightIntensity = PresetJson::readFloat(j, "ambientLightIntensity", 0.03f);
+    ambientBaseColor = PresetJson::readFloat3(j, "ambientBaseColor", black);
+    ambientNoGIColor = PresetJson::readFloat3(j, "ambientNoGIColor", black);
+    eyeLightDiffuseColor = PresetJson::readFloat3(j, "eyeLightDiffuseColor", black);
+    eyeLightSpecularColor = PresetJson::readFloat3(j, "eyeLightSpecularColor", black);
+    giDiffuseStrength = PresetJson::readFloat(j, "giDiffuseStrength", 0.0f);
+    giBackgroundStrength = PresetJson::readFloat(j, "giBackgroundStrength", 0.0f);
+    tonemapExposure = PresetJson::readFloat(j, "tonemapExposure", 0.0f);
+    tonemapWhite = PresetJson::readFloat(j, "tonemapWhite", 0.0f);
+    tonemapBlack = PresetJson::readFloat(j, "tonemapBlack", 0.0f);
+    minLuminance = PresetJson::readFloat(j, "minLuminance", 0.0f);
+    luminanceRange = PresetJson::readFloat(j, "luminanceRange", 0.0f);
+    lumaUpdateTime = PresetJson::readFloat(j, "lumaUpdateTime", 0.0f);
     return true;
 }
 

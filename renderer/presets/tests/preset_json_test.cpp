@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "prism/presets/preset_draw_call.h"
@@ -128,6 +129,92 @@ TEST(PresetVectorJson, ElementsAreNumbersOrBooleans) {
     const json written = odd;
     EXPECT_TRUE(written.is_array() && written[0].is_number_float());
     EXPECT_EQ(written.get<float3>(), odd);
+}
+
+// A number no float holds would read as an infinity and save as null, losing the library on its
+// next load: every float field refuses it with the JSON library's out_of_range error naming the
+// key. Numbers that round into the float range read as they round.
+TEST(PresetFloatJson, NumbersBeyondTheFloatRangeAreRefused) {
+    struct Reader {
+        const char *name;
+        const char *key; // named in the error; null where no key is known
+        std::function<float(const json &)> read;
+    };
+    const Reader readers[] = {
+        {"scene number", "tonemapWhite",
+         [](const json &v) {
+             PresetScene s;
+             s.readJson(json{{"tonemapWhite", v}});
+             return s.tonemapWhite;
+         }},
+        {"scene vector", "ambientBaseColor",
+         [](const json &v) {
+             PresetScene s;
+             s.readJson(json{{"ambientBaseColor", json::array({0, v, 0})}});
+             return s.ambientBaseColor.y;
+         }},
+        {"light number", "attenuationRadius",
+         [](const json &v) {
+             interop::PointLight l;
+             interop::from_json(json{{"attenuationRadius", v}}, l);
+             return l.attenuationRadius;
+         }},
+        {"light vector", "position",
+         [](const json &v) {
+             interop::PointLight l;
+             interop::from_json(json{{"position", json::array({v, 0, 0})}}, l);
+             return l.position.x;
+         }},
+        {"material record number", "roughnessFactor",
+         [](const json &v) {
+             PresetMaterial m;
+             m.readJson(json{{"description", {{"roughnessFactor", v}}}});
+             return m.description.roughnessFactor;
+         }},
+        {"material record float4", "diffuseColorMix",
+         [](const json &v) {
+             PresetMaterial m;
+             m.readJson(json{{"description", {{"diffuseColorMix", json::array({0, 0, 0, v})}}}});
+             return m.description.diffuseColorMix.w;
+         }},
+        {"material number", "lightScale",
+         [](const json &v) {
+             PresetMaterial m;
+             m.readJson(json{{"description", json::object()}, {"lightScale", v}});
+             return m.lightScale;
+         }},
+        {"vector on its own", nullptr, [](const json &v) { return json::array({0, 0, v}).get<float3>().z; }},
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const float floatMax = std::numeric_limits<float>::max();
+    struct Accepted {
+        const char *text;
+        float expected;
+    };
+    const Accepted accepted[] = {
+        {"3.4028234663852886e38", floatMax},
+        {"-3.4028235e38", -floatMax}, // the usual eight-digit spelling rounds to the largest float
+        {"1e-50", 0.0f},
+        {"true", 1.0f},
+        {"18446744073709551615", 18446744073709551615.0f},
+    };
+    // JSON text cannot spell NaN or an infinity; a document built in memory can hold them.
+    const json refused[] = {json::parse("1e39"), json::parse("-1e39"), json::parse("3.4028236e38"), json(inf), json(-inf), json(nan)};
+    for (const Reader &r : readers) {
+        for (const Accepted &a : accepted) EXPECT_EQ(r.read(json::parse(a.text)), a.expected) << r.name << ": " << a.text;
+        for (const json &v : refused) {
+            try {
+                const float read = r.read(v);
+                ADD_FAILURE() << r.name << ": " << v.get<double>() << " read as " << read;
+            } catch (const json::out_of_range &e) {
+                const std::string what = e.what();
+                EXPECT_NE(what.find("outside the range of a float"), std::string::npos) << r.name << ": " << what;
+                if (r.key != nullptr) {
+                    EXPECT_NE(what.find(std::string("\"") + r.key + "\""), std::string::npos) << r.name << ": " << what;
+                }
+            }
+        }
+    }
 }
 
 TEST(PresetIntegerJson, AnyNumberBecomesAnUnsignedIntegerWithoutUndefinedConversions) {

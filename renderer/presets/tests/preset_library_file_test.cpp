@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <vector>
 #include <unistd.h>
 
 #include "prism/presets/preset_draw_call.h"
 #include "prism/presets/preset_library_file.h"
 #include "prism/presets/preset_lights.h"
+#include "prism/presets/preset_scene.h"
 #include "prism/presets/preset_library_json.h"
 
 #include "kill_trial.h"
@@ -76,12 +79,20 @@ TEST_F(LibraryFiles, DamagedFilesAreRefusedAndSetAside) {
     struct Case {
         const char *name;
         const char *text;
+        std::vector<std::string> told; // what the message says beyond the file being damaged
     };
     const Case cases[] = {
-        {"not JSON", "{\"presets\": [ {\"name\": \"a\""},
-        {"an element of the wrong shape", R"({"presets":[{"name":"a","lights":[]},{"name":"b","lights":[{"name":"x","description":7}]}]})"},
-        {"a top level of the wrong kind", "[1, 2]"},
-        {"empty", ""},
+        {"not JSON", "{\"presets\": [ {\"name\": \"a\"", {}},
+        {"an element of the wrong shape", R"({"presets":[{"name":"a","lights":[]},{"name":"b","lights":[{"name":"x","description":7}]}]})", {}},
+        {"a top level of the wrong kind", "[1, 2]", {}},
+        {"empty", "", {}},
+        // Read as an infinity, such a number would save as null and lose the library next time.
+        {"a number beyond the float range",
+         R"({"presets":[{"name":"a","lights":[{"name":"x","enabled":true,"description":{"pointRadius":1e39}}]}]})",
+         {"\"pointRadius\"", "1e+39", "outside the range of a float"}},
+        {"a vector element beyond the float range",
+         R"({"presets":[{"name":"a","lights":[{"name":"x","description":{"diffuseColor":[1,-1e39,1]}}]}]})",
+         {"\"diffuseColor\"", "-1e+39", "outside the range of a float"}},
     };
     for (const Case &c : cases) {
         fs::remove(backupFile());
@@ -91,6 +102,7 @@ TEST_F(LibraryFiles, DamagedFilesAreRefusedAndSetAside) {
         EXPECT_FALSE(loadPresetLibrary(file, library, error)) << c.name;
         EXPECT_NE(error.find("is damaged"), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find(file.string()), std::string::npos) << c.name;
+        for (const std::string &part : c.told) EXPECT_NE(error.find(part), std::string::npos) << c.name << ": " << error;
         ASSERT_EQ(library.presets.size(), 1u) << c.name << ": the library is unchanged";
         EXPECT_EQ(library.presets.count("kept"), 1u) << c.name;
 
@@ -100,18 +112,61 @@ TEST_F(LibraryFiles, DamagedFilesAreRefusedAndSetAside) {
         EXPECT_NE(error.find("backup"), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(library.presets.count("fromBackup"), 1u) << c.name;
 
-        // Saving over the damaged file sets it aside and keeps the good backup.
-        ASSERT_TRUE(savePresetLibrary(file, libraryWith("new"), error)) << error;
+        // Saving what was loaded over the damaged file sets it aside and keeps the good backup.
+        ASSERT_TRUE(savePresetLibrary(file, library, error)) << error;
         EXPECT_EQ(read(backupFile()), R"({"presets":[{"name":"fromBackup","lights":null}]})") << c.name;
         bool setAside = false;
         for (const auto &entry : fs::directory_iterator(dir)) {
             if (entry.path().filename().string().rfind("lights.json.damaged", 0) == 0 && read(entry.path()) == c.text) setAside = true;
         }
         EXPECT_TRUE(setAside) << c.name;
+        // And what was saved loads again, whole.
+        PresetLightsLibrary again;
+        ASSERT_TRUE(loadPresetLibrary(file, again, error)) << c.name << ": " << error;
+        EXPECT_TRUE(error.empty()) << c.name << ": " << error;
+        ASSERT_EQ(again.presets.size(), 1u) << c.name;
+        EXPECT_EQ(again.presets.count("fromBackup"), 1u) << c.name;
         for (const auto &entry : fs::directory_iterator(dir)) {
             if (entry.path() != file) fs::remove(entry.path());
         }
     }
+}
+
+// A library holding a NaN or an infinity (an editor's or a computation's) is not saved: JSON would
+// write it as null, a file its next load refuses. The old file stays as it was.
+TEST_F(LibraryFiles, NonFiniteNumbersAreNotSaved) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const auto trial = [this](const char *name, const auto &good, const auto &bad, const std::string &where) {
+        std::string error;
+        ASSERT_TRUE(savePresetLibrary(file, good, error)) << name << ": " << error;
+        const std::string before = read(file);
+        EXPECT_FALSE(savePresetLibrary(file, bad, error)) << name;
+        EXPECT_NE(error.find("Unable to save"), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find(file.string()), std::string::npos) << name << ": " << error;
+        EXPECT_NE(error.find(where), std::string::npos) << name << ": " << error;
+        EXPECT_EQ(read(file), before) << name << ": the old file is kept";
+        EXPECT_FALSE(fs::exists(dir / "lights.json.temp")) << name;
+        std::remove_cvref_t<decltype(good)> loaded;
+        ASSERT_TRUE(loadPresetLibrary(file, loaded, error)) << name << ": " << error;
+        EXPECT_EQ(loaded.presets.size(), good.presets.size()) << name;
+        fs::remove(backupFile());
+    };
+
+    PresetLightsLibrary lights = libraryWith("a");
+    lights.presets["a"].lights["l"].description.pointRadius = inf;
+    trial("light radius", libraryWith("a"), lights, "/presets/0/lights/0/description/pointRadius");
+
+    PresetMaterialLibrary goodMaterials, materials;
+    goodMaterials.presets["m"];
+    materials.presets["m"].description.specularColor.y = nan;
+    trial("material vector", goodMaterials, materials, "/presets/0/description/specularColor/1");
+
+    PresetSceneLibrary goodScenes, scenes;
+    goodScenes.presets["a"];
+    goodScenes.presets["b"];
+    scenes = goodScenes;
+    scenes.presets["b"].tonemapWhite = -inf;
+    trial("scene number", goodScenes, scenes, "/presets/1/tonemapWhite");
 }
 
 TEST_F(LibraryFiles, MissingFileAndBackupAreReported) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <new>
+
+#include <xxhash.h>
 
 #include "prism/presets/preset_draw_call.h"
 #include "prism/presets/preset_library_json.h"
@@ -43,6 +47,28 @@ TEST(DrawCallKeyLayout, ImageIsHashedAndComparedWhole) {
     b.tmemHashes[7] = 1;
     EXPECT_FALSE(a == b);
     EXPECT_NE(a.hash(), b.hash());
+}
+
+// Keys are hashed and compared as raw bytes, and a new preset (as an editor or a library load
+// makes it) must compare nothing: both rest on the defaults being all zero.
+TEST(PresetDrawCallDefaults, KeyAndMaskAreAllZero) {
+    alignas(DrawCallKey) unsigned char storage[sizeof(DrawCallKey)];
+    std::memset(storage, 0xA5, sizeof(storage));
+    const DrawCallKey *fresh = new (storage) DrawCallKey;
+    for (size_t i = 0; i < sizeof(storage); i++) EXPECT_EQ(storage[i], 0) << "key byte " << i;
+    EXPECT_EQ(fresh->hash(), XXH3_64bits(storage, sizeof(storage)));
+
+    const PresetDrawCall preset;
+    EXPECT_EQ(std::memcmp(&preset.key, storage, sizeof(storage)), 0);
+    // The mask has padding after its 32-bit words: field by field.
+    EXPECT_EQ(preset.mask.otherModeL, 0u);
+    EXPECT_EQ(preset.mask.otherModeH, 0u);
+    EXPECT_EQ(preset.mask.geometryMode, 0u);
+    EXPECT_EQ(preset.mask.attribute, 0u);
+    EXPECT_TRUE(preset.materialPresetName.empty());
+    for (const DrawCallKey &k : {DrawCallKey(), keyOf({A, 0, B}, 1, 2, 3, 4, 5), keyOf({~0ull}, ~0u, ~0u, ~0u, ~0u, ~0u)}) {
+        EXPECT_TRUE(preset.matches(k));
+    }
 }
 
 TEST(PresetDrawCallMatching, EdgeCases) {

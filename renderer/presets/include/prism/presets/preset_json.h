@@ -33,11 +33,23 @@ inline uint32_t readUnsigned32(const json &object, const char *key, uint32_t fal
     return uint32_t(readUnsigned(object, key, fallback, booleans));
 }
 
+// A number as a float; booleans read as 0 and 1. A number no float holds (beyond the largest
+// float once rounded, or a NaN or infinity put into a document in memory) raises the JSON
+// library's out_of_range error naming `key` when given: a file holding one is refused like a file
+// holding a value of the wrong kind, where an infinity read would be written back as null.
+float toFloat(const json &value, const char *key = nullptr);
+// `toFloat` of the member `key`, or `fallback` when the object has none.
+float readFloat(const json &object, const char *key, float fallback);
+// The vector form of the member `key`, its elements read by `toFloat`, or `fallback`.
+pmath::float3 readFloat3(const json &object, const char *key, const pmath::float3 &fallback);
+pmath::float4 readFloat4(const json &object, const char *key, const pmath::float4 &fallback);
+
 } // namespace PresetJson
 } // namespace Prism
 
 // Vectors travel as [x, y, z] and [x, y, z, w]; reading takes the first three (four) elements of
-// an array of numbers or booleans and ignores any further ones. The math layer stays free of JSON.
+// an array of numbers or booleans (each as `PresetJson::toFloat` takes it) and ignores any further
+// ones. The math layer stays free of JSON.
 namespace nlohmann {
 template <> struct adl_serializer<pmath::float3> {
     static void to_json(json &j, const pmath::float3 &v);

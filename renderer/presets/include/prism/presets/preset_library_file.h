@@ -20,7 +20,8 @@ namespace PresetLibraryFile {
 // file gives a document that `read` takes; `error` also notes a fall-back to the backup.
 bool load(const std::filesystem::path &path, const std::function<void(const json &)> &read, std::string &error);
 // Writes `document` indented by four spaces and ended by a line feed. `read` tells whether the
-// file being replaced is intact (it then becomes the backup).
+// file being replaced is intact (it then becomes the backup). A document holding a NaN or an
+// infinity is not written (false, `error` naming where it is): JSON text has no such number.
 bool save(const std::filesystem::path &path, const json &document, const std::function<void(const json &)> &read, std::string &error);
 
 } // namespace PresetLibraryFile
