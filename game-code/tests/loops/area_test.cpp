@@ -14,6 +14,7 @@
 #include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
 #include "game/loops/process.h"
+#include "game/residents/capture_layer.h"
 #include "game/residents/fade_overlay.h"
 #include "game/residents/frame_rect_wipe.h"
 #include "game/residents/registry.h"
@@ -423,6 +424,47 @@ TEST_F(AreaEntryTest, PurgeLeavesNoPoolOrFreeListNamingFreedBlocks) {
     EXPECT_EQ(peek<int16_t>(ModelMatrixCount.addr), 0);
     EXPECT_EQ(peek<uint32_t>(kTextureFreeLists), 0u);
     EXPECT_EQ(peek<uint32_t>(TextureFreeTail.addr), kTextureFreeLists);
+}
+
+// Leaving an event with a capture still shown releases the capture's blocks, locked or not (a
+// mode change unlocks them and the purge would take them too): afterwards the heap is as if no
+// capture had been taken. The entry fails after the purge, so nothing is allocated again.
+TEST_F(AreaEntryTest, LeavingAnEventReleasesBusyCaptures) {
+    install();
+    struct Row {
+        const char* what;
+        bool armed, unlocked;
+    };
+    uint32_t want_free = 0;
+    for (const Row& r : {Row{"nothing armed", false, false}, Row{"busy wipe and capture layer", true, false},
+                         Row{"the same, unlocked by a mode change", true, true}}) {
+        SCOPED_TRACE(r.what);
+        for (uint32_t i = 0; i < 32; ++i) ProcessTable(rdram, i)[Process::flags] = 0u;
+        run(func_80015E50);
+        for (uint32_t type : {15u, 14u, 13u, 12u, 11u}) ASSERT_EQ(run(func_80015E94, {type}), 0);
+        std::vector<uint32_t> blocks;
+        if (r.armed) {
+            ASSERT_EQ(run(func_80017B80, {2, float_bits(30.0f)}), 0);
+            ASSERT_EQ(run(func_8001A040, {6u, 5u, float_bits(60.0f), float_bits(15.0f), float_bits(60.0f)}), 0);
+            for (int32_t type : {12, 11}) {
+                const View<GfxObject> o(rdram, static_cast<uint32_t>(run(func_80016074, {type})));
+                blocks.push_back(o[GfxObject::buf_block(0)]);
+                blocks.push_back(o[GfxObject::texture]);
+            }
+            if (r.unlocked) run(func_80016264);
+        }
+        poke<int16_t>(EventNumber.addr, 12);
+        poke<int16_t>(PreviousEventNumber.addr, 11);
+        const unsigned long warnings = warning_count();
+        EXPECT_EQ(enter(9, 9), kAreaEntryFailed);
+        for (uint32_t b : blocks) {
+            ASSERT_NE(b, 0u);
+            EXPECT_EQ(View<SysMemBlock>(rdram, b - SysMemBlock::kSize)[SysMemBlock::flags] & kBlockUsed, 0u) << std::hex << b;
+        }
+        if (want_free == 0) want_free = free_space();
+        EXPECT_EQ(free_space(), want_free);
+        EXPECT_EQ(warning_count(), warnings + 1) << "the missing area only";
+    }
 }
 
 TEST_F(AreaEntryTest, EntryEventWaitsAndTakesTheRequestedArea) {

@@ -158,23 +158,45 @@ TEST_F(ScreenEffectTest, CaptureSourcesAndLockModes) {
 }
 
 TEST_F(ScreenEffectTest, ACaptureWithoutRoomTakesNothingAndIsNeitherDrawnNorReleased) {
-    const std::vector<uint32_t> taken = exhaust_heap(0x20000);
-    const uint32_t before = free_space();
-    const unsigned long warnings = warning_count();
-    ASSERT_EQ(run(func_80017B80, {2, float_bits(4.0f)}), 0);
-    EXPECT_EQ(warning_count(), warnings + 1);
-    const uint32_t wipe = resident(12);
-    EXPECT_EQ(object(wipe)[GfxObject::texture], 0u);
-    EXPECT_EQ(object(wipe)[GfxObject::buf_block(0)], 0u);
-    EXPECT_EQ(free_space(), before);
-    // The effect keeps its timing: four updates of nothing drawn, then it ends and is idle.
-    for (int u = 1; u <= 6; ++u) {
-        frame();
-        EXPECT_EQ(drawn(), 0) << u;
+    struct Row {
+        const char* what;
+        int32_t type;
+        int finishes;  // the update that ends the effect's timing
+    };
+    for (const Row& r : {Row{"wipe, 4 updates", kResidentFrameRect, 5}, Row{"capture layer, 2 + 0 + 2 updates", kResidentCaptureLayer, 2}}) {
+        SCOPED_TRACE(r.what);
+        const std::vector<uint32_t> taken = exhaust_heap(0x20000);
+        const uint32_t before = free_space();
+        unsigned long warnings = warning_count();
+        if (r.type == kResidentFrameRect) {
+            ASSERT_EQ(run(func_80017B80, {2, float_bits(4.0f)}), 0);
+        } else {
+            ASSERT_EQ(run(func_8001A040, {6u, 5u, float_bits(2.0f), float_bits(0.0f), float_bits(2.0f)}), 0);
+        }
+        EXPECT_EQ(warning_count(), warnings + 1);
+        warnings = warning_count();
+        const uint32_t effect = resident(r.type);
+        EXPECT_EQ(object(effect)[GfxObject::texture], 0u);
+        EXPECT_EQ(object(effect)[GfxObject::buf_block(0)], 0u);
+        EXPECT_EQ(free_space(), before);
+        // The effect keeps its timing with nothing drawn, then it ends and is idle.
+        int finished = 0;
+        for (int u = 1; u <= 6; ++u) {
+            frame();
+            EXPECT_EQ(drawn(), 0) << u;
+            if (finished == 0 && (state(effect) & process_state::kExitFinished) != 0) finished = u;
+        }
+        EXPECT_EQ(finished, r.finishes);
+        EXPECT_EQ(state(effect), 0u);
+        if (r.type == kResidentCaptureLayer) {
+            EXPECT_EQ(camera(6)[CameraRecord::alphaFactor], 0.0f);
+            EXPECT_EQ(camera(5)[CameraRecord::alphaFactor], 255.0f);
+        }
+        // Its release found no blocks: no free of 0, no warning.
+        EXPECT_EQ(free_space(), before);
+        EXPECT_EQ(warning_count(), warnings);
+        for (uint32_t b : taken) run(SysMem_Free, {b});
     }
-    EXPECT_EQ(state(wipe), 0u);
-    EXPECT_EQ(free_space(), before);
-    for (uint32_t b : taken) run(SysMem_Free, {b});
 }
 
 // ---- fade overlay ----------------------------------------------------------------------
@@ -340,6 +362,35 @@ TEST_F(ScreenEffectTest, CaptureLayerHoldAndRearming) {
     const unsigned long warnings = warning_count();
     EXPECT_EQ(run(func_8001A040, {8u, 5u, float_bits(1.0f), float_bits(0.0f), float_bits(1.0f)}), -1);
     EXPECT_EQ(warning_count(), warnings + 1);
+}
+
+// Camera indices are floats in the record: an update that finds anything but cameras 0 to 7
+// stops the effect with a warning, draws nothing and frees the picture in the next update.
+TEST_F(ScreenEffectTest, CaptureLayerStopsOnCamerasThatAreNotCameras) {
+    const uint32_t layer = resident(11);
+    const View<CaptureLayer> l(rdram, layer);
+    struct Row {
+        const char* what;
+        float a, b;
+    };
+    for (const Row& r : {Row{"camera A 8", 8.0f, 5.0f}, Row{"camera B -1", 6.0f, -1.0f}, Row{"camera A 3e9", 3e9f, 5.0f},
+                         Row{"camera B 7.9 is camera 7", 6.0f, 7.9f}}) {
+        SCOPED_TRACE(r.what);
+        const bool valid = r.b == 7.9f;
+        ASSERT_EQ(run(func_8001A040, {6u, 5u, float_bits(10.0f), float_bits(0.0f), float_bits(10.0f)}), 0);
+        l[CaptureLayer::camera_a] = r.a;
+        l[CaptureLayer::camera_b] = r.b;
+        const unsigned long warnings = warning_count();
+        frame();
+        EXPECT_EQ(warning_count(), warnings + (valid ? 0 : 1));
+        EXPECT_EQ(drawn(), valid ? 1 : 0);
+        EXPECT_EQ(state(layer), valid ? process_state::kRunning : process_state::kExitFinished);
+        if (valid) process(layer)[Process::state] = process_state::kExitFinished;
+        frame();
+        EXPECT_EQ(state(layer), 0u);
+        EXPECT_EQ(free_space(), baseline_free);
+        EXPECT_EQ(warning_count(), warnings + (valid ? 0 : 1));
+    }
 }
 
 // ---- frame-rectangle wipe --------------------------------------------------------------

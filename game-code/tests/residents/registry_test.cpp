@@ -172,27 +172,36 @@ TEST_F(RegistryTest, ThePassRunsResidentsInSlotOrderAndSkipsTheOthers) {
     EXPECT_EQ(warning_count(), warnings + 1);
 }
 
-TEST_F(RegistryTest, PersistenceAndTheUnlockOfRunningCaptures) {
-    ASSERT_EQ(run(func_80015E94, {1}), 0);
-    register_effects();
-    run(func_800161E0);
-    for (uint32_t i = 0; i < 6; ++i) {
-        const bool text = process(slot(i))[Process::type] == 1;
-        EXPECT_EQ((process(slot(i))[Process::flags] & process_flag::kPersistent) != 0, !text) << i;
+// An update that names no translated function is reported once per process and address, not
+// once a frame: a running game would flood its log.
+TEST_F(RegistryTest, AnUntranslatedUpdateIsReportedOnce) {
+    ASSERT_EQ(run(func_80015E94, {kUntranslatedType}), 0);
+    const uint32_t first = slot(0);
+    struct Row {
+        const char* what;
+        uint32_t update;  // what the type's entry names
+        bool register_again;
+        int32_t process_type;
+        unsigned long want_warnings;
+    };
+    for (const Row& r : {Row{"100 passes", kUntranslated, false, kUntranslatedType, 1},
+                         Row{"the same process and address again", kUntranslated, false, kUntranslatedType, 0},
+                         Row{"another untranslated address", kUntranslated + 4, false, kUntranslatedType, 1},
+                         Row{"a new registration in the slot", kUntranslated + 4, true, kUntranslatedType, 1},
+                         Row{"a type word with no entry in the table", kUntranslated + 4, false, -2, 1}}) {
+        SCOPED_TRACE(r.what);
+        type(kUntranslatedType, kPlainInit + 4, r.update);
+        if (r.register_again) {
+            ResidentRegistry(rdram, 0) = 0u;
+            ASSERT_EQ(run(func_80015E94, {kUntranslatedType}), 0);
+        }
+        process(slot(0))[Process::type] = r.process_type;
+        const unsigned long warnings = warning_count();
+        for (int pass = 0; pass < 100; ++pass) run(func_8001635C);
+        EXPECT_EQ(warning_count(), warnings + r.want_warnings);
     }
-    // A busy capture layer: its blocks are locked by the arming.
-    const uint32_t layer = resident(11);
-    os.vi_current_fb = 0x80380000;
-    ASSERT_EQ(run(func_8001A040, {6u, 5u, float_bits(60.0f), float_bits(15.0f), float_bits(60.0f)}), 0);
-    const uint32_t image = View<GfxObject>(rdram, layer)[GfxObject::buf_block(0)], list = View<GfxObject>(rdram, layer)[GfxObject::texture];
-    for (uint32_t b : {image, list}) EXPECT_EQ(block_flags(b), kBlockUsed | kBlockLocked);
-    run(func_80016264);
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(process(slot(i))[Process::flags] & process_flag::kPersistent, 0u) << i;
-    for (uint32_t b : {image, list}) EXPECT_EQ(block_flags(b), kBlockUsed) << "still allocated, unlocked";
-    EXPECT_EQ(state(layer) & process_state::kRunning, process_state::kRunning);
-    const uint32_t before_purge = free_space();
-    run(func_800BCB54);
-    EXPECT_GE(free_space(), before_purge + kCaptureImageBytes + kCaptureListBytes);
+    EXPECT_NE(slot(0), first);
+    EXPECT_TRUE(g_updated.empty());
 }
 
 // Effect inits store themselves through the cursor; one created outside registration, with a

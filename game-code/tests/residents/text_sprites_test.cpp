@@ -197,16 +197,20 @@ TEST_F(TextSpriteTest, FreeingTwiceIsHarmless) {
     EXPECT_EQ(free_space(), baseline_free);
 }
 
-// A sprite that finds no room: creation answers 0 with one warning and no blocks; its brackets
-// are skipped together, and it is neither drawn nor freed.
+// A sprite that finds no room: creation answers 0 with one warning and no blocks (the resident
+// one still holds its slot); its brackets are skipped together, and it is neither drawn nor freed.
 TEST_F(TextSpriteTest, ASpriteWithoutRoomStaysEmpty) {
     struct Row {
         const char* what;
+        bool resident;
         float w, h;
         uint32_t leave;  // bytes of heap left free in blocks that fit
     };
-    for (const Row& r : {Row{"no room for the textures", 200.0f, 200.0f, 40000}, Row{"a negative width", -5.0f, 10.0f, 0x100000},
-                         Row{"no room at all", 16.0f, 16.0f, 0}}) {
+    for (const Row& r : {Row{"no room for the textures", false, 200.0f, 200.0f, 40000},
+                         Row{"a negative width", false, -5.0f, 10.0f, 0x100000}, Row{"no room at all", false, 16.0f, 16.0f, 0},
+                         Row{"over 2 MiB, a size that wraps to 64 KiB", false, 65536.0f, 65537.0f, 0x100000},
+                         Row{"the resident sprite, no room for its texture", true, 0, 0, 40000},
+                         Row{"the resident sprite, no room at all", true, 0, 0, 0}}) {
         SCOPED_TRACE(r.what);
         run(SysMem_HeapInit);
         game::testing::install_text_fixture(rdram, ctx);
@@ -217,7 +221,15 @@ TEST_F(TextSpriteTest, ASpriteWithoutRoomStaysEmpty) {
         const uint32_t free_before = free_space();
         const std::vector<uint8_t> caller = text_state();
         const unsigned long warnings = warning_count();
-        const uint32_t s = plain(r.w, r.h);
+        uint32_t s = 0;
+        if (r.resident) {
+            run(func_80015FB4, {1});
+            ASSERT_EQ(run(func_80015E94, {1}), 0);
+            s = resident(1);
+            ASSERT_NE(s, 0u) << "the slot stays valid";
+        } else {
+            s = plain(r.w, r.h);
+        }
         EXPECT_EQ(warning_count(), warnings + 1);
         // What was taken went back: the hole the test left is whole again.
         if (keep != 0) {
@@ -226,12 +238,14 @@ TEST_F(TextSpriteTest, ASpriteWithoutRoomStaysEmpty) {
         }
         EXPECT_EQ(free_space(), free_before);
         for (uint32_t off : {0x20Cu, 0x128u, 0x12Cu, 0x130u, 0x138u}) EXPECT_EQ(peek<uint32_t>(s + off), 0u) << std::hex << off;
-        EXPECT_EQ(run(func_8001ABEC, {s}), 0);
+        EXPECT_EQ(run(r.resident ? func_8001AB84 : func_8001ABEC, {s}), 0);
         EXPECT_EQ(text_state(), caller);
-        EXPECT_EQ(run(func_8001ACDC, {s}), 0);
+        EXPECT_EQ(run(r.resident ? func_8001AC74 : func_8001ACDC, {s}), 0);
         EXPECT_EQ(text_state(), caller);
         run(func_80099768);
+        GameStateFlags(rdram) = game_flag::kDebugOverlay;  // the resident sprite's bit to be drawn
         run(func_8001ADBC, {s});
+        GameStateFlags(rdram) = 0;
         EXPECT_EQ(drawn(), 0);
         run(func_8001AE90, {s});
         EXPECT_EQ(free_space(), free_before);

@@ -15,13 +15,13 @@ bool slot_free(uint32_t flags) { return (flags & (process_flag::kActive | proces
 
 }  // namespace
 
-TypeFunction process_type_function(uint8_t* rdram, int32_t type, Field<uint32_t> field) {
+TypeFunction process_type_function(uint8_t* rdram, int32_t type, Field<uint32_t> field, bool report) {
     TypeFunction r;
     // The type comes from area data: the table has no bound of its own.
     const uint64_t entry = ProcessTypeTable + 8ull * static_cast<uint32_t>(type);
     if (type < 0 || entry + ProcessType::kSize > 0x100000000ull ||
         !recomp::guest::is_valid_range(static_cast<GuestAddr>(entry), ProcessType::kSize)) {
-        warn("process type %d has no entry in the type table; refused", type);
+        if (report) warn("process type %d has no entry in the type table; refused", type);
         r.bad = true;
         return r;
     }
@@ -29,7 +29,7 @@ TypeFunction process_type_function(uint8_t* rdram, int32_t type, Field<uint32_t>
     if (r.address == 0) return r;
     r.func = find_function(r.address);
     if (r.func == nullptr) {
-        warn("process type %d names 0x%08X, which is no translated function; refused", type, r.address);
+        if (report) warn("process type %d names 0x%08X, which is no translated function; refused", type, r.address);
         r.bad = true;
     }
     return r;

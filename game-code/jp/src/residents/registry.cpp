@@ -1,5 +1,7 @@
 #include "game/residents/registry.h"
 
+#include <array>
+
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/kit/log.h"
@@ -26,6 +28,28 @@ void for_each_resident(uint8_t* rdram, Visit visit) {
         if (p == 0) continue;
         ResidentSlotCursor(rdram) = ResidentRegistry.at(i);
         if (!visit(i, process_at(rdram, p))) return;
+    }
+}
+
+// Host-side, one per slot: the bad update last reported for the slot's process, so a resident
+// whose type names no translated function is reported once and not every frame. A registration
+// and the emptying of the registry forget it.
+struct ReportedUpdate {
+    GuestAddr process = 0;
+    int32_t type = 0;
+    uint32_t address = 0;
+    bool operator==(const ReportedUpdate&) const = default;
+};
+std::array<ReportedUpdate, ResidentRegistry.kCount> g_reported{};
+
+void report_bad_update(uint32_t slot, GuestAddr process, int32_t type, uint32_t address) {
+    const ReportedUpdate now{process, type, address};
+    if (g_reported[slot] == now) return;
+    g_reported[slot] = now;
+    if (address == 0) {
+        warn("resident 0x%08X: type %d has no entry in the type table; not updated (reported once)", process, type);
+    } else {
+        warn("resident 0x%08X: type %d names 0x%08X, which is no translated function; not updated (reported once)", process, type, address);
     }
 }
 
@@ -59,6 +83,7 @@ extern "C" {
 
 void func_80015E50(uint8_t* rdram, recomp_context*) {
     for (uint32_t i = 0; i < ResidentRegistry.kCount; ++i) ResidentRegistry(rdram, i) = 0u;
+    g_reported.fill({});
 }
 
 void func_80015E94(uint8_t* rdram, recomp_context* ctx) {
@@ -77,6 +102,7 @@ void func_80015E94(uint8_t* rdram, recomp_context* ctx) {
         return set_v0(ctx, -1);
     }
     ResidentRegistry(rdram, slot) = LastCreatedProcess(rdram).get();
+    g_reported[slot] = {};
     set_v0(ctx, 0);
 }
 
@@ -135,8 +161,13 @@ void func_8001635C(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t i = 0; i < ResidentRegistry.kCount; ++i) {
         const GuestAddr p = ResidentRegistry(rdram, i);
         if (p == 0 || (process_at(rdram, p)[Process::flags] & process_flag::kResident) == 0) continue;
-        const TypeFunction update = process_type_function(rdram, process_at(rdram, p)[Process::type], ProcessType::update);
-        if (update.func != nullptr) call(update.func, rdram, ctx, {p});
+        const int32_t type = process_at(rdram, p)[Process::type];
+        const TypeFunction update = process_type_function(rdram, type, ProcessType::update, false);
+        if (update.bad) {
+            report_bad_update(i, p, type, update.address);
+        } else if (update.func != nullptr) {
+            call(update.func, rdram, ctx, {p});
+        }
     }
 }
 

@@ -52,13 +52,14 @@ inline constexpr int32_t kProcessRefused = -1;  // no free slot, a refused init 
 
 // What a type's entry names at `field`: no function (address 0), a translated function, or a
 // bad type (a negative type, an entry outside guest memory or an address with no translated
-// function), which is refused with a warning.
+// function), which is refused with a warning unless `report` is false (a caller that reports
+// it once itself).
 struct TypeFunction {
     bool bad = false;
     uint32_t address = 0;
     recomp_func_t* func = nullptr;
 };
-TypeFunction process_type_function(uint8_t* rdram, int32_t type, Field<uint32_t> field);
+TypeFunction process_type_function(uint8_t* rdram, int32_t type, Field<uint32_t> field, bool report = true);
 
 }  // namespace game
 
