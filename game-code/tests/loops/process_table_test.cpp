@@ -151,8 +151,18 @@ TEST_F(ProcessTableTest, SlotsPassesCreationAndRefusals) {
              t.create(kPlain);
              t.poke<int32_t>(slot_addr(1) + 0x1A4, kUnknownAddress);
              t.create(kPlain);
+             unsigned long before = warning_count();
              t.pass();
              EXPECT_EQ(g_updates, (std::vector<uint32_t>{slot_addr(2)}));
+             EXPECT_EQ(warning_count(), before + 2);
+             // Reported once per record, not every frame; another bad type is reported again.
+             for (int frame = 0; frame < 100; ++frame) t.pass();
+             EXPECT_EQ(warning_count(), before + 2);
+             EXPECT_EQ(g_updates.size(), 101u);
+             t.poke<int32_t>(slot_addr(0) + 0x1A4, -8);
+             before = warning_count();
+             t.pass();
+             EXPECT_EQ(warning_count(), before + 1);
          }},
         {"clear zeroes every flags word and nothing else",
          [&t = *this] {

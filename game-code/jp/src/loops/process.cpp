@@ -1,5 +1,7 @@
 #include "game/loops/process.h"
 
+#include <array>
+
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/kit/lookup.h"
@@ -12,6 +14,14 @@ namespace {
 View<Process> slot(uint8_t* rdram, uint32_t i) { return ProcessTable(rdram, i); }
 
 bool slot_free(uint32_t flags) { return (flags & (process_flag::kActive | process_flag::kFreeAtNextPass)) == 0; }
+
+// Host-side, one per slot: the type whose update the pass last found bad in the slot, so such a
+// record is reported once rather than every frame. A creation in the slot forgets it.
+struct BadUpdate {
+    bool reported = false;
+    int32_t type = 0;
+};
+std::array<BadUpdate, kProcessCount> g_bad_updates{};
 
 }  // namespace
 
@@ -66,6 +76,7 @@ void func_80004654(uint8_t* rdram, recomp_context* ctx) {
             return;
         }
         LastCreatedProcess(rdram) = p.addr();
+        g_bad_updates[i] = {};
         set_v0(ctx, kProcessCreated);
         return;
     }
@@ -100,8 +111,15 @@ void func_80002824(uint8_t* rdram, recomp_context* ctx) {
             continue;
         }
         if ((flags & process_flag::kActive) == 0 || (flags & process_flag::kResident) != 0) continue;
-        const TypeFunction update = process_type_function(rdram, p[Process::type], ProcessType::update);
-        if (update.func != nullptr) call(update.func, rdram, ctx, {p.addr()});
+        const int32_t type = p[Process::type];
+        BadUpdate& bad = g_bad_updates[i];
+        const TypeFunction update =
+            process_type_function(rdram, type, ProcessType::update, !(bad.reported && bad.type == type));
+        if (update.bad) {
+            bad = {true, type};
+        } else if (update.func != nullptr) {
+            call(update.func, rdram, ctx, {p.addr()});
+        }
     }
 }
 
