@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "audio/driver_fixture.h"
@@ -9,8 +10,10 @@
 #include "game/loops/status_screen.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mtxutil.h"
+#include "game/system/scheduler_clients.h"
 #include "game/system/sysmem.h"
 #include "game/testing/hud_data.h"
+#include "game/testing/rom_builder.h"
 #include "game/testing/rule_data.h"
 #include "game/testing/text_fixture.h"
 #include "game/world/hud.h"
@@ -50,10 +53,35 @@ protected:
         const uint32_t parts = image_of(DigitObject(rdram));
         return {peek<uint32_t>(parts + 8), peek<uint32_t>(parts + 20), peek<uint32_t>(parts + 32)};
     }
+    void set_bar(std::vector<uint8_t> kinds) {
+        kinds.resize(8, 0);
+        for (uint32_t i = 0; i < 8; ++i) HeldKindBar(rdram, i) = kinds[i];
+    }
+    // Where an image's container lies from the asset base, as the ROM's table gives it.
+    uint32_t table_offset(uint32_t entry) {
+        const uint8_t* e = rom.image().data() + HudData::rom_of(HudData::kTableVirtual) + 8 * entry;
+        return uint32_t{e[0]} << 24 | uint32_t{e[1]} << 16 | uint32_t{e[2]} << 8 | e[3];
+    }
+    // Whether the object is in either draw list.
+    bool drawn(uint32_t object) {
+        for (int32_t i = 0; i < DrawListCount1(rdram); ++i) {
+            if (DrawList1(rdram, static_cast<uint32_t>(i))[DrawListEntry::object] == object) return true;
+        }
+        for (int32_t i = 0; i < DrawListCount2(rdram); ++i) {
+            if (DrawList2(rdram, static_cast<uint32_t>(i))[DrawListEntry::object] == object) return true;
+        }
+        return false;
+    }
     void bar_frame() {
         BarPanelSlide(rdram) = 0;
         MessageWindowState(rdram) = 0;
         run(func_8002ED14);
+    }
+    // A bar frame whose draw lists hold only what it adds.
+    void bar_frame_drawn_alone() {
+        DrawListCount1(rdram) = 0;
+        DrawListCount2(rdram) = 0;
+        bar_frame();
     }
 };
 
@@ -132,10 +160,6 @@ TEST_F(HudTest, CounterShowsAtMost99999) {
 TEST_F(HudTest, KindImagesAreCachedAndReplacedByTheFirstMissingKind) {
     run(func_8002F5C4, {0});
     const uint32_t cache = KindImageCache(rdram);
-    auto set_bar = [&](std::vector<uint8_t> kinds) {
-        kinds.resize(8, 0);
-        for (uint32_t i = 0; i < 8; ++i) HeldKindBar(rdram, i) = kinds[i];
-    };
     set_bar({4, 7});
     bar_frame();
     EXPECT_EQ(HeldKindCacheKeys(rdram, 0), 4);
@@ -156,34 +180,77 @@ TEST_F(HudTest, KindImagesAreCachedAndReplacedByTheFirstMissingKind) {
     EXPECT_EQ(image_of(kBarSlotObjects), cache);
 }
 
-// Images are decompressed only into room that holds them: a glyph up to the block's end, a
-// kind image within its 272 bytes.
-TEST_F(HudTest, OversizedImagesAreSkipped) {
+// An image is decompressed only when its header is valid, its decompression succeeds and it
+// fits its room: a glyph up to the block's end, a kind image within its 272 bytes. A kind image
+// that is skipped leaves its cache entry empty, so the slot does not show the bytes another kind
+// left there, and a later frame tries it again.
+TEST_F(HudTest, DamagedAndOversizedImagesAreSkipped) {
+    enum class Damage { none, header, decompression };
     struct Row {
         uint32_t entry, bytes;
-        bool loads;
+        Damage damage;
+        const char* warning;  // nullptr: the image loads
     };
-    for (const Row& r : {Row{13, 144, true}, Row{13, 152, false}, Row{3, 1424, true}, Row{3, 1432, false},
-                         Row{HudData::kind_entry(5), 272, true}, Row{HudData::kind_entry(5), 280, false}}) {
-        SCOPED_TRACE(r.entry * 10000 + r.bytes);
+    const uint32_t kind5 = HudData::kind_entry(5);
+    for (const Row& r : {Row{13, 144, Damage::none, nullptr}, Row{13, 152, Damage::none, "needs 152 bytes, its place holds 144"},
+                         Row{3, 1424, Damage::none, nullptr}, Row{3, 1432, Damage::none, "needs 1432 bytes, its place holds 1424"},
+                         Row{7, 0, Damage::header, "has no valid header"}, Row{7, 0, Damage::decompression, "cannot be decompressed"},
+                         Row{kind5, 272, Damage::none, nullptr}, Row{kind5, 280, Damage::none, "needs 280 bytes, its place holds 272"},
+                         Row{kind5, 0, Damage::header, "has no valid header"},
+                         Row{kind5, 0, Damage::decompression, "cannot be decompressed"}}) {
+        SCOPED_TRACE(std::to_string(r.entry) + " " + std::to_string(r.bytes) + " " + (r.warning ? r.warning : "loads"));
+        const bool loads = r.warning == nullptr;
         HudData hud;
-        hud.images[r.entry].bytes = r.bytes;
+        if (r.bytes != 0) hud.images[r.entry].bytes = r.bytes;
         install(hud);
+        if (r.damage != Damage::none) {
+            const uint32_t container = HudData::rom_of(HudData::kAssetBase) + table_offset(r.entry);
+            if (r.damage == Damage::header) {
+                rom.bytes(container, {'X'});
+            } else {
+                // A valid header whose streams end before its 64 bytes are written.
+                rom.bytes(container, game::testing::spi_container('0', 64, {}, {}, {}));
+            }
+            use_rom(rom);
+        }
         const unsigned long warnings = warning_count();
+        ::testing::internal::CaptureStderr();
         run(func_8002F5C4, {0});
-        uint32_t place;
-        if (r.entry == 13 || r.entry == 3) {
-            place = DigitGlyphs(rdram) + 128 * (r.entry - 3);
-            EXPECT_EQ(peek<uint8_t>(place + 8) == r.entry, r.loads);
+        const bool glyph = r.entry >= 3 && r.entry <= 13;
+        if (glyph) {
+            const uint32_t place = DigitGlyphs(rdram) + 128 * (r.entry - 3);
+            EXPECT_EQ(peek<uint8_t>(place + 8) == r.entry, loads);
             // The heap block after the glyphs still names it as its neighbour.
             EXPECT_EQ(peek<uint32_t>(DigitGlyphs(rdram) + 1424), DigitGlyphs(rdram) - 16);
         } else {
-            for (uint32_t i = 0; i < 8; ++i) HeldKindBar(rdram, i) = i == 0 ? 5 : 0;
+            // Kind 4's image first takes the cache entry that kind 5 then gets.
+            set_bar({4});
             bar_frame();
-            place = KindImageCache(rdram);
-            EXPECT_EQ(peek<uint8_t>(place + 8) == r.entry, r.loads);
+            EXPECT_EQ(HeldKindCacheKeys(rdram, 0), 4);
+            set_bar({5});
+            bar_frame_drawn_alone();
+            const uint32_t cache = KindImageCache(rdram);
+            EXPECT_EQ(peek<uint8_t>(cache + 8) == r.entry, loads);
+            EXPECT_EQ(HeldKindCacheKeys(rdram, 0), loads ? 5 : 0);
+            EXPECT_EQ(drawn(kBarSlotObjects), loads);
+            if (loads) {
+                EXPECT_EQ(image_of(kBarSlotObjects), cache);
+            }
         }
-        EXPECT_EQ(warning_count() > warnings, !r.loads);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string named = "HUD: image " + std::to_string(r.entry) + " ";
+        if (loads) {
+            EXPECT_EQ(said.find(named), std::string::npos) << said;
+        } else {
+            EXPECT_NE(said.find(named + r.warning), std::string::npos) << said;
+        }
+        EXPECT_EQ(warning_count() > warnings, !loads);
+        if (!glyph && !loads) {
+            const size_t reads = os.pi_reads.size();
+            bar_frame_drawn_alone();
+            EXPECT_GT(os.pi_reads.size(), reads) << "the kind is tried again";
+            EXPECT_FALSE(drawn(kBarSlotObjects));
+        }
     }
 }
 

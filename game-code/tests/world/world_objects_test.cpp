@@ -80,6 +80,16 @@ TEST_F(WorldTest, ListOperationsKeepOrderLinksCountsRunAndBar) {
          },
          with(held8, {"19@0,3", "20@1,1", "21@1,1", "22@1,1", "23@1,1", "24@1,1", "25@1,1", "18@1,4", "8@2,1", "16@3,5"}),
          6, "20@1,1", {15, 14, 13, 12, 11, 10, 3, 5}},
+        // Created with the held ids, an object goes after every held one (not after the cursor
+        // as an added held object does), takes no draw slot and leaves the bar to a refresh.
+        {"create held",
+         [&] {
+             const uint32_t n = create(kHeldArea, 0, 2, 5.0f);
+             ASSERT_NE(n, 0u);
+             EXPECT_EQ(peek<uint8_t>(n + WorldObject::drawSlot.offset), kNoDrawSlot);
+         },
+         with(held8, {"2", "19@0,3", "20@1,1", "21@1,1", "22@1,1", "23@1,1", "24@1,1", "25@1,1", "18@1,4", "8@2,1", "16@3,5"}),
+         6, "20@1,1", {15, 14, 13, 12, 11, 10, 3, 5}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -112,14 +112,17 @@ TEST_F(SaveImageTest, RandomRoundTrips) {
     }
 }
 
-// Images no writer makes: held kinds above 41, ninety bytes with no end, seventy held objects.
-// The reader builds what fits, and writes nothing outside the pool, its tables and the image.
+// Images no writer makes: held kinds above 41, ninety bytes with no end, seventy held objects, a
+// group object of a kind above 41. The reader builds what fits, and writes nothing outside the
+// pool, its tables and the image. A refused group object still ends its group where it would
+// have, so the later groups keep their own objects.
 TEST_F(SaveImageTest, DamagedImagesAreRestoredWithinThePool) {
     const uint32_t kPoolEnd = WorldObjectPool.end();
     struct Row {
         const char* what;
         Bytes bytes;
         size_t held;
+        Names placed;  // the objects lying in areas, in list order
     };
     Bytes above(kWorldImageSize, 0);
     for (uint32_t i = 0; i < 20; ++i) above[i] = static_cast<uint8_t>(i % 2 == 0 ? 44 + i : 3);
@@ -127,8 +130,12 @@ TEST_F(SaveImageTest, DamagedImagesAreRestoredWithinThePool) {
     Bytes seventy(kWorldImageSize, 0);
     for (uint32_t i = 0; i < 70; ++i) seventy[i] = 9;
     Bytes groups_endless(kWorldImageSize, 0x85);
-    for (const Row& r : {Row{"kinds above 41", above, 10}, Row{"no terminator", endless, 69}, Row{"70 held", seventy, 69},
-                         Row{"groups without end", groups_endless, 0}}) {
+    // (1, 1): kind 44, refused; (1, 2): kind 3; (1, 3): empty; (2, 1): kind 4.
+    const Bytes refused_in_group = image({0xAC, 0x05, 0x83, 0x07, 0x80, 0x84, 0x02, 0x80});
+    for (const Row& r : {Row{"kinds above 41", above, 10, {}}, Row{"no terminator", endless, 69, {}},
+                         Row{"70 held", seventy, 69, {}},
+                         Row{"groups without end", groups_endless, 0, {"5@1,1", "5@1,2", "5@1,3", "5@2,1"}},
+                         Row{"a refused kind in a group", refused_in_group, 0, {"3@1,2", "4@2,1"}}}) {
         SCOPED_TRACE(r.what);
         poke<uint32_t>(kPoolEnd, 0xA5A5A5A5u);
         poke<uint32_t>(0x801A1B44, 0x80123456u);
@@ -138,8 +145,13 @@ TEST_F(SaveImageTest, DamagedImagesAreRestoredWithinThePool) {
         read(r.bytes);
         const Names got = list();
         size_t held = 0;
-        for (const std::string& n : got) held += n.find('@') == std::string::npos;
+        Names placed;
+        for (const std::string& n : got) {
+            if (n.find('@') == std::string::npos) ++held;
+            else placed.push_back(n);
+        }
         EXPECT_EQ(held, r.held);
+        EXPECT_EQ(placed, r.placed);
         EXPECT_LE(got.size(), kWorldObjectNodes - 1);
         EXPECT_EQ(peek<uint32_t>(kPoolEnd), 0xA5A5A5A5u);
         EXPECT_EQ(peek<uint32_t>(0x801A1B44), 0x80123456u);

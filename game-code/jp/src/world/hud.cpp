@@ -496,9 +496,14 @@ int32_t cached_kind(uint8_t* rdram, recomp_context* ctx, uint8_t kind) {
         warn("HUD: no free place for the image of kind %u", kind);
         return -1;
     }
-    HeldKindCacheKeys(rdram, static_cast<uint32_t>(j)) = int16_t{kind};
     const uint32_t entry = load<uint8_t>(rdram, kKindImageEntry + kind - 1u);
-    load_image(rdram, ctx, entry, cache + kKindImageBytes * static_cast<uint32_t>(j), kKindImageBytes);
+    if (load_image(rdram, ctx, entry, cache + kKindImageBytes * static_cast<uint32_t>(j), kKindImageBytes) == 0) {
+        // The entry's bytes are another kind's image or part of one: it is left empty (key 0),
+        // so the slot shows nothing instead, and a later frame tries the kind again.
+        HeldKindCacheKeys(rdram, static_cast<uint32_t>(j)) = 0;
+        return -1;
+    }
+    HeldKindCacheKeys(rdram, static_cast<uint32_t>(j)) = int16_t{kind};
     return j;
 }
 
