@@ -1,6 +1,13 @@
 #include <cmath>
+#include <functional>
 
 #include "events/event_test_support.h"
+#include "game/audio/evtq.h"
+#include "game/audio/interface.h"
+#include "game/audio/music.h"
+#include "game/audio/seqplayer.h"
+#include "game/audio/setup.h"
+#include "game/audio/sfx.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/screen_state.h"
 #include "game/residents/clip_rect_transition.h"
@@ -99,6 +106,47 @@ TEST_F(ScriptTest, ARunOnGroupRunsInOneFrame) {
     EXPECT_EQ(ring_of(3), (std::vector<uint16_t>{0xC018, 3, 0, 0, 0xC004, 3, 11, 0xC005, 3, 13}));
     EXPECT_EQ(frame(), 0);
     EXPECT_EQ(position(), 14u);  // then one a frame
+}
+
+// A command that must wait inside a run-on group ends the frame's step there: nothing it waits
+// for changes within the frame. It runs on the first frame its actor lets it.
+TEST_F(ScriptTest, ACommandThatWaitsInAGroupEndsTheFramesStep) {
+    struct Row {
+        const char* name;
+        std::vector<uint16_t> command;
+        std::function<void(const View<EventActor>&)> hold, release;
+    };
+    const std::vector<Row> rows = {
+        {"busy actor's wait", {0xC00A, 0xE002, 5, 9},
+         [](const View<EventActor>& a) { a[EventActor::state] |= actor_state::kBusy; },
+         [](const View<EventActor>& a) { a[EventActor::state] &= ~actor_state::kBusy; }},
+        {"limited forward to a full actor", {0xC027, 0xE001, 5, 9},
+         [](const View<EventActor>& a) { a[EventActor::limited_outstanding] = 2.0f; },
+         [](const View<EventActor>& a) { a[EventActor::limited_outstanding] = 1.0f; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (uint32_t i = 0; i < kEventActorSlotCount; ++i) {
+            if (slot(i) != 0u && View<EventActor>(rdram, slot(i))[EventActor::id] == 5) run(func_8000D74C, {slot(i)});
+        }
+        ASSERT_EQ(spawn(5), 0);  // no body: only the command itself sees it busy
+        r.hold(actor(5));
+        std::vector<uint16_t> words = {0xC00B, 0xC004, 5, 1};
+        words.insert(words.end(), r.command.begin(), r.command.end());
+        words.insert(words.end(), {0xC004, 5, 2, 0xC00C, 0xC009, 0});
+        ASSERT_EQ(start(words), 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(position(), 4u) << i;
+            EXPECT_EQ(ring_of(5), (std::vector<uint16_t>{0xC004, 5, 1})) << i;
+            EXPECT_EQ(frame(), 0);
+        }
+        r.release(actor(5));
+        EXPECT_EQ(frame(), 0);
+        EXPECT_EQ(position(), 8u);
+        std::vector<uint16_t> want = {0xC004, 5, 1};
+        want.insert(want.end(), r.command.begin(), r.command.end());
+        EXPECT_EQ(ring_of(5), want);
+    }
 }
 
 TEST_F(ScriptTest, EndRunsOnTheNextFrameOrAtOnceInAGroup) {
@@ -221,7 +269,8 @@ TEST_F(ScriptTest, ABusyActorHoldsTheScript) {
 }
 
 // Every opcode's words and target. Forwards go to w[1] (7 here) or to their fixed actor; the
-// script's own commands run with arguments they accept.
+// script's own commands run with arguments they accept; a row checks the effect of a command
+// that no test of its own looks at.
 TEST_F(ScriptTest, EveryOpcodeConsumesItsWordsAndReachesItsTarget) {
     enum Kind { kFwd, kOwn, kStays };
     struct Row {
@@ -230,21 +279,42 @@ TEST_F(ScriptTest, EveryOpcodeConsumesItsWordsAndReachesItsTarget) {
         uint16_t words;
         uint16_t to;                  // forwards: the receiving actor
         std::vector<uint16_t> args;   // own commands: w[1]... (default: 7)
-        bool runs = true;             // audio commands are checked in their own test
+        std::function<void()> before = nullptr, effect = nullptr;
+    };
+    std::vector<uint16_t> master_before;
+    const auto open_window = [&] {
+        MessageWindowState(rdram) = window_state::kShowing;
+        MessageTextRing(rdram, 0) = kScratch;
+    };
+    const auto window_closed_then_master_waits = [&] {
+        EXPECT_EQ(MessageWindowState(rdram), 0);
+        EXPECT_EQ(MessageTextRing(rdram, 0), 0u);
+        std::vector<uint16_t> ring = ring_of(kMasterActorId);
+        EXPECT_EQ(std::vector<uint16_t>(ring.begin() + static_cast<long>(master_before.size()), ring.end()),
+                  (std::vector<uint16_t>{0xC00A, wait_kind::kMasterActor, kMasterActorId, 0xFFFF}));
+        EXPECT_EQ(status() & script_status::kWaitSet, script_status::kWaitSet);
     };
     const std::vector<Row> rows = {
-        {0xC000, kOwn, 3, 0, {4, 5}}, {0xC001, kStays, 0, 0, {}}, {0xC002, kOwn, 6, 0, {7}}, {0xC003, kFwd, 6, 7, {}},
-        {0xC004, kFwd, 3, 7, {}}, {0xC005, kFwd, 3, 7, {}}, {0xC006, kOwn, 8, 0, {0xE1FF}}, {0xC007, kOwn, 3, 0, {}, false},
-        {0xC008, kOwn, 4, 0, {}, false}, {0xC009, kOwn, 2, 0, {}}, {0xC00A, kOwn, 4, 0, {0xE000, 3}}, {0xC00B, kOwn, 1, 0, {}},
+        {0xC000, kOwn, 3, 0, {4, 5}, nullptr, [&] { EXPECT_TRUE(ViewRequestAreaId.is(rdram, 4, 5)); }},
+        {0xC001, kStays, 0, 0, {}}, {0xC002, kOwn, 6, 0, {7}}, {0xC003, kFwd, 6, 7, {}},
+        {0xC004, kFwd, 3, 7, {}}, {0xC005, kFwd, 3, 7, {}}, {0xC006, kOwn, 8, 0, {0xE1FF}}, {0xC007, kOwn, 3, 0, {}},
+        {0xC008, kOwn, 4, 0, {}}, {0xC009, kOwn, 2, 0, {}}, {0xC00A, kOwn, 4, 0, {0xE000, 3}}, {0xC00B, kOwn, 1, 0, {}},
         {0xC00C, kOwn, 1, 0, {}}, {0xC00D, kStays, 0, 0, {}}, {0xC00E, kStays, 0, 0, {}}, {0xC00F, kStays, 0, 0, {}},
         {0xC010, kFwd, 4, 7, {}}, {0xC011, kStays, 0, 0, {}}, {0xC012, kOwn, 3, 0, {7}}, {0xC013, kStays, 0, 0, {}},
-        {0xC014, kStays, 0, 0, {}}, {0xC015, kFwd, 5, 7, {}}, {0xC016, kFwd, 4, 7, {}}, {0xC017, kOwn, 3, 0, {20, 1}},
+        {0xC014, kStays, 0, 0, {}}, {0xC015, kFwd, 5, 7, {}}, {0xC016, kFwd, 4, 7, {}},
+        {0xC017, kOwn, 3, 0, {20, 1}, nullptr, [&] { EXPECT_NE(run(func_8005F064, {20}), 0); }},
         {0xC018, kOwn, 4, 0, {7}}, {0xC019, kFwd, 5, 7, {}}, {0xC01A, kFwd, 3, 7, {}}, {0xC01B, kFwd, 4, 7, {}},
         {0xC01C, kFwd, 5, 7, {}}, {0xC01D, kFwd, 3, 7, {}}, {0xC01E, kFwd, 6, 7, {}}, {0xC01F, kFwd, 3, 7, {}},
         {0xC020, kFwd, 4, 0xFFFF, {}}, {0xC021, kFwd, 1, 0xFFFF, {}}, {0xC022, kFwd, 7, 7, {}}, {0xC023, kOwn, 3, 0, {1}},
-        {0xC024, kOwn, 3, 0, {5}}, {0xC025, kFwd, 3, 7, {}}, {0xC026, kFwd, 5, 7, {}}, {0xC027, kOwn, 4, 0, {0xE001, 7}},
+        {0xC024, kOwn, 3, 0, {5},  // one held object of kind 5 - 2, shown on the bar
+         nullptr, [&] {
+             EXPECT_EQ(run(func_800290EC, {3}), 1);
+             EXPECT_EQ(HeldKindBar(rdram, 0), 3);
+         }},
+        {0xC025, kFwd, 3, 7, {}}, {0xC026, kFwd, 5, 7, {}}, {0xC027, kOwn, 4, 0, {0xE001, 7}},
         {0xC028, kFwd, 7, 0x4001, {}}, {0xC029, kFwd, 5, 7, {}}, {0xC02A, kOwn, 2, 0, {1}}, {0xC02B, kOwn, 2, 0, {5}},
-        {0xC02C, kFwd, 3, 0x4001, {}}, {0xC02D, kFwd, 4, 7, {}}, {0xC02E, kOwn, 1, 0, {}}, {0xC02F, kOwn, 4, 0, {}, false},
+        {0xC02C, kFwd, 3, 0x4001, {}}, {0xC02D, kFwd, 4, 7, {}},
+        {0xC02E, kOwn, 1, 0, {}, open_window, window_closed_then_master_waits}, {0xC02F, kOwn, 4, 0, {}},
         {0xC030, kFwd, 8, 7, {}}, {0xC031, kFwd, 4, 7, {}},
     };
     ASSERT_EQ(rows.size(), 50u);
@@ -256,7 +326,6 @@ TEST_F(ScriptTest, EveryOpcodeConsumesItsWordsAndReachesItsTarget) {
         if (r.kind == kFwd) {
             EXPECT_EQ(entry.to, r.to == 7 ? 0 : r.to);
         }
-        if (!r.runs) continue;
         run(SysMem_HeapInit);
         lay_out_pool();
         for (uint32_t i = 0; i < kEventActorSlotCount; ++i) poke<uint32_t>(EventActorSlots.at(i), 0u);
@@ -273,7 +342,8 @@ TEST_F(ScriptTest, EveryOpcodeConsumesItsWordsAndReachesItsTarget) {
         rom.bytes(kScriptRom + 0x100, be_words(words));
         use_rom(rom);
         context()[ScriptContext::rom] = kScriptRom + 0x100;
-        const std::vector<uint16_t> master_before = ring_of(0xFFFF);
+        master_before = ring_of(0xFFFF);
+        if (r.before) r.before();
         EXPECT_EQ(run(func_800B5FB4), 0);
         const uint32_t consumed = (context()[ScriptContext::rom] - (kScriptRom + 0x100)) / 2;
         if (r.op == 0xC00B) {
@@ -289,6 +359,40 @@ TEST_F(ScriptTest, EveryOpcodeConsumesItsWordsAndReachesItsTarget) {
             } else {
                 EXPECT_EQ(ring_of(r.to), want);
             }
+        }
+        if (r.effect) r.effect();
+    }
+}
+
+// Find-or-spawn reaches only a new actor, with the whole command as its first; an existing one
+// gets nothing, and 0xC002 resets the fade of one whose id is in 0x4000-0x7FFF.
+TEST_F(ScriptTest, FindOrSpawnQueuesOnlyToANewActor) {
+    struct Row {
+        uint16_t op, id;
+        bool exists, fade_reset;
+    };
+    const Row rows[] = {
+        {0xC002, 7, true, false},      {0xC002, 0x3FFF, true, false}, {0xC002, 0x4000, true, true},
+        {0xC002, 0x7FFF, true, true},  {0xC002, 0x8000, true, false}, {0xC018, 0x4005, true, false},
+        {0xC002, 9, false, false},     {0xC002, 0x4007, false, false}, {0xC018, 0x4006, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.op << " " << r.id);
+        if (r.exists) {
+            ASSERT_EQ(spawn(r.id), 0);
+        }
+        std::vector<uint16_t> command = {r.op, r.id, 1, 2};
+        if (r.op == 0xC002) command.insert(command.end(), {3, 4});
+        std::vector<uint16_t> words = command;
+        words.insert(words.end(), {0xC009, 0});
+        standins::calls().clear();
+        ASSERT_EQ(start(words), 0);
+        EXPECT_EQ(position(), command.size());
+        ASSERT_NE(find(r.id), 0u);
+        EXPECT_EQ(ring_of(r.id), r.exists ? std::vector<uint16_t>{} : command);
+        ASSERT_EQ(standins::count_calls("actor fade reset"), r.fade_reset ? 1 : 0);
+        if (r.fade_reset) {
+            EXPECT_EQ(standins::calls().back().a0, find(r.id));
         }
     }
 }
@@ -325,6 +429,112 @@ TEST_F(ScriptTest, PayoutPaysTheTallyAndClearsIt) {
     CounterPending(rdram) = 10;
     ASSERT_EQ(start({0xC02B, static_cast<uint16_t>(-30)}), 0);
     EXPECT_EQ(CounterPending(rdram), -20);
+}
+
+class ScriptAudioTest : public ScriptTest {
+protected:
+    static constexpr uint32_t kPlayer = kScratch + 0x200, kQueueItems = kScratch + 0x400;
+    static constexpr int32_t kPlayingBgm = 3;
+
+    // Music playing at 0x6000, with a player whose queue takes the stop request.
+    void music_playing() {
+        MusicPlayer(rdram) = kPlayer;
+        run(alEvtqNew, {kPlayer + SeqPlayer::eventQueue.offset, kQueueItems, 4});
+        MusicState(rdram) = MusicPlaying;
+        MusicStopDelay(rdram) = 0;
+        RequestedBgmId(rdram) = -1;
+        CurrentBgmId(rdram) = kPlayingBgm;
+        MusicVolume(rdram) = 0x6000;
+        MusicVolumeStep(rdram) = 0;
+        MusicVolumeTarget(rdram) = 0x6000;
+        MusicStopAtTarget(rdram) = 0;
+    }
+    // The type of the first event waiting in the music player's queue, -1 for none.
+    int32_t first_player_event() {
+        const GuestAddr item = View<ListLink>(rdram, kPlayer + SeqPlayer::eventQueue.offset + EventQueue::pendingList.offset)[ListLink::next];
+        return item == 0 ? -1 : int32_t{View<EventQueueItem>(rdram, item)[EventQueueItem::event][AudioEvent::type].get()};
+    }
+    // The running request of a sound id, 0 for none.
+    GuestAddr request_of(int32_t id) {
+        for (uint32_t i = 0; i < kSoundRequestCount; ++i) {
+            const View<SoundRequest> r = SoundRequests(rdram, i);
+            if (r[SoundRequest::flags] != 0u && View<SoundSlot>(rdram, r[SoundRequest::slot])[SoundSlot::soundId] == id) return r.addr();
+        }
+        return 0;
+    }
+};
+
+// Music: 0x8000 stops it, 0x8001 fades it out over twice w[2] updates, any other id plays from
+// silence up to full volume; the ramp starts at w[1] (-1: where the volume is) over twice w[2]
+// updates toward w[3].
+TEST_F(ScriptAudioTest, MusicCommandsPlayStopFadeAndRamp) {
+    struct Row {
+        std::vector<uint16_t> command;
+        int32_t requested, current, volume, step, target, stop_at_target;
+        bool stopped;
+    };
+    const Row rows[] = {
+        {{0xC007, 5, 0}, 5, 5, 0, kFullVolume, kFullVolume, 0, false},
+        {{0xC007, 0x8000, 0}, -1, kPlayingBgm, 0x6000, 0, 0x6000, 0, true},
+        {{0xC007, 0x8001, 30}, -1, kPlayingBgm, 0x6000, kFullVolume / 60, 0, 1, false},
+        {{0xC02F, 0xFFFF, 16, 0x3FFF}, -1, kPlayingBgm, 0x6000, kFullVolume / 32, 0x3FFF, 0, false},
+        {{0xC02F, 0x1000, 5, 0x7FFF}, -1, kPlayingBgm, 0x1000, kFullVolume / 10, 0x7FFF, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.command[0] << " " << r.command[1]);
+        music_playing();
+        std::vector<uint16_t> words = r.command;
+        words.insert(words.end(), {0xC009, 0});
+        ASSERT_EQ(start(words), 0);
+        EXPECT_EQ(position(), r.command.size());
+        EXPECT_EQ(RequestedBgmId(rdram), r.requested);
+        EXPECT_EQ(CurrentBgmId(rdram), r.current);
+        EXPECT_EQ(MusicVolume(rdram), r.volume);
+        EXPECT_EQ(MusicVolumeStep(rdram), r.step);
+        EXPECT_EQ(MusicVolumeTarget(rdram), r.target);
+        EXPECT_EQ(MusicStopAtTarget(rdram), r.stop_at_target);
+        EXPECT_EQ(MusicState(rdram), r.stopped ? MusicStopping : MusicPlaying);
+        EXPECT_EQ(MusicStopDelay(rdram), r.stopped ? kMusicStopUpdates : 0);
+        EXPECT_EQ(first_player_event(), r.stopped ? static_cast<int32_t>(StopRequest) : -1);
+    }
+}
+
+// A sound effect starts with volume w[2] (0xFFFF: 0x7FFF) and the low byte of w[3] as its pan
+// (0xFFFF: 64); volume 0 stops that sound and no other.
+TEST_F(ScriptAudioTest, SoundCommandStartsOrStopsItsSound) {
+    constexpr int32_t kSound = 9, kOther = 10;
+    struct Row {
+        uint16_t volume, pan;
+        bool playing_before;
+        int32_t want_volume;  // 0: stopped
+        uint8_t want_pan;
+    };
+    const Row rows[] = {
+        {0xFFFF, 0xFFFF, false, 0x7FFF, 64},
+        {0x1234, 0x0150, false, 0x1234, 0x50},
+        {0, 0x20, true, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.volume << " " << r.pan);
+        run(func_800B9CEC);
+        ASSERT_EQ(run(func_8002206C, {kOther, 0x2000, 5}), 0);
+        if (r.playing_before) {
+            ASSERT_EQ(run(func_8002206C, {kSound, 0x2000, 5}), 0);
+        }
+        ASSERT_EQ(start({0xC008, static_cast<uint16_t>(kSound), r.volume, r.pan, 0xC009, 0}), 0);
+        EXPECT_EQ(position(), 4u);
+        EXPECT_NE(request_of(kOther), 0u);
+        const GuestAddr request = request_of(kSound);
+        if (r.want_volume == 0) {
+            EXPECT_EQ(request, 0u);
+            continue;
+        }
+        ASSERT_NE(request, 0u);
+        const View<SoundRequest> q(rdram, request);
+        EXPECT_EQ(q[SoundRequest::flags], kRequestAllocated | kRequestRunning | kRequestFreeAtEnd);
+        EXPECT_EQ(q[SoundRequest::targetVolume], r.want_volume);
+        EXPECT_EQ(q[SoundRequest::pan], r.want_pan);
+    }
 }
 
 TEST_F(ScriptTest, ALimitedForwardWaitsWhileTwoAreOutstanding) {

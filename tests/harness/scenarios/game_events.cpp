@@ -4,12 +4,16 @@
 // sets flags 100 and 512, ends and leaves the main pass. Re-entering the area without the
 // request bit runs the program again: flag 100 now ends the event, which sends the game to
 // (4, 1) with a fade and event -2 (flag 512 kept the sounds through the re-arm). With event -2,
-// (3, 1) has no event; with -1 the program is built from key 601, which plays in (5, 1). The
-// heap line is shown for a while. Event 502 is entered with the flag viewer on: an SDL virtual
+// (3, 1) has no event; with -1 the program is built from key 601, which plays in (5, 1). There
+// the heap line is turned on and read back from the resident text sprite until it shows the live
+// frame, heap sizes and flag words. Event 502 is entered with the flag viewer on: an SDL virtual
 // pad sets flag 101 with A, clears it with B, sets it again and leaves with Start, and the
 // program's true branch plays in (6, 1).
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -28,12 +32,15 @@
 #include "game/loops/process.h"
 #include "game/residents/fade_overlay.h"
 #include "game/residents/registry.h"
+#include "game/residents/text_sprites.h"
 #include "game/rules/event_flags.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/scheduler_clients.h"
+#include "game/system/sysmem.h"
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
+#include "game/text/glyph_raster.h"
 #include "game/world/debug_overlays.h"
 #include "tezo/game_program.h"
 #include "tezo/input.h"
@@ -115,6 +122,72 @@ void require(bool ok, const char* text) {
     harness::finish();
 }
 
+// The heap line as the resident text sprite shows it. The start-up font gives every character a
+// glyph of its own, so each 6 x 12 cell reads back as the character drawn there (ink 255 on
+// paper 16, as the sprite's text state has them); a row ends at the first cell holding none.
+constexpr uint32_t kLineRows = 6, kCellWidth = 6, kCellHeight = 12;
+constexpr uint8_t kInk = 255, kPaper = 16;
+constexpr char kLineChars[] = " -0123456789abcdefLUFNAGS:";
+
+bool cell_holds(uint8_t* rdram, GuestAddr texture, uint32_t column, uint32_t row, char c) {
+    const GuestAddr glyph = FontData12Row(rdram) + 12u * static_cast<uint8_t>(c);
+    for (uint32_t y = 0; y < kCellHeight; ++y) {
+        const uint8_t bits = load<uint8_t>(rdram, glyph + y);
+        const GuestAddr line = texture + (kCellHeight * row + y) * kResidentTextWidth + kCellWidth * column;
+        for (uint32_t x = 0; x < kCellWidth; ++x) {
+            if (load<uint8_t>(rdram, line + x) != ((bits & (0x80u >> x)) != 0 ? kInk : kPaper)) return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> shown_rows(uint8_t* rdram, GuestAddr texture) {
+    std::vector<std::string> rows(kLineRows);
+    for (uint32_t row = 0; row < kLineRows; ++row) {
+        for (uint32_t column = 0; column < kResidentTextWidth / kCellWidth; ++column) {
+            const char* c = kLineChars;
+            while (*c != 0 && !cell_holds(rdram, texture, column, row, *c)) ++c;
+            if (*c == 0) break;
+            rows[row].push_back(*c);
+        }
+    }
+    return rows;
+}
+
+// Blanks the line's rows, so the next read sees only what is drawn after it.
+void blank_rows(uint8_t* rdram, GuestAddr texture) {
+    for (uint32_t i = 0; i < kLineRows * kCellHeight * kResidentTextWidth; i += 4) store<uint32_t>(rdram, texture + i, 0u);
+}
+
+std::string formatted(const char* format, auto... values) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// What the heap line shows now: the heap sizes, the free-block count the last free-space query
+// recorded, and the eight flag words (the first row, frame and step, is read on its own).
+std::vector<std::string> live_rows(uint8_t* rdram, recomp_context* ctx) {
+    const int32_t locked = call(SysMem_GetLockedSize, rdram, ctx), unlocked = call(SysMem_GetUnlockedSize, rdram, ctx);
+    const uint32_t blocks = SysMemBlockCount(rdram);
+    const int32_t free_bytes = call(SysMem_GetFreeSpace, rdram, ctx);
+    std::vector<std::string> rows = {formatted("(a frame up to %u)", FrameCounter(rdram).get()), formatted("L%d U%d", locked, unlocked), formatted("F%d N%u", free_bytes, blocks), "FLAGS", "", ""};
+    for (uint32_t i = 0; i < 8; ++i) {
+        rows[4 + i / 4] += formatted("%u:%04x ", i, static_cast<uint32_t>(static_cast<uint16_t>(GameStateWords(rdram, i).get())));
+    }
+    return rows;
+}
+
+// The first row: a frame counted since `since` and a frame step (a positive multiple of one half,
+// the mean of two retrace counts), its double printed as its two words.
+bool frame_row_fits(const std::string& row, uint32_t since, uint32_t now) {
+    unsigned frame = 0, high = 0, low = 0;
+    int end = 0;
+    if (std::sscanf(row.c_str(), "%u %x %x%n", &frame, &high, &low, &end) != 3 || end != static_cast<int>(row.size())) return false;
+    const double step = std::bit_cast<double>(static_cast<uint64_t>(high) << 32 | low);
+    return frame >= since && frame <= now && step > 0.0 && step <= 64.0 && 2.0 * step == static_cast<double>(static_cast<int>(2.0 * step));
+}
+
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = g_checker_slot.load();
     g_rdram = rdram;
@@ -122,6 +195,8 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     enum { kToEvent, kScript, kReentry, kWithoutEvent, kNegative, kHeapLine, kViewerA, kViewerB, kViewerA2, kViewerStart, kDone } phase = kToEvent;
     int retraces = 0, phase_start = 0, spawned_at = -1, pressed_at = 0;
+    uint32_t overlay_frame = 0;
+    std::vector<std::string> last_shown;
     auto next = [&](auto p) {
         phase = p;
         phase_start = retraces;
@@ -196,22 +271,49 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                                   "a negative event number builds the program from the key");
                     harness::note("[events] EventNumber -1 built the program from key 601, which plays in (5, 1)");
                     GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) | game_flag::kDebugOverlay);
+                    overlay_frame = FrameCounter(rdram);
                     next(kHeapLine);
                 }
                 require(retraces < phase_start + 1200, "the built program plays in (5, 1)");
                 break;
-            case kHeapLine:
-                if (retraces == phase_start + 30) {
-                    GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) & ~game_flag::kDebugOverlay);
-                    std::snprintf(text, sizeof text, "[events] the heap line was shown for 30 retraces, frame %u", FrameCounter(rdram).get());
-                    harness::note(text);
-                    AreaStateFlags(rdram) = static_cast<int16_t>(AreaStateFlags(rdram) | event_bit::kShowFlags);
-                    EventNumber(rdram) = 502;
-                    NextAreaId.set(rdram, 3, 1);
-                    pressed_at = retraces;
-                    next(kViewerA);
+            case kHeapLine: {
+                const GuestAddr sprite = find_resident(rdram, ctx, kResidentTextSprite);
+                const GuestAddr texture = sprite != 0 ? View<GfxObject>(rdram, sprite)[GfxObject::texture].get() : 0u;
+                require(texture != 0, "the area has the resident text sprite the heap line draws into");
+                // Read, then compare with the live values: a frame drawn before a change differs
+                // from them, and is blanked and read again.
+                std::vector<std::string> shown = shown_rows(rdram, texture);
+                const std::vector<std::string> live = live_rows(rdram, ctx);
+                const bool fits = frame_row_fits(shown[0], overlay_frame, FrameCounter(rdram)) &&
+                                  std::equal(shown.begin() + 1, shown.end(), live.begin() + 1);
+                if (!fits) {
+                    if (!shown[0].empty()) last_shown = shown;
+                    blank_rows(rdram, texture);
+                    if (retraces >= phase_start + 600) {
+                        for (size_t i = 0; i < last_shown.size(); ++i) {
+                            std::snprintf(text, sizeof text, "[events] heap line row %zu: shown \"%s\", live \"%s\"", i,
+                                          last_shown[i].c_str(), live[i].c_str());
+                            harness::note(text);
+                        }
+                    }
+                    require(retraces < phase_start + 600, "the heap line shows the live frame, heap sizes and flag words");
+                    break;
                 }
+                unsigned first_word = 0;
+                HARNESS_CHECK(std::sscanf(shown[4].c_str(), "0:%x", &first_word) == 1 && (first_word & game_flag::kDebugOverlay) != 0,
+                              "the first flag word shown is GameStateFlags with the overlay's own bit");
+                std::snprintf(text, sizeof text, "[events] the heap line shows \"%s\" \"%s\" \"%s\"", shown[0].c_str(), shown[1].c_str(),
+                              shown[2].c_str());
+                harness::note(text);
+                harness::note("[events] the heap line showed the frame, the heap sizes and the flag words");
+                GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) & ~game_flag::kDebugOverlay);
+                AreaStateFlags(rdram) = static_cast<int16_t>(AreaStateFlags(rdram) | event_bit::kShowFlags);
+                EventNumber(rdram) = 502;
+                NextAreaId.set(rdram, 3, 1);
+                pressed_at = retraces;
+                next(kViewerA);
                 break;
+            }
             case kViewerA:
                 if (press_until(SDL_CONTROLLER_BUTTON_A, flag(rdram, ctx, kViewerFlag))) {
                     harness::note("[events] the flag viewer: A set flag 101");
@@ -331,7 +433,7 @@ void put_events(harness::RomBuilder& rom) {
     }
     // The heap line's formats.
     const std::vector<std::pair<GuestAddr, const char*>> formats = {
-        {overlay_format::kFrame, "%d %f\n"}, {overlay_format::kHeapUsed, "L%d U%d\n"}, {overlay_format::kHeapFree, "F%d N%d\n"},
+        {overlay_format::kFrame, "%d %x %x\n"}, {overlay_format::kHeapUsed, "L%d U%d\n"}, {overlay_format::kHeapFree, "F%d N%d\n"},
         {overlay_format::kFlagsTitle, "FLAGS\n"}, {overlay_format::kFlagWord, "%d:%04x "}, {overlay_format::kLineEnd, "\n"},
         {overlay_format::kFlagNumber, "FLAG %d"}, {overlay_format::kFlagSet, "ON "}, {overlay_format::kFlagClear, "OFF"},
         {overlay_format::kFlagState, "."}, {overlay_format::kFlagKeys, "A B START"}};

@@ -13,6 +13,7 @@ TEST(HarnessGame, EventsPlayThroughTheAreaLoader) {
                              "[events] re-entry ran the program again: the event ended and sent the game to (4, 1)",
                              "[events] with EventNumber -2 area (3, 1) has no event",
                              "[events] EventNumber -1 built the program from key 601, which plays in (5, 1)",
+                             "[events] the heap line showed the frame, the heap sizes and the flag words",
                              "[events] the flag viewer: A set flag 101", "[events] the flag viewer: B cleared flag 101",
                              "[events] the flag viewer: Start left it and the program's true branch plays in (6, 1)",
                              "[events] checks done", "[harness] scenario game_events PASSED"}) {
