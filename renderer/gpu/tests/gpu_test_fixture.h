@@ -9,7 +9,7 @@ namespace prism_test {
 
 class GpuTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_TRUE(vd.create()) << "no Vulkan device"; }
+    void SetUp() override { ASSERT_TRUE(vd.create(nullptr, checks)) << "no Vulkan device"; }
     void TearDown() override {
         vd.destroy();
         for (auto &m : vd.takeMessages()) ADD_FAILURE() << "validation: " << m;
@@ -17,6 +17,8 @@ class GpuTest : public ::testing::Test {
     rhi::RenderDevice *device() { return vd.device.get(); }
 
     rhi::testing::ValidatedDevice vd;
+    // A fixture whose cases draw whole frames sets this in its constructor.
+    rhi::testing::Checks checks = rhi::testing::Checks::Plain;
 };
 
 } // namespace prism_test

@@ -72,7 +72,11 @@ void lightAndFog(GuestImage &image, GBIUCode family) {
     }
 }
 
-using DrawBuffersGpu = prism_test::GpuTest;
+// A full sync records and submits the frame's uploads: the layer checks their synchronisation too.
+class DrawBuffersGpu : public prism_test::GpuTest {
+  protected:
+    DrawBuffersGpu() { checks = rhi::testing::Checks::WithSynchronisation; }
+};
 
 // The scene of two families (fill rectangle, texture rectangle, two lit, fogged perspective
 // triangles with generated texture coordinates), full-synced with the framebuffer worker and the two uploaders handed in.

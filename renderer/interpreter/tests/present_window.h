@@ -74,8 +74,8 @@ inline VI ntscVI(uint32_t framebuffer) {
     return vi;
 }
 
-// A borderless SDL window with a validated device on it, the shader library, a present worker,
-// the swap chain and a present queue drawing into it.
+// A borderless SDL window with a validated device on it (synchronisation checked too), the shader
+// library, a present worker, the swap chain and a present queue drawing into it.
 struct PresentWindowRig {
     SDL_Window *window = nullptr;
     rhi::testing::ValidatedDevice vd;
@@ -92,7 +92,7 @@ struct PresentWindowRig {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("Prism present test", x, y, width, height, SDL_WINDOW_VULKAN | SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        ASSERT_TRUE(vd.create(window));
+        ASSERT_TRUE(vd.create(window, rhi::testing::Checks::WithSynchronisation));
         worker = std::make_unique<RenderWorker>(vd.device.get(), "Present Graphics", rhi::RenderCommandListType::DIRECT);
         library = std::make_unique<ShaderLibrary>(false, false);
         ASSERT_EQ(library->setupCommonShaders(vd.renderInterface.get(), vd.device.get()), 0);

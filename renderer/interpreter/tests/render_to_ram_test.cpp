@@ -53,8 +53,10 @@ std::vector<uint16_t> readImage(const GuestImage &image, uint32_t address, uint3
     return out;
 }
 
+// Whole frames are recorded and submitted, so the layer checks their synchronisation too.
 class RenderToRAM : public prism_test::GpuTest {
   protected:
+    RenderToRAM() { checks = rhi::testing::Checks::WithSynchronisation; }
     void SetUp() override {
         prism_test::GpuTest::SetUp();
         if (HasFatalFailure()) return;
@@ -409,18 +411,8 @@ TEST_F(RenderToRAM, ScriptedFramesHoldMemoryFlat) {
 }
 
 // The vertex depth test is a compute pass between draws: it reads the depth drawn so far and the
-// RSP's screen positions. With the layer's synchronisation checks on, no hazard may be reported.
-class RenderToRAMSynchronisation : public RenderToRAM {
-  protected:
-    void SetUp() override {
-        // Read when the instance is made; this test runs in a process of its own.
-        setenv("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT", 1);
-        RenderToRAM::SetUp();
-        unsetenv("VK_LAYER_ENABLES");
-    }
-};
-
-TEST_F(RenderToRAMSynchronisation, VertexDepthTestPassReadsWhatWasDrawn) {
+// RSP's screen positions. The layer's synchronisation checks may report no hazard for it.
+TEST_F(RenderToRAM, VertexDepthTestPassReadsWhatWasDrawn) {
     // The quads are drawn, then a triangle of the farther quad drawn only where its first vertex
     // passes the depth test against them.
     writePixelScene(f->image, false, 0, false, false);

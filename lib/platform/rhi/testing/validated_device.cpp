@@ -13,10 +13,11 @@ void PinDriverLibraries() {
     });
 }
 
-bool ValidatedDevice::create(SDL_Window *window) {
+bool ValidatedDevice::create(SDL_Window *window, Checks checks) {
     PinDriverLibraries();
     RenderInterfaceOptions options;
     options.validation = true;
+    options.synchronisationValidation = checks == Checks::WithSynchronisation;
     options.messageCallback = [this](const char *m) {
         std::lock_guard lock(mutex);
         messages.emplace_back(m);

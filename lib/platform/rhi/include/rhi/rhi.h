@@ -672,6 +672,9 @@ struct RenderInterfaceOptions {
     // Enables the Khronos validation layer and a debug messenger. Messages go to
     // `messageCallback` (severity warning or error), else to stderr.
     bool validation = false;
+    // With validation: the layer also checks synchronisation (hazards between commands and
+    // between submissions). Several times slower; for tests that record whole frames.
+    bool synchronisationValidation = false;
     std::function<void(const char *message)> messageCallback;
 };
 

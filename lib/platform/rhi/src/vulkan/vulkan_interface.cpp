@@ -35,11 +35,11 @@ bool hasLayer(const char *name) {
     return false;
 }
 
-bool hasInstanceExtension(const char *name) {
+bool hasInstanceExtension(const char *name, const char *layer = nullptr) {
     uint32_t count = 0;
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
+    vkEnumerateInstanceExtensionProperties(layer, &count, nullptr);
     std::vector<VkExtensionProperties> exts(count);
-    vkEnumerateInstanceExtensionProperties(nullptr, &count, exts.data());
+    vkEnumerateInstanceExtensionProperties(layer, &count, exts.data());
     for (auto &e : exts) {
         if (strcmp(e.extensionName, name) == 0) return true;
     }
@@ -81,6 +81,14 @@ bool VulkanInterface::initialize() {
     if (wantValidation) layers.push_back("VK_LAYER_KHRONOS_validation");
     debugUtils = options.validation && hasInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (debugUtils) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    // The layer provides the extension that switches its synchronisation checks on.
+    const bool wantSynchronisation = wantValidation && options.synchronisationValidation &&
+                                     hasInstanceExtension(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME, "VK_LAYER_KHRONOS_validation");
+    if (wantValidation && options.synchronisationValidation && !wantSynchronisation) {
+        if (options.messageCallback) options.messageCallback("synchronisation validation requested but the layer does not offer it");
+        else fprintf(stderr, "[rhi/vulkan] synchronisation validation requested but the layer does not offer it\n");
+    }
+    if (wantSynchronisation) extensions.push_back(VK_EXT_VALIDATION_FEATURES_EXTENSION_NAME);
 
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.pApplicationName = "Prism";
@@ -100,6 +108,14 @@ bool VulkanInterface::initialize() {
     info.enabledLayerCount = uint32_t(layers.size());
     info.ppEnabledLayerNames = layers.data();
     if (debugUtils) info.pNext = &messengerInfo; // also reports instance creation and destruction
+    const VkValidationFeatureEnableEXT synchronisation = VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT;
+    VkValidationFeaturesEXT features{VK_STRUCTURE_TYPE_VALIDATION_FEATURES_EXT};
+    features.enabledValidationFeatureCount = 1;
+    features.pEnabledValidationFeatures = &synchronisation;
+    if (wantSynchronisation) {
+        features.pNext = info.pNext;
+        info.pNext = &features;
+    }
     if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) {
         instance = VK_NULL_HANDLE;
         return false;

@@ -15,10 +15,14 @@ namespace rhi::testing {
 // at exit can name them (an unmapped library shows as an unknown module).
 void PinDriverLibraries();
 
+// What the layer checks. Synchronisation adds hazards between commands and submissions, at a cost
+// of several times the run time: for the tests that record and submit whole frames.
+enum class Checks { Plain, WithSynchronisation };
+
 class ValidatedDevice {
   public:
     // Headless unless a window is given.
-    bool create(SDL_Window *window = nullptr);
+    bool create(SDL_Window *window = nullptr, Checks checks = Checks::Plain);
     void destroy();
     std::vector<std::string> takeMessages();
 
