@@ -106,10 +106,11 @@ class RecordingList : public rhi::RenderCommandList {
     }
 };
 
+// Raster scenes and RSP passes are recorded and submitted: the layer checks their synchronisation too.
 class FramebufferRendering : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(vd.create());
+        ASSERT_TRUE(vd.create(nullptr, rhi::testing::Checks::WithSynchronisation));
         worker = std::make_unique<RenderWorker>(vd.device.get(), "Renderer Test", rhi::RenderCommandListType::DIRECT);
         library = std::make_unique<ShaderLibrary>(false, false);
         ASSERT_EQ(library->setupCommonShaders(vd.renderInterface.get(), vd.device.get()), 0);

@@ -1,5 +1,6 @@
 // Frames drawn through the port shell and the renderer under the run's Xvfb display (lavapipe,
-// validation layer on): what reaches guest memory and what the window shows.
+// validation layer on, synchronisation checked too): what reaches guest memory and what the
+// window shows.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -12,8 +13,11 @@ namespace {
 void expect_clean_run(const char* scenario, std::initializer_list<const char*> notes) {
     harness::TempDir dir;
     harness::RunOptions options;
-    // The Vulkan driver is unloaded at exit, so its leaks carry no library name to suppress.
+    // The layer checks synchronisation too (read from the environment when the program makes
+    // its instance). The Vulkan driver is unloaded at exit, so its leaks carry no library name
+    // to suppress.
     options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
+                   {"VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"},
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"ASAN_OPTIONS", "detect_leaks=0"},
                    {"HARNESS_OUTPUT_DIR", HARNESS_TEST_OUTPUT_DIR}};
