@@ -88,8 +88,8 @@ bool close_window(const char* title) {
 
 // The renderer's set-up steps as its "Setup steps" line reports them, in milliseconds.
 struct SetupSteps {
-    static constexpr const char* kNames[] = {"configuration", "window",           "device",     "workers",
-                                             "swap chain",    "shader library", "components", "uber pipelines"};
+    static constexpr const char* kNames[] = {"configuration", "window",         "device",     "workers",       "swap chain",
+                                             "raster shader cache", "shader library", "components", "uber pipelines"};
     static constexpr size_t kCount = std::size(kNames);
     double ms[kCount] = {};
 

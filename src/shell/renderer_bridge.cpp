@@ -138,8 +138,9 @@ PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, b
     const Prism::Application::SetupTimes& t = app_->setupTimes;
     std::fprintf(stderr,
                  "[TEZO/Prism] Setup steps (ms): configuration %.1f, window %.1f, device %.1f, workers %.1f, swap chain %.1f, "
-                 "shader library %.1f, components %.1f, uber pipelines %.1f\n",
-                 t.configuration, t.window, t.device, t.workers, t.swapChain, t.shaderLibrary, t.components, t.uberPipelines);
+                 "raster shader cache %.1f, shader library %.1f, components %.1f, uber pipelines %.1f\n",
+                 t.configuration, t.window, t.device, t.workers, t.swapChain, t.rasterShaderCache, t.shaderLibrary, t.components,
+                 t.uberPipelines);
 }
 
 PrismRendererContext::~PrismRendererContext() {

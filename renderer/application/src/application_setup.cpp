@@ -139,18 +139,23 @@ int Application::setup(uint32_t threadId) {
     const rhi::RenderMultisampling multisampling =
         RasterShader::generateMultisamplingPattern(userConfig.msaaSampleCount(), capabilities.sampleLocations);
 
+    // The uber pipelines, which the first frame waits for, need only the library's samplers
+    // (their layout): their builders start before the rest of the library is built. On a failed
+    // library they run on; releasing the components joins them before the library goes.
     shaderLibrary = std::make_unique<ShaderLibrary>(usesHDR, usesHardwareResolve);
-    if (shaderLibrary->setupCommonShaders(renderInterface.get(), device.get()) != 0 ||
-        shaderLibrary->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling) != 0) {
-        return fail(3, "Unable to initialize graphics API.\n");
-    }
-
-    setupTimes.shaderLibrary = clock.lap();
+    if (shaderLibrary->setupSamplers(device.get()) != 0) return fail(3, "Unable to initialize graphics API.\n");
     const PoolSizes pools = poolSizes(threadsAvailable);
     const rhi::RenderShaderFormat shaderFormat = renderInterface->getCapabilities().shaderFormat;
     rasterShaderCache = std::make_unique<RasterShaderCache>(pools.shaderCompilers, pools.uberPipelineBuilders);
     rasterShaderCache->setup(device.get(), shaderFormat, *shaderLibrary, multisampling);
 
+    setupTimes.rasterShaderCache = clock.lap();
+    if (shaderLibrary->setupCommonPipelines(renderInterface.get(), device.get()) != 0 ||
+        shaderLibrary->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling) != 0) {
+        return fail(3, "Unable to initialize graphics API.\n");
+    }
+
+    setupTimes.shaderLibrary = clock.lap();
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), pools.replacementStreams, shaderLibrary.get());
     textureCache->setReplacementPoolMaxSize(replacementPoolMaxSize(description.dedicatedVideoMemory));
 

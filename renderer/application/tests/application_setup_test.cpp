@@ -167,6 +167,21 @@ class RasterRefusingDevice : public prism_test::ForwardingDevice {
     rhi::RenderDeviceCapabilities capabilities;
 };
 
+// The real device, refusing every pipeline of the shader library's that draws (they take no
+// vertex buffers); the raster pipelines are built as usual.
+class LibraryRefusingDevice : public prism_test::ForwardingDevice {
+  public:
+    using ForwardingDevice::ForwardingDevice;
+    std::atomic<int> refused{0};
+    std::unique_ptr<rhi::RenderPipeline> createGraphicsPipeline(const rhi::RenderGraphicsPipelineDesc &d) override {
+        if (d.inputSlotsCount == 0) {
+            refused++;
+            return nullptr;
+        }
+        return inner->createGraphicsPipeline(d);
+    }
+};
+
 class ForwardingInterface : public rhi::RenderInterface {
   public:
     explicit ForwardingInterface(rhi::RenderInterface *inner) : inner(inner) {}
@@ -312,6 +327,34 @@ TEST_F(ApplicationSetup, RefusedUberPipelinesEndSetupWithItsResult) {
     const size_t first = err.find(cacheLine);
     EXPECT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(cacheLine, first + 1), std::string::npos) << "reported once: " << err;
+}
+
+// The uber pipelines are already being built when the shader library fails: set-up still ends
+// with result 3 and its messages, and the builders are joined before the library and the device
+// go (the fixture checks that no renderer thread outlives the application and that the
+// validation layer saw nothing).
+TEST_F(ApplicationSetup, RefusedLibraryPipelineEndsSetupWithItsResult) {
+    Application &a = make(window);
+    realInterface = rhi::CreateVulkanInterface(window, validationOptions());
+    ASSERT_NE(realInterface, nullptr);
+    realDevice = realInterface->createDevice();
+    ASSERT_NE(realDevice, nullptr);
+    auto device = std::make_unique<LibraryRefusingDevice>(realDevice.get());
+    LibraryRefusingDevice *refusing = device.get();
+    a.device = std::move(device);
+    a.renderInterface = std::make_unique<ForwardingInterface>(realInterface.get());
+    ::testing::internal::CaptureStderr();
+    const int result = a.setup(0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 3);
+    EXPECT_GE(refusing->refused.load(), 1);
+    EXPECT_NE(err.find("Unable to create the graphics pipeline of compose.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Unable to initialize graphics API.\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("uber raster"), std::string::npos) << err;
+    ASSERT_NE(a.shaderLibrary, nullptr);
+    EXPECT_FALSE(a.shaderLibrary->compose.built());
+    EXPECT_FALSE(a.shaderLibrary->bicubicScaling.built());
+    EXPECT_EQ(a.workloadQueue, nullptr);
 }
 
 // A raw RDP frame into a 320-wide RGBA16 image: a 1-cycle rectangle of primitive red, which only

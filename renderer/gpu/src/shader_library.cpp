@@ -210,13 +210,30 @@ void ShaderLibrary::releaseMultisamplingRecords(bool includingMultisampleOnly) {
 }
 
 int ShaderLibrary::setupCommonShaders(rhi::RenderInterface *renderInterface, rhi::RenderDevice *device) {
-    namespace S = rhi::RenderShaderStageFlag;
-    Builder b(device, renderInterface->getCapabilities().shaderFormat);
+    if (setupSamplers(device) != SetupSuccess) return SetupGraphicsAPIFailed;
+    if (setupCommonPipelines(renderInterface, device) != SetupSuccess) {
+        samplerLibrary = {};
+        return SetupGraphicsAPIFailed;
+    }
+    return SetupSuccess;
+}
+
+int ShaderLibrary::setupSamplers(rhi::RenderDevice *device) {
     if (!fillSamplerSet(device, samplerLibrary.linear, rhi::RenderFilter::LINEAR, true) ||
         !fillSamplerSet(device, samplerLibrary.nearest, rhi::RenderFilter::NEAREST, false)) {
         samplerLibrary = {};
         return SetupGraphicsAPIFailed;
     }
+    return SetupSuccess;
+}
+
+int ShaderLibrary::setupCommonPipelines(rhi::RenderInterface *renderInterface, rhi::RenderDevice *device) {
+    namespace S = rhi::RenderShaderStageFlag;
+    if (!samplerLibrary.linear.clampClamp) {
+        fprintf(stderr, "[TEZO/Prism] The samplers must be set up before the common pipelines.\n");
+        return SetupGraphicsAPIFailed;
+    }
+    Builder b(device, renderInterface->getCapabilities().shaderFormat);
     auto fullScreenVS = b.shader(PRISM_MODULE(FullScreenVS), "VSMain");
     const rhi::RenderFormat colorTarget = RenderTarget::colorBufferFormat(usesHDR);
     const rhi::RenderFormat viFormat = rhi::RenderFormat::B8G8R8A8_UNORM;
@@ -285,9 +302,9 @@ int ShaderLibrary::setupCommonShaders(rhi::RenderInterface *renderInterface, rhi
     b.graphics(videoInterfacePixel, "videoInterfacePixel", viLinearLayout, fullScreenVS.get(), PRISM_MODULE(VideoInterfacePSPixel), viState);
 
     if (b.failed) {
-        // No half-built library: records that would be bound later stay empty together.
+        // No half-built library: records that would be bound later stay empty together. The
+        // samplers stay: a layout made from them may still be building pipelines.
         releaseCommonRecords();
-        samplerLibrary = {};
         return SetupGraphicsAPIFailed;
     }
     return SetupSuccess;

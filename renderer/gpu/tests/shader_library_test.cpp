@@ -107,6 +107,26 @@ TEST_F(ShaderLibraryTest, AFailedCreationFailsSetUpAndLeavesNoHalfBuiltLibrary) 
     for (auto [name, record] : commonRecords(library)) EXPECT_TRUE(record->built()) << name;
 }
 
+// Set up in halves (samplers first, for work that needs only the raster layout): the pipelines
+// need the samplers, and a failed pipeline releases the records but keeps the samplers.
+TEST_F(ShaderLibraryTest, SetUpInHalvesKeepsTheSamplersOnAFailedPipeline) {
+    ShaderLibrary library(false, false);
+    EXPECT_EQ(library.setupCommonPipelines(vd.renderInterface.get(), device()), ShaderLibrary::SetupGraphicsAPIFailed);
+    for (auto [name, record] : commonRecords(library)) EXPECT_FALSE(record->built()) << name;
+
+    ASSERT_EQ(library.setupSamplers(device()), ShaderLibrary::SetupSuccess);
+    const rhi::RenderSampler *sampler = library.samplerLibrary.linear.clampClamp.get();
+    ASSERT_NE(sampler, nullptr);
+    FailingDevice failing(device(), 2);
+    EXPECT_EQ(library.setupCommonPipelines(vd.renderInterface.get(), &failing), ShaderLibrary::SetupGraphicsAPIFailed);
+    for (auto [name, record] : commonRecords(library)) EXPECT_FALSE(record->built()) << name;
+    EXPECT_EQ(library.samplerLibrary.linear.clampClamp.get(), sampler);
+
+    ASSERT_EQ(library.setupCommonPipelines(vd.renderInterface.get(), device()), ShaderLibrary::SetupSuccess);
+    for (auto [name, record] : commonRecords(library)) EXPECT_TRUE(record->built()) << name;
+    EXPECT_EQ(library.samplerLibrary.linear.clampClamp.get(), sampler);
+}
+
 TEST(MultisamplingPattern, TablesAndDevicesWithoutLocations) {
     struct Case {
         uint32_t asked;

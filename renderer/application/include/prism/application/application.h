@@ -88,9 +88,11 @@ struct Application : ApplicationWindow::Listener {
     };
 
     // Wall time of each step of the last setup, in milliseconds (what the first frame waits for).
+    // The uber pipelines are built in the background from the raster shader cache's step on;
+    // their own step is what is left of that build when everything else is set up.
     struct SetupTimes {
-        double configuration = 0, window = 0, device = 0, workers = 0, swapChain = 0, shaderLibrary = 0, components = 0,
-               uberPipelines = 0;
+        double configuration = 0, window = 0, device = 0, workers = 0, swapChain = 0, rasterShaderCache = 0, shaderLibrary = 0,
+               components = 0, uberPipelines = 0;
     };
 
     Core core;

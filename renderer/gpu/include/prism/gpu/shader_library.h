@@ -50,6 +50,11 @@ struct ShaderLibrary {
     // checked: on the first failure a message names the object, the records built by this call
     // are released, and SetupGraphicsAPIFailed is returned.
     int setupCommonShaders(rhi::RenderInterface *renderInterface, rhi::RenderDevice *device);
+    // The same in two halves, for a caller that starts work needing only the samplers (the
+    // raster layout) in between: the samplers, then the pipelines. A failure of the second
+    // releases its records but keeps the samplers.
+    int setupSamplers(rhi::RenderDevice *device);
+    int setupCommonPipelines(rhi::RenderInterface *renderInterface, rhi::RenderDevice *device);
     // The pipelines that depend on the sample count (1, 2, 4 or 8 and the sample positions).
     // With a count other than 2, 4 or 8 the three multisample-only records keep what they had.
     int setupMultisamplingShaders(rhi::RenderInterface *renderInterface, rhi::RenderDevice *device, const rhi::RenderMultisampling &multisampling);
