@@ -26,7 +26,23 @@
     X(0x8005EB00, func_8005EB00) \
     X(0x8005EC54, func_8005EC54) \
     X(0x8005EF24, func_8005EF24) \
-    X(0x80062640, func_80062640)
+    X(0x80062640, func_80062640) \
+    X(0x80061990, func_80061990) \
+    X(0x80060440, func_80060440) \
+    X(0x8006081C, func_8006081C) \
+    X(0x80060ACC, func_80060ACC) \
+    X(0x80060E9C, func_80060E9C) \
+    X(0x80061B38, func_80061B38) \
+    X(0x80061FFC, func_80061FFC) \
+    X(0x800620A8, func_800620A8) \
+    X(0x8006261C, func_8006261C) \
+    X(0x80060E24, func_80060E24) \
+    X(0x80060A04, func_80060A04) \
+    X(0x80060FB4, func_80060FB4) \
+    X(0x80061D20, func_80061D20) \
+    X(0x80061E14, func_80061E14) \
+    X(0x80061F08, func_80061F08) \
+    X(0x80062678, func_80062678)
 // clang-format on
 
 #endif
