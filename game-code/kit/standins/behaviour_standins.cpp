@@ -1,59 +1,100 @@
-// Stand-ins of the character behaviour the start-up and the main loop call, and the worker
-// thread the main loop's frame hand-off waits for until the behaviour threads land.
+// Stand-ins of the character behaviour: the per-frame logic, the exit hand-over reset, the
+// bodies of the behaviour threads (each registers, waits its frames on the chain and records
+// them), the action coroutine (it takes the frames a test gives, then posts its end), and the
+// motion starts and reaction lookups the area set-up and the rule engine call.
+#include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/behaviour_threads.h"
+#include "game/behaviour/character_state.h"
 #include "game/kit/call.h"
 #include "game/kit/guest.h"
 #include "game/standins.h"
-#include "game/system/os_imports.h"
+#include "game/system/frame_timing.h"
+#include "game/system/scheduler.h"
+#include "game/system/scheduler_clients.h"
 #include "game/system/thread.h"
 #include "game/world/frame_services.h"
 
 using namespace game;
+using game::standins::answers;
 using game::standins::record;
 
 namespace {
 
-inline constexpr int32_t kWorkerPriority = 14;
+constexpr uint64_t kStepped = 0x4;
 
-bool worker_running(uint8_t* rdram) {
-    const uint32_t slot = load<uint8_t>(rdram, WorkerThread + ThreadControl::slot.offset);
-    return load<uint32_t>(rdram, WorkerThread + ThreadControl::slot_address.offset) == ThreadSlots.at(slot % kThreadSlotCount) &&
-           slot_created(rdram, slot);
+uint32_t slot_of(uint8_t* rdram, GuestAddr descriptor) { return View<BehaviourThread>(rdram, descriptor)[BehaviourThread::slot]; }
+
+void frame(uint8_t* rdram, recomp_context* ctx, const char* who, GuestAddr descriptor) {
+    record(who, descriptor, FrameCounter(rdram), slot_of(rdram, descriptor));
+    if (answers().behaviour_frame) answers().behaviour_frame(rdram, ctx, who, descriptor);
 }
 
-// The worker on its descriptor: its thread, its slot queue, then started.
-void start_worker(uint8_t* rdram, recomp_context* ctx) {
-    if (worker_running(rdram)) return;
-    const GuestAddr control = static_cast<uint32_t>(call(Thread_CreateExtended, rdram, ctx, {0x8004D768u, kWorkerPriority}));
-    if (control == 0) return;
-    for (uint32_t off = 0; off < ThreadControl::kSize; off += 4) {
-        store<uint32_t>(rdram, WorkerThread + off, load<uint32_t>(rdram, control + off));
+// A body that lives for ever (the worker, the character) or, for actors, the frames a test
+// gives: then it clears its running flag, passes the frame on, stops and only waits frames.
+void body(uint8_t* rdram, recomp_context* ctx, const char* who, bool ends) {
+    const GuestAddr own = a0(ctx);
+    call(func_80098754, rdram, ctx, {slot_of(rdram, own)});
+    while ((GameStateFlags(rdram) & 0x2) != 0) call(func_800499B0, rdram, ctx, {own});
+    for (int n = 0; !ends || answers().actor_frames == 0 || n < answers().actor_frames; ++n) {
+        frame(rdram, ctx, who, own);
+        call(func_800499B0, rdram, ctx, {own});
     }
-    const uint32_t slot = load<uint8_t>(rdram, WorkerThread);
-    call(func_800C1154, rdram, ctx, {slot, kSlotQueueCapacity});
-    call(Thread_Start, rdram, ctx, {slot});
+    record("actor ends", own, FrameCounter(rdram));
+    View<BehaviourThread>(rdram, own)[BehaviourThread::running] = uint8_t{0};
+    call(func_80049544, rdram, ctx, {own});
+    call(Thread_StopThread, rdram, ctx, {slot_of(rdram, own)});
+    for (;;) call(func_80032410, rdram, ctx, {own});
 }
 
 }  // namespace
 
 extern "C" {
 void func_8004DEA4(uint8_t*, recomp_context*) { record("behaviour logic"); }
-void func_8005E19C(uint8_t*, recomp_context*) { record("area actors 6 and 7"); }
-void func_8005D800(uint8_t* rdram, recomp_context* ctx) {
-    record("place character");
-    start_worker(rdram, ctx);
-}
-void func_8005E474(uint8_t*, recomp_context*) { record("area actors"); }
 
-// The stand-in worker: hands every frame straight back. Its first frame is taken as it comes;
-// after that it waits in the frame wait, which a frame flip always precedes.
-void func_8004D768(uint8_t* rdram, recomp_context* ctx) {
-    StackFrame local(ctx, 8);
-    call(Thread_ReceiveMsgInThread, rdram, ctx, {uint32_t{load<uint8_t>(rdram, WorkerThread)}, local.addr(0), 1u});
-    for (;;) {
-        call(osSendMesg_recomp, rdram, ctx, {BehaviourHandoffQueue, kRetraceRecord, 1u});
-        call(func_80032410, rdram, ctx, {WorkerThread});
+void func_8004D768(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "worker", false); }
+void func_8004A0B4(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
+void func_80057E00(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
+void func_8005A9A0(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
+void func_8004B770(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "actor", true); }
+void func_80057AB8(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "actor", true); }
+void func_8005ADB8(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "actor", true); }
+
+// The coroutine: its frames on the chain, then its end posted to its parent; it stops itself.
+void func_8004BB74(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr own = a0(ctx);
+    const View<BehaviourThread> d(rdram, own);
+    const View<ThreadSlot> words(rdram, d[BehaviourThread::slot_address]);
+    record("coroutine", own, uint32_t(int32_t{words[ThreadSlot::first_arg]}), words[ThreadSlot::actor]);
+    call(func_80098754, rdram, ctx, {slot_of(rdram, own)});
+    for (int n = 0; n < answers().coroutine_frames; ++n) {
+        frame(rdram, ctx, "coroutine frame", own);
+        call(func_800499B0, rdram, ctx, {own});
+    }
+    record("coroutine ends", own, FrameCounter(rdram));
+    call(Thread_SendMesgNoBlock, rdram, ctx, {slot_of(rdram, d[BehaviourThread::link]), CoroutineEndMessage});
+    call(func_80098AD8, rdram, ctx, {slot_of(rdram, own)});
+    call(Thread_StopThread, rdram, ctx, {slot_of(rdram, own)});
+    for (;;) call(func_80032410, rdram, ctx, {own});
+}
+
+void func_8004EF90(uint8_t* rdram, recomp_context* ctx) {
+    record("character motion", a0(ctx), a1(ctx));
+    const GuestAddr character = CharacterObject(rdram);
+    if (character != 0) {
+        const View<BehaviourActor> a(rdram, character);
+        a[BehaviourActor::motion] = static_cast<uint16_t>(a0(ctx));
+        set_actor_flags(a, kStepped);
     }
 }
+void func_8004F3E8(uint8_t* rdram, recomp_context* ctx) {
+    record("actor animation", a0(ctx), a1(ctx), a2(ctx));
+    const View<BehaviourActor> a(rdram, a0(ctx));
+    a[BehaviourActor::motion] = static_cast<uint16_t>(a2(ctx));
+    set_actor_flags(a, kStepped);
+}
+void func_8005A144(uint8_t*, recomp_context* ctx) { set_v0(ctx, -1); }
+void func_80056E88(uint8_t*, recomp_context* ctx) { set_v0(ctx, static_cast<int32_t>(static_cast<int16_t>(a0(ctx)))); }
+
 // The exit hand-over is reset unless a scene has claimed it (0xFE).
 void func_80059D48(uint8_t* rdram, recomp_context*) {
     record("exit hand-over reset");

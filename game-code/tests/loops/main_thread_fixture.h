@@ -89,10 +89,11 @@ protected:
         post(kRetraceRecord);
     }
 
-    // Area entries that went as far as building the area's contents.
+    // Area entries that went as far as building the area's contents: each starts the
+    // decoration of actor slot 6 (motion 410).
     static int area_entries() {
         int n = 0;
-        for (const auto& c : game::standins::calls()) n += std::string_view(c.name) == "place character";
+        for (const auto& c : game::standins::calls()) n += std::string_view(c.name) == "actor animation" && c.a2 == 410;
         return n;
     }
 };

@@ -309,7 +309,7 @@ TEST_F(SchedulerTest, BringUpCreatesQueuesRecordsAndEvents) {
     EXPECT_EQ(peek<int16_t>(kSched + 0x00), 1);
     EXPECT_EQ(peek<int16_t>(kSched + 0x20), 4);
     EXPECT_EQ(peek<int16_t>(kSched + 0x40), 5);
-    EXPECT_EQ(peek<int16_t>(BehaviourMessage), 6);
+    EXPECT_EQ(peek<int16_t>(CoroutineEndMessage), 6);
     EXPECT_EQ(peek<int16_t>(BehaviourHandOffMessage), 2);
     EXPECT_EQ(peek<int32_t>(BehaviourHandoffQueue + 0x10), 8);
     EXPECT_EQ(os.events.at(4), (std::pair<uint32_t, uint32_t>{kSched + 0x60, 667}));

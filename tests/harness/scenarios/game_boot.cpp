@@ -251,7 +251,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     harness::note(names);
                     char text[120];
                     int entries = 0;
-                    for (const auto& c : game::standins::calls()) entries += std::string_view(c.name) == "place character";
+                    for (const auto& c : game::standins::calls()) entries += std::string_view(c.name) == "actor animation" && c.a2 == 410;
                     std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
                                   FrameCounter(rdram).get(), entries);
                     harness::note(text);

@@ -3,6 +3,7 @@
 #include "game/loops/area_views.h"
 #include "game/events/event_data.h"
 #include "game/audio/music.h"
+#include "game/behaviour/behaviour_actors.h"
 #include "game/system/frame_timing.h"
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"

@@ -117,7 +117,7 @@ void Scheduler_CreateScheduler(uint8_t* rdram, recomp_context* ctx) {
     s[Scheduler::retrace_message][SysMessage::type] = kMsgRetrace;
     s[Scheduler::pre_nmi_message][SysMessage::type] = kMsgPreNmi;
     s[Scheduler::alt_retrace_message][SysMessage::type] = kMsgAltRetrace;
-    View<SysMessage>(rdram, BehaviourMessage)[SysMessage::type] = kMsgBehaviour;
+    View<SysMessage>(rdram, CoroutineEndMessage)[SysMessage::type] = kMsgBehaviour;
     SystemFlags(rdram) = 0u;
 
     const GuestAddr interrupts = s.addr_of(Scheduler::interrupt_queue);

@@ -37,8 +37,11 @@ void func_80032380(uint8_t* rdram, recomp_context* ctx) {
         call(func_800974C0, rdram, ctx, {kRetraceRecord});
         return;
     }
+    // Without a worker thread (its creation failed) nothing would hand the frame back.
+    const uint32_t worker = load<uint8_t>(rdram, WorkerThread);
+    if (!slot_created(rdram, worker)) return;
     // A full worker queue drops the post; the chain still hands the frame back.
-    call(Thread_SendMesgNoBlock, rdram, ctx, {uint32_t{load<uint8_t>(rdram, WorkerThread)}, kRetraceRecord});
+    call(Thread_SendMesgNoBlock, rdram, ctx, {worker, kRetraceRecord});
     StackFrame local(ctx, 8);
     do {
         call(Thread_ReceiveMsg, rdram, ctx, {BehaviourHandoffQueue, local.addr(0), 1u});

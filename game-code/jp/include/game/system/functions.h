@@ -23,6 +23,7 @@
 #include "game/audio/setup.h"
 #include "game/audio/sfx.h"
 #include "game/audio/sndplayer.h"
+#include "game/behaviour/behaviour_functions.h"
 #include "game/behaviour/character_state.h"
 #include "game/events/actor_slots.h"
 #include "game/events/event_data.h"
@@ -89,6 +90,7 @@
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    GAME_BEHAVIOUR_FUNCTION_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \

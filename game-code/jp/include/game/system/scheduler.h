@@ -88,7 +88,8 @@ inline constexpr GlobalRecord<Scheduler> GameScheduler{0x80153E30};
 inline constexpr Global<uint32_t> UnblankOnSwap{0x800E8CBC};  // one-shot, game data
 inline constexpr GuestAddr kViModeTable = 0x800EBED0u;
 inline constexpr uint32_t kViModeSize = 80;
-inline constexpr GuestAddr BehaviourMessage = 0x801A72F0u;
+// A coroutine posts it to its parent when its action has ended (type kMsgBehaviour).
+inline constexpr GuestAddr CoroutineEndMessage = 0x801A72F0u;
 
 // Interrupt messages (plain numbers, not record addresses).
 inline constexpr uint32_t kMsgVi = 666;

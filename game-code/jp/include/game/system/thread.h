@@ -23,9 +23,15 @@ struct ThreadSlot {
     static constexpr Field<uint8_t> state{0x82E8};
     static constexpr Field<uint8_t> queue_state{0x82E9};
     static constexpr Field<uint32_t> frame_word{0x82EC};
-    static constexpr Field<uint32_t> owner{0x82F0};
+    // What a behaviour thread's body starts from, written before the thread starts: a
+    // coroutine's three arguments and its pool entry, and the actor the thread behaves for.
+    static constexpr Field<int16_t> first_arg{0x82F0};
+    static constexpr Field<int16_t> second_arg{0x82F2};
+    static constexpr Field<int16_t> third_arg{0x82F4};
+    static constexpr Field<int16_t> pool_entry{0x82F6};
+    static constexpr Field<uint32_t> actor{0x82F8};
 };
-static_assert(fits<ThreadSlot>(ThreadSlot::owner));
+static_assert(fits<ThreadSlot>(ThreadSlot::actor));
 static_assert(ThreadSlot::replies.offset + 2 * SysMessage::kSize <= ThreadSlot::received.offset);
 
 inline constexpr uint32_t kThreadSlotCount = 12;

@@ -17,11 +17,19 @@
 extern "C" {
 // Character behaviour.
 void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
-void func_8005E19C(uint8_t* rdram, recomp_context* ctx);  // the area's two own actors
-void func_8005D800(uint8_t* rdram, recomp_context* ctx);  // place the character
-void func_8005E474(uint8_t* rdram, recomp_context* ctx);  // the area's actors
 void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
 void func_8004D768(uint8_t* rdram, recomp_context* ctx);  // the worker thread's body
+void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
+void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
+void func_8005A9A0(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 24)
+void func_8005ADB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 24)
+void func_80057E00(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 1)
+void func_80057AB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 1)
+void func_8004BB74(uint8_t* rdram, recomp_context* ctx);  // the action coroutine
+void func_8004EF90(uint8_t* rdram, recomp_context* ctx);  // start a character motion
+void func_8004F3E8(uint8_t* rdram, recomp_context* ctx);  // start an actor's animation
+void func_8005A144(uint8_t* rdram, recomp_context* ctx);  // the special reaction key
+void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
 // Event actors.
 void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
 void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
@@ -79,6 +87,13 @@ inline int count_calls(const char* name) {
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
     int16_t flagged_event = -2;             // none set
+    // Frames an actor body lives before it ends (0: for ever), frames the action coroutine
+    // takes before it posts its end.
+    int actor_frames = 0;
+    int coroutine_frames = 1;
+    // Run by every behaviour body once a frame, before it waits: who ("worker", "character",
+    // "actor", "coroutine") and its descriptor.
+    std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
     // Run inside the debug menu.
     std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
@@ -97,11 +112,22 @@ inline void reset() {
 #define GAME_STANDIN_LIST(X) \
     /* Character behaviour */ \
     X(0x8004DEA4, func_8004DEA4) \
-    X(0x8005E19C, func_8005E19C) \
-    X(0x8005D800, func_8005D800) \
-    X(0x8005E474, func_8005E474) \
     X(0x80059D48, func_80059D48) \
+    /* "Behaving actors in the frame: ..." */ \
     X(0x8004D768, func_8004D768) \
+    X(0x8004EF90, func_8004EF90) \
+    X(0x8004F3E8, func_8004F3E8) \
+    X(0x8005A144, func_8005A144) \
+    /* "Actions and behaviour bodies: ..." */ \
+    X(0x8004A0B4, func_8004A0B4) \
+    X(0x8004B770, func_8004B770) \
+    X(0x8005A9A0, func_8005A9A0) \
+    X(0x8005ADB8, func_8005ADB8) \
+    X(0x8004BB74, func_8004BB74) \
+    /* "The character's condition and choices: ..." */ \
+    X(0x80057E00, func_80057E00) \
+    X(0x80057AB8, func_80057AB8) \
+    X(0x80056E88, func_80056E88) \
     /* Event actors */ \
     X(0x8000DDE0, func_8000DDE0) \
     X(0x8000DE84, func_8000DE84) \

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "game/rules/event_flags.h"
@@ -14,9 +15,37 @@
 namespace game::testing {
 
 struct RuleData {
+    // A reaction node; beyond its key and follow-up kind it leads nowhere and does nothing
+    // unless a test says so.
     struct Node {
         int16_t key;
         uint8_t follow_up;
+        int16_t action = -2;
+        int16_t chain = -1;
+        uint8_t walk = 255;
+        int16_t result = 0;
+        int16_t params = -1;
+        int16_t next = -1;
+        int16_t records = -1;
+    };
+    // An entry of the three entry lists (predicate 0: always true, first-true lists only).
+    struct Entry {
+        uint32_t predicate;
+        uint16_t value;
+    };
+    struct ResultClass {
+        int16_t params = -1, action = -2, next = -1, records = -1;
+    };
+    struct Change {
+        uint8_t index;  // bit 7: more
+        int16_t delta;
+    };
+    struct Record {
+        uint32_t table_word;
+        uint8_t row;
+        uint32_t predicate;
+        int16_t id;
+        uint8_t operation;  // bit 7: more
     };
     struct Table {
         uint32_t count;           // records in the ROM
@@ -33,6 +62,22 @@ struct RuleData {
     std::array<uint8_t, 4> stamp = {0x52, 0x44, 0x01, 0x07};
     std::array<Table, kCharacterTableCount> tables = default_tables();
     std::vector<uint8_t> completion_flags = {1, 2, 3, 4, 5};
+    // The rule engine's records, each list from index 0 of its table.
+    std::vector<Entry> walk_entries, first_true, action_chain;
+    std::vector<ResultClass> results;  // in 8-byte units: node result r is results[r..r+2]
+    std::vector<Change> changes;
+    std::vector<Record> records;
+    std::vector<int16_t> random_reactions;  // up to 135
+    // Message blocks of bank 0 (ids from 0) and bank 1 (ids from 10000): each block its strings.
+    std::vector<std::vector<std::string>> messages0, messages1;
+
+    // Virtual addresses of the engine's tables.
+    static constexpr uint32_t kBank0Data = 0x809B4200u, kBank0Table = 0x809D07B0u, kBank1Data = 0x809D3920u,
+                              kBank1Table = 0x809D45E0u, kRecords = 0x809D546Cu, kChanges = 0x809DBB4Cu,
+                              kFirstTrue = 0x809E55E0u, kResults = 0x809E7530u, kChain = 0x809EA6E8u,
+                              kWalk = 0x809EB550u, kRandom = 0x809EB868u;
+    // Bank 0's text starts past the character tables' ROM copies.
+    static constexpr uint32_t kBank0TextStart = 0x10000;
 
     static std::array<Table, kCharacterTableCount> default_tables() {
         std::array<Table, kCharacterTableCount> t{};
@@ -51,12 +96,74 @@ struct RuleData {
         std::vector<Piece> out;
         std::vector<uint8_t> table;
         for (const Node& n : nodes) {
-            std::vector<uint8_t> node(RuleNode::kSize, 0);
-            node[0] = static_cast<uint8_t>(static_cast<uint16_t>(n.key) >> 8);
-            node[1] = static_cast<uint8_t>(n.key);
-            node[10] = n.follow_up;
+            std::vector<uint8_t> node;
+            for (int16_t v : {n.key, n.action, n.chain}) put16(node, static_cast<uint16_t>(v));
+            node.push_back(n.walk);
+            node.push_back(0);
+            put16(node, static_cast<uint16_t>(n.result));
+            node.push_back(n.follow_up);
+            node.push_back(0);
+            for (int16_t v : {n.params, n.next, n.records}) put16(node, static_cast<uint16_t>(v));
             table.insert(table.end(), node.begin(), node.end());
         }
+        auto entries = [&](uint32_t v, const std::vector<Entry>& list) {
+            std::vector<uint8_t> bytes;
+            for (const Entry& e : list) {
+                put32(bytes, e.predicate);
+                put16(bytes, e.value);
+                put16(bytes, 0);
+            }
+            if (!bytes.empty()) out.push_back({rom_of(v), bytes});
+        };
+        entries(kWalk, walk_entries);
+        entries(kFirstTrue, first_true);
+        entries(kChain, action_chain);
+        std::vector<uint8_t> bytes;
+        for (const ResultClass& r : results) {
+            for (int16_t v : {r.params, r.action, r.next, r.records}) put16(bytes, static_cast<uint16_t>(v));
+        }
+        if (!bytes.empty()) out.push_back({rom_of(kResults), bytes});
+        bytes.clear();
+        for (const Change& c : changes) {
+            bytes.push_back(c.index);
+            bytes.push_back(0);
+            put16(bytes, static_cast<uint16_t>(c.delta));
+        }
+        if (!bytes.empty()) out.push_back({rom_of(kChanges), bytes});
+        bytes.clear();
+        for (const Record& r : records) {
+            put32(bytes, r.table_word);
+            bytes.insert(bytes.end(), {r.row, 0, 0, 0});
+            put32(bytes, r.predicate);
+            put16(bytes, static_cast<uint16_t>(r.id));
+            bytes.push_back(r.operation);
+            bytes.push_back(0);
+        }
+        if (!bytes.empty()) out.push_back({rom_of(kRecords), bytes});
+        bytes.clear();
+        for (int16_t v : random_reactions) put16(bytes, static_cast<uint16_t>(v));
+        if (!bytes.empty()) out.push_back({rom_of(kRandom), bytes});
+        auto bank = [&](uint32_t data, uint32_t table_v, uint32_t start, const std::vector<std::vector<std::string>>& blocks) {
+            if (blocks.empty()) return;
+            std::vector<uint8_t> text, offsets;
+            uint32_t at = start;
+            for (const auto& block : blocks) {
+                put32(offsets, at);
+                for (const std::string& str : block) {
+                    text.insert(text.end(), str.begin(), str.end());
+                    text.push_back(0);
+                }
+                text.push_back(1);
+                // Blocks start at even offsets: the cartridge copies from even ROM addresses.
+                if (text.size() % 2 != 0) text.push_back(0);
+                at = start + static_cast<uint32_t>(text.size());
+            }
+            put32(offsets, at);
+            out.push_back({rom_of(data + start), text});
+            out.push_back({rom_of(table_v), offsets});
+        };
+        bank(kBank0Data, kBank0Table, kBank0TextStart, messages0);
+        bank(kBank1Data, kBank1Table, 0, messages1);
         out.push_back({rom_of(kRuleNodeTable), table});
         const uint32_t count = node_count.value_or(static_cast<uint32_t>(nodes.size()));
         const uint32_t size = node_table_size.value_or(static_cast<uint32_t>(table.size()));
@@ -88,6 +195,14 @@ struct RuleData {
                 {CharacterTablePointers, be32(words)}, {CompletionFlagList, list}};
     }
 
+    static void put16(std::vector<uint8_t>& out, uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+    }
+    static void put32(std::vector<uint8_t>& out, uint32_t v) {
+        put16(out, static_cast<uint16_t>(v >> 16));
+        put16(out, static_cast<uint16_t>(v));
+    }
     static std::vector<uint8_t> be32(const std::vector<uint32_t>& words) {
         std::vector<uint8_t> out;
         for (uint32_t w : words) {
