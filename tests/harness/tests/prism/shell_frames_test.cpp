@@ -51,3 +51,9 @@ TEST(ShellFrames, GameAreaEnteredFromTheMapReadBack) {
                                           "[areas] checks done"});
 }
 
+// The buy page read back at chosen pixels: the highlight rectangle, the preview cube and the
+// background around them.
+TEST(ShellFrames, GameMenuBuyPageReadBack) {
+    expect_clean_run("shell_game_menu", {"[menu] buy page read back", "[menu] buy page: 0 pixels differ",
+                                         "[menu] the shop closed by steps 11-14", "[menu] checks done"});
+}
