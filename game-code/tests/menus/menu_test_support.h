@@ -15,6 +15,7 @@
 #include "game/loops/event_scene.h"
 #include "game/loops/game_state.h"
 #include "game/loops/sysmain.h"
+#include "game/resources/model_resources.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
 #include "game/world/message_window.h"
@@ -47,6 +48,7 @@ protected:
     MenuTest() {
         using namespace game;
         run(MtxUtil_InitStack);
+        reset_model_free_lists(rdram);  // as the area's pool allocation leaves them
         FrameStep(rdram) = 1.0f;
         poke<uint32_t>(EventAssetArea.rom_word, kTextRom);
         poke<uint32_t>(EventAssetArea.base_word, kTextBase);

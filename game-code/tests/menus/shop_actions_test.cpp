@@ -1,5 +1,6 @@
 // The shops' actions, the choice action and the item preview.
 #include <string>
+#include <vector>
 
 #include "menus/menu_test_support.h"
 
@@ -317,6 +318,33 @@ TEST_F(ShopTest, PreviewLoadsEachItemOnceWithItsStartAngles) {
         EXPECT_EQ(run(func_8007DF3C, {0}), 0);
         EXPECT_EQ(MenuLoadedItem(rdram), -1);
     }
+}
+
+// The renderer may be a frame or two behind the game: a frame already submitted can still call
+// the old model's list when the item changes. That list stays a used block, its commands
+// unchanged, through the change, and goes with its textures and vertices at the change after.
+TEST_F(ShopTest, PreviewKeepsTheOldModelForTheFramesStillDrawingIt) {
+    show(kShopMode, kBuyPage);
+    MenuLoadedItem(rdram) = -1;
+    auto load_item = [&](int8_t entry) {
+        MenuSelectedEntry(rdram) = entry;
+        MenuScreenFlags(rdram) = 0;
+        EXPECT_EQ(run(func_8007DF3C, {0}), 0);
+        EXPECT_EQ(MenuLoadedItem(rdram), entry);
+        return CarriedObjectModel(rdram).get();
+    };
+    const uint32_t first = load_item(3);
+    ASSERT_NE(first, 0u);
+    std::vector<uint32_t> commands;
+    for (uint32_t off = 0; off < 16; off += 4) commands.push_back(load<uint32_t>(rdram, first + off));
+    const uint32_t second = load_item(8);
+    EXPECT_NE(second, first);
+    EXPECT_GT(heap_block_room(rdram, first), 0u) << "the old model's list was freed while a frame may still call it";
+    for (uint32_t i = 0; i < commands.size(); ++i) EXPECT_EQ(load<uint32_t>(rdram, first + 4 * i), commands[i]);
+    // The change after frees it (the new list may take its place); the list before stays.
+    const uint32_t third = load_item(3);
+    EXPECT_TRUE(third == first || heap_block_room(rdram, first) == 0) << "the old model's list outlives the change after";
+    EXPECT_GT(heap_block_room(rdram, second), 0u);
 }
 
 TEST_F(ShopTest, PreviewTurnsByHandWhileRIsHeld) {

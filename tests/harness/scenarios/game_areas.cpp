@@ -9,10 +9,14 @@
 // second blue in its even strips and, in its odd strips, blue bands between see-through ones.
 // shell_game_areas draws the run on the port shell's window through the renderer; once the area
 // is entered and its transition over, the frame shown is read back from guest memory, saved as a
-// PNG, and each 64 x 32 block of the two layers is checked for the layer that must show there:
-// blue wherever the second layer has a texel, red through its see-through bands.
+// PNG, and every pixel inside the layers' camera scissor (the rows area entry gives it) is checked
+// for the layer that must show there: blue wherever the second layer has a texel, red through its
+// see-through bands.
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -164,51 +168,75 @@ std::array<uint8_t, 3> shown(uint16_t entry) { return harness::rgba5551_rgb(stat
 // Whether the second layer has a texel in band row `row` of strip `strip`.
 bool second_layer_covers(int32_t strip, int32_t row) { return strip % 2 == 0 || row % 2 == 0; }
 
-// The frame the VI shows, read back and saved; each block of the layers checked at its middle
-// (away from the filtered edges): the second layer's blue where it has texels, the first
-// layer's red through its see-through bands. The layers are 512 x 256 texels, one texel a pixel,
-// centred on the screen and raised by the view loader's offset of 6.
+// Layer `k` of the area's view (group 0), the first image set's layer first.
+View<GfxObject> area_layer(uint8_t* rdram, uint32_t k) {
+    return View<GfxObject>(rdram, LayerGroups(rdram, 0)[LayerGroup::first] + GfxObject::kSize * k);
+}
+
+// Where a layer's image lies on the screen, one texel a pixel: its strips side by side, centred
+// on its position moved by the view offset and raised by its own offset (screen rows run down).
+harness::ScreenRect layer_rect(uint8_t* rdram, const View<GfxObject>& o) {
+    const int32_t w = o[GfxObject::map_width].get() * kBlockW, h = o[GfxObject::map_height].get() * kStripH;
+    const float x = o[GfxObject::pos(0)] + ViewOffset.x(rdram);
+    const float y = (o[GfxObject::pos(1)] + o[GfxObject::layer_offset_y]) + ViewOffset.y(rdram);
+    const int32_t cx = 160 + static_cast<int32_t>(std::lround(x)), cy = 120 - static_cast<int32_t>(std::lround(y));
+    return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
+}
+
+// The frame the VI shows, read back and saved with the picture it must be. Inside the layers'
+// scissor every pixel is compared: the second layer's blue wherever it has a texel, the first
+// layer's red through its see-through bands (swapped layers would show red everywhere). Outside
+// the scissor other cameras draw the window's pieces, and nothing may show the second layer.
 void check_area_picture(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
-    auto pixel = [&](int32_t x, int32_t y) { return load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(320 * y + x)); };
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (int32_t y = 0; y < 240; ++y) {
-        for (int32_t x = 0; x < 320; ++x) {
-            const auto c = harness::rgba5551_rgb(pixel(x, y));
-            for (int k = 0; k < 3; ++k) rgb[3 * static_cast<size_t>(320 * y + x) + k] = c[k];
-        }
+    const harness::ShownFrame frame = harness::read_shown_frame(rdram, ctx);
+    harness::save_frame_png(frame.pixels, "game_areas_frame.png");
+    const View<GfxObject> first = area_layer(rdram, 0), second = area_layer(rdram, 1);
+    for (const View<GfxObject>& o : {first, second}) {
+        const bool strips = (o[GfxObject::flags] & gfx_flag::kLayer) != 0 && o[GfxObject::map_width] == kStrips && o[GfxObject::map_height] == 1;
+        HARNESS_CHECK(strips, "the area's two layers are loaded as 8 x 1 strips");
+        if (!strips) return;
     }
-    const std::filesystem::path out = harness::output_dir();
-    if (!out.empty()) harness::save_png(out / "game_areas_frame.png", 320, 240, rgb);
-    const int32_t left = 160 - kStrips * kBlockW / 2, top = 120 - kStripH / 2 - 6;
-    int wrong = 0, checked = 0, red = 0, blue = 0;
-    for (int32_t strip = 0; strip < kStrips; ++strip) {
-        for (int32_t row = 0; row < kStripH / kBlockH; ++row) {
-            const int32_t x = left + strip * kBlockW + kBlockW / 2, y = top + row * kBlockH + kBlockH / 2;
-            if (x < 24 || x >= 320 - 24 || y < 8 || y >= 240 - 8) continue;
-            const bool second = second_layer_covers(strip, row);
-            const auto want = shown(second ? kBlue : kRed);
+    const uint16_t mask = first[GfxObject::cameraMask];
+    HARNESS_CHECK(std::has_single_bit(mask) && second[GfxObject::cameraMask] == mask, "one camera draws both layers");
+    if (!std::has_single_bit(mask)) return;
+    // Area entry asks rows 26-194 of the area's cameras, so the layers show in that band only.
+    const harness::ScreenRect clip = harness::camera_scissor(rdram, static_cast<uint32_t>(std::countr_zero(mask)));
+    const harness::ScreenRect under = layer_rect(rdram, first), over = layer_rect(rdram, second);
+    std::vector<uint16_t> want(frame.pixels.size(), 0);
+    int wrong = 0, checked = 0, blue = 0, red = 0, leaked = 0;
+    for (int32_t y = 0; y < harness::ShownFrame::kHeight; ++y) {
+        for (int32_t x = 0; x < harness::ShownFrame::kWidth; ++x) {
+            const auto got = frame.rgb(x, y);
+            if (!clip.holds(x, y)) {
+                if (got == shown(kBlue)) ++leaked;
+                continue;
+            }
+            if (!under.holds(x, y)) continue;
+            const bool covers = over.holds(x, y) && second_layer_covers((x - over.x0) / kBlockW, (y - over.y0) / kBlockH);
+            const uint16_t entry = covers ? kBlue : kRed;
+            want[static_cast<size_t>(harness::ShownFrame::kWidth * y + x)] = static_cast<uint16_t>(entry << 1 | 1);
             ++checked;
-            (second ? blue : red) += 1;
-            for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{-24, -8}, std::pair{23, 7}}) {
-                const auto got = harness::rgba5551_rgb(pixel(x + dx, y + dy));
-                if (got != want) {
-                    if (wrong < 8) {
-                        char text[160];
-                        std::snprintf(text, sizeof text, "[areas] block (%d, %d) at (%d, %d) shows %u %u %u, not the %s layer", strip, row,
-                                      x + dx, y + dy, got[0], got[1], got[2], second ? "second" : "first");
-                        harness::note(text);
-                    }
-                    ++wrong;
-                }
+            (covers ? blue : red) += 1;
+            if (got == shown(entry)) continue;
+            if (wrong++ < 8) {
+                char text[160];
+                std::snprintf(text, sizeof text, "[areas] (%d, %d) shows %u %u %u, not the %s layer", x, y, got[0], got[1], got[2],
+                              covers ? "second" : "first");
+                harness::note(text);
             }
         }
     }
-    char text[160];
-    std::snprintf(text, sizeof text, "[areas] area frame read back (%d blocks: %d of the second layer, %d of the first; %d wrong pixels)",
-                  checked, blue, red, wrong);
+    harness::save_frame_png(want, "game_areas_expected.png");
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "[areas] area frame read back: %d pixels in the layers' scissor (%d, %d)-(%d, %d), %d of the second layer and %d of the first",
+                  checked, clip.x0, clip.y0, clip.x1, clip.y1, blue, red);
     harness::note(text);
-    HARNESS_CHECK(checked > 0 && wrong == 0, "area (3, 1) shows its second layer over its first, each block where the layers put it");
+    std::snprintf(text, sizeof text, "[areas] area frame: %d pixels differ, %d outside the scissor show the second layer", wrong, leaked);
+    harness::note(text);
+    HARNESS_CHECK(checked == clip.area() && blue > 0 && red > 0 && wrong == 0,
+                  "area (3, 1) shows its second layer over its first on every pixel inside the scissor");
+    HARNESS_CHECK(leaked == 0, "the layers show only inside their camera's scissor");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {

@@ -1,10 +1,13 @@
 // What the game scenarios that run their own frame loop after the game's start-up share: the
-// image's function table and the frame pacing.
+// image's function table, the frame pacing and the shown frame read back.
 #ifndef HARNESS_GAME_FRAMES_H
 #define HARNESS_GAME_FRAMES_H
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -157,6 +160,54 @@ inline void begin_frame(uint8_t* rdram, recomp_context* ctx, uint32_t slot, game
     call(func_80099768, rdram, ctx);
     call(func_800AFB28, rdram, ctx);
     call(func_800BE510, rdram, ctx, {45.0f, 10.0f, float_bits(1000.0f)});
+}
+
+// The frame the VI shows (320 x 240, 16 bits a pixel), read from guest memory.
+struct ShownFrame {
+    static constexpr int32_t kWidth = 320, kHeight = 240;
+    std::vector<uint16_t> pixels;
+    uint16_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(kWidth * y + x)]; }
+    std::array<uint8_t, 3> rgb(int32_t x, int32_t y) const { return rgba5551_rgb(at(x, y)); }
+};
+
+inline ShownFrame read_shown_frame(uint8_t* rdram, recomp_context* ctx) {
+    using namespace game;
+    const uint32_t fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+    ShownFrame frame;
+    frame.pixels.resize(ShownFrame::kWidth * ShownFrame::kHeight);
+    for (uint32_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = load<uint16_t>(rdram, fb + 2 * i);
+    return frame;
+}
+
+// 16-bit pixels saved as a PNG in the test output, when the run has one.
+inline void save_frame_png(const std::vector<uint16_t>& pixels, const std::string& name) {
+    const std::filesystem::path out = output_dir();
+    if (out.empty()) return;
+    std::vector<uint8_t> rgb(pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto c = rgba5551_rgb(pixels[i]);
+        for (size_t k = 0; k < 3; ++k) rgb[3 * i + k] = c[k];
+    }
+    save_png(out / name, ShownFrame::kWidth, ShownFrame::kHeight, rgb);
+}
+
+// A screen rectangle: columns x0 to x1 and rows y0 to y1, the right and bottom edges left out.
+struct ScreenRect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool holds(int32_t x, int32_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    int32_t area() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
+};
+
+// What a camera clips its objects to: the rectangle its record asks for, moved by the view offset
+// (right by x, down the screen by -y) and kept on the screen.
+inline ScreenRect camera_scissor(uint8_t* rdram, uint32_t camera) {
+    using namespace game;
+    const View<CameraRecord> c = Cameras(rdram, camera);
+    auto edge = [&](uint32_t k, float shift, int32_t screen) {
+        return std::clamp(static_cast<int32_t>(c[CameraRecord::scissor_req(k)].get() + shift), 0, screen);
+    };
+    const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
+    return {edge(0, vx, ShownFrame::kWidth), edge(1, -vy, ShownFrame::kHeight), edge(2, vx, ShownFrame::kWidth), edge(3, -vy, ShownFrame::kHeight)};
 }
 
 // The video interface as the game's boot leaves it once its first frames are drawn: the mode

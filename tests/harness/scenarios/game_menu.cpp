@@ -7,8 +7,9 @@
 //
 // shell_game_menu runs the same on the port shell's window through the renderer, over grey
 // background lines: item 0's preview is a cube of one texture colour, drawn with the set-up
-// list and viewport this ROM puts in the game data. Once the buy page's highlight has been bright
-// for a few retraces, the frame shown is read back from guest memory and saved as a PNG.
+// list and viewport this ROM puts in the game data. Once the buy page's highlight is bright it is
+// held, the frame shown is read back from guest memory, saved as a PNG and checked at chosen
+// pixels: the highlight rectangle, the preview cube and the background around them.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -66,6 +67,12 @@ bool g_on_window = false;
 // The buy page's one option (x1, y1, x2, y2, label bits, colour, action): its highlight
 // rectangle stands clear of the screen's middle lines.
 constexpr AreaWorld::Point kBuyOption{{30, -80, 130, -60, 3, 0x7FFF, -1, 3}};
+
+// The highlight rectangle stands this many units above its option, and its camera (mask 16) is
+// camera 4; the pulse's speed is the object's half-word at +0x120.
+constexpr float kMarkerDrop = 6.0f;
+constexpr uint32_t kHighlightCamera = 4;
+constexpr Field<int16_t> kHighlightPulseSpeed{0x120};
 
 // The menu's background lines on the window: grey, so what is drawn over them shows.
 constexpr uint16_t kBackgroundLines = 9u << 11 | 9u << 6 | 9u << 1 | 1u;
@@ -126,38 +133,129 @@ bool idle(uint8_t* rdram) {
            MenuTransitionType(rdram) == 0 && MenuHighlightTimer(rdram) <= 0.0f && (GameStateFlags(rdram) & game_flag::kEventScene) != 0;
 }
 
-// The frame the VI shows, read back from guest memory and saved.
 int16_t highlight_alpha(uint8_t* rdram) {
     const GuestAddr o = MenuHighlightObject(rdram);
     return o != 0 ? View<GfxObject>(rdram, o)[GfxObject::alpha].get() : int16_t{-1};
 }
 
-// The buy page's frame as the VI shows it, read back from guest memory and saved, with the
-// pixels at the preview model's middle and the highlight rectangle's noted.
-void read_buy_picture(uint8_t* rdram, recomp_context* ctx, const std::vector<int16_t>& alphas) {
-    const uint32_t fb = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
-    auto pixel = [&](int32_t x, int32_t y) { return load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(320 * y + x)); };
-    std::vector<uint8_t> rgb(320 * 240 * 3);
-    for (int32_t y = 0; y < 240; ++y) {
-        for (int32_t x = 0; x < 320; ++x) {
-            const auto c = harness::rgba5551_rgb(pixel(x, y));
-            for (int k = 0; k < 3; ++k) rgb[3 * static_cast<size_t>(320 * y + x) + k] = c[k];
+// The game places its screen objects at the view distance and its projection looks down negative
+// z, while this ROM's view distance is positive: on the window the highlight is put on the far
+// side of the eye, at the view distance, where one unit is one pixel (as the other window
+// scenarios place their objects). Its pulse is held at the intensity it has, so the frame read
+// back shows one known intensity.
+void hold_highlight(uint8_t* rdram) {
+    const View<GfxObject> o(rdram, MenuHighlightObject(rdram));
+    o[GfxObject::pos(2)] = -2.0f * ViewOffset.z(rdram);
+    o[kHighlightPulseSpeed] = int16_t{0};
+}
+
+// One 5-bit step of the 16-bit frame buffer, in 8-bit units.
+constexpr double kColourStep = 255.0 / 31.0;
+
+// The buy page's frame as the VI shows it, read back, saved, and compared at chosen pixels with
+// what the ROM's data and the game's placement rules put there:
+// - inside the highlight rectangle (the option's box raised by the marker drop, a unit a pixel
+//   from the screen's middle), red blended over the background lines at the held intensity
+//   wherever the rectangle's alpha noise lets it through, the background elsewhere;
+// - inside the preview cube's smallest silhouette (the cube's inscribed ball, whichever way it
+//   has turned) the texture's green, the cube standing at its rest height 60 units in front of
+//   the eye;
+// - the background lines' grey on a grid of points clear of both, and on rings just outside them.
+void check_buy_picture(uint8_t* rdram, recomp_context* ctx, int16_t intensity) {
+    const harness::ShownFrame frame = harness::read_shown_frame(rdram, ctx);
+    harness::save_frame_png(frame.pixels, "game_menu_buy_page.png");
+    const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
+    const int32_t x1 = kBuyOption.h[0], y1 = kBuyOption.h[1], x2 = kBuyOption.h[2], y2 = kBuyOption.h[3];
+    const int32_t left = 160 + static_cast<int32_t>(std::lround(x1 + vx));
+    const int32_t top = 120 - static_cast<int32_t>(std::lround(y2 + kMarkerDrop + vy));
+    const harness::ScreenRect box{left, top, left + (x2 - x1), top + (y2 - y1)};
+    const harness::ScreenRect clip = harness::camera_scissor(rdram, kHighlightCamera);
+    // The cube: its middle projected with the frame's field of view, and the radii its inscribed
+    // and circumscribed balls cover on the screen (two pixels less and more for the edges).
+    const float focal = 120.0f / std::tan(ProjectionParams(rdram, 0) * static_cast<float>(M_PI) / 360.0f);
+    const float rest = MenuPreviewPosition(rdram, 1), depth = 60.0f, distance = std::hypot(rest, depth);
+    const float cx = 160.0f, cy = 120.0f - focal * rest / depth;
+    const float inner = focal * kCubeHalf / distance - 2.0f;
+    const float outer_ball = kCubeHalf * std::sqrt(3.0f);
+    const float outer = focal * outer_ball / std::sqrt(distance * distance - outer_ball * outer_ball) + 2.0f;
+    auto from_cube = [&](int32_t x, int32_t y) { return std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy); };
+
+    const auto background = harness::rgba5551_rgb(kBackgroundLines);
+    const auto green = harness::rgba5551_rgb(kPreviewTexel);
+    const double a = intensity / 255.0;
+    const std::array<double, 3> blended{255.0 * a + background[0] * (1.0 - a), background[1] * (1.0 - a), background[2] * (1.0 - a)};
+    int wrong = 0, highlight = 0, model = 0, plain = 0;
+    auto expect = [&](int32_t x, int32_t y, bool ok, const char* what) {
+        if (ok) return;
+        if (wrong++ < 8) {
+            const auto got = frame.rgb(x, y);
+            char text[160];
+            std::snprintf(text, sizeof text, "[menu] (%d, %d) shows %u %u %u, not the %s", x, y, got[0], got[1], got[2], what);
+            harness::note(text);
+        }
+    };
+    // The rectangle's modes compare its alpha with noise: a pixel shows the blend or stays the
+    // background, the blend about as often as the intensity says.
+    int blends = 0;
+    for (int32_t y = box.y0 + 1; y < box.y1 - 1; ++y) {
+        for (int32_t x = box.x0 + 1; x < box.x1 - 1; ++x) {
+            if (!clip.holds(x, y)) continue;
+            const auto got = frame.rgb(x, y);
+            bool blend = true;
+            for (int k = 0; k < 3; ++k) blend = blend && std::abs(got[k] - blended[k]) <= kColourStep;
+            expect(x, y, blend || got == background, "highlight's blend or the background");
+            blends += blend ? 1 : 0;
+            ++highlight;
         }
     }
-    const std::filesystem::path out = harness::output_dir();
-    if (!out.empty()) harness::save_png(out / "game_menu_buy_page.png", 320, 240, rgb);
-    // The model stands at its rest height, 60 units in front of the eye; the rectangle's middle
-    // is the option's, a unit a pixel from the screen's middle.
-    const float half_angle = ProjectionParams(rdram, 0) * static_cast<float>(M_PI) / 360.0f;
-    const int32_t model_y = 120 - static_cast<int32_t>(120.0f * 6.0f / (60.0f * std::tan(half_angle)));
-    const int32_t rect_x = 160 + (kBuyOption.h[0] + kBuyOption.h[2]) / 2, rect_y = 120 - (kBuyOption.h[1] + kBuyOption.h[3]) / 2;
+    // At the held intensity (at least 160 of 255) the blend shows on well over a third.
+    if (3 * blends < highlight) {
+        ++wrong;
+        char text[120];
+        std::snprintf(text, sizeof text, "[menu] the highlight's blend shows on %d of %d pixels only", blends, highlight);
+        harness::note(text);
+    }
+    for (int32_t y = static_cast<int32_t>(cy - inner); y <= static_cast<int32_t>(cy + inner); ++y) {
+        for (int32_t x = static_cast<int32_t>(cx - inner); x <= static_cast<int32_t>(cx + inner); ++x) {
+            if (from_cube(x, y) > inner) continue;
+            expect(x, y, frame.rgb(x, y) == green, "preview model");
+            ++model;
+        }
+    }
+    // The background: a grid over the lines' rows, and the two rings, away from both objects.
+    auto clear = [&](int32_t x, int32_t y) {
+        const bool near_box = x >= box.x0 - 2 && x < box.x1 + 2 && y >= box.y0 - 2 && y < box.y1 + 2;
+        return !near_box && from_cube(x, y) > outer;
+    };
+    auto plain_at = [&](int32_t x, int32_t y) {
+        if (!clear(x, y)) return;
+        expect(x, y, frame.rgb(x, y) == background, "background");
+        ++plain;
+    };
+    for (int32_t y = 12; y < 220; y += 8) {
+        for (int32_t x = 4; x < 320; x += 8) plain_at(x, y);
+    }
+    for (int32_t x = box.x0 - 3; x <= box.x1 + 2; ++x) {
+        plain_at(x, box.y0 - 3);
+        plain_at(x, box.y1 + 2);
+    }
+    for (int32_t y = box.y0 - 3; y <= box.y1 + 2; ++y) {
+        plain_at(box.x0 - 3, y);
+        plain_at(box.x1 + 2, y);
+    }
+    for (int32_t step = 0; step < 64; ++step) {
+        const double t = step * 2.0 * M_PI / 64.0;
+        plain_at(static_cast<int32_t>(std::lround(cx + (outer + 2.0f) * std::cos(t))), static_cast<int32_t>(std::lround(cy + (outer + 2.0f) * std::sin(t))));
+    }
     char text[240];
     std::snprintf(text, sizeof text,
-                  "[menu] buy page read back: model middle (160, %d) 0x%04X, highlight middle (%d, %d) 0x%04X, background 0x%04X, "
-                  "intensity %d (last %zu: %d..%d)",
-                  model_y, pixel(160, model_y), rect_x, rect_y, pixel(rect_x, rect_y), pixel(20, 20), highlight_alpha(rdram), alphas.size(),
-                  *std::min_element(alphas.begin(), alphas.end()), *std::max_element(alphas.begin(), alphas.end()));
+                  "[menu] buy page read back: %d highlight pixels in (%d, %d)-(%d, %d) at intensity %d (%d blended), %d preview model "
+                  "pixels around (%.0f, %.0f), %d background pixels",
+                  highlight, box.x0, box.y0, box.x1, box.y1, intensity, blends, model, cx, cy, plain);
     harness::note(text);
+    std::snprintf(text, sizeof text, "[menu] buy page: %d pixels differ", wrong);
+    harness::note(text);
+    HARNESS_CHECK(highlight > 0 && model > 0 && plain > 0 && wrong == 0, "the buy page shows its highlight and its item's model over the background");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -167,7 +265,10 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     std::vector<std::string> route;
     int retraces = 0, settle = 0, release = 0;
     int32_t last_page = -1;
-    std::vector<int16_t> alphas;
+    // The buy page's picture: the highlight's held intensity, the retraces and swaps seen.
+    int16_t held = -1;
+    int waited = 0, swaps = 0;
+    uint32_t shown_buffer = 0;
     bool pictured = false;
     bool listed = false, bought = false, sold = false, shop_done = false, actor_started = false, chosen = false;
     // An input is held for some retraces and at least three game frames: the frame after the
@@ -242,13 +343,24 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     break;
                 case kBuyPage:
                     if (g_on_window && !pictured) {
-                        // The highlight pulses: the picture is read while it has been bright for
-                        // the last few retraces, against every intensity it had meanwhile.
-                        alphas.push_back(highlight_alpha(rdram));
-                        require(alphas.size() < 2000, "the buy page's highlight brightens");
-                        if (alphas.size() < 10 || !std::all_of(alphas.end() - 6, alphas.end(), [](int16_t a) { return a >= 100; })) break;
+                        // Once the highlight is bright, it is held and put in view; the frame is
+                        // read after three buffer swaps, so it was drawn after that (the swaps
+                        // come with finished frames behind a slow renderer).
+                        require(++waited < 6000, "the buy page's highlight brightens and its frames are shown");
+                        if (held < 0) {
+                            if (highlight_alpha(rdram) < 160) break;
+                            hold_highlight(rdram);
+                            held = highlight_alpha(rdram);
+                            shown_buffer = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+                            break;
+                        }
+                        const uint32_t buffer = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+                        if (buffer != shown_buffer) ++swaps;
+                        shown_buffer = buffer;
+                        if (swaps < 3) break;
                         pictured = true;
-                        read_buy_picture(rdram, ctx, std::vector<int16_t>(alphas.end() - 10, alphas.end()));
+                        HARNESS_CHECK(highlight_alpha(rdram) == held, "the highlight keeps the intensity it is held at");
+                        check_buy_picture(rdram, ctx, held);
                     }
                     if (!bought) {
                         bought = true;

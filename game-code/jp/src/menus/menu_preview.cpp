@@ -3,7 +3,6 @@
 // the menu's own view.
 #include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"
-#include "game/kit/heap.h"
 #include "game/kit/log.h"
 #include "game/loops/game_state.h"
 #include "game/menus/menu_screen.h"
@@ -74,8 +73,11 @@ void turn(uint8_t* rdram, float step) {
 
 void load_model(uint8_t* rdram, recomp_context* ctx, int32_t entry) {
     if (CarriedObjectModel(rdram) != 0) {
+        // The frames already submitted may still call the old list (the renderer can run a frame
+        // or two behind the game): it goes on the current free list, which the flip at the next
+        // model change frees, when those frames are drawn.
+        defer_model_free(rdram, ctx, CarriedObjectModel(rdram));
         call(func_800B0E08, rdram, ctx);
-        heap_release(rdram, ctx, CarriedObjectModel(rdram));
         CarriedObjectModel(rdram) = 0u;
     }
     const uint32_t e = static_cast<uint32_t>(entry);

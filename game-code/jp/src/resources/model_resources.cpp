@@ -322,6 +322,15 @@ void reset_model_free_lists(uint8_t* rdram) {
     VertexFreeTail(rdram) = kVertexFreeLists;
 }
 
+void defer_model_free(uint8_t* rdram, recomp_context* ctx, GuestAddr block) {
+    if (block == 0) return;
+    if (TextureFreeTail(rdram) == 0) {
+        warn("model free list: not set up; block 0x%08X stays until the purge", block);
+        return;
+    }
+    queue_block(rdram, ctx, TextureFreeTail, block);
+}
+
 }  // namespace game
 
 extern "C" {

@@ -46,3 +46,18 @@ TEST(ShellFrames, GameWindowTypedTextAndPanelsReadBack) {
     expect_clean_run("shell_game_window", {"[window] game_window_panels read back: 0 pixels differ",
                                            "[window] game_window_text read back: 0 pixels differ", "[window] window checks done"});
 }
+
+// The area's two layers read back inside their camera's scissor, every pixel against the layer
+// data, and nothing of the second layer outside it.
+TEST(ShellFrames, GameAreaEnteredFromTheMapReadBack) {
+    expect_clean_run("shell_game_areas", {"[areas] A left through the screen capture into area (3, 1)", "[areas] area frame read back",
+                                          "[areas] area frame: 0 pixels differ, 0 outside the scissor show the second layer",
+                                          "[areas] checks done"});
+}
+
+// The buy page read back at chosen pixels: the highlight rectangle, the preview cube and the
+// background around them.
+TEST(ShellFrames, GameMenuBuyPageReadBack) {
+    expect_clean_run("shell_game_menu", {"[menu] buy page read back", "[menu] buy page: 0 pixels differ",
+                                         "[menu] the shop closed by steps 11-14", "[menu] checks done"});
+}

@@ -67,6 +67,11 @@ inline constexpr Global<uint32_t> VertexFreeTail{0x8015FBC0};
 // The model free lists as the pool allocation leaves them: generation 0, all lists empty.
 void reset_model_free_lists(uint8_t* rdram);
 
+// Puts a model block on the current generation's texture free list, so the flip that makes this
+// generation current again frees it (with the textures queued beside it), not the caller now:
+// frames already handed to the renderer may still draw it.
+void defer_model_free(uint8_t* rdram, recomp_context* ctx, GuestAddr block);
+
 }  // namespace game
 
 extern "C" {
