@@ -266,6 +266,23 @@ Window layer_window(int32_t half_w, int32_t half_h, float x, float y) {
             wrap_add(wrap_sub(wrap_mul(div_s32(trunc_w(y - 128.0f), kBlockH), kBlockH), kBlockH), half_h)};
 }
 
+// A layer's map in pixels from its middle (64-pixel blocks across, 256-pixel strips down), its
+// last pixel column and row, and the block window around the position (x, y).
+struct LayerGrid {
+    int32_t half_w, half_h, x_max, y_max;
+    Window window;
+};
+LayerGrid layer_grid(const Object& o, float x, float y) {
+    const int32_t across = o[GfxObject::map_width], down = o[GfxObject::map_height];
+    LayerGrid g;
+    g.half_w = trunc_w((static_cast<float>(across) * 64.0f) * 0.5f);
+    g.half_h = trunc_w((static_cast<float>(down) * 256.0f) * 0.5f);
+    g.x_max = across * kBlockW - 1;
+    g.y_max = down * kStripH - 1;
+    g.window = layer_window(g.half_w, g.half_h, x, y);
+    return g;
+}
+
 // The tiles of a batch of up to four quads, loaded and drawn after their vertices.
 void flush_tiles(DisplayList& list, int16_t mode, GuestAddr texture, GuestAddr first, const uint32_t* tiles, uint32_t n) {
     if (n == 0) return;
@@ -408,11 +425,9 @@ void func_800A9564(uint8_t* rdram, recomp_context* ctx) {
     const LayerPicture pic{rdram, o, o[GfxObject::map_width], o[GfxObject::chunk_map], o[GfxObject::chunk_bands],
                            o[GfxObject::texture], o[GfxObject::palette], o[GfxObject::kind], o[GfxObject::palette_count],
                            o[GfxObject::palette_base], o[GfxObject::empty_tile]};
-    const int32_t across = o[GfxObject::map_width], down = o[GfxObject::map_height];
-    const int32_t half_w = trunc_w((static_cast<float>(across) * 64.0f) * 0.5f);
-    const int32_t half_h = trunc_w((static_cast<float>(down) * 256.0f) * 0.5f);
-    const int32_t x_max = across * kBlockW - 1, y_max = down * kStripH - 1;
-    const Window window = layer_window(half_w, half_h, vx, vy);
+    const LayerGrid grid = layer_grid(o, vx, vy);
+    const int32_t half_w = grid.half_w, half_h = grid.half_h, x_max = grid.x_max, y_max = grid.y_max;
+    const Window window = grid.window;
     int32_t loaded_palette = -1;
     for (int32_t col = 0; col < 8 && list.ok(); ++col) {
         const int32_t x = wrap_add(window.x, col * kBlockW);
@@ -461,11 +476,10 @@ void func_800A735C(uint8_t* rdram, recomp_context* ctx) {
     filter_commands(list, e);
 
     const int16_t mode = o[GfxObject::kind];
-    const int32_t across = o[GfxObject::map_width], down = o[GfxObject::map_height];
-    const int32_t half_w = trunc_w((static_cast<float>(across) * 64.0f) * 0.5f);
-    const int32_t half_h = trunc_w((static_cast<float>(down) * 256.0f) * 0.5f);
-    const int32_t x_max = across * kBlockW - 1, y_max = down * kStripH - 1;
-    const Window window = layer_window(half_w, half_h, world[MtxF::at(3, 0)], world[MtxF::at(3, 1)]);
+    const int32_t across = o[GfxObject::map_width];
+    const LayerGrid grid = layer_grid(o, world[MtxF::at(3, 0)], world[MtxF::at(3, 1)]);
+    const int32_t half_w = grid.half_w, half_h = grid.half_h, x_max = grid.x_max, y_max = grid.y_max;
+    const Window window = grid.window;
     const GuestAddr chunk_map = o[GfxObject::chunk_map], chunk_bands = o[GfxObject::chunk_bands];
     const GuestAddr texture = o[GfxObject::texture], palettes = o[GfxObject::palette];
     const int32_t empty = o[GfxObject::empty_tile], palette_count = o[GfxObject::palette_count];

@@ -177,16 +177,7 @@ void state_step(uint8_t* rdram, recomp_context* ctx, const Data& d) {
 void arm_fade(uint8_t* rdram, recomp_context* ctx, float rate) {
     StackFrame frame(ctx, 16 + TransitionBlock::kSize);
     const View<TransitionBlock> r(rdram, frame.addr(16));
-    r[TransitionBlock::fade_speed] = rate;
-    r[TransitionBlock::word_a] = 0u;
-    r[TransitionBlock::word_b] = 0u;
-    r[TransitionBlock::word_c] = 0u;
-    r[TransitionBlock::width] = 320;
-    r[TransitionBlock::height] = 168;
-    r[TransitionBlock::start] = 0.0f;
-    r[TransitionBlock::steps] = 10.0f;
-    r[TransitionBlock::end] = 0.0f;
-    r[TransitionBlock::depth] = 1000;
+    set_transition_start(r, rate);
     call(func_80016620, rdram, ctx, {r.addr()});
 }
 

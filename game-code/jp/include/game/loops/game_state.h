@@ -91,10 +91,9 @@ inline constexpr float kFadeSpeed = 4.0f;
 inline constexpr Global<float> TransitionFrameTime{0x8015BB2C}, TransitionCaptureA{0x8015BB34}, TransitionCaptureB{0x8015BB3C};
 // Mode of the frame-rectangle transition.
 inline constexpr Global<uint32_t> FrameRectTransitionArg{0x800F18E4};
-// The fade block's start values (speed, three words, screen size, three floats, depth).
-inline void reset_transition_params(uint8_t* rdram) {
-    const View<TransitionBlock> t = TransitionParams(rdram);
-    t[TransitionBlock::fade_speed] = kFadeSpeed;
+// A fade block's start values (speed, three words, screen size, three floats, depth).
+inline void set_transition_start(View<TransitionBlock> t, float speed) {
+    t[TransitionBlock::fade_speed] = speed;
     t[TransitionBlock::word_a] = 0u;
     t[TransitionBlock::word_b] = 0u;
     t[TransitionBlock::word_c] = 0u;
@@ -105,6 +104,7 @@ inline void reset_transition_params(uint8_t* rdram) {
     t[TransitionBlock::end] = 0.0f;
     t[TransitionBlock::depth] = 1000;
 }
+inline void reset_transition_params(uint8_t* rdram) { set_transition_start(TransitionParams(rdram), kFadeSpeed); }
 
 // Projection start values, read by every frame loop.
 inline constexpr Global<float> ProjectionFov{0x801825D0};

@@ -15,15 +15,18 @@
 
 namespace game::testing {
 
+// A double as the two guest words (high word first) at `addr` and `addr + 4`.
+inline void put_double_words(std::vector<std::pair<uint32_t, uint32_t>>& words, uint32_t addr, double v) {
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
+    words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
+}
+
 // The maths module's doubles (sine reduction and polynomial, tangent, arc functions, angle
 // wrapping, rotation factors) as guest words (address, value), for guest memory and ROMs.
 inline std::vector<std::pair<uint32_t, uint32_t>> math_constant_words() {
     std::vector<std::pair<uint32_t, uint32_t>> words;
-    auto f64 = [&](uint32_t addr, double v) {
-        const uint64_t bits = std::bit_cast<uint64_t>(v);
-        words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
-        words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
-    };
+    auto f64 = [&](uint32_t addr, double v) { put_double_words(words, addr, v); };
     const double pi = 3.14159265358979323846;
     const double pi_high = 3.1415926218032837;
     for (const SineConstants* k : {&kGameSine, &kAudioSine}) {
@@ -58,11 +61,7 @@ void write_math_constants(uint8_t* rdram);
 // guest words (address, value): the same in guest memory and in the harness ROMs.
 inline std::vector<std::pair<uint32_t, uint32_t>> graphics_constant_words() {
     std::vector<std::pair<uint32_t, uint32_t>> words;
-    auto f64 = [&](uint32_t addr, double v) {
-        const uint64_t bits = std::bit_cast<uint64_t>(v);
-        words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
-        words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
-    };
+    auto f64 = [&](uint32_t addr, double v) { put_double_words(words, addr, v); };
     auto f32 = [&](uint32_t addr, float v) { words.emplace_back(addr, std::bit_cast<uint32_t>(v)); };
     f64(0x800EF7B0, 3.14159265358979323846 / 180.0);  // degrees of the half angle to radians
     f64(0x800EF7B8, 120.0);                            // half the screen height
@@ -109,11 +108,7 @@ void write_resident_types(uint8_t* rdram);
 // radians, sprite motion in sixteenths and the bounds' start 32767.
 inline std::vector<std::pair<uint32_t, uint32_t>> resource_constant_words() {
     std::vector<std::pair<uint32_t, uint32_t>> words;
-    auto f64 = [&](uint32_t addr, double v) {
-        const uint64_t bits = std::bit_cast<uint64_t>(v);
-        words.emplace_back(addr, static_cast<uint32_t>(bits >> 32));
-        words.emplace_back(addr + 4, static_cast<uint32_t>(bits));
-    };
+    auto f64 = [&](uint32_t addr, double v) { put_double_words(words, addr, v); };
     words.emplace_back(0x800E8CD0, 0x00060004u);
     words.emplace_back(0x800E8CD4, 0x00020000u);
     f64(0x800EF920, 3.14159265358979323846 / 180.0);
