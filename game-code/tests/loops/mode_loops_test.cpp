@@ -10,6 +10,7 @@
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/layers.h"
+#include "game/menus/info_overlay.h"
 #include "game/menus/menu_screen.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
@@ -125,16 +126,33 @@ TEST_F(ModeLoopTest, StatusScreenShowsTheOverlayAndRestoresTheClipRectangle) {
     ClipRect.y_max(rdram) = 239.0f;
     run(func_800AC0A4, {10, 12, 250, 200});
     const std::vector<uint8_t> clip = peek_bytes(ClipRect.x0.addr, 16);
+    InfoOpenScale(rdram) = 90.0;
+    InfoOpeningScale(rdram) = 90.0;
+    InfoClosingScale(rdram) = -90.0;
+    InfoCloseLimit(rdram) = -30.0;
     const uint32_t heap = free_space(), flips_before = flips();
     float clip_inside = 0;
+    int16_t page_before_b = -1;
     script.push_back([&] {
         clip_inside = peek<float>(ClipRect.x1.addr);
         post(kRetraceRecord);
     });
+    for (int i = 1; i < 31; ++i) script.push_back([&] { next_frame(); });
+    // The 31st frame settles the panel; B pressed for the 32nd closes it.
+    script.push_back([&] {
+        page_before_b = View<InfoOverlay>(rdram, InfoOverlayPointer(rdram))[InfoOverlay::page];
+        poke<uint16_t>(Controllers.at(0) + 6, peek<uint16_t>(ButtonMask_B.addr));
+        next_frame();
+    });
+    script.push_back([&] {
+        poke<uint16_t>(Controllers.at(0) + 6, uint16_t{0});
+        next_frame();
+    });
     run(func_800065BC, {MainThreadControl});
     EXPECT_EQ(clip_inside, 300.0f);
-    EXPECT_EQ(standins::count_calls("overlay frame"), 2);
-    EXPECT_EQ(flips() - flips_before, 2u);  // the finishing frame is still drawn
+    EXPECT_EQ(page_before_b, info_overlay::kList);
+    // Nine closing steps, the frame that ends the turn and the last one, which is still drawn.
+    EXPECT_EQ(flips() - flips_before, 32u + 11u);
     EXPECT_EQ(peek_bytes(ClipRect.x0.addr, 16), clip);
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kStatusScreen, 0);
     EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));

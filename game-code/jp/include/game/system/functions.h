@@ -47,6 +47,7 @@
 #include "game/system/libultra_copies.h"
 #include "game/loops/main_loop.h"
 #include "game/loops/map_navigation.h"
+#include "game/menus/info_overlay.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
 #include "game/loops/process.h"
@@ -91,6 +92,7 @@
     GAME_STANDIN_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \
+    GAME_INFO_OVERLAY_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \
     X(0x80015E50, func_80015E50) \
     X(0x80015E94, func_80015E94) \
