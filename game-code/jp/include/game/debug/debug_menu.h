@@ -48,7 +48,6 @@ inline constexpr Global<float> DebugFrameTimeDivisor{0x800EDB68};
 
 // What the item handlers edit.
 inline constexpr Global<int32_t> DebugFlagNumber{0x800DB5F4};
-inline constexpr Global<int32_t> DebugReactionKey{0x801815D4};
 inline constexpr Global<uint32_t> DebugReactionCounterPointer{0x80160480};
 // The sound test's values in the game data.
 inline constexpr Global<int16_t> DebugSfxParamA{0x800DB750}, DebugSfxParamB{0x800DB754}, DebugBgmFade{0x800DB758};

@@ -24,6 +24,7 @@
 #include "game/audio/sfx.h"
 #include "game/audio/sndplayer.h"
 #include "game/behaviour/character_state.h"
+#include "game/debug/debug_menu.h"
 #include "game/events/actor_slots.h"
 #include "game/events/event_data.h"
 #include "game/events/script.h"
@@ -93,6 +94,7 @@
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \
     GAME_INFO_OVERLAY_FUNCTION_LIST(X) \
+    GAME_DEBUG_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \
     X(0x80015E50, func_80015E50) \
     X(0x80015E94, func_80015E94) \

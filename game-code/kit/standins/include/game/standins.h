@@ -42,8 +42,6 @@ void func_800831E0(uint8_t* rdram, recomp_context* ctx);  // save screen init
 void func_80083700(uint8_t* rdram, recomp_context* ctx);  // save screen frame
 void func_80083AD0(uint8_t* rdram, recomp_context* ctx);  // save screen teardown
 void func_80083E28(uint8_t* rdram, recomp_context* ctx);  // save screen requested state
-// Resident processes and debug menus.
-void func_8001AFA0(uint8_t* rdram, recomp_context* ctx);  // debug menu loop
 }
 
 namespace game::standins {
@@ -76,8 +74,6 @@ inline int count_calls(const char* name) {
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
     int16_t flagged_event = -2;             // none set
-    // Run inside the debug menu.
-    std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
 inline Answers& answers() {
     static Answers a;
@@ -118,9 +114,7 @@ inline void reset() {
     X(0x800831E0, func_800831E0) \
     X(0x80083700, func_80083700) \
     X(0x80083AD0, func_80083AD0) \
-    X(0x80083E28, func_80083E28) \
-    /* Resident processes and debug menus */ \
-    X(0x8001AFA0, func_8001AFA0)
+    X(0x80083E28, func_80083E28)
 // clang-format on
 
 #endif
