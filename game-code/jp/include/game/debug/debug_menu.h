@@ -49,6 +49,15 @@ inline constexpr Global<float> DebugFrameTimeDivisor{0x800EDB68};
 // What the item handlers edit.
 inline constexpr Global<int32_t> DebugFlagNumber{0x800DB5F4};
 inline constexpr Global<uint32_t> DebugReactionCounterPointer{0x80160480};
+// The object check's field markers (left and right column per field) and its motion steps.
+inline constexpr GuestAddr ObjectCheckMarkers = 0x800DB600u;
+inline constexpr Global<double> ObjectCheckStickX{0x800EDC40}, ObjectCheckStickY{0x800EDC48}, ObjectCheckGrow{0x800EDC50},
+    ObjectCheckShrink{0x800EDC58};
+inline constexpr Global<float> ObjectCheckMinScale{0x800EDC60};
+inline constexpr uint32_t kSpriteHeaderTableBytes = 39744;
+// The sprite chain's link image and its two growth steps.
+inline constexpr GuestAddr SpriteChainImage = 0x800DB4E8u;
+inline constexpr Global<double> SpriteChainGrowFirst{0x800EDB70}, SpriteChainGrowSecond{0x800EDB78};
 // The sound test's values in the game data.
 inline constexpr Global<int16_t> DebugSfxParamA{0x800DB750}, DebugSfxParamB{0x800DB754}, DebugBgmFade{0x800DB758};
 
@@ -95,6 +104,11 @@ void func_8001E654(uint8_t* rdram, recomp_context* ctx);  // sub-menu
 void func_8001E348(uint8_t* rdram, recomp_context* ctx);  // parameter reset
 void func_80020720(uint8_t* rdram, recomp_context* ctx);  // Controller Pak test
 void func_8001DC00(uint8_t* rdram, recomp_context* ctx);  // area view test
+void func_8001CF70(uint8_t* rdram, recomp_context* ctx);  // sprite chain test
+void ObjectCheckDebugMenu(uint8_t* rdram, recomp_context* ctx);
+void ObjectCheckDebugMenu_LoadSpriteHeader(uint8_t* rdram, recomp_context* ctx);
+void ObjectCheckDebugMenu_Update(uint8_t* rdram, recomp_context* ctx);
+void ObjectCheckDebugMenu_DrawUI(uint8_t* rdram, recomp_context* ctx);
 void SoundDebugMenu(uint8_t* rdram, recomp_context* ctx);
 void SoundDebugMenu_BGMTest(uint8_t* rdram, recomp_context* ctx);
 void SoundDebugMenu_SfxTest(uint8_t* rdram, recomp_context* ctx);
@@ -124,7 +138,8 @@ void SoundDebugMenu_SfxOneShotTest(uint8_t* rdram, recomp_context* ctx);
     X(0x8001E654, func_8001E654) \
     X(0x8001E348, func_8001E348) \
     X(0x80020720, func_80020720) \
-    X(0x8001DC00, func_8001DC00)
+    X(0x8001DC00, func_8001DC00) \
+    X(0x8001CF70, func_8001CF70)
 // clang-format on
 
 #endif
