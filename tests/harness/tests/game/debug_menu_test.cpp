@@ -1,0 +1,22 @@
+#include "harness_driver.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HarnessGame, DebugMenuFromSysMainEditsTheAreaAndLeavesOnL) {
+    harness::TempDir dir;
+    const harness::RunResult run = harness::run_scenario("game_debug_menu", dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_TRUE(run.contains("[debug] SysMain opened the menu after the front end's debug start")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] D-up on the first item went to the last (the area editor)")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] D-down on the last item went to the first, over the label")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] the probe's page ran once and the list came back")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] L left in 18 frames")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] the main loop entered area (2, 1), the pair chosen")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] checks done")) << run.output;
+    EXPECT_TRUE(run.contains("[harness] scenario game_debug_menu PASSED")) << run.output;
+    EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
+}
+
+}  // namespace
