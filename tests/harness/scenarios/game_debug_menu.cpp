@@ -1,10 +1,11 @@
 // The debug menu on the real runtime: SysMain's front end runs its frames while a checker
 // thread of the scenario (started beside the audio thread, before the front end) keeps the
 // front end's debug start set, so SysMain opens the menu over a generated ROM's DebugMenuTable:
-// a label, two probe items of the scenario and the area editor. An SDL virtual controller
+// a label, two probe items of the scenario, the area editor and the area view test. An SDL virtual controller
 // (through the port shell's input) moves the cursor with D-up and D-down, which wrap over the
 // selectable items only; a probe's item starts a page that ends on its first call; A raises the
-// area pair's first id; L leaves. The probes, running inside the menu's frames, check that each
+// area pair's first id; the area view test's A reloads layer group 0 through the loop's
+// type-0x21 message; L leaves. The probes, running inside the menu's frames, check that each
 // frame is drawn into the image of the frame buffer being drawn and that no frame is drawn with
 // two tasks in flight; a frame of the list is read back from its image, saved as a PNG and
 // checked at chosen pixels (the blue ground, a label's glyphs). Then: 18 frames after the one
@@ -23,6 +24,7 @@
 #include "game/audio/manager.h"
 #include "game/debug/debug_menu.h"
 #include "game/graphics/gfx_objects.h"
+#include "game/graphics/layers.h"
 #include "game/kit/call.h"
 #include "game/loops/front_end.h"
 #include "game/loops/game_state.h"
@@ -50,7 +52,7 @@ constexpr uint16_t kBlueGround = 0x003F;
 
 SDL_Joystick* g_pad = nullptr;
 n64os::gfx_callbacks_t g_harness_gfx{};
-std::atomic<bool> g_up{false}, g_down{false}, g_a{false}, g_l{false};
+std::atomic<bool> g_up{false}, g_down{false}, g_a{false}, g_l{false}, g_start{false};
 std::atomic<uint32_t> g_checker_slot{0};
 
 // What the menu's frames showed the probes (written on the main thread, read by the checker).
@@ -69,6 +71,7 @@ void pump(void* data) {
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, g_down.load() ? 1 : 0);
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_A, g_a.load() ? 1 : 0);
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, g_l.load() ? 1 : 0);
+        SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_START, g_start.load() ? 1 : 0);
     }
     tezo::tezo_gfx_update_gfx(data);
     g_harness_gfx.update_gfx(data);
@@ -151,7 +154,8 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = g_checker_slot.load();
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
-    enum { kFrontEnd, kOpen, kUp, kDown, kToProbe2, kPage, kToArea, kRaise, kLeave, kEntered } phase = kFrontEnd;
+    enum { kFrontEnd, kOpen, kUp, kDown, kToProbe2, kPage, kToArea, kRaise, kToView, kViewPage, kReload, kViewEnd, kLeave, kEntered } phase =
+        kFrontEnd;
     int retraces = 0, phase_start = 0, held = 0;
     uint16_t colour0 = 0;
     constexpr int kLimit = 3000;
@@ -190,7 +194,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kUp:
                 tap(g_up);
                 if (held > 8 && g_under.load() == 0) {
-                    harness::note("[debug] D-up on the first item went to the last (the area editor)");
+                    harness::note("[debug] D-up on the first item went to the last (the area view test)");
                     next(kDown);
                 }
                 require(retraces < phase_start + kLimit, "D-up wraps to the last selectable item");
@@ -231,9 +235,34 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 g_a.store(AreaSelectId.a(rdram) < 2);
                 if (!g_a.load() && ++held > 10) {
                     HARNESS_CHECK(AreaSelectId.is(rdram, 2, 0), "A raises the area pair's first id");
-                    next(kLeave);
+                    next(kToView);
                 }
                 require(retraces < phase_start + kLimit, "A on the area editor raises the first id");
+                break;
+            case kToView:
+                tap(g_down);
+                if (held > 8) next(kViewPage);
+                break;
+            case kViewPage:
+                tap(g_a);
+                if (held > 8 && DebugLayer(rdram)[GfxObject::order_key] == 0x7FFFFFFF) next(kReload);
+                require(retraces < phase_start + kLimit, "A on the view item starts the area view test");
+                break;
+            case kReload: {
+                tap(g_a);
+                const GuestAddr first = LayerGroups(rdram, 0)[LayerGroup::first];
+                if (held > 8 && (View<GfxObject>(rdram, first)[GfxObject::flags] & 0x10000000u) != 0) {
+                    HARNESS_CHECK(DebugPageVars(rdram, 0) == 1 && DebugPageVars(rdram, 1) == 1, "the view test asks for (1, 1)");
+                    harness::note("[debug] the area view test's type-0x21 request reloaded layer group 0");
+                    next(kViewEnd);
+                }
+                require(retraces < phase_start + kLimit, "the area view test reloads layer group 0");
+                break;
+            }
+            case kViewEnd:
+                tap(g_start);
+                if (held > 8 && DebugLayer(rdram)[GfxObject::order_key] != 0x7FFFFFFF) next(kLeave);
+                require(retraces < phase_start + kLimit, "Start ends the area view test");
                 break;
             case kLeave:
                 g_l.store(g_l_list_frame.load() == 0);
@@ -293,9 +322,9 @@ std::vector<uint8_t> build_rom() {
     for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
 
-    // The menu: a label, two probes, the area editor; its three formats print the label.
-    const std::string labels[4] = {"DEBUG", "PROBE ONE", "PROBE TWO", "AREA"};
-    for (uint32_t i = 0; i < 4; ++i) {
+    // The menu: a label, two probes, the area editor, the view test; its three formats print the label.
+    const std::string labels[5] = {"DEBUG", "PROBE ONE", "PROBE TWO", "AREA", "VIEW"};
+    for (uint32_t i = 0; i < 5; ++i) {
         std::vector<uint8_t> text(labels[i].begin(), labels[i].end());
         text.push_back(0);
         rom.put(image_offset(kLabels + 16 * i), text);
@@ -304,7 +333,8 @@ std::vector<uint8_t> build_rom() {
     put_item(rom, 1, kLabels + 16, 2, 1, kProbe, 0);
     put_item(rom, 2, kLabels + 32, -1, 1, kProbe, kProbePage);
     put_item(rom, 3, kLabels + 48, -1, 1, 0x8001C2AC, 0);
-    rom.put_u32(image_offset(DebugMenuTable + 4 * DebugMenuItem::kSize), static_cast<uint32_t>(kDebugTableEnd));
+    put_item(rom, 4, kLabels + 64, -1, 1, 0x8001CD4C, 0x8001DC00);
+    rom.put_u32(image_offset(DebugMenuTable + 5 * DebugMenuItem::kSize), static_cast<uint32_t>(kDebugTableEnd));
     for (GuestAddr f : {kMainListFormats.cursor, kMainListFormats.selectable, kMainListFormats.label}) {
         rom.put(image_offset(f), std::vector<uint8_t>{'%', 's', 0, 0});
     }

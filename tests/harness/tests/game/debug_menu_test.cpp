@@ -9,9 +9,10 @@ TEST(HarnessGame, DebugMenuFromSysMainEditsTheAreaAndLeavesOnL) {
     const harness::RunResult run = harness::run_scenario("game_debug_menu", dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_TRUE(run.contains("[debug] SysMain opened the menu after the front end's debug start")) << run.output;
-    EXPECT_TRUE(run.contains("[debug] D-up on the first item went to the last (the area editor)")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] D-up on the first item went to the last (the area view test)")) << run.output;
     EXPECT_TRUE(run.contains("[debug] D-down on the last item went to the first, over the label")) << run.output;
     EXPECT_TRUE(run.contains("[debug] the probe's page ran once and the list came back")) << run.output;
+    EXPECT_TRUE(run.contains("[debug] the area view test's type-0x21 request reloaded layer group 0")) << run.output;
     EXPECT_TRUE(run.contains("[debug] L left in 18 frames")) << run.output;
     EXPECT_TRUE(run.contains("[debug] the main loop entered area (2, 1), the pair chosen")) << run.output;
     EXPECT_TRUE(run.contains("[debug] checks done")) << run.output;
