@@ -10,12 +10,15 @@
 // two tasks in flight; a frame of the list is read back from its image, saved as a PNG and
 // checked at chosen pixels (the blue ground, a label's glyphs). Then: 18 frames after the one
 // that took L, text palette entry 0 as before, and the main loop enters the chosen area.
+// shell_game_debug_menu draws the run on the port shell's window through the renderer and
+// checks the frame shown, read back from the frame buffer, at the same kind of pixels.
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "harness_renderer.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
 
@@ -51,12 +54,13 @@ constexpr GuestAddr kLabels = 0x800DB300;  // in the game data, after the menu t
 constexpr uint16_t kBlueGround = 0x003F;
 
 SDL_Joystick* g_pad = nullptr;
+bool g_on_window = false;
 n64os::gfx_callbacks_t g_harness_gfx{};
 std::atomic<bool> g_up{false}, g_down{false}, g_a{false}, g_l{false}, g_start{false};
 std::atomic<uint32_t> g_checker_slot{0};
 
 // What the menu's frames showed the probes (written on the main thread, read by the checker).
-std::atomic<int> g_under{-1};  // the item under the cursor: 1, 2 the probes, 0 none of them
+std::atomic<int> g_under{-1};  // under the cursor: 1, 2 the probes, 4 the view test's item, 0 the area editor
 std::atomic<int> g_list_frames{0};
 std::atomic<int> g_wrong_image{0};
 std::atomic<int> g_over_two{0};
@@ -107,6 +111,33 @@ void check_list_picture(uint8_t* rdram) {
     if (!out.empty()) harness::save_png(out / "game_debug_menu_list.png", kDebugWidth, kDebugHeight, rgb);
 }
 
+// The list as the window shows it, read back from the frame buffer the renderer wrote: the layer
+// stands centred (32 pixels from the left), its blue ground around the labels, the first probe's
+// label (row 2) drawn over it in another colour.
+void check_window_picture(uint8_t* rdram, uint32_t fb) {
+    auto pixel = [&](int32_t x, int32_t y) { return harness::rgba5551_rgb(load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(320 * y + x))); };
+    const auto blue = harness::rgba5551_rgb(kBlueGround);
+    std::vector<uint8_t> rgb(320 * 240 * 3);
+    for (int32_t y = 0; y < 240; ++y) {
+        for (int32_t x = 0; x < 320; ++x) {
+            const auto c = pixel(x, y);
+            for (size_t k = 0; k < 3; ++k) rgb[3 * static_cast<size_t>(320 * y + x) + k] = c[k];
+        }
+    }
+    const std::filesystem::path out = harness::output_dir();
+    if (!out.empty()) harness::save_png(out / "game_debug_menu_window.png", 320, 240, rgb);
+    int ground = 0, letters = 0;
+    for (const auto& [x, y] : {std::pair{160, 150}, std::pair{60, 200}, std::pair{270, 100}, std::pair{250, 30}}) ground += pixel(x, y) == blue;
+    for (int32_t y = 24; y < 36; ++y) {
+        for (int32_t x = 32 + 12; x < 32 + 100; ++x) letters += pixel(x, y) != blue;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "[debug] window frame read back: %d of 4 ground pixels blue, %d label pixels", ground, letters);
+    harness::note(text);
+    HARNESS_CHECK(ground == 4, "the window shows the list's blue ground");
+    HARNESS_CHECK(letters > 0, "the window shows the label's glyphs");
+}
+
 // The probe items' handler: notes the cursor, checks the frame's image and the tasks in flight.
 void probe(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr item = a0(ctx);
@@ -124,6 +155,11 @@ void probe(uint8_t* rdram, recomp_context* ctx) {
         if (!under) g_under.store(0);
     }
     if (under) g_under.store(index);
+    // The view test's item: the game's page starter, noted like the others.
+    if (index == 4) {
+        set_v0(ctx, call(func_8001CD4C, rdram, ctx, {item, under ? 0 : -1}));
+        return;
+    }
     set_v0(ctx, under && index == 2 && g_start_page.load() ? 1 : 0);
 }
 
@@ -154,20 +190,38 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = g_checker_slot.load();
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
-    enum { kFrontEnd, kOpen, kUp, kDown, kToProbe2, kPage, kToArea, kRaise, kToView, kViewPage, kReload, kViewEnd, kLeave, kEntered } phase =
+    enum { kFrontEnd, kOpen, kShown, kUp, kDown, kToProbe2, kPage, kToArea, kRaise, kToView, kViewPage, kReload, kViewEnd, kLeave, kEntered } phase =
         kFrontEnd;
-    int retraces = 0, phase_start = 0, held = 0;
+    int retraces = 0, phase_start = 0;
+    bool reached_seen = false;
+    uint32_t reached_at = 0;
+    uint32_t tap_start = 0, shown_buffer = 0;
+    int swaps = 0;
     uint16_t colour0 = 0;
-    constexpr int kLimit = 3000;
+    // The renderer on the window (software Vulkan, sanitizers, a loaded machine) may take
+    // seconds for a frame: the limits allow for it.
+    const int kLimit = g_on_window ? 12000 : 3000;
     auto next = [&](auto p) {
         phase = p;
         phase_start = retraces;
-        held = 0;
+        tap_start = FrameCounter(rdram);
+        reached_seen = false;
     };
-    // A key held for a few retraces, then released; the phase then waits for its effect.
-    auto tap = [&](std::atomic<bool>& key) {
-        ++held;
-        key.store(held <= 4);
+    // A key held until its effect shows, then released; true once the effect has stood for
+    // three drawn frames (the game reads the pads once a frame, and a frame may take longer than
+    // a retrace behind a slow renderer).
+    auto press_until = [&](std::atomic<bool>& key, bool reached) {
+        if (!reached) {
+            key.store(true);
+            reached_seen = false;
+            return false;
+        }
+        key.store(false);
+        if (!reached_seen) {
+            reached_seen = true;
+            reached_at = FrameCounter(rdram);
+        }
+        return FrameCounter(rdram) - reached_at >= 3;
     };
     for (;;) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
@@ -187,29 +241,40 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 if (g_picture_checked.load()) {
                     HARNESS_CHECK(g_under.load() == 1, "the cursor starts on the first selectable item");
                     harness::note("[debug] SysMain opened the menu after the front end's debug start");
-                    next(kUp);
+                    if (g_on_window) harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
+                    next(g_on_window ? kShown : kUp);
                 }
                 require(retraces < phase_start + kLimit, "the debug menu draws its list");
                 break;
+            case kShown: {
+                // The list's frames do not change: after three buffer swaps the frame shown is one
+                // of them, drawn with the VI showing the game's frames.
+                const uint32_t buffer = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
+                if (buffer != shown_buffer) ++swaps;
+                shown_buffer = buffer;
+                if (swaps >= 4) {
+                    check_window_picture(rdram, buffer);
+                    next(kUp);
+                }
+                require(retraces < phase_start + kLimit, "the list's frames are shown");
+                break;
+            }
             case kUp:
-                tap(g_up);
-                if (held > 8 && g_under.load() == 0) {
+                if (press_until(g_up, g_under.load() == 4)) {
                     harness::note("[debug] D-up on the first item went to the last (the area view test)");
                     next(kDown);
                 }
                 require(retraces < phase_start + kLimit, "D-up wraps to the last selectable item");
                 break;
             case kDown:
-                tap(g_down);
-                if (held > 8 && g_under.load() == 1) {
+                if (press_until(g_down, g_under.load() == 1)) {
                     harness::note("[debug] D-down on the last item went to the first, over the label");
                     next(kToProbe2);
                 }
                 require(retraces < phase_start + kLimit, "D-down wraps to the first selectable item");
                 break;
             case kToProbe2:
-                tap(g_down);
-                if (held > 8 && g_under.load() == 2) {
+                if (press_until(g_down, g_under.load() == 2)) {
                     g_start_page.store(true);
                     next(kPage);
                 }
@@ -218,7 +283,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kPage:
                 if (g_page_calls.load() > 0) {
                     g_start_page.store(false);
-                    if (++held > 30) {
+                    if (FrameCounter(rdram) - tap_start > 30) {
                         HARNESS_CHECK(g_page_calls.load() == 1, "a page returning -1 on its first call runs once");
                         harness::note("[debug] the probe's page ran once and the list came back");
                         next(kToArea);
@@ -227,31 +292,29 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 require(retraces < phase_start + kLimit, "the probe's item starts its page");
                 break;
             case kToArea:
-                tap(g_down);
-                if (held > 8 && g_under.load() == 0) next(kRaise);
+                if (press_until(g_down, g_under.load() == 0)) next(kRaise);
                 require(retraces < phase_start + kLimit, "D-down moves to the area editor");
                 break;
             case kRaise:
                 g_a.store(AreaSelectId.a(rdram) < 2);
-                if (!g_a.load() && ++held > 10) {
+                if (g_a.load()) tap_start = FrameCounter(rdram);
+                if (!g_a.load() && FrameCounter(rdram) - tap_start > 5) {
                     HARNESS_CHECK(AreaSelectId.is(rdram, 2, 0), "A raises the area pair's first id");
                     next(kToView);
                 }
                 require(retraces < phase_start + kLimit, "A on the area editor raises the first id");
                 break;
             case kToView:
-                tap(g_down);
-                if (held > 8) next(kViewPage);
+                if (press_until(g_down, g_under.load() == 4)) next(kViewPage);
+                require(retraces < phase_start + kLimit, "D-down moves to the view test's item");
                 break;
             case kViewPage:
-                tap(g_a);
-                if (held > 8 && DebugLayer(rdram)[GfxObject::order_key] == 0x7FFFFFFF) next(kReload);
+                if (press_until(g_a, DebugLayer(rdram)[GfxObject::order_key] == 0x7FFFFFFF)) next(kReload);
                 require(retraces < phase_start + kLimit, "A on the view item starts the area view test");
                 break;
             case kReload: {
-                tap(g_a);
                 const GuestAddr first = LayerGroups(rdram, 0)[LayerGroup::first];
-                if (held > 8 && (View<GfxObject>(rdram, first)[GfxObject::flags] & 0x10000000u) != 0) {
+                if (press_until(g_a, (View<GfxObject>(rdram, first)[GfxObject::flags] & 0x10000000u) != 0)) {
                     HARNESS_CHECK(DebugPageVars(rdram, 0) == 1 && DebugPageVars(rdram, 1) == 1, "the view test asks for (1, 1)");
                     harness::note("[debug] the area view test's type-0x21 request reloaded layer group 0");
                     next(kViewEnd);
@@ -260,8 +323,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 break;
             }
             case kViewEnd:
-                tap(g_start);
-                if (held > 8 && DebugLayer(rdram)[GfxObject::order_key] != 0x7FFFFFFF) next(kLeave);
+                if (press_until(g_start, DebugLayer(rdram)[GfxObject::order_key] != 0x7FFFFFFF)) next(kLeave);
                 require(retraces < phase_start + kLimit, "Start ends the area view test");
                 break;
             case kLeave:
@@ -333,7 +395,7 @@ std::vector<uint8_t> build_rom() {
     put_item(rom, 1, kLabels + 16, 2, 1, kProbe, 0);
     put_item(rom, 2, kLabels + 32, -1, 1, kProbe, kProbePage);
     put_item(rom, 3, kLabels + 48, -1, 1, 0x8001C2AC, 0);
-    put_item(rom, 4, kLabels + 64, -1, 1, 0x8001CD4C, 0x8001DC00);
+    put_item(rom, 4, kLabels + 64, -1, 1, kProbe, 0x8001DC00);
     rom.put_u32(image_offset(DebugMenuTable + 5 * DebugMenuItem::kSize), static_cast<uint32_t>(kDebugTableEnd));
     for (GuestAddr f : {kMainListFormats.cursor, kMainListFormats.selectable, kMainListFormats.label}) {
         rom.put(image_offset(f), std::vector<uint8_t>{'%', 's', 0, 0});
@@ -361,5 +423,15 @@ HARNESS_SCENARIO(game_debug_menu) {
         harness::use_shell_input(config);
     };
     s.timeout_seconds = 300;
+    return s;
+}
+
+HARNESS_SCENARIO(shell_game_debug_menu) {
+    g_on_window = true;
+    harness::Scenario s = harness::around_shell_window(harness_scenario_game_debug_menu(), [] {
+        // The shell's pump runs once a frame, from the scenario's own.
+        g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
+    });
+    s.timeout_seconds = 600;
     return s;
 }
