@@ -1,4 +1,4 @@
-// Stand-ins of the save screen and the information overlay: each finishes on its second frame.
+// Stand-ins of the save screen: it finishes on its second frame.
 #include "game/loops/event_scene.h"
 #include "game/loops/game_state.h"
 #include "game/kit/call.h"
@@ -10,7 +10,6 @@ using game::standins::record;
 namespace {
 constexpr int kScreenFrames = 2;
 int g_screen_frames = 0;
-int g_overlay_frames = 0;
 }  // namespace
 
 extern "C" {
@@ -32,13 +31,4 @@ void func_80083E28(uint8_t*, recomp_context* ctx) {
     set_v0(ctx, 0);
 }
 
-void func_8008CE90(uint8_t*, recomp_context*) {
-    record("overlay init");
-    g_overlay_frames = 0;
-}
-void func_8008D0CC(uint8_t*, recomp_context* ctx) {
-    record("overlay frame");
-    set_v0(ctx, ++g_overlay_frames >= kScreenFrames ? -1 : 0);
-}
-void func_8008D23C(uint8_t*, recomp_context*) { record("overlay teardown"); }
 }

@@ -17,6 +17,7 @@
 #include "game/loops/main_loop.h"
 #include "game/system/mathutil.h"
 #include "game/loops/process.h"
+#include "game/menus/info_overlay.h"
 #include "game/menus/menu_screen.h"
 #include "game/residents/registry.h"
 #include "game/standins.h"
@@ -417,8 +418,20 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
         poke<int16_t>(GameStateFlags.addr, static_cast<int16_t>(peek<int16_t>(GameStateFlags.addr) | game_flag::kStatusScreen));
         task_done();
     });
-    retraces(2);  // the overlay's two frames
-    then([&] { task_done(); });
+    // The information overlay: 30 opening steps and the settling frame, B on the list, nine
+    // closing steps, the frame that ends the turn and the last one; then its reply.
+    InfoOpenScale(rdram) = 90.0;
+    InfoOpeningScale(rdram) = 90.0;
+    InfoClosingScale(rdram) = -90.0;
+    InfoCloseLimit(rdram) = -30.0;
+    std::vector<int16_t> pages;  // the overlay's page before frames 31 and 43
+    for (int i = 0; i < 43; ++i) {
+        then([this, i, &pages] {
+            if (i == 31 || i == 42) pages.push_back(View<InfoOverlay>(rdram, InfoOverlayPointer(rdram))[InfoOverlay::page]);
+            poke<uint16_t>(Controllers.at(0) + 6, i == 31 ? peek<uint16_t>(ButtonMask_B.addr) : uint16_t{0});
+            next_frame();
+        });
+    }
     then([&] { task_done(); });
     then([&] {
         // A pair no menu page sets up: the menu screen ends in its first frame.
@@ -435,7 +448,8 @@ TEST_F(MainLoopTest, TaskDoneEntersTheRequestedScreens) {
     then([&] { task_done(); });
     then([&] { task_done(); });
     run_loop();
-    EXPECT_EQ(standins::count_calls("overlay teardown"), 1);
+    // The overlay showed its list, closed on B and ended with its last frame.
+    EXPECT_EQ(pages, (std::vector<int16_t>{info_overlay::kList, info_overlay::kFinished}));
     EXPECT_EQ(NextAreaId.a(rdram), static_cast<int16_t>(0x8001));
     EXPECT_EQ(NextAreaId.b(rdram), 1);
     EXPECT_EQ(MenuShownMode(rdram), 11);  // the menu screen ran

@@ -10,6 +10,8 @@
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/layers.h"
+#include "game/debug/debug_menu.h"
+#include "game/menus/info_overlay.h"
 #include "game/menus/menu_screen.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
@@ -125,16 +127,33 @@ TEST_F(ModeLoopTest, StatusScreenShowsTheOverlayAndRestoresTheClipRectangle) {
     ClipRect.y_max(rdram) = 239.0f;
     run(func_800AC0A4, {10, 12, 250, 200});
     const std::vector<uint8_t> clip = peek_bytes(ClipRect.x0.addr, 16);
+    InfoOpenScale(rdram) = 90.0;
+    InfoOpeningScale(rdram) = 90.0;
+    InfoClosingScale(rdram) = -90.0;
+    InfoCloseLimit(rdram) = -30.0;
     const uint32_t heap = free_space(), flips_before = flips();
     float clip_inside = 0;
+    int16_t page_before_b = -1;
     script.push_back([&] {
         clip_inside = peek<float>(ClipRect.x1.addr);
         post(kRetraceRecord);
     });
+    for (int i = 1; i < 31; ++i) script.push_back([&] { next_frame(); });
+    // The 31st frame settles the panel; B pressed for the 32nd closes it.
+    script.push_back([&] {
+        page_before_b = View<InfoOverlay>(rdram, InfoOverlayPointer(rdram))[InfoOverlay::page];
+        poke<uint16_t>(Controllers.at(0) + 6, peek<uint16_t>(ButtonMask_B.addr));
+        next_frame();
+    });
+    script.push_back([&] {
+        poke<uint16_t>(Controllers.at(0) + 6, uint16_t{0});
+        next_frame();
+    });
     run(func_800065BC, {MainThreadControl});
     EXPECT_EQ(clip_inside, 300.0f);
-    EXPECT_EQ(standins::count_calls("overlay frame"), 2);
-    EXPECT_EQ(flips() - flips_before, 2u);  // the finishing frame is still drawn
+    EXPECT_EQ(page_before_b, info_overlay::kList);
+    // Nine closing steps, the frame that ends the turn and the last one, which is still drawn.
+    EXPECT_EQ(flips() - flips_before, 32u + 11u);
     EXPECT_EQ(peek_bytes(ClipRect.x0.addr, 16), clip);
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & game_flag::kStatusScreen, 0);
     EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));
@@ -249,6 +268,46 @@ TEST_F(InspectorTest, ClampsRedrawsOnChangeAndClosesOnlyWhenSettled) {
     // Closed: the snapshot holds the values, the flags and the pixel block are gone.
     EXPECT_EQ(peek<uint32_t>(ParamSnapshotPointer.addr), ParamSnapshot);
     EXPECT_EQ(peek<int16_t>(ParamSnapshot + 0), 999);
+    EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kInspector | game_flag::kStatusScreen), 0);
+    EXPECT_EQ(free_space(), heap);
+    EXPECT_EQ(frame_word(), 0u);
+}
+
+// L on the inspector opens the debug menu on the card's other face: 17 opening frames (L is
+// ignored in them), then L turns it away in 18 frames and gives the panel back flat.
+TEST_F(InspectorTest, LOpensTheDebugMenuOnTheCardsOtherFace) {
+    poke<int32_t>(DebugMenuTable, kDebugTableEnd);
+    const uint16_t l = peek<uint16_t>(ButtonMask_L.addr), z = peek<uint16_t>(ButtonMask_Z.addr);
+    int before = 0, menu_frames = 0, after = 0;
+    uint32_t card_flags_after = 0;
+    float card_rot_after = -1.0f, card_rot_in_menu = 0.0f;
+    os.on_block = [&](uint32_t queue) {
+        if (queue != main_queue() || ++waits > 600) return;
+        if (frame_word() != 0) return task_done();
+        uint16_t pressed = 0;
+        if (DebugLayer(rdram)[GfxObject::palette] != 0) {
+            ++menu_frames;
+            if (menu_frames == 5 || menu_frames == 25) pressed = l;
+            if (menu_frames == 10) card_rot_in_menu = LayerObjects(rdram, 12)[GfxObject::rot(0)];
+        } else if (menu_frames == 0) {
+            if (++before == 40) pressed = l;
+        } else {
+            if (++after == 1) {
+                card_flags_after = LayerObjects(rdram, 12)[GfxObject::flags];
+                card_rot_after = LayerObjects(rdram, 12)[GfxObject::rot(0)];
+            }
+            if (after == 3) pressed = z;
+        }
+        poke<uint16_t>(Controllers.at(0) + 6, pressed);
+        poke<uint16_t>(Controllers.at(0) + 8, uint16_t{0});
+        post(kRetraceRecord);
+    };
+    const uint32_t heap = free_space();
+    run(func_800065BC, {MainThreadControl});
+    EXPECT_EQ(menu_frames, 25 + 18);
+    EXPECT_EQ(card_rot_in_menu, 100.0f);  // turned with the menu: from 10, 10 more in each of the nine frames drawn
+    EXPECT_EQ(card_flags_after & 0x18u, 0x08u);
+    EXPECT_EQ(card_rot_after, 0.0f);
     EXPECT_EQ(peek<int16_t>(GameStateFlags.addr) & (game_flag::kInspector | game_flag::kStatusScreen), 0);
     EXPECT_EQ(free_space(), heap);
     EXPECT_EQ(frame_word(), 0u);

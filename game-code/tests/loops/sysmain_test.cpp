@@ -17,6 +17,9 @@
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"
+#include "game/debug/debug_menu.h"
+#include "game/graphics/gfx_objects.h"
+#include "game/system/controller.h"
 #include "loops/main_thread_fixture.h"
 #include "resources/sprite_test_support.h"
 #include "game/text/format.h"
@@ -48,16 +51,38 @@ protected:
     // what the front end's debug code would have left.
     void serve_front_end(int32_t debug) {
         front_end_frames = 0;
+        menu_frames = 0;
         os.on_block = [this, debug](uint32_t queue) {
             if (queue != main_queue()) return;
             if (frame_word() != 0) return task_done();
-            if (FrontEndDone(rdram) != 0) return;
+            if (FrontEndDone(rdram) != 0) {
+                if (DebugLayer(rdram)[GfxObject::palette] == 0) return;  // not in the debug menu
+                // The menu's frames: A repeated `area_presses` times on its area item, then L.
+                ++menu_frames;
+                const uint16_t repeat = menu_frames <= area_presses ? peek<uint16_t>(ButtonMask_A.addr) : uint16_t{0};
+                const uint16_t pressed = menu_frames == area_presses + 2 ? peek<uint16_t>(ButtonMask_L.addr) : uint16_t{0};
+                poke<uint16_t>(Controllers.at(0) + 8, repeat);
+                poke<uint16_t>(Controllers.at(0) + 6, pressed);
+                return post(kRetraceRecord);
+            }
             poke<int32_t>(DebugStartFlag.addr, debug);
             ++front_end_frames;
             post(kRetraceRecord);
         };
     }
-    int front_end_frames = 0;
+    // A menu of one item, the area pair's editor.
+    void area_menu() {
+        View<DebugMenuItem> item(rdram, DebugMenuTable);
+        item[DebugMenuItem::marker] = 0;
+        item[DebugMenuItem::label] = 0x80300000u;
+        item[DebugMenuItem::column] = 1;
+        item[DebugMenuItem::row] = 2;
+        item[DebugMenuItem::selectable] = 1;
+        item[DebugMenuItem::handler] = 0x8001C2ACu;
+        item[DebugMenuItem::page] = 0u;
+        poke<int32_t>(DebugMenuTable + DebugMenuItem::kSize, kDebugTableEnd);
+    }
+    int front_end_frames = 0, menu_frames = 0, area_presses = 0;
 };
 
 TEST_F(SysMainTest, EntryClearsExactlyTheBssAndBootsOnItsStack) {
@@ -169,17 +194,18 @@ TEST_F(SysMainTest, ModeLoopStartsTheMainLoopWithTheOpeningOrTheDebugChoice) {
     };
     game::testing::RomBuilder rom;
     install_areas(simple_areas({{1, 1}}), rom);
+    area_menu();
     for (const Row& r : {Row{0, false, 0, 0, 1, 1, 500}, Row{1, false, 0, 0, 1, 1, 500}, Row{1, true, 5, 0, 5, 1, -2}}) {
         standins::reset();
-        if (r.choose) {
-            standins::answers().debug_menu = [&](uint8_t* m, recomp_context*) { CurrentAreaId.set(m, r.area_a, r.area_b); };
-        }
+        area_presses = r.choose ? r.area_a : 0;
         serve_front_end(r.debug);
         poke<uint32_t>(ThreadSlots.at(0) + 0x82EC, 7);
         EXPECT_THROW(run(SysMain, {MainThreadControl}), WouldBlock);
         SCOPED_TRACE(r.debug);
         EXPECT_EQ(front_end_frames, 30);  // the front end's empty frames
-        EXPECT_EQ(standins::count_calls("debug menu"), r.debug);
+        // The menu's frames: the presses, the frame that latches L, 18 leaving frames.
+        EXPECT_EQ(menu_frames, r.debug != 0 ? area_presses + 2 + 18 : 0);
+        EXPECT_EQ(DebugLayer(rdram)[GfxObject::palette], 0u);
         EXPECT_EQ(area_entries(), r.debug);
         EXPECT_TRUE(CurrentAreaId.is(rdram, r.want_a, r.want_b));
         EXPECT_EQ(peek<int16_t>(EventNumber.addr), r.want_event);

@@ -12,6 +12,8 @@
 #include "game/kit/log.h"
 #include "game/graphics/layers.h"
 #include "game/loops/main_loop.h"
+#include "game/debug/debug_menu.h"
+#include "game/menus/info_overlay.h"
 #include "game/system/mtxutil.h"
 #include "game/system/os_imports.h"
 #include "game/system/scheduler.h"

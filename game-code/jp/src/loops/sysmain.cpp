@@ -1,5 +1,7 @@
 #include "game/loops/sysmain.h"
 
+#include "game/debug/debug_menu.h"
+
 #include "game/loops/area_entry.h"
 #include "game/behaviour/character_state.h"
 #include "game/events/script.h"

@@ -25,6 +25,7 @@
 #include "game/audio/sndplayer.h"
 #include "game/behaviour/behaviour_functions.h"
 #include "game/behaviour/character_state.h"
+#include "game/debug/debug_menu.h"
 #include "game/events/actor_slots.h"
 #include "game/events/event_data.h"
 #include "game/events/script.h"
@@ -48,6 +49,7 @@
 #include "game/system/libultra_copies.h"
 #include "game/loops/main_loop.h"
 #include "game/loops/map_navigation.h"
+#include "game/menus/info_overlay.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
 #include "game/loops/process.h"
@@ -93,6 +95,8 @@
     GAME_BEHAVIOUR_FUNCTION_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \
+    GAME_INFO_OVERLAY_FUNCTION_LIST(X) \
+    GAME_DEBUG_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \
     X(0x80015E50, func_80015E50) \
     X(0x80015E94, func_80015E94) \

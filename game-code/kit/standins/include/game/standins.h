@@ -50,11 +50,6 @@ void func_800831E0(uint8_t* rdram, recomp_context* ctx);  // save screen init
 void func_80083700(uint8_t* rdram, recomp_context* ctx);  // save screen frame
 void func_80083AD0(uint8_t* rdram, recomp_context* ctx);  // save screen teardown
 void func_80083E28(uint8_t* rdram, recomp_context* ctx);  // save screen requested state
-void func_8008CE90(uint8_t* rdram, recomp_context* ctx);  // information overlay init
-void func_8008D0CC(uint8_t* rdram, recomp_context* ctx);  // information overlay frame
-void func_8008D23C(uint8_t* rdram, recomp_context* ctx);  // information overlay teardown
-// Resident processes and debug menus.
-void func_8001AFA0(uint8_t* rdram, recomp_context* ctx);  // debug menu loop
 }
 
 namespace game::standins {
@@ -94,8 +89,6 @@ struct Answers {
     // Run by every behaviour body once a frame, before it waits: who ("worker", "character",
     // "actor", "coroutine") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
-    // Run inside the debug menu.
-    std::function<void(uint8_t*, recomp_context*)> debug_menu;
 };
 inline Answers& answers() {
     static Answers a;
@@ -147,12 +140,7 @@ inline void reset() {
     X(0x800831E0, func_800831E0) \
     X(0x80083700, func_80083700) \
     X(0x80083AD0, func_80083AD0) \
-    X(0x80083E28, func_80083E28) \
-    X(0x8008CE90, func_8008CE90) \
-    X(0x8008D0CC, func_8008D0CC) \
-    X(0x8008D23C, func_8008D23C) \
-    /* Resident processes and debug menus */ \
-    X(0x8001AFA0, func_8001AFA0)
+    X(0x80083E28, func_80083E28)
 // clang-format on
 
 #endif
