@@ -441,10 +441,7 @@ HARNESS_SCENARIO(game_areas) {
 
 HARNESS_SCENARIO(shell_game_areas) {
     g_on_window = true;
-    harness::Scenario s = harness::around_shell_window(harness_scenario_game_areas(), [] {
-        // The shell's pump runs once a frame, from the scenario's own.
-        g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
-    });
+    harness::Scenario s = harness::around_shell_window(harness_scenario_game_areas(), &g_harness_gfx);
     s.timeout_seconds = 600;
     return s;
 }

@@ -428,10 +428,7 @@ HARNESS_SCENARIO(game_debug_menu) {
 
 HARNESS_SCENARIO(shell_game_debug_menu) {
     g_on_window = true;
-    harness::Scenario s = harness::around_shell_window(harness_scenario_game_debug_menu(), [] {
-        // The shell's pump runs once a frame, from the scenario's own.
-        g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
-    });
+    harness::Scenario s = harness::around_shell_window(harness_scenario_game_debug_menu(), &g_harness_gfx);
     s.timeout_seconds = 600;
     return s;
 }

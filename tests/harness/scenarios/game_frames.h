@@ -99,18 +99,19 @@ inline Scenario on_shell_window(Scenario s) {
 }
 
 // A game scenario with set-up and checks of its own drawn on the shell's window: the window opens
-// before its preparation, the shell's callbacks go in before its runtime set-up (`then` runs after
-// that), and the window closes after its checks.
-inline Scenario around_shell_window(Scenario s, std::function<void()> then = {}) {
+// before its preparation, the shell's callbacks go in before its runtime set-up, and the window
+// closes after its checks. A scenario whose pump runs the graphics callbacks it kept (`pumped`)
+// runs the shell's from there, once a frame.
+inline Scenario around_shell_window(Scenario s, n64os::gfx_callbacks_t* pumped = nullptr) {
     const auto prepare = s.prepare;
     s.prepare = [prepare](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
         return open_shell_window(dir, rom) && (!prepare || prepare(dir, rom));
     };
     const auto configure = s.configure_runtime;
-    s.configure_runtime = [configure, then](recomp::Configuration& config) {
+    s.configure_runtime = [configure, pumped](recomp::Configuration& config) {
         use_shell_callbacks(config);
         if (configure) configure(config);
-        if (then) then();
+        if (pumped != nullptr) pumped->update_gfx = harness_gfx_callbacks().update_gfx;
     };
     const auto after = s.after_shutdown;
     s.after_shutdown = [after](recomp::StartResult result) {

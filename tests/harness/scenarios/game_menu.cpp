@@ -595,9 +595,6 @@ HARNESS_SCENARIO(game_menu) {
 
 HARNESS_SCENARIO(shell_game_menu) {
     g_on_window = true;
-    harness::Scenario s = harness::around_shell_window(harness_scenario_game_menu(), [] {
-        // The shell's pump runs once a frame, from the scenario's own.
-        g_harness_gfx.update_gfx = harness::harness_gfx_callbacks().update_gfx;
-    });
+    harness::Scenario s = harness::around_shell_window(harness_scenario_game_menu(), &g_harness_gfx);
     return s;
 }

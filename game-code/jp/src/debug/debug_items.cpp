@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/debug/debug_menu.h"
+#include "game/debug/page_kit.h"
 #include "game/behaviour/character_state.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"
@@ -16,6 +17,7 @@
 #include "game/text/console.h"
 
 using namespace game;
+using game::debug_page::print;
 
 namespace {
 
@@ -44,7 +46,6 @@ int32_t stepped(const Keys& k, int32_t value, std::initializer_list<Step> steps)
     return value;
 }
 
-void print(uint8_t* rdram, recomp_context* ctx, std::initializer_list<Arg> args) { call(func_8008ECE4, rdram, ctx, args); }
 
 bool under_cursor(const recomp_context* ctx) { return static_cast<int32_t>(a1(ctx)) >= 0; }
 

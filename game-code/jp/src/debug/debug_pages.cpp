@@ -6,6 +6,7 @@
 #include "game/audio/setup.h"
 #include "game/behaviour/character_state.h"
 #include "game/debug/debug_menu.h"
+#include "game/debug/page_kit.h"
 #include "game/graphics/layers.h"
 #include "game/kit/call.h"
 #include "game/kit/heap.h"
@@ -23,21 +24,9 @@
 #include "game/text/console.h"
 
 using namespace game;
+using namespace game::debug_page;
 
 namespace {
-
-bool pressed(uint8_t* rdram, const Global<uint16_t>& mask) { return (LatchedPad0Pressed(rdram) & mask(rdram)) != 0; }
-bool repeated(uint8_t* rdram, const Global<uint16_t>& mask) { return (LatchedPad0Repeat(rdram) & mask(rdram)) != 0; }
-bool held(uint8_t* rdram, const Global<uint16_t>& mask) { return (LatchedPad0Held(rdram) & mask(rdram)) != 0; }
-
-void at(uint8_t* rdram, recomp_context* ctx, int32_t column, int32_t row) { call(func_8008EAA8, rdram, ctx, {column, row}); }
-void print(uint8_t* rdram, recomp_context* ctx, std::initializer_list<Arg> args) { call(func_8008ECE4, rdram, ctx, args); }
-
-void title(uint8_t* rdram, recomp_context* ctx, GuestAddr format, GuestAddr item) {
-    at(rdram, ctx, 2, 1);
-    print(rdram, ctx, {format, View<DebugMenuItem>(rdram, item)[DebugMenuItem::label].get()});
-}
-
 int32_t start_ends(uint8_t* rdram) { return pressed(rdram, ButtonMask_Start) ? -1 : 0; }
 
 // A page that shows an item list of its own; its cursor lives in page word 0.
@@ -110,12 +99,6 @@ recomp_func_t* const kResults[5] = {ContPak_GetOpenFileResult, ContPak_GetFindFi
 
 GuestAddr block(uint8_t* rdram, Block b) { return DebugPageBlocks(rdram, b); }
 
-void free_blocks(uint8_t* rdram, recomp_context* ctx) {
-    for (uint32_t b = 0; b < DebugPageBlocks.kCount; ++b) {
-        heap_release(rdram, ctx, DebugPageBlocks(rdram, b));
-        DebugPageBlocks(rdram, b) = 0u;
-    }
-}
 
 bool first_call(uint8_t* rdram, recomp_context* ctx) {
     DebugPageVars(rdram, kState) = kIdle;
@@ -126,7 +109,7 @@ bool first_call(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t b = 0; b < 4; ++b) {
         if (DebugPageBlocks(rdram, b) != 0) continue;
         warn("Controller Pak test: no heap for its name, extension and data buffers; the page ends");
-        free_blocks(rdram, ctx);
+        free_page_blocks(rdram, ctx);
         return false;
     }
     for (uint32_t i = 0; i <= 16; ++i) store<uint8_t>(rdram, block(rdram, kNameBlock) + i, 0);
@@ -276,7 +259,7 @@ void func_80020720(uint8_t* rdram, recomp_context* ctx) {
     // The buffers are the controller thread's while a request is outstanding: Start is taken
     // only when none is.
     if (pressed(rdram, ButtonMask_Start) && DebugPageVars(rdram, kState) == kIdle) {
-        free_blocks(rdram, ctx);
+        free_page_blocks(rdram, ctx);
         return set_v0(ctx, -1);
     }
     set_v0(ctx, 0);

@@ -5,6 +5,7 @@
 
 #include "game/audio/interface.h"
 #include "game/debug/debug_menu.h"
+#include "game/debug/page_kit.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/kit/heap.h"
@@ -19,24 +20,10 @@
 #include "game/text/console.h"
 
 using namespace game;
+using namespace game::debug_page;
 
 namespace {
 
-bool pressed(uint8_t* rdram, const Global<uint16_t>& mask) { return (LatchedPad0Pressed(rdram) & mask(rdram)) != 0; }
-bool repeated(uint8_t* rdram, const Global<uint16_t>& mask) { return (LatchedPad0Repeat(rdram) & mask(rdram)) != 0; }
-bool held(uint8_t* rdram, const Global<uint16_t>& mask) { return (LatchedPad0Held(rdram) & mask(rdram)) != 0; }
-void at(uint8_t* rdram, recomp_context* ctx, int32_t column, int32_t row) { call(func_8008EAA8, rdram, ctx, {column, row}); }
-void print(uint8_t* rdram, recomp_context* ctx, std::initializer_list<Arg> args) { call(func_8008ECE4, rdram, ctx, args); }
-void title(uint8_t* rdram, recomp_context* ctx, GuestAddr format, GuestAddr item) {
-    at(rdram, ctx, 2, 1);
-    print(rdram, ctx, {format, View<DebugMenuItem>(rdram, item)[DebugMenuItem::label].get()});
-}
-void free_page_blocks(uint8_t* rdram, recomp_context* ctx) {
-    for (uint32_t b = 0; b < DebugPageBlocks.kCount; ++b) {
-        heap_release(rdram, ctx, DebugPageBlocks(rdram, b));
-        DebugPageBlocks(rdram, b) = 0u;
-    }
-}
 
 // ---- object check ----------------------------------------------------------------------
 
