@@ -44,6 +44,9 @@ inline void use_shell_input(recomp::Configuration& config) {
 // (beside the stored ROM), unplugged after it; the run passes when no check failed.
 inline void drive_with_virtual_pad(Scenario& s, const char* name, SDL_Joystick*& pad) {
     s.prepare = [name, &pad](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+        // SDL drops a pad's presses while the program has windows and none of them has the input
+        // focus; other tests' windows share the test display and may hold it.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) return false;
         pad = plug_virtual_pad(name);
         return pad != nullptr && store_rom(dir, rom);
