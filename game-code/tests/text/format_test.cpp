@@ -208,4 +208,13 @@ TEST_F(TextFormatTest, HugeWidthIsCutAtTheBound) {
     EXPECT_EQ(peek<uint8_t>(kDest + 1024), 0xEE);
 }
 
+TEST_F(TextFormatTest, TextArgumentsOutsideGuestMemoryFormatAsNothing) {
+    // A patched ROM's text table may name any address: the rest of the format still runs.
+    for (const uint32_t text : {0x39B4C8D6u, 0x7FFFFFFFu, 0xFFFFFFF0u}) {
+        const unsigned long before = warning_count();
+        EXPECT_EQ(format("<%s>", {text}), "<>") << std::hex << text;
+        EXPECT_EQ(warning_count(), before + 1) << std::hex << text;
+    }
+}
+
 }  // namespace

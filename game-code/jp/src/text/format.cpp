@@ -9,6 +9,7 @@
 #include "game/system/string_block.h"
 #include "game/system/sysmem.h"
 #include "game/text/console.h"
+#include "recomp/guest_memory.h"
 
 using namespace game;
 
@@ -334,7 +335,18 @@ private:
             warn("text formatter: a text argument of 0 formats as nothing");
             return;
         }
+        // A text argument comes from game data: one outside guest memory, or running off its
+        // end, formats as far as guest memory holds it.
+        if (!recomp::guest::is_valid_range(text, 1)) {
+            warn("text formatter: a text argument at 0x%08X lies outside guest memory; it formats as nothing", text);
+            return;
+        }
         for (GuestAddr p = text; !out_.full();) {
+            if (!recomp::guest::is_valid_range(p, 2)) {
+                if (recomp::guest::is_valid_range(p, 1) && byte(p) == 0) return;
+                warn("text formatter: the text at 0x%08X runs past the end of guest memory; cut there", text);
+                return;
+            }
             const uint8_t b = byte(p);
             if (b == 0) return;
             if (raw || b < 0x80) {
