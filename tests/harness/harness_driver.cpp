@@ -22,6 +22,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+RunResult run_window_scenario(const std::string& scenario, const std::filesystem::path& config_dir,
+                              const std::string& output_dir, bool synchronisation) {
+    RunOptions options;
+    options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"ASAN_OPTIONS", "detect_leaks=0"},
+                   {"HARNESS_OUTPUT_DIR", output_dir}};
+    if (synchronisation) {
+        options.env.emplace_back("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT");
+    }
+    return run_scenario(scenario, config_dir, options);
+}
+
 RunResult run_scenario(const std::string& scenario, const std::filesystem::path& config_dir, const RunOptions& options) {
     RunResult result;
     result.config_dir = config_dir;

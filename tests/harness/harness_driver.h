@@ -41,6 +41,14 @@ struct RunOptions {
 RunResult run_scenario(const std::string& scenario, const std::filesystem::path& config_dir,
                        const RunOptions& options = {});
 
+// Runs a scenario drawn on the shell's window as the window tests do: the validation layer on,
+// with its synchronisation checks when asked (read from the environment when the program makes
+// its instance), the dummy audio driver and its pictures written to `output_dir`. The Vulkan
+// driver is unloaded at exit, so its leaks carry no library name to suppress: the leak check is
+// off.
+RunResult run_window_scenario(const std::string& scenario, const std::filesystem::path& config_dir,
+                              const std::string& output_dir, bool synchronisation);
+
 std::filesystem::path harness_program();
 
 }  // namespace harness

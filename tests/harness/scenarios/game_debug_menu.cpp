@@ -56,7 +56,7 @@ constexpr uint16_t kBlueGround = 0x003F;
 SDL_Joystick* g_pad = nullptr;
 bool g_on_window = false;
 n64os::gfx_callbacks_t g_harness_gfx{};
-std::atomic<bool> g_up{false}, g_down{false}, g_a{false}, g_l{false}, g_start{false};
+std::atomic<bool> g_up{false}, g_down{false}, g_a{false}, g_b{false}, g_l{false}, g_start{false};
 std::atomic<uint32_t> g_checker_slot{0};
 
 // What the menu's frames showed the probes (written on the main thread, read by the checker).
@@ -74,6 +74,7 @@ void pump(void* data) {
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_UP, g_up.load() ? 1 : 0);
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, g_down.load() ? 1 : 0);
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_A, g_a.load() ? 1 : 0);
+        SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_B, g_b.load() ? 1 : 0);
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, g_l.load() ? 1 : 0);
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_START, g_start.load() ? 1 : 0);
     }
@@ -193,7 +194,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     enum { kFrontEnd, kOpen, kShown, kUp, kDown, kToProbe2, kPage, kToArea, kRaise, kToView, kViewPage, kReload, kViewEnd, kLeave, kEntered } phase =
         kFrontEnd;
     int retraces = 0, phase_start = 0;
-    bool reached_seen = false;
+    bool reached_seen = false, raised = false;
     uint32_t reached_at = 0;
     uint32_t tap_start = 0, shown_buffer = 0;
     int swaps = 0;
@@ -295,15 +296,22 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 if (press_until(g_down, g_under.load() == 0)) next(kRaise);
                 require(retraces < phase_start + kLimit, "D-down moves to the area editor");
                 break;
-            case kRaise:
-                g_a.store(AreaSelectId.a(rdram) < 2);
-                if (g_a.load()) tap_start = FrameCounter(rdram);
-                if (!g_a.load() && FrameCounter(rdram) - tap_start > 5) {
-                    HARNESS_CHECK(AreaSelectId.is(rdram, 2, 0), "A raises the area pair's first id");
+            case kRaise: {
+                // A steps the first id up and B down, repeating while held: on a loaded machine a
+                // release may be latched only after a repeat, so the id is brought to 2 from
+                // either side, and stands there five frames with nothing held.
+                const int16_t first = AreaSelectId.a(rdram);
+                if (first >= 2) raised = true;
+                g_a.store(first < 2);
+                g_b.store(first > 2);
+                if (first != 2) tap_start = FrameCounter(rdram);
+                if (first == 2 && FrameCounter(rdram) - tap_start > 5) {
+                    HARNESS_CHECK(raised && AreaSelectId.is(rdram, 2, 0), "A raises the area pair's first id");
                     next(kToView);
                 }
                 require(retraces < phase_start + kLimit, "A on the area editor raises the first id");
                 break;
+            }
             case kToView:
                 if (press_until(g_down, g_under.load() == 4)) next(kViewPage);
                 require(retraces < phase_start + kLimit, "D-down moves to the view test's item");

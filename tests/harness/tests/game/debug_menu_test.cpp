@@ -28,13 +28,7 @@ namespace {
 // frame buffer, has the list's blue ground around the layer and a label's glyphs over it.
 TEST(HarnessGame, DebugMenuListOnTheRenderer) {
     harness::TempDir dir;
-    harness::RunOptions options;
-    // The Vulkan driver is unloaded at exit, so its leaks carry no library name to suppress.
-    options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
-                   {"SDL_AUDIODRIVER", "dummy"},
-                   {"ASAN_OPTIONS", "detect_leaks=0"},
-                   {"HARNESS_OUTPUT_DIR", HARNESS_TEST_OUTPUT_DIR}};
-    const harness::RunResult run = harness::run_scenario("shell_game_debug_menu", dir.path(), options);
+    const harness::RunResult run = harness::run_window_scenario("shell_game_debug_menu", dir.path(), HARNESS_TEST_OUTPUT_DIR, false);
     ASSERT_EQ(run.exit_status, 0) << run.output;
     for (const char* note : {"[debug] window frame read back: 4 of 4 ground pixels blue", "[debug] L left in 18 frames",
                              "[debug] checks done", "[harness] scenario shell_game_debug_menu PASSED"}) {

@@ -23,13 +23,7 @@ TEST(HarnessGame, ResidentWipeAndFadeAcrossTwoAreaEntries) {
 // picture part-way and its end.
 TEST(HarnessGame, ResidentWipeAndFadeOnTheRenderer) {
     harness::TempDir dir;
-    harness::RunOptions options;
-    // The Vulkan driver is unloaded at exit, so its leaks carry no library name to suppress.
-    options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
-                   {"SDL_AUDIODRIVER", "dummy"},
-                   {"ASAN_OPTIONS", "detect_leaks=0"},
-                   {"HARNESS_OUTPUT_DIR", HARNESS_TEST_OUTPUT_DIR}};
-    const harness::RunResult run = harness::run_scenario("shell_game_residents", dir.path(), options);
+    const harness::RunResult run = harness::run_window_scenario("shell_game_residents", dir.path(), HARNESS_TEST_OUTPUT_DIR, false);
     ASSERT_EQ(run.exit_status, 0) << run.output;
     for (const char* note : {"equal frame buffer 0x80", "[residents] mid-wipe frame read back",
                              "[residents] fade frame read back: alpha 0,", "[residents] the fade uncovered area (3, 1)",

@@ -12,16 +12,7 @@ namespace {
 // Runs the scenario and checks it passed with its notes printed and the validation layer silent.
 void expect_clean_run(const char* scenario, std::initializer_list<const char*> notes) {
     harness::TempDir dir;
-    harness::RunOptions options;
-    // The layer checks synchronisation too (read from the environment when the program makes
-    // its instance). The Vulkan driver is unloaded at exit, so its leaks carry no library name
-    // to suppress.
-    options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
-                   {"VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT"},
-                   {"SDL_AUDIODRIVER", "dummy"},
-                   {"ASAN_OPTIONS", "detect_leaks=0"},
-                   {"HARNESS_OUTPUT_DIR", HARNESS_TEST_OUTPUT_DIR}};
-    const harness::RunResult r = harness::run_scenario(scenario, dir.path(), options);
+    const harness::RunResult r = harness::run_window_scenario(scenario, dir.path(), HARNESS_TEST_OUTPUT_DIR, true);
     ASSERT_EQ(r.exit_status, 0) << r.output;
     for (const char* note : notes) EXPECT_TRUE(r.contains(note)) << note << "\n" << r.output;
     EXPECT_FALSE(r.contains("validation error")) << r.output;
