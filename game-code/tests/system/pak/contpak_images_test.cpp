@@ -8,6 +8,7 @@
 #include "game/system/controller.h"
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"
+#include "pak_folder_test.h"
 #include "game/system/thread.h"
 #include "tezo/pak/controller_paks.h"
 
@@ -17,31 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PakImagesTest : public GameTest {
+class PakImagesTest : public game::testing::PakFolderTest {
 protected:
     static constexpr uint32_t kName = 0x80300000, kExt = 0x80300010, kBuffer = 0x80300100;
 
     PakImagesTest() {
-        dir_ = fs::temp_directory_path() / ("game_pak_test_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        tezo::pak::ControllerPaks::instance().use_folder(dir_);
-        run(SysMem_HeapInit);
-        run(Thread_Init);
-        run(ContThread_InitControllers);
-        run(ContPak_SetPfsCodes, {0x3031u, 0x4E545A4Au});
         poke_bytes(kName, std::vector<uint8_t>(16, 'S'));
         poke_bytes(kExt, {'A', 0, 0, 0});
     }
-    ~PakImagesTest() override {
-        tezo::pak::ControllerPaks::instance().use_folder({});
-        fs::remove_all(dir_);
-    }
-    uint32_t control() { return peek<uint32_t>(ThreadControls.at(peek<uint32_t>(ContThreadSlotId.addr))); }
-    void service() { EXPECT_THROW(run(ContThread, {control()}), game::testing::WouldBlock); }
-
-    fs::path dir_;
 };
 
 TEST_F(PakImagesTest, RequestsReachThePakFileAndSurviveAReload) {

@@ -9,6 +9,7 @@
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
 #include "game/testing/fixture.h"
+#include "pak_folder_test.h"
 #include "game/testing/text_fixture.h"
 #include "game/loops/game_state.h"
 #include "game/text/console.h"
@@ -24,18 +25,9 @@ constexpr uint16_t kA = 0x8000, kB = 0x4000, kZ = 0x2000, kStart = 0x1000, kCDow
 constexpr uint32_t kItem = 0x80300000u, kTarget = 0x80310000u;
 constexpr uint32_t kNoteBytes = 5632;
 
-class PakPageTest : public GameTest {
+class PakPageTest : public game::testing::PakFolderTest {
 protected:
     PakPageTest() {
-        dir_ = fs::temp_directory_path() / ("game_pak_page_test_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        tezo::pak::ControllerPaks::instance().use_folder(dir_);
-        run(SysMem_HeapInit);
-        run(Thread_Init);
-        run(ContThread_InitControllers);
-        run(ContPak_SetPfsCodes, {0x3031u, 0x4E545A4Au});
         game::testing::install_text_fixture(rdram, ctx);
         run(Sys_SwapFrameBuffer, {kTarget});
         for (auto [mask, bits] : {std::pair{ButtonMask_A, kA}, {ButtonMask_B, kB}, {ButtonMask_Z, kZ}, {ButtonMask_Start, kStart},
@@ -44,12 +36,6 @@ protected:
         }
         FrameStep(rdram) = 1.0f;
     }
-    ~PakPageTest() override {
-        tezo::pak::ControllerPaks::instance().use_folder({});
-        fs::remove_all(dir_);
-    }
-    uint32_t control() { return peek<uint32_t>(ThreadControls.at(peek<uint32_t>(ContThreadSlotId.addr))); }
-    void service() { EXPECT_THROW(run(ContThread, {control()}), game::testing::WouldBlock); }
     // One call of the page with these keys newly pressed, as the loop makes it.
     int32_t page(uint16_t pressed = 0) {
         LatchedPad0Pressed(rdram) = pressed;
@@ -70,7 +56,6 @@ protected:
     uint32_t block(uint32_t n) { return DebugPageBlocks(rdram, n); }
     uint32_t free_space() { return static_cast<uint32_t>(run(SysMem_GetFreeSpace)); }
 
-    fs::path dir_;
 };
 
 TEST_F(PakPageTest, OpenFindWriteReadDeleteAndTheSecondNote) {
