@@ -52,7 +52,7 @@ void func_8008A964(uint8_t* rdram, recomp_context* ctx) {
     s[SpriteSet::drawn] = int16_t{0};
     const GuestAddr records = heap_alloc(rdram, ctx, parts * kRecordBytes);
     const GuestAddr objects = records == 0 ? 0 : heap_alloc(rdram, ctx, parts * GfxObject::kSize);
-    if (records == 0 || objects == 0) {
+    if (parts != 0 && (records == 0 || objects == 0)) {
         // The screen sees a set without arrays and ends; nothing is written through them.
         warn("save screen: no heap for the %u parts of sprite %u", parts, sprite);
         heap_release(rdram, ctx, records);
@@ -63,6 +63,7 @@ void func_8008A964(uint8_t* rdram, recomp_context* ctx) {
     }
     s[SpriteSet::records] = records;
     s[SpriteSet::objects] = objects;
+    if (parts == 0) return;
     call(func_800B1B3C, rdram, ctx, {s.addr_of(SpriteSet::objects), s.addr_of(SpriteSet::records), parts});
     call(func_8008AAA8, rdram, ctx, {objects, parts, 0u});
 }
