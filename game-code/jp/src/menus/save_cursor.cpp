@@ -121,13 +121,14 @@ void func_80089BA4(uint8_t* rdram, recomp_context* ctx) {
 
     const float x = c[SaveScreenContext::cursor_x], y = c[SaveScreenContext::cursor_y];
     const View<SpriteSet> cursor = c[SaveScreenContext::cursor_set];
-    if (cursor[SpriteSet::objects] != 0 && cursor[SpriteSet::records] != 0) {
+    if (cursor[SpriteSet::objects] != 0 && cursor[SpriteSet::records] != 0 && cursor[SpriteSet::parts] != 0) {
         const GuestAddr objects = cursor.addr_of(SpriteSet::objects), records = cursor.addr_of(SpriteSet::records);
         int32_t r;
         if ((word & (ButtonMask_A(rdram) | ButtonMask_Z(rdram))) != 0) {
             r = call(func_800B202C, rdram, ctx, {objects, records, kCursorPress, kCursorAnimation, x, y, 0u});
         } else {
-            r = call(func_800B2748, rdram, ctx, {objects, records});
+            // A cursor whose last load failed has no frames to step.
+            r = c[SaveScreenContext::cursor_result] < 0 ? -1 : call(func_800B2748, rdram, ctx, {objects, records});
             if (r < 0) r = call(func_800B202C, rdram, ctx, {objects, records, kCursorIdle, kCursorAnimation, x, y, 0u});
         }
         c[SaveScreenContext::cursor_result] = static_cast<int16_t>(r);

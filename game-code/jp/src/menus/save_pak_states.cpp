@@ -152,9 +152,10 @@ extern "C" {
 // ---- pak check and scan (states 0-3) ---------------------------------------------------------
 
 void func_80083FD8(uint8_t* rdram, recomp_context* ctx) {
+    const Context c(rdram, a0(ctx));
     call(func_80083EAC, rdram, ctx);
     call(ContPak_SetPakInitializationAttempts, rdram, ctx, {10});
-    set_v0(ctx, static_cast<int16_t>(View<SaveScreenContext>(rdram, a0(ctx))[SaveScreenContext::state]));
+    set_v0(ctx, c[SaveScreenContext::state].get());
 }
 
 void func_80084020(uint8_t* rdram, recomp_context* ctx) {

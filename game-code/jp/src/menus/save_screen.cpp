@@ -137,7 +137,7 @@ bool set_up(uint8_t* rdram, recomp_context* ctx, const Context& c) {
     c[SaveScreenContext::cursor_x] = 0.0f;
     c[SaveScreenContext::cursor_y] = 0.0f;
     const View<SpriteSet> cursor = c[SaveScreenContext::cursor_set];
-    if (cursor[SpriteSet::objects] != 0 && cursor[SpriteSet::records] != 0) {
+    if (cursor[SpriteSet::objects] != 0 && cursor[SpriteSet::records] != 0 && cursor[SpriteSet::parts] != 0) {
         c[SaveScreenContext::cursor_result] = static_cast<int16_t>(
             call(func_800B202C, rdram, ctx,
                  {cursor.addr_of(SpriteSet::objects), cursor.addr_of(SpriteSet::records), kCursorIdle, kCursorAnimation, 0.0f, 0.0f, 0u}));

@@ -181,8 +181,9 @@ void func_8008A808(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8008A730(uint8_t* rdram, recomp_context* ctx) {
     const Context c(rdram, a0(ctx));
+    const int16_t id = static_cast<int16_t>(a1(ctx));
     call(func_80031BB0, rdram, ctx);
-    c[SaveScreenContext::message_shown] = static_cast<int16_t>(a1(ctx));
+    c[SaveScreenContext::message_shown] = id;
     c[SaveScreenContext::flags] |= sf::kOwnMessage;
 }
 
