@@ -236,6 +236,11 @@ protected:
         if (!reach(next)) return ::testing::AssertionFailure() << "state " << state() << " instead of " << next;
         return ::testing::AssertionSuccess();
     }
+    // The window has shown the message it was given and is empty again.
+    void dismiss() {
+        game::MessageTextRing(rdram, static_cast<uint32_t>(game::MessageRingRead(rdram))) = 0u;
+        game::MessageWindowState(rdram) = game::window_state::kReady;
+    }
     // Runs the end as the loop does once the screen set its end bit.
     void finish() {
         ASSERT_TRUE(done());

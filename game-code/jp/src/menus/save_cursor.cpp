@@ -127,9 +127,12 @@ void func_80089BA4(uint8_t* rdram, recomp_context* ctx) {
         if ((word & (ButtonMask_A(rdram) | ButtonMask_Z(rdram))) != 0) {
             r = call(func_800B202C, rdram, ctx, {objects, records, kCursorPress, kCursorAnimation, x, y, 0u});
         } else {
-            // A cursor whose last load failed has no frames to step.
-            r = c[SaveScreenContext::cursor_result] < 0 ? -1 : call(func_800B2748, rdram, ctx, {objects, records});
-            if (r < 0) r = call(func_800B202C, rdram, ctx, {objects, records, kCursorIdle, kCursorAnimation, x, y, 0u});
+            // A cursor whose last load failed has no frames to step; it waits for the next press.
+            r = c[SaveScreenContext::cursor_result];
+            if (r >= 0) {
+                r = call(func_800B2748, rdram, ctx, {objects, records});
+                if (r < 0) r = call(func_800B202C, rdram, ctx, {objects, records, kCursorIdle, kCursorAnimation, x, y, 0u});
+            }
         }
         c[SaveScreenContext::cursor_result] = static_cast<int16_t>(r);
         cursor[SpriteSet::drawn] = static_cast<int16_t>(r);

@@ -301,28 +301,30 @@ void func_80088DF4(uint8_t* rdram, recomp_context* ctx) {
 
 void func_80088F50(uint8_t* rdram, recomp_context* ctx) {
     const Context c(rdram, a0(ctx));
-    set_v0(ctx, 0);
+    int32_t complete = 0;
     switch (c[SaveScreenContext::fade_phase]) {
         case 0:
             if (fade_finished(rdram, ctx)) c[SaveScreenContext::fade_phase] = int16_t{1};
-            return;
+            break;
         case 1:
             request_mode(rdram, ctx, c);
             c[SaveScreenContext::fade_phase] = int16_t{2};
-            return;
+            break;
         case 2:
             arm_fade(rdram, ctx, 16.0f);
             c[SaveScreenContext::fade_phase] = int16_t{3};
-            return;
+            break;
         case 3:
             if (fade_finished(rdram, ctx)) c[SaveScreenContext::fade_phase] = int16_t{4};
-            return;
+            break;
         case 4:
             c[SaveScreenContext::fade_phase] = int16_t{-1};
-            return set_v0(ctx, 1);
+            complete = 1;
+            break;
         default:
-            return;
+            break;
     }
+    set_v0(ctx, complete);
 }
 
 void func_8008B494(uint8_t* rdram, recomp_context* ctx) {

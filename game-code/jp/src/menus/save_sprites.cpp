@@ -39,9 +39,9 @@ int16_t step_set(uint8_t* rdram, recomp_context* ctx, const Set& s) {
     return static_cast<int16_t>(call(func_800B2748, rdram, ctx, {s.addr_of(SpriteSet::objects), s.addr_of(SpriteSet::records)}));
 }
 // A set with its arrays and at least one part; the sprite calls write part 0 at least.
-// A set whose last load failed has no frames to step: it is loaded again instead.
-int16_t advance(uint8_t* rdram, recomp_context* ctx, const View<SpriteSet>& s, uint32_t sprite) {
-    return s[SpriteSet::drawn] < 0 ? load_set(rdram, ctx, s, sprite) : step_set(rdram, ctx, s);
+// A set whose load failed has no frames to step: it stays as it is and draws nothing.
+int16_t advance(uint8_t* rdram, recomp_context* ctx, const View<SpriteSet>& s) {
+    return s[SpriteSet::drawn] < 0 ? s[SpriteSet::drawn].get() : step_set(rdram, ctx, s);
 }
 bool set_ready(const Set& s) { return s[SpriteSet::objects] != 0 && s[SpriteSet::records] != 0 && s[SpriteSet::parts] != 0; }
 
@@ -127,14 +127,14 @@ void func_8008AF5C(uint8_t* rdram, recomp_context* ctx) {
     const Context c(rdram, a0(ctx));
     const Set idle = c[SaveScreenContext::idle_set], text = c[SaveScreenContext::text_set];
     if ((c[SaveScreenContext::flags] & sf::kIdleShown) != 0) {
-        if (set_ready(idle)) idle[SpriteSet::drawn] = advance(rdram, ctx, idle, kIdleIndicator);
+        if (set_ready(idle)) idle[SpriteSet::drawn] = advance(rdram, ctx, idle);
     } else {
         if (set_ready(idle)) idle[SpriteSet::drawn] = load_set(rdram, ctx, idle, kIdleIndicator);
         c[SaveScreenContext::flags] |= sf::kIdleShown;
     }
     if (call(func_80031AC8, rdram, ctx) == -1) {
         if ((c[SaveScreenContext::flags] & sf::kTextShown) != 0) {
-            if (set_ready(text)) text[SpriteSet::drawn] = advance(rdram, ctx, text, kTextIndicator);
+            if (set_ready(text)) text[SpriteSet::drawn] = advance(rdram, ctx, text);
         } else {
             if (set_ready(text)) text[SpriteSet::drawn] = load_set(rdram, ctx, text, kTextIndicator);
             c[SaveScreenContext::flags] |= sf::kTextShown;
