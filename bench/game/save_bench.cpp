@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <utility>
 
 #include "bench_guest.h"
 #include "game/behaviour/character_state.h"
 #include "game/menus/save_screen.h"
 #include "game/rules/event_flags.h"
+#include "game/rules/rule_records.h"
+#include "game/rules/save_state.h"
 #include "game/system/frame_timing.h"
 #include "game/testing/text_fixture.h"
 #include "game/text/console.h"
@@ -21,8 +24,8 @@ using namespace game;
 namespace {
 
 constexpr double kFrameNs = 1e9 / 60.0;
-constexpr GuestAddr kBuffer = 0x80310000u, kCopy = 0x80320000u, kSummary = 0x80330000u, kContext = 0x80340000u,
-                    kTarget = 0x80350000u, kHit = 0x80360000u;
+// Blocks of the game heap (the keyed records and tables live there too), made once.
+GuestAddr kBuffer, kCopy, kSummary, kContext, kTarget, kHit;
 
 double thread_ns() {
     timespec t{};
@@ -32,12 +35,16 @@ double thread_ns() {
 
 struct SaveGuest : bench::BenchGuest {
     SaveGuest() {
+        for (auto [block, bytes] : {std::pair{&kBuffer, kSaveNoteBytes}, {&kCopy, kSaveNoteBytes}, {&kSummary, 32u},
+                                    {&kContext, SaveScreenContext::kSize}, {&kTarget, 256u * 168u}, {&kHit, 16u}}) {
+            *block = static_cast<GuestAddr>(run(SysMem_HeapAlloc, {bytes}));
+        }
         testing::write_math_constants(rdram);
         testing::write_resource_constants(rdram);
         testing::RuleData rules;
         rules.nodes.clear();
         for (int16_t k = 0; k < 2500; ++k) rules.nodes.push_back({static_cast<int16_t>(k * 2), static_cast<uint8_t>(k % 4)});
-        testing::RomBuilder rom(0x700000);
+        testing::RomBuilder rom;
         for (const auto& p : rules.rom()) rom.bytes(p.addr, p.bytes);
         os.rom = rom.image();
         for (const auto& p : rules.ram()) {
@@ -45,6 +52,15 @@ struct SaveGuest : bench::BenchGuest {
         }
         run(func_8005D150);
         run(func_8005F01C);
+        // The test kit's rule segment lays a node table this long over its character tables'
+        // sources: give the records the values a save can hold, as real rule data has them.
+        const GuestAddr records = KeyedRecordTable(rdram);
+        for (uint32_t i = 0; i < KeyedRecordCount(rdram); ++i) {
+            const View<KeyedRecord> r(rdram, records + KeyedRecord::kSize * i);
+            r[KeyedRecord::last_class] = static_cast<uint8_t>(i & 3);
+            r[KeyedRecord::act_count] = static_cast<uint8_t>(i & 15);
+            r[KeyedRecord::follow_up] = static_cast<uint8_t>((i >> 2) & 3);
+        }
         run(func_80028468);
         for (uint32_t n = 0; n < kNameCharacters; ++n) {
             store_byte(rdram, kNameCharacterTable + 2 * n, static_cast<uint8_t>(0xB0 + n / 94));

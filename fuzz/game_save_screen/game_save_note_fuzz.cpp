@@ -6,6 +6,7 @@
 //   input: the 6,144 bytes of the note (shorter inputs are padded with zeros).
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "fuzz_support.h"
 #include "game_guest.h"
@@ -23,8 +24,9 @@ using namespace game;
 
 namespace {
 
-constexpr GuestAddr kNote = 0x80310000u, kSummary = 0x80320000u, kTarget = 0x80330000u, kContext = 0x80340000u;
 constexpr uint32_t kGuard = 64;
+// Heap blocks (with room for the guards), where the game's own blocks cannot overlap them.
+GuestAddr kNote, kSummary, kTarget, kContext;
 constexpr uint8_t kGuardByte = 0xA7;
 constexpr GuestAddr kNameStringsEnd = NameString1 + kNameStringBytes;
 
@@ -34,6 +36,10 @@ struct SaveNoteGuest : tezo::fuzz::GameGuest {
         ctx.r29 = S32(0x80153CA8u);
         run(SysMem_HeapInit);
         run(osCreateMesgQueue_recomp, {DmaReplyQueue, 0x80187B78u, 16u});
+        for (auto [block, bytes] : {std::pair{&kNote, kSaveNoteBytes}, {&kSummary, PakSlotSummary::kSize}, {&kTarget, 256u * 168u},
+                                    {&kContext, SaveScreenContext::kSize}}) {
+            *block = static_cast<GuestAddr>(run(SysMem_HeapAlloc, {bytes + 2 * kGuard})) + kGuard;
+        }
         game::testing::RuleData rules;
         use_rule_data(rules);
         run(func_8005D150);
