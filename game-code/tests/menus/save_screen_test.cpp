@@ -94,6 +94,8 @@ TEST_F(SaveScreenTest, InGameSaveWritesOneNoteAndATitleVisitContinuesIt) {
     }
     ASSERT_TRUE(reach(st::kChooseSlot));
     EXPECT_EQ(slot_flags(0), 0x8000);
+    // In-game the scan keeps no copies of the notes.
+    for (uint32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(screen()[SaveScreenContext::slot_copy(slot)], 0u);
     ASSERT_TRUE(choose(hs::kSlot0, st::kConfirmSave));
     note_states();
     ASSERT_TRUE(point(hs::kConfirmSave));

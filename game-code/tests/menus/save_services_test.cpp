@@ -406,12 +406,14 @@ TEST_F(SaveServicesTest, SpriteSetsDrawWhatTheyHoldAndNothingWhenTheLoadFailed) 
     }
     run(func_8008AA44, {set});
     EXPECT_EQ(s[SpriteSet::objects], 0u);
-    // A sprite without parts gets no arrays to write through.
+    // A sprite without parts draws nothing, and its release gives back what its set-up took.
     poke<uint8_t>(kSpritePartCounts + 51, 0);
+    const uint32_t heap = free_space();
     run(func_8008A964, {set, 51u});
     EXPECT_EQ(s[SpriteSet::parts], 0);
     run(func_8008B108, {set});
     run(func_8008AA44, {set});
+    EXPECT_EQ(free_space(), heap);
     // Clearing the text sprite: 256 x 168 bytes of each texture.
     const GuestAddr sprite = screen()[SaveScreenContext::text_sprite];
     for (uint32_t i = 0; i < 2; ++i) {

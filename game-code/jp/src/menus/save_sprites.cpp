@@ -115,8 +115,10 @@ void func_8008B18C(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8008AA44(uint8_t* rdram, recomp_context* ctx) {
     const Set s(rdram, a0(ctx));
-    if (!set_ready(s)) return;
-    call(func_800B1C10, rdram, ctx, {s.addr_of(SpriteSet::objects), s.addr_of(SpriteSet::records), uint32_t{s[SpriteSet::parts]}});
+    if (set_ready(s)) {
+        call(func_800B1C10, rdram, ctx, {s.addr_of(SpriteSet::objects), s.addr_of(SpriteSet::records), uint32_t{s[SpriteSet::parts]}});
+    }
+    // A set without parts still holds its two (empty) blocks.
     heap_release(rdram, ctx, s[SpriteSet::records]);
     heap_release(rdram, ctx, s[SpriteSet::objects]);
     s[SpriteSet::records] = 0u;
