@@ -2,6 +2,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "game/loops/process.h"
 #include "game/menus/info_overlay.h"
 #include "game/menus/menu_screen.h"
+#include "game/menus/save_screen.h"
+#include "game/rules/event_flags.h"
 #include "game/residents/registry.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
@@ -371,12 +374,18 @@ TEST_F(MainLoopTest, SlowMotionDrawsOneFrameInThreeRetraces) {
 }
 
 TEST_F(MainLoopTest, SaveAreaWithSkipRestartsTheFirstArea) {
-    standins::answers().flagged_event = 77;
+    // The save screen's event list: the first pair whose flag is set names the event.
+    for (auto [i, flag, event] : {std::tuple{0u, 9, 66}, {1u, 3, 77}, {2u, -1, 0}}) {
+        poke<int16_t>(SaveScreenEventList + 4 * i, static_cast<int16_t>(flag));
+        poke<int16_t>(SaveScreenEventList + 4 * i + 2, static_cast<int16_t>(event));
+    }
+    run(func_8005F0DC, {3});
+    SaveScreenContextPointer(rdram) = 0u;
     poke<int16_t>(MenuModeFlags.addr, kMenuSkipSave);
     CurrentAreaId.set(rdram, 11, 25);
     retraces(5);
     run_loop();
-    EXPECT_EQ(standins::count_calls("save init"), 0);
+    EXPECT_EQ(SaveScreenContextPointer(rdram), 0u);  // no save screen ran
     EXPECT_EQ(peek<int16_t>(EventNumber.addr), 77);
     EXPECT_TRUE(CurrentAreaId.is(rdram, 1, 1));
     EXPECT_TRUE(NextAreaId.is(rdram, 1, 1));

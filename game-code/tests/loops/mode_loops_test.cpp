@@ -13,6 +13,8 @@
 #include "game/debug/debug_menu.h"
 #include "game/menus/info_overlay.h"
 #include "game/menus/menu_screen.h"
+#include "game/menus/save_screen.h"
+#include "game/testing/guest_memory.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -29,6 +31,13 @@ using game::testing::AreaWorld;
 namespace standins = game::standins;
 
 namespace {
+
+// A save-screen state that ends the screen at once, in its first frame.
+constexpr uint32_t kEndAtOnce = 0x80700000u;
+void end_at_once(uint8_t* rdram, recomp_context* ctx) {
+    View<SaveScreenContext>(rdram, a0(ctx))[SaveScreenContext::flags] |= save_flag::kImmediate;
+    set_v0(ctx, save_state_no::kEnd);
+}
 
 class ModeLoopTest : public ScriptedLoopTest {
 protected:
@@ -61,16 +70,28 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
             post(kRetraceRecord);
         });
         MenuShownMode(rdram) = -7;
+        // The save screen's first states end it at once; state 24 keeps the screen's pair.
+        game::testing::register_function(kEndAtOnce, end_at_once);
+        for (uint32_t s : {0u, 1u}) SaveScreenStateTable(rdram, s)[SaveStateHandlers::update] = kEndAtOnce;
+        SaveScreenStateInfo(rdram, 24)[SaveStateInfo::mode] = r.a;
+        SaveScreenStateInfo(rdram, 24)[SaveStateInfo::sub_mode] = r.b;
+        poke<int16_t>(SaveScreenEventList, -1);
+        SaveScreenContextPointer(rdram) = 0u;
+        EventNumber(rdram) = 0;
         run(func_80005880, {MainThreadControl});
         if (r.save) {
-            EXPECT_EQ(standins::count_calls("save init"), 1);
-            EXPECT_EQ(standins::count_calls("save teardown"), 1);
+            const GuestAddr screen = SaveScreenContextPointer(rdram);
+            ASSERT_NE(screen, 0u);
             EXPECT_EQ(MenuShownMode(rdram), -7);  // no menu screen
-            // Two screen frames; the save screen's last one is neither drawn nor submitted.
-            EXPECT_EQ(standins::count_calls("save frame"), 2);
+            // Two screen frames: the first asked for state 24, the mode change entered it, and
+            // the second, which saw the end, was neither drawn nor submitted.
+            EXPECT_EQ(View<SaveScreenContext>(rdram, screen)[SaveScreenContext::state], save_state_no::kEnd);
+            EXPECT_EQ(View<SaveScreenContext>(rdram, screen)[SaveScreenContext::previous], r.b == 25 ? 1 : 0);
+            EXPECT_EQ(EventNumber(rdram), kNoEvent);
+            EXPECT_TRUE(NextAreaId.is(rdram, 1, 1));
         } else {
             // No menu page is set up for these pairs: the screen ends in its first frame, drawn.
-            EXPECT_EQ(standins::count_calls("save init"), 0);
+            EXPECT_EQ(SaveScreenContextPointer(rdram), 0u);
             EXPECT_EQ(MenuShownMode(rdram), r.a);
             EXPECT_EQ(MenuShownSubMode(rdram), r.b);
         }
@@ -78,7 +99,9 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
         EXPECT_EQ(flips() - flips_before, 1u);
         EXPECT_EQ(background_mask, r.background ? 16u : 8u);
         EXPECT_EQ(busy & 1u, 1u);
-        EXPECT_EQ(MusicVolumeStep(rdram), -1);  // no ramp: bit 0x0040 was clear
+        // No ramp of the loop (bit 0x0040 was clear); the title side's save screen fades its own
+        // music out as it ends.
+        if (!(r.save && r.b == 24)) EXPECT_EQ(MusicVolumeStep(rdram), -1);
         // Everything as it was: groups, flags, the background's blocks, no task in flight.
         EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));
         EXPECT_EQ(peek<uint32_t>(LayerGroups.at(1)), LayerObjects.at(4));

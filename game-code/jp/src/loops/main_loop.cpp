@@ -8,6 +8,7 @@
 #include "game/loops/frame_loop.h"
 #include "game/system/frame_timing.h"
 #include "game/loops/game_state.h"
+#include "game/menus/save_screen.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/kit/call.h"

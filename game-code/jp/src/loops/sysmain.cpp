@@ -12,6 +12,7 @@
 #include "game/system/frame_timing.h"
 #include "game/loops/front_end.h"
 #include "game/loops/game_state.h"
+#include "game/menus/save_screen.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/text/glyph_raster.h"

@@ -68,6 +68,8 @@ inline constexpr Global<uint32_t> BehaviourSyncFlag{0x801806C4};
 // The counter the save image carries, and the adjustment the rules add to it when saving.
 inline constexpr Global<int32_t> CounterTotal{0x801A70E8};
 inline constexpr Global<int32_t> CounterPending{0x801A718C};
+// Which of three stick responses the character's pad control uses (0, 1 or 2); saves keep it.
+inline constexpr Global<uint8_t> MoveSpeedSetting{0x8018127D};
 inline constexpr Global<uint32_t> FrameStartStamp{0x801A30AC};
 inline constexpr Global<uint32_t> EventCounter{0x80153DF4};
 inline constexpr Global<uint32_t> EventDataBlocks{0x8015D7D8};

@@ -52,6 +52,7 @@
 #include "game/menus/info_overlay.h"
 #include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
+#include "game/menus/save_screen.h"
 #include "game/loops/process.h"
 #include "game/loops/sysmain.h"
 #include "game/system/mathutil.h"
@@ -95,6 +96,7 @@
     GAME_BEHAVIOUR_FUNCTION_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \
+    GAME_SAVE_SCREEN_FUNCTION_LIST(X) \
     GAME_INFO_OVERLAY_FUNCTION_LIST(X) \
     GAME_DEBUG_FUNCTION_LIST(X) \
     GAME_RULE_PREDICATE_LIST(X) \

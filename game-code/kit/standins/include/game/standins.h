@@ -43,13 +43,6 @@ void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
-// Menus and save screen.
-void func_80083EAC(uint8_t* rdram, recomp_context* ctx);  // pak summaries reset
-void func_80083F28(uint8_t* rdram, recomp_context* ctx);  // event of the first set flag
-void func_800831E0(uint8_t* rdram, recomp_context* ctx);  // save screen init
-void func_80083700(uint8_t* rdram, recomp_context* ctx);  // save screen frame
-void func_80083AD0(uint8_t* rdram, recomp_context* ctx);  // save screen teardown
-void func_80083E28(uint8_t* rdram, recomp_context* ctx);  // save screen requested state
 }
 
 namespace game::standins {
@@ -81,7 +74,6 @@ inline int count_calls(const char* name) {
 
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
-    int16_t flagged_event = -2;             // none set
     // Frames an actor body lives before it ends (0: for ever), frames the action coroutine
     // takes before it posts its end.
     int actor_frames = 0;
@@ -133,14 +125,7 @@ inline void reset() {
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
     X(0x800821A0, func_800821A0) \
-    X(0x80043DC0, func_80043DC0) \
-    /* Menus and save screen */ \
-    X(0x80083EAC, func_80083EAC) \
-    X(0x80083F28, func_80083F28) \
-    X(0x800831E0, func_800831E0) \
-    X(0x80083700, func_80083700) \
-    X(0x80083AD0, func_80083AD0) \
-    X(0x80083E28, func_80083E28)
+    X(0x80043DC0, func_80043DC0)
 // clang-format on
 
 #endif
