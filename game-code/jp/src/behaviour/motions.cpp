@@ -96,7 +96,7 @@ void func_8004EF90(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t flag_byte = a2(ctx) & 0xFFu;
     uint32_t id = sprite_id(kCharacterSpriteSet, word);
     c[BehaviourActor::motion_once] = 0u;
-    LastMotionStartFrame(rdram) = FrameCounter(rdram).get();
+    FrameStartStamp(rdram) = FrameCounter(rdram).get();
     // An attribute that cannot be read is taken as 0, so no kind or posture comes of it.
     uint16_t h = 0;
     if (!sprite_header(rdram, ctx, id, h)) {

@@ -18,7 +18,7 @@ inline constexpr uint32_t kCharacterSpriteSet = 1;
 inline constexpr uint32_t kSubstituteSprite = 0x2A0045u;
 inline constexpr int32_t kSubstituteVariant = 8;
 inline constexpr uint16_t kSubstituteMotion = 35;
-inline constexpr Global<uint32_t> LastMotionStartFrame{0x801A30AC};
+// A motion start stamps FrameStartStamp (game/loops/game_state.h) with FrameCounter.
 
 // Header attribute bits: several parts, animation kind (bits 1-3), the posture it ends in (bits 5-6).
 inline constexpr uint16_t kHeaderMultiPart = 0x1;
