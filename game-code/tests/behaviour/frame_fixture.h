@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/audio/sfx.h"
 #include "game/behaviour/area_geometry.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_logic.h"
@@ -54,6 +55,17 @@ protected:
         params = zeroed(84);
         CharacterParamsPointer(rdram) = params;
         for (uint32_t set = 0; set < 256; ++set) poke<uint8_t>(SpriteSetSizes + set, 4);
+        run(func_800B9CEC);
+    }
+    // The sound effects asked for since the last call, in order (the requests are taken back).
+    std::vector<int32_t> sounds() {
+        std::vector<int32_t> ids;
+        for (uint32_t i = 0; i < game::kSoundRequestCount; ++i) {
+            if (game::SoundRequests(rdram, i)[game::SoundRequest::flags] == 0u) break;
+            ids.push_back(static_cast<int32_t>(game::SoundSlots(rdram, i)[game::SoundSlot::soundId].get()));
+        }
+        run(func_800B9CEC);
+        return ids;
     }
     ~FrameTest() override {
         game::standins::reset();
