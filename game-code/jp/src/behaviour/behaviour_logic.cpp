@@ -46,8 +46,11 @@ void music_change(uint8_t* rdram, recomp_context* ctx) {
         BgmSequenceState(rdram) = 1u;
         BgmSequenceCounter(rdram) = 0u;
     }
-    const uint32_t c = BgmSequenceCounter(rdram);
-    auto step = [&](uint32_t after, auto action, uint32_t next) {
+    // The steps in turn, each on the counter as the one before left it: a step that ends
+    // counts the next one's first call in the same call.
+    auto step = [&](uint32_t state, uint32_t after, auto action, uint32_t next) {
+        if (BgmSequenceState(rdram) != state) return;
+        const uint32_t c = BgmSequenceCounter(rdram);
         if (c > after) {
             action();
             BgmSequenceState(rdram) = next;
@@ -56,19 +59,9 @@ void music_change(uint8_t* rdram, recomp_context* ctx) {
             BgmSequenceCounter(rdram) = c + 1;
         }
     };
-    switch (BgmSequenceState(rdram)) {
-        case 1:
-            step(60, [&] { call(AudioGeneral_PlayBGM, rdram, ctx, {34}); }, 2);
-            break;
-        case 2:
-            step(240, [&] { call(AudioGeneral_BGMFadeOut, rdram, ctx, {10}); }, 3);
-            break;
-        case 3:
-            step(10, [&] { call(AudioGeneral_PlayBGM, rdram, ctx, {22}); }, 0);
-            break;
-        default:
-            break;
-    }
+    step(1, 60, [&] { call(AudioGeneral_PlayBGM, rdram, ctx, {34}); }, 2);
+    step(2, 240, [&] { call(AudioGeneral_BGMFadeOut, rdram, ctx, {10}); }, 3);
+    step(3, 10, [&] { call(AudioGeneral_PlayBGM, rdram, ctx, {22}); }, 0);
 }
 
 void parameter_clock(uint8_t* rdram, recomp_context* ctx) {
