@@ -22,6 +22,8 @@
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/graphics/layers.h"
+#include "game/graphics/screen_state.h"
+#include "game/testing/game_image.h"
 #include "game/kit/heap.h"
 #include "game/loops/area_views.h"
 #include "game/loops/game_state.h"
@@ -201,6 +203,7 @@ void BM_BehavingActorsFrame(benchmark::State& state) {
     // Each blocking receive of the worker is one frame: the main thread's logic runs, the
     // draw lists are reset for the next, and the frame is handed back.
     int64_t budget = 0;
+    int32_t parts_drawn = 0;
     g.os.on_block = [&](uint32_t q) {
         if (q != queue || budget <= 0) return;
         --budget;
@@ -210,6 +213,7 @@ void BM_BehavingActorsFrame(benchmark::State& state) {
             total += cpu_ns() - start;
             ++frames;
         }
+        parts_drawn = DrawListCount1(g.rdram);
         g.run(func_80099768);
         start = cpu_ns();
         measuring = true;
@@ -224,6 +228,8 @@ void BM_BehavingActorsFrame(benchmark::State& state) {
         }
     }
     g.os.on_block = nullptr;
+    // Every part of every actor went to the draw list in each frame.
+    if (parts_drawn < static_cast<int32_t>(kActors * kParts)) state.SkipWithError("not every part was drawn");
     const double per_frame = frames > 0 ? total / static_cast<double>(frames) : 0.0;
     state.counters["frame_share_pct"] = 100.0 * per_frame / kFrameNs;
     state.counters["frame_us"] = per_frame / 1000.0;
