@@ -94,7 +94,10 @@ void func_80052508(uint8_t* rdram, recomp_context* ctx) {
     change(v1, a2(ctx));
     set_v0(ctx, v0 <= 60 ? 1 : (v1 <= 60 ? 2 : 0));
 }
-void func_80056848(uint8_t*, recomp_context* ctx) { record("interaction sprite", a0(ctx)); }
+void func_80056848(uint8_t* rdram, recomp_context* ctx) {
+    record("interaction sprite", a0(ctx));
+    if (answers().worker_step) answers().worker_step(rdram, ctx);
+}
 void func_8005C304(uint8_t*, recomp_context*) { record("fight contact"); }
 void func_8005CDBC(uint8_t*, recomp_context*) { record("fighters apart"); }
 

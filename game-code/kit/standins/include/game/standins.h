@@ -86,9 +86,15 @@ struct Answers {
     // takes before it posts its end.
     int actor_frames = 0;
     int coroutine_frames = 1;
-    // Run by every behaviour body once a frame, before it waits: who ("worker", "character",
+    // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
     // "actor", "coroutine") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
+    // Run by the interaction-sprite stand-in, which the worker calls in its step of the
+    // character's animation: a hook inside the worker's frame.
+    std::function<void(uint8_t*, recomp_context*)> worker_step;
+    // Run by the area objects' frame stand-in, which the main loop calls after the per-frame
+    // behaviour logic and before the frame's draw lists are rendered.
+    std::function<void(uint8_t*, recomp_context*)> world_frame;
 };
 inline Answers& answers() {
     static Answers a;
