@@ -4,7 +4,9 @@
 #include "game/audio/music.h"
 #include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_logic.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/loops/area_entry.h"
+#include "game/system/scheduler_clients.h"
 
 using namespace game;
 using sprite_test::show;
@@ -253,6 +255,22 @@ TEST_F(LogicTest, PartsTakeTheActorsPlacement) {
         EXPECT_EQ(g[GfxObject::order_key], 44);
     }
     EXPECT_FALSE(actor_flag_set(a, actor_flag::kStepped)) << "cleared after drawing";
+    // Each part goes to a draw list; with state bit 0x200 they are placed but not added.
+    struct Row {
+        int16_t state;
+        int32_t added;
+    };
+    for (const Row& r : {Row{0, 2}, Row{0x200, 0}}) {
+        SCOPED_TRACE(r.state);
+        run(func_80099768);
+        const int32_t before = DrawListCount1(rdram) + DrawListCount2(rdram);
+        GameStateFlags(rdram) = r.state;
+        a[BehaviourActor::x] = 30.0f + static_cast<float>(r.state);
+        logic();
+        EXPECT_EQ(DrawListCount1(rdram) + DrawListCount2(rdram) - before, r.added);
+        EXPECT_EQ(View<GfxObject>(rdram, a[BehaviourActor::gfx_objects])[GfxObject::pos(0)], a[BehaviourActor::x].get());
+    }
+    GameStateFlags(rdram) = int16_t{0};
 }
 
 TEST_F(LogicTest, StateBit2ChangesNothing) {
