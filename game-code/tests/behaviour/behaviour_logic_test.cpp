@@ -122,6 +122,22 @@ TEST_F(LogicTest, WallsSetTheBumpOnTheSideFaced) {
     }
 }
 
+// Drawn in one frame, the character's parts project in the next: the wall's push-out moves it
+// off the wall, its parts with it at the drawing.
+TEST_F(LogicTest, WallPushesTheCharacterOut) {
+    motion(30);
+    character()[BehaviourActor::flags] = actor_flag::kActive;
+    GfxBufferIndex(rdram) = 0;
+    logic();
+    GfxBufferIndex(rdram) = 1;
+    regions({{3, -20, 20, 20, kWall}});
+    logic();
+    EXPECT_EQ(character()[BehaviourActor::x], -2.0f) << "the box's high edge (5) onto the wall's low edge (3)";
+    EXPECT_EQ(character()[BehaviourActor::y], 0.0f);
+    EXPECT_EQ(View<GfxObject>(rdram, character()[BehaviourActor::gfx_objects])[GfxObject::pos(0)], -2.0f);
+    EXPECT_TRUE(actor_flag_set(character(), actor_flag::kBump));
+}
+
 TEST_F(LogicTest, ParameterClockAndTimers) {
     struct Row {
         const char* what;
