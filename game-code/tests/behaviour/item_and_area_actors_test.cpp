@@ -321,6 +321,32 @@ TEST_F(AreaActorsTest, ObjectWithoutADrawSlotNeverStrikes) {
     }
 }
 
+// Swinging, falling or lying (not stunned) an actor can be struck again: a strike ends a swing,
+// and adds to the count of a falling one without ending its fall.
+TEST_F(AreaActorsTest, StruckAgainWhileSwingingOrFalling) {
+    struct Row {
+        const char* what;
+        uint64_t state;
+        bool still_swinging, still_falling;
+    };
+    for (const Row& r : {Row{"swinging", actor_flag::kWallsOff, false, false}, Row{"falling", actor_flag::kBump, false, true}}) {
+        SCOPED_TRACE(r.what);
+        const Actor a = area_actor(8, kActorSet, 0.0f);
+        thrower(0, 0.0f);
+        a[BehaviourActor::glide_delay] = 1u;
+        a[BehaviourActor::start_y] = 0.0f;
+        a[BehaviourActor::motion_d] = 0.5f;
+        set_actor_flags(a, r.state);
+        View<WorldObject>(rdram, AreaObjectList(rdram))[WorldObject::state] = uint16_t{0};
+        run(func_80058E78);
+        EXPECT_TRUE(actor_flag_set(a, actor_flag::kStruck));
+        EXPECT_EQ(a[BehaviourActor::glide_delay], 2u);
+        EXPECT_EQ(actor_flag_set(a, actor_flag::kWallsOff), r.still_swinging);
+        EXPECT_EQ(actor_flag_set(a, actor_flag::kBump), r.still_falling);
+        a[BehaviourActor::flags] = 0;
+    }
+}
+
 TEST_F(AreaActorsTest, TurnsTowardTheCharacter) {
     const Actor a = area_actor(10, kActorSet, 0.0f);
     character()[BehaviourActor::x] = -100.0f;
