@@ -9,11 +9,15 @@
 #include "game/world/world_objects.h"
 
 using namespace game;
+using game::standins::answers;
 using game::standins::record;
 
 extern "C" {
 
-void func_8002A39C(uint8_t*, recomp_context*) { record("world objects"); }
+void func_8002A39C(uint8_t* rdram, recomp_context* ctx) {
+    record("world objects");
+    if (answers().world_frame) answers().world_frame(rdram, ctx);
+}
 void func_8002C2F8(uint8_t*, recomp_context*) { record("carried object"); }
 
 // The model's modes and lights come first: the frame's list is in fill mode where a model

@@ -15,6 +15,7 @@
 #include "game/loops/process.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
+#include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
 #include "game/world/debug_overlays.h"
 #include "game/system/sysmem.h"

@@ -27,6 +27,7 @@
 #include "game/audio/interface.h"
 #include "game/residents/fade_overlay.h"
 #include "game/residents/registry.h"
+#include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
 #include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"

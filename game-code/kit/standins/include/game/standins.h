@@ -16,9 +16,7 @@
 
 extern "C" {
 // Character behaviour.
-void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
-void func_8004D768(uint8_t* rdram, recomp_context* ctx);  // the worker thread's body
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
 void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
 void func_8005A9A0(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 24)
@@ -26,15 +24,17 @@ void func_8005ADB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, ar
 void func_80057E00(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 1)
 void func_80057AB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 1)
 void func_8004BB74(uint8_t* rdram, recomp_context* ctx);  // the action coroutine
-void func_8004EF90(uint8_t* rdram, recomp_context* ctx);  // start a character motion
-void func_8004F3E8(uint8_t* rdram, recomp_context* ctx);  // start an actor's animation
-void func_8005A144(uint8_t* rdram, recomp_context* ctx);  // the special reaction key
 void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
+void func_80052508(uint8_t* rdram, recomp_context* ctx);  // change the vital values, their state
+void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
+void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact test
+void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
 // Event actors.
 void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
 void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
 void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
 // Character and world.
+void func_800226F4(uint8_t* rdram, recomp_context* ctx);  // pad-driven actions of area (10, 7)
 void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
 void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
@@ -78,9 +78,15 @@ struct Answers {
     // takes before it posts its end.
     int actor_frames = 0;
     int coroutine_frames = 1;
-    // Run by every behaviour body once a frame, before it waits: who ("worker", "character",
+    // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
     // "actor", "coroutine") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
+    // Run by the interaction-sprite stand-in, which the worker calls in its step of the
+    // character's animation: a hook inside the worker's frame.
+    std::function<void(uint8_t*, recomp_context*)> worker_step;
+    // Run by the area objects' frame stand-in, which the main loop calls after the per-frame
+    // behaviour logic and before the frame's draw lists are rendered.
+    std::function<void(uint8_t*, recomp_context*)> world_frame;
 };
 inline Answers& answers() {
     static Answers a;
@@ -96,23 +102,23 @@ inline void reset() {
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
     /* Character behaviour */ \
-    X(0x8004DEA4, func_8004DEA4) \
     X(0x80059D48, func_80059D48) \
-    /* "Behaving actors in the frame: ..." */ \
-    X(0x8004D768, func_8004D768) \
-    X(0x8004EF90, func_8004EF90) \
-    X(0x8004F3E8, func_8004F3E8) \
-    X(0x8005A144, func_8005A144) \
     /* "Actions and behaviour bodies: ..." */ \
     X(0x8004A0B4, func_8004A0B4) \
     X(0x8004B770, func_8004B770) \
     X(0x8005A9A0, func_8005A9A0) \
     X(0x8005ADB8, func_8005ADB8) \
     X(0x8004BB74, func_8004BB74) \
+    X(0x80056848, func_80056848) \
+    X(0x8005C304, func_8005C304) \
+    X(0x8005CDBC, func_8005CDBC) \
     /* "The character's condition and choices: ..." */ \
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
     X(0x80056E88, func_80056E88) \
+    X(0x80052508, func_80052508) \
+    /* "Pad-driven character and moving world objects: ..." */ \
+    X(0x800226F4, func_800226F4) \
     /* Event actors */ \
     X(0x8000DDE0, func_8000DDE0) \
     X(0x8000DE84, func_8000DE84) \
