@@ -693,7 +693,7 @@ TEST_F(ClipTransitionTest, AroundAnActorsBands) {
     ASSERT_EQ(spawn(12), 0);
     const uint32_t body = give_body(12, 40.0f, 10.0f);
     const View<EventActorBody> b(rdram, body);
-    b[EventActorBody::drawn_parts] = uint16_t{2};
+    b[EventActorBody::drawn_parts] = 2;
     const uint32_t parts = b[EventActorBody::parts];
     // Part 0 spans y 10 + 30 - 40 .. 10 + 30; part 1 (y 0) spans -20 .. 10: low -20, high 40.
     poke<int32_t>(parts + 0x108, 30);

@@ -30,10 +30,8 @@ void func_8004EF90(uint8_t* rdram, recomp_context* ctx);  // start a character m
 void func_8004F3E8(uint8_t* rdram, recomp_context* ctx);  // start an actor's animation
 void func_8005A144(uint8_t* rdram, recomp_context* ctx);  // the special reaction key
 void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
-// Event actors.
-void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
-void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
-void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
+void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
+void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
 // Character and world.
 void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
@@ -89,6 +87,11 @@ struct Answers {
     // Run by every behaviour body once a frame, before it waits: who ("worker", "character",
     // "actor", "coroutine") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
+    // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
+    // parts it leaves drawn.
+    uint32_t behaving_actor = 0;
+    bool behaving_idle = false;
+    int16_t behaving_drawn_parts = 0;
 };
 inline Answers& answers() {
     static Answers a;
@@ -121,10 +124,9 @@ inline void reset() {
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
     X(0x80056E88, func_80056E88) \
-    /* Event actors */ \
-    X(0x8000DDE0, func_8000DDE0) \
-    X(0x8000DE84, func_8000DE84) \
-    X(0x80015B6C, func_80015B6C) \
+    /* "Actions and behaviour bodies: ..." */ \
+    X(0x80049A00, func_80049A00) \
+    X(0x8004A054, func_8004A054) \
     /* Character and world */ \
     X(0x8002A39C, func_8002A39C) \
     X(0x8002C2F8, func_8002C2F8) \
