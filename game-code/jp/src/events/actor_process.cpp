@@ -51,9 +51,12 @@ void skip_unhandled(uint8_t* rdram, recomp_context* ctx, GuestAddr actor) {
 
 namespace game {
 
+// A sprite figure lent to a behaving actor also has a bound record and may have a kind of
+// 3-41 (its own id): it is told apart by its held flag, so it still comes back.
 bool is_world_figure(uint8_t* rdram, GuestAddr body) {
     const Body b(rdram, body);
-    return is_world_figure_kind(b[EventActorBody::kind]) && b[EventActorBody::bound] != 0u;
+    return is_world_figure_kind(b[EventActorBody::kind]) && b[EventActorBody::bound] != 0u &&
+           (b[EventActorBody::flags] & body_flag::kActing) == 0;
 }
 
 }  // namespace game
