@@ -134,7 +134,8 @@ void func_8000E9F8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000F4B0(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     const uint32_t state = a[EventActor::state];
     if ((state & actor_state::kCounted) != 0) a[EventActor::limited_outstanding] -= 1.0f;
     if ((state & actor_state::kBusy) != 0 && EventScriptContext(rdram) != 0u) {

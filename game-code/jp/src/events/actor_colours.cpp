@@ -18,9 +18,10 @@ constexpr uint32_t kModePrim = gfx_flag::kPrimDepth, kModeNoDepth = gfx_flag::kN
 extern "C" {
 
 void func_8001292C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, kParts | cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 3, kParts | cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     body[EventActorBody::alpha] = static_cast<float>(first_part(rdram, body)[GfxObject::alpha].get());
     body[EventActorBody::alpha_speed] = c.fx(2);
     body[EventActorBody::flags] |= body_flag::kFading;
@@ -28,9 +29,10 @@ void func_8001292C(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800129FC(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, cmd::kBody | cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 3, cmd::kBody | cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     body[EventActorBody::alpha_speed] = 0.0f;
     body[EventActorBody::flags] &= static_cast<uint16_t>(~body_flag::kFading);
     const int16_t w = c.s(2);
@@ -55,9 +57,10 @@ void func_800129FC(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80013AFC(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 7, cmd::kNotLayer | cmd::kBody, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 7, cmd::kNotLayer | cmd::kBody, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     if (c.w[4] == 0xFFFF) {
         if (has_parts(body) && body[EventActorBody::sprites] != 0u) {
             call(func_800B3DBC, rdram, ctx, {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites), uint32_t{c.w[3]}});
@@ -76,9 +79,10 @@ void func_80013AFC(uint8_t* rdram, recomp_context* ctx) {
 
 // The first frame's run is copied only when it lies inside the block, as every later frame's.
 void func_80013C90(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 8, cmd::kBody, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 8, cmd::kBody, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     if (c.w[2] == 0) {
         body[EventActorBody::flags] &= static_cast<uint16_t>(~body_flag::kColourRuns);
         return set_v0(ctx, 0);

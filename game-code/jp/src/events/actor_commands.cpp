@@ -57,11 +57,12 @@ extern "C" {
 void func_80014BD4(uint8_t*, recomp_context* ctx) { set_f0(ctx, fixed88(static_cast<uint16_t>(a0(ctx)))); }
 
 void func_800131F4(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, kParts, c)) return set_v0(ctx, -1);
+    if (!take_command(rdram, ctx, self, 3, kParts, c)) return set_v0(ctx, -1);
     const GuestAddr other = static_cast<uint32_t>(call(func_8000D688, rdram, ctx, {uint32_t{c.w[2]}}));
     if (other == 0 || Actor(rdram, other)[EventActor::body] == 0u || !has_parts(body_of(rdram, Actor(rdram, other)))) return set_v0(ctx, -1);
-    const Body mine = body_of(rdram, Actor(rdram, a0(ctx))), theirs = body_of(rdram, Actor(rdram, other));
+    const Body mine = body_of(rdram, Actor(rdram, self)), theirs = body_of(rdram, Actor(rdram, other));
     const int32_t k1 = first_part(rdram, mine)[GfxObject::order_key];
     const int32_t k2 = first_part(rdram, theirs)[GfxObject::order_key];
     for_each_part(rdram, mine, [&](const Part& p) { p[GfxObject::order_key] = k2; });
@@ -70,60 +71,67 @@ void func_800131F4(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80012068(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, kParts, c)) return set_v0(ctx, -1);
+    if (!take_command(rdram, ctx, self, 4, kParts, c)) return set_v0(ctx, -1);
     const float s = load<float>(rdram, ActorScaleTable + 4u * c.w[2]);
-    set_scale(rdram, body_of(rdram, Actor(rdram, a0(ctx))), s, s);
+    set_scale(rdram, body_of(rdram, Actor(rdram, self)), s, s);
     set_v0(ctx, 0);
 }
 
 void func_80013398(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, kParts | cmd::kRecords, c)) return set_v0(ctx, -1);
-    for_each_part(rdram, body_of(rdram, Actor(rdram, a0(ctx))), [&](const Part& p) { p[GfxObject::order_key] = int32_t{c.w[2]}; });
+    if (!take_command(rdram, ctx, self, 3, kParts | cmd::kRecords, c)) return set_v0(ctx, -1);
+    for_each_part(rdram, body_of(rdram, Actor(rdram, self)), [&](const Part& p) { p[GfxObject::order_key] = int32_t{c.w[2]}; });
     set_v0(ctx, 0);
 }
 
 void func_80013F04(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, kParts, c)) return set_v0(ctx, -1);
-    set_scale(rdram, body_of(rdram, Actor(rdram, a0(ctx))), c.fx(2), c.fx(2));
+    if (!take_command(rdram, ctx, self, 3, kParts, c)) return set_v0(ctx, -1);
+    set_scale(rdram, body_of(rdram, Actor(rdram, self)), c.fx(2), c.fx(2));
     set_v0(ctx, 0);
 }
 
 void func_80013FEC(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, kParts, c)) return set_v0(ctx, -1);
-    set_scale(rdram, body_of(rdram, Actor(rdram, a0(ctx))), c.fx(2), c.fx(3));
+    if (!take_command(rdram, ctx, self, 4, kParts, c)) return set_v0(ctx, -1);
+    set_scale(rdram, body_of(rdram, Actor(rdram, self)), c.fx(2), c.fx(3));
     set_v0(ctx, 0);
 }
 
 void func_80015C30(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 7, 0, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
-    const Part self(rdram, a.addr());
+    if (!take_command(rdram, ctx, self, 7, 0, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
+    const Part own(rdram, a.addr());
     a[EventActor::fog_near] = c.f(1);
     a[EventActor::fog_far] = c.f(2);
-    for (uint32_t i = 0; i < 3; ++i) self[GfxObject::colour(i)] = static_cast<int16_t>(c.w[3 + i]);
-    self[GfxObject::alpha] = static_cast<int16_t>(c.w[6]);
+    for (uint32_t i = 0; i < 3; ++i) own[GfxObject::colour(i)] = static_cast<int16_t>(c.w[3 + i]);
+    own[GfxObject::alpha] = static_cast<int16_t>(c.w[6]);
     if (a[EventActor::fog_near] >= 1000.0f) a[EventActor::fog_near] = FogNearDefault(rdram).get();
     if (a[EventActor::fog_far] >= 1000.0f) a[EventActor::fog_far] = FogFarDefault(rdram).get();
     set_v0(ctx, 0);
 }
 
 void func_80015D74(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, 0, c)) return set_v0(ctx, -1);
+    if (!take_command(rdram, ctx, self, 3, 0, c)) return set_v0(ctx, -1);
     ProjectionNear(rdram) = trunc_w(c.f(1));
     ProjectionFar(rdram) = trunc_w(c.f(2));
     set_v0(ctx, 0);
 }
 
 void func_80014A80(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, cmd::kNotLayer | cmd::kBody, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 4, cmd::kNotLayer | cmd::kBody, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     if (c.w[2] == 0) {
         body[EventActorBody::flags] |= body_flag::kSilent;
     } else {

@@ -154,7 +154,8 @@ void draw_model(uint8_t* rdram, recomp_context* ctx, const Actor& a) {
 extern "C" {
 
 void func_80010AC8(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const uint16_t flags = body[EventActorBody::flags];
     if ((flags & body_flag::kReleased) != 0 || !has_parts(body)) return;
     if ((flags & body_flag::kSilent) == 0 && (flags & body_flag::kAnimating) != 0 && body[EventActorBody::sprites] != 0u) play_cues(rdram, ctx, body);
@@ -187,7 +188,8 @@ void func_80010AC8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80014F38(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     const int32_t id = a[EventActor::id];
     if (id == kViewActorId) return draw_view(rdram, ctx, a);
     if (is_drawn_model(id)) draw_model(rdram, ctx, a);

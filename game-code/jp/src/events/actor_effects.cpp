@@ -124,8 +124,9 @@ void func_8000E7E4(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000FCD8(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
-    call(func_8000FE48, rdram, ctx, {a0(ctx)});
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
+    call(func_8000FE48, rdram, ctx, {self});
     const double step = half_step(rdram);
     for_each_part(rdram, body, [&](const Part& p) {
         for (uint32_t axis = 0; axis < 3; ++axis) {
@@ -136,14 +137,16 @@ void func_8000FCD8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000FE48(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     for (uint32_t axis = 0; axis < 3; ++axis) {
         accelerate(rdram, body, EventActorBody::spin(axis), EventActorBody::target_spin(axis), EventActorBody::spin_acceleration(axis));
     }
 }
 
 void func_80010150(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const float speed = body[EventActorBody::alpha_speed];
     float alpha = body[EventActorBody::alpha] + speed * FrameStep(rdram);
     if (speed > 0.0f && static_cast<double>(alpha) > FadeInLimit(rdram)) {
@@ -161,7 +164,8 @@ void func_80010150(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80010460(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const uint32_t k = a1(ctx) != 0 ? 1u : 0u;
     const SwayConstants& c = kSwayConstants[k];
     float phase = body[EventActorBody::sway_phase(k)] + body[EventActorBody::sway_speed(k)] * FrameStep(rdram);
@@ -176,7 +180,8 @@ void func_80010460(uint8_t* rdram, recomp_context* ctx) {
 
 // A cycle of period 0 would never leave its loop: it takes one step a frame.
 void func_80010734(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     body[EventActorBody::cycle_timer] = static_cast<float>(static_cast<double>(body[EventActorBody::cycle_timer]) - half_step(rdram));
     while (body[EventActorBody::cycle_timer] < 0.0f) {
         uint32_t step = body[EventActorBody::cycle_step];
@@ -194,7 +199,8 @@ void func_80010734(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800108B8(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     body[EventActorBody::run_timer] = static_cast<float>(static_cast<double>(body[EventActorBody::run_timer]) - half_step(rdram));
     bool changed = false;
     while (body[EventActorBody::run_timer] <= 0.0f) {
@@ -215,7 +221,8 @@ void func_800108B8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80011040(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const GuestAddr record = body[EventActorBody::text];
     if (record == 0) return;
     const View<EventTextRecord> text(rdram, record);
@@ -248,9 +255,10 @@ void func_80011040(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000F624(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
-    call(func_8000F9D0, rdram, ctx, {a0(ctx)});
+    call(func_8000F9D0, rdram, ctx, {self});
     const float step = FrameStep(rdram);
     float v[3];
     for (uint32_t axis = 0; axis < 3; ++axis) v[axis] = body[EventActorBody::velocity(axis)];
@@ -277,7 +285,8 @@ void func_8000F624(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000F9D0(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     for (uint32_t axis = 0; axis < 3; ++axis) {
         accelerate(rdram, body, EventActorBody::velocity(axis), EventActorBody::target_velocity(axis), EventActorBody::velocity_acceleration(axis));
     }

@@ -48,9 +48,10 @@ void store_action(const Body& body, const ActorCommand& c) {
 extern "C" {
 
 void func_8001173C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 6, cmd::kNotLayer | cmd::kBody | cmd::kParts, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 6, cmd::kNotLayer | cmd::kBody | cmd::kParts, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     if (body[EventActorBody::sprites] == 0u) return set_v0(ctx, -1);
     const uint16_t motion = c.w[5] == 0xFFFF ? c.w[2] : static_cast<uint16_t>(call(func_80056E88, rdram, ctx, {uint32_t{c.w[2]}, 1u}));
@@ -82,9 +83,10 @@ void func_8001173C(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80011B88(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, cmd::kBody, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 4, cmd::kBody, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     a[EventActor::state] |= actor_state::kBusy;
     store_action(body, c);
@@ -93,9 +95,10 @@ void func_80011B88(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80014228(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, cmd::kBody, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 4, cmd::kBody, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     store_action(body, c);
     if (c.w[1] == 0xE000) {

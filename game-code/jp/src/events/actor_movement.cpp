@@ -22,9 +22,10 @@ void keep_own_rotation(const Part& p) { p[GfxObject::flags] = (p[GfxObject::flag
 extern "C" {
 
 void func_80011F7C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 5, cmd::kBody, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 5, cmd::kBody, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     for (uint32_t axis = 0; axis < 3; ++axis) body[EventActorBody::velocity(axis)] = c.fx(2 + axis);
     body[EventActorBody::depth] = 0.0f;
@@ -33,9 +34,10 @@ void func_80011F7C(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800145D4(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 5, cmd::kBody, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 5, cmd::kBody, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const float n = static_cast<float>(c.w[4] == 0 ? 1 : c.w[4]);
     const float target = c.fx(3);
     const uint16_t code = c.w[2];
@@ -63,9 +65,10 @@ void func_800145D4(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80013474(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, kParts, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 4, kParts, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     stop_velocity(body);
     const bool layer = is_layer_actor(a[EventActor::id]);
@@ -78,9 +81,10 @@ void func_80013474(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800140D8(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 5, kParts, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 5, kParts, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     stop_velocity(body);
     for_each_part(rdram, body, [&](const Part& p) {
         for (uint32_t axis = 0; axis < 3; ++axis) p[GfxObject::pos(axis)] = c.fx(2 + axis);
@@ -89,9 +93,10 @@ void func_800140D8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80012634(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 5, cmd::kBody | cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 5, cmd::kBody | cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     for (uint32_t axis = 0; axis < 3; ++axis) body[EventActorBody::spin(axis)] = c.fx(2 + axis);
     body[EventActorBody::flags] |= body_flag::kSpinning;
     for_each_part(rdram, body, keep_own_rotation);
@@ -99,9 +104,10 @@ void func_80012634(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80012798(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 5, kParts | cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 5, kParts | cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     for (uint32_t axis = 0; axis < 3; ++axis) body[EventActorBody::spin(axis)] = 0.0f;
     body[EventActorBody::flags] &= static_cast<uint16_t>(~body_flag::kSpinning);
     for_each_part(rdram, body, [&](const Part& p) {
@@ -112,9 +118,10 @@ void func_80012798(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80012E7C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 6, cmd::kBody | cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 6, cmd::kBody | cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const uint16_t axes = c.w[2], size = c.w[3], period = c.w[4];
     const bool horizontal = axes < 2, vertical = (axes & 0xFFFD) == 0;
     set_v0(ctx, 0);

@@ -64,7 +64,8 @@ bool is_world_figure(uint8_t* rdram, GuestAddr body) {
 extern "C" {
 
 void func_8000DDE0(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     a[EventActor::state] = 0u;
     a[EventActor::id] = EventActorSpawnId(rdram).get();
     a[EventActor::last_command] = int16_t{-1};
@@ -109,7 +110,8 @@ void func_8000DE84(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000E524(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr drawn = frame.addr(16);
@@ -163,7 +165,8 @@ void func_8000F53C(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8000F598(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     if (!has_parts(body) || body[EventActorBody::sprites] == 0u) return;
     const int32_t drawn = call(func_800B2748, rdram, ctx, {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites)});
     if (drawn < 0) {
@@ -174,14 +177,16 @@ void func_8000F598(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80015BD0(uint8_t* rdram, recomp_context* ctx) {
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    const GuestAddr self = a0(ctx);
+    const Body body = body_of(rdram, Actor(rdram, self));
     body[EventActorBody::alpha] = 0.0f;
     body[EventActorBody::alpha_speed] = 0.0f;
     if (has_parts(body)) first_part(rdram, body)[GfxObject::alpha] = int16_t{0};
 }
 
 void func_8000E3D4(uint8_t* rdram, recomp_context* ctx) {
-    const Body b(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Body b(rdram, self);
     b[EventActorBody::flags] = uint16_t{0};
     b[EventActorBody::kind] = uint16_t{0xFFFF};
     b[EventActorBody::palette] = int16_t{-1};

@@ -132,9 +132,10 @@ GuestAddr model_node(uint8_t* rdram, recomp_context* ctx, GuestAddr entry, bool 
 extern "C" {
 
 void func_800111E8(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 6, cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 6, cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     for (uint32_t axis = 0; axis < 3; ++axis) a[EventActor::pos(axis)] = c.f(2 + axis);
     a[EventActor::palette] = c.w[5];
     const GuestAddr body_addr = fresh_body(rdram, ctx, a);
@@ -160,18 +161,19 @@ void func_800111E8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80014C70(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
-    const Part self(rdram, a.addr());
+    const Part own(rdram, a.addr());
     body[EventActorBody::parts] = a.addr();
     call(func_80099E2C, rdram, ctx, {a.addr()});
-    for (uint32_t axis = 0; axis < 3; ++axis) self[GfxObject::pos(axis)] = a[EventActor::pos(axis)].get();
+    for (uint32_t axis = 0; axis < 3; ++axis) own[GfxObject::pos(axis)] = a[EventActor::pos(axis)].get();
     const int32_t id = a[EventActor::id];
     if (id == kPivotActorId || id == kViewActorId) {
         a[EventActor::fog_near] = DefaultFogNear(rdram).get();
         a[EventActor::fog_far] = kViewFogFar;
-        for (uint32_t i = 0; i < 3; ++i) self[GfxObject::colour(i)] = int16_t{0};
-        self[GfxObject::alpha] = int16_t{255};
+        for (uint32_t i = 0; i < 3; ++i) own[GfxObject::colour(i)] = int16_t{0};
+        own[GfxObject::alpha] = int16_t{255};
         return;
     }
     if (!is_drawn_model(id)) return;
@@ -192,7 +194,8 @@ void func_80014C70(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80015B6C(uint8_t* rdram, recomp_context* ctx) {
-    const Actor a(rdram, a0(ctx));
+    const GuestAddr self = a0(ctx);
+    const Actor a(rdram, self);
     if (a[EventActor::body] == 0u) return;
     const Body body = body_of(rdram, a);
     body[EventActorBody::alpha] = 255.0f;
@@ -201,9 +204,10 @@ void func_80015B6C(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800124B8(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, cmd::kNotLayer | cmd::kRecords, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 4, cmd::kNotLayer | cmd::kRecords, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const float x = c.f(2), y = c.f(3) + AreaReferenceZ(rdram);
     a[EventActor::pos(0)] = x;
     a[EventActor::pos(1)] = y;
@@ -219,9 +223,10 @@ void func_800124B8(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_80012164(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, cmd::kNotLayer | cmd::kBody | cmd::kParts, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 4, cmd::kNotLayer | cmd::kBody | cmd::kParts, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     const uint16_t attribute = body[EventActorBody::motion_attribute];
     static constexpr uint32_t kModes[4] = {1, 2, 0, 0};
     const uint32_t mode = (attribute & 0x10) != 0 ? 3 : kModes[(attribute & 0x60) >> 5];
@@ -243,9 +248,10 @@ void func_80012164(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800123AC(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, cmd::kNotLayer | cmd::kBody, c)) return set_v0(ctx, -1);
-    const Body body = body_of(rdram, Actor(rdram, a0(ctx)));
+    if (!take_command(rdram, ctx, self, 3, cmd::kNotLayer | cmd::kBody, c)) return set_v0(ctx, -1);
+    const Body body = body_of(rdram, Actor(rdram, self));
     body[EventActorBody::flags] |= body_flag::kReleased;
     const uint16_t kind = body[EventActorBody::kind];
     const GuestAddr bound = body[EventActorBody::bound];

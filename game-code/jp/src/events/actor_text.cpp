@@ -78,8 +78,9 @@ GuestAddr temp_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t bytes) {
 extern "C" {
 
 void func_80011A0C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 3, cmd::kNotLayer, c)) return set_v0(ctx, -1);
+    if (!take_command(rdram, ctx, self, 3, cmd::kNotLayer, c)) return set_v0(ctx, -1);
     GuestAddr block = 0;
     const GuestAddr source = load_text(rdram, ctx, c.w[2], block);
     if (block == 0) return set_v0(ctx, 0);
@@ -91,9 +92,10 @@ void func_80011A0C(uint8_t* rdram, recomp_context* ctx) {
 
 // A failed allocation answers -1 and frees what this command took.
 void func_80013624(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 4, cmd::kMasterOnly | cmd::kBody, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 4, cmd::kMasterOnly | cmd::kBody, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     GuestAddr record = body[EventActorBody::text];
     if (record == 0) {
@@ -139,9 +141,10 @@ void func_80013624(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800139B8(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr self = a0(ctx);
     ActorCommand c;
-    if (!take_command(rdram, ctx, a0(ctx), 1, cmd::kMasterOnly | cmd::kBody, c)) return set_v0(ctx, -1);
-    const Actor a(rdram, a0(ctx));
+    if (!take_command(rdram, ctx, self, 1, cmd::kMasterOnly | cmd::kBody, c)) return set_v0(ctx, -1);
+    const Actor a(rdram, self);
     const Body body = body_of(rdram, a);
     if ((body[EventActorBody::flags] & body_flag::kText) == 0) return set_v0(ctx, -1);
     call(func_800B82D8, rdram, ctx, {a.addr()});
