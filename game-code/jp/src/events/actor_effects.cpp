@@ -41,9 +41,13 @@ bool copy_colour_run(uint8_t* rdram, recomp_context* ctx, GuestAddr block, int64
     return true;
 }
 
+}  // namespace
+
+namespace game {
+
 // A line as a format with the percentage as its one value: only the first integer conversion
 // takes it, "%%" stays a percent sign, and every other conversion prints as written.
-std::string line_format(const char* line, bool& takes_value) {
+std::string event_text_format(const char* line, bool& takes_value) {
     std::string out;
     takes_value = false;
     for (const char* p = line; *p != 0; ++p) {
@@ -70,10 +74,6 @@ std::string line_format(const char* line, bool& takes_value) {
     }
     return out;
 }
-
-}  // namespace
-
-namespace game {
 
 void list_by_alpha(uint8_t* rdram, const Part& part, float alpha) {
     if (AreaViewMode(rdram) != 3) return;
@@ -241,7 +241,7 @@ void func_80011040(uint8_t* rdram, recomp_context* ctx) {
             char raw[kTextLineBytes];
             for (uint32_t j = 0; j < kTextLineBytes; ++j) raw[j] = static_cast<char>(load<uint8_t>(rdram, buffer + j));
             bool takes_value = false;
-            const std::string f = line_format(raw, takes_value);
+            const std::string f = event_text_format(raw, takes_value);
             const uint32_t length = static_cast<uint32_t>(std::min<size_t>(f.size(), 2 * kTextLineBytes - 1));
             for (uint32_t j = 0; j < length; ++j) store<uint8_t>(rdram, format + j, static_cast<uint8_t>(f[j]));
             store<uint8_t>(rdram, format + length, uint8_t{0});

@@ -4,6 +4,8 @@
 #ifndef GAME_EVENTS_EVENT_ACTORS_H
 #define GAME_EVENTS_EVENT_ACTORS_H
 
+#include <string>
+
 #include "game/events/actor_slots.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/guest.h"
@@ -65,6 +67,11 @@ inline constexpr uint32_t kPaletteColours = 256;  // a part's palette block
 inline constexpr uint32_t kTextLineBytes = 96;
 inline constexpr uint32_t kTextLinesMax = 15;     // what the 64-byte line list holds
 inline constexpr float kTextSpriteWidth = 256.0f, kTextSpriteHeight = 168.0f;
+
+// A text-sprite line as the format it is printed with, the completion percentage its one value:
+// only the first integer conversion takes it, "%%" stays a percent sign, every other conversion
+// prints as written. `takes_value` tells whether one does.
+std::string event_text_format(const char* line, bool& takes_value);
 
 // 8.8 fixed point as the command words carry it (negative multiples of 256 read 1.0 low).
 float fixed88(uint16_t word);
