@@ -18,6 +18,7 @@
 #include "game/graphics/screen_state.h"
 #include "game/loops/area_views.h"
 #include "game/loops/status_screen.h"
+#include "game/resources/model_matrices.h"
 #include "game/resources/sprite_assets.h"
 #include "game/system/mtxutil.h"
 #include "game/system/scheduler_clients.h"
@@ -49,6 +50,8 @@ protected:
         run(func_80099768);
         run(func_800ACE50);
         run(func_800A6440);
+        run(func_800AF060, {16});  // the model matrix pool and this frame's half
+        run(func_800AFB28);
         ClipRect.x1(rdram) = 320.0f;
         ClipRect.y1(rdram) = 240.0f;
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;
