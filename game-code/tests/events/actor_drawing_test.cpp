@@ -267,6 +267,23 @@ TEST_F(ActorDrawingTest, TextSpriteShowsItsLines) {
     EXPECT_EQ(run(func_800139B8, {master}), -1);  // no text sprite
 }
 
+// A released master actor takes its text sprite with it: the sprite's images go back to the
+// game heap.
+TEST_F(ActorDrawingTest, ReleasedMasterActorFreesItsTextSprite) {
+    event_text({"HELLO"});
+    const uint32_t master = set_up(kMasterActorId);
+    const int32_t free_before = run(SysMem_GetFreeSpace);
+    queue(kMasterActorId, {0xC020, 0, 0, 0});
+    update(master);
+    ASSERT_NE(body(master)[EventActorBody::text], 0u);
+    EXPECT_LT(run(SysMem_GetFreeSpace), free_before);
+    queue(kMasterActorId, {0xC012, 0xFFFF, 0});
+    update(master);
+    update(master);
+    EXPECT_EQ(find(kMasterActorId), 0u);
+    EXPECT_EQ(run(SysMem_GetFreeSpace), free_before);
+}
+
 TEST_F(ActorDrawingTest, TextTableSetFollowsTheScriptKey) {
     struct Row {
         int16_t key;

@@ -3,6 +3,7 @@
 // moves and draws the figure.
 #include "game/events/actor_commands.h"
 #include "game/events/event_actors.h"
+#include "game/events/script.h"
 #include "game/events/temp_heap.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
@@ -118,7 +119,9 @@ void func_8000E524(uint8_t* rdram, recomp_context* ctx) {
     store<int16_t>(rdram, drawn, int16_t{0});
     if (call(func_8004A054, rdram, ctx, {body[EventActorBody::bound].get(), drawn}) == 0) return set_v0(ctx, -1);
     if (call(func_80031AC8, rdram, ctx) != -2) {
-        call(func_800B2CBC, rdram, ctx, {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites), 2u});
+        if (has_parts(body) && body[EventActorBody::sprites] != 0u) {
+            call(func_800B2CBC, rdram, ctx, {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites), 2u});
+        }
         call(func_80031728, rdram, ctx);
         body[EventActorBody::action] = uint16_t{0xE007};
         a[EventActor::state] |= actor_state::kBusy;
@@ -154,9 +157,11 @@ void func_8000E678(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, 0);
 }
 
+// The master actor's text sprite goes with it, as the event's teardown frees it.
 void func_8000F53C(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr actor = a0(ctx);
     const Body body = body_of(rdram, Actor(rdram, actor));
+    if ((body[EventActorBody::flags] & body_flag::kText) != 0) call(func_800B82D8, rdram, ctx, {actor});
     if (has_parts(body) && body[EventActorBody::sprites] != 0u) {
         call(func_800B1C10, rdram, ctx,
              {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites), uint32_t{body[EventActorBody::part_count].get()}});

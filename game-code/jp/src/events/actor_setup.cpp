@@ -110,6 +110,9 @@ void set_up_sprite_figure(uint8_t* rdram, recomp_context* ctx, const Actor& a, c
     }
 }
 
+// A model entry lies in the game's memory (the lists are game data).
+bool entry_in_ram(GuestAddr entry) { return in_console_ram(entry) && in_console_ram(entry + ModelEntry::kSize - 1); }
+
 // One node of a model's chain, or 0 when its heap has no room.
 GuestAddr model_node(uint8_t* rdram, recomp_context* ctx, GuestAddr entry, bool event_heap) {
     const GuestAddr node = event_heap ? temp_alloc(rdram, ctx, ModelNode::kSize)
@@ -178,15 +181,15 @@ void func_80014C70(uint8_t* rdram, recomp_context* ctx) {
     }
     if (!is_drawn_model(id)) return;
     GuestAddr entry = load<uint32_t>(rdram, ModelEntryLists + 4u * static_cast<uint32_t>(id - kPivotActorId));
-    if (entry == 0) {
-        warn("event model 0x%04X: no entry list, nothing drawn", id);
+    if (!entry_in_ram(entry)) {
+        warn("event model 0x%04X: entry list at 0x%08X is not in memory, nothing drawn", id, entry);
         return;
     }
     GuestAddr node = model_node(rdram, ctx, entry, true);
     body[EventActorBody::sprites] = node;
     for (uint32_t n = 1; node != 0 && n < kMaxModelNodes; ++n) {
         entry += ModelEntry::kSize;
-        if (View<ModelEntry>(rdram, entry)[ModelEntry::model] == kModelEntryEnd) break;
+        if (!entry_in_ram(entry) || View<ModelEntry>(rdram, entry)[ModelEntry::model] == kModelEntryEnd) break;
         const GuestAddr next = model_node(rdram, ctx, entry, false);
         View<ModelNode>(rdram, node)[ModelNode::next] = next;
         node = next;
