@@ -4,6 +4,7 @@
 #include "events/actor_test_support.h"
 #include "game/audio/sfx.h"
 #include "game/resources/model_matrices.h"
+#include "game/testing/text_fixture.h"
 
 using namespace game;
 using namespace game::testing;
@@ -265,6 +266,26 @@ TEST_F(ActorDrawingTest, TextSpriteShowsItsLines) {
     EXPECT_EQ(run(func_800139B8, {master}), -1);  // nothing queued
     queue(kMasterActorId, {0xC021});
     EXPECT_EQ(run(func_800139B8, {master}), -1);  // no text sprite
+}
+
+// A line with a conversion shows the completion percentage: the sprite's images come out as
+// those of the line written with the number, and unlike those of another number.
+TEST_F(ActorDrawingTest, TextSpritePrintsThePercentage) {
+    install_text_fixture(rdram, ctx);
+    CompletionPercent(rdram) = 42;
+    const uint32_t master = set_up(kMasterActorId);
+    body(master)[EventActorBody::flags] |= body_flag::kShown;
+    auto images = [&](const std::string& line) {
+        event_text({line});
+        queue(kMasterActorId, {0xC020, 0, 0, 0});
+        update(master);
+        const View<GfxObject> sprite(rdram, View<EventTextRecord>(rdram, body(master)[EventActorBody::text])[EventTextRecord::sprite]);
+        return std::pair{hash_guest(rdram, sprite[GfxObject::buf_block(0)], 256 * 168), hash_guest(rdram, sprite[GfxObject::buf_block(1)], 256 * 168)};
+    };
+    const auto with_value = images("RATE %d%%"), written = images("RATE 42%"), other = images("RATE 43%"), blank = images("");
+    EXPECT_EQ(with_value, written);
+    EXPECT_NE(with_value, other);
+    EXPECT_NE(with_value, blank);
 }
 
 // A released master actor takes its text sprite with it: the sprite's images go back to the
