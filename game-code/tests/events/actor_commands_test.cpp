@@ -64,7 +64,9 @@ TEST_F(ActorCommandsTest, EveryHandlerTakesItsWordsAndKnowsWhoItIsFor) {
         check(figure, r.words - 1, true, "short");
         if ((r.who & L) != 0) check(layer, r.words, true, "layer object");
         check(bare, r.words, (r.who & (B | F)) != 0, "no body");
-        if ((r.who & (B | F)) != 0) EXPECT_EQ(act(bare)[EventActor::body], 0u);
+        if ((r.who & (B | F)) != 0) {
+            EXPECT_EQ(act(bare)[EventActor::body], 0u);
+        }
         run(func_8000D74C, {figure});
         if (act(bare)[EventActor::body] != 0u) {  // 0xC002 and 0xC018 made one: start bare again
             run(func_8000D74C, {bare});

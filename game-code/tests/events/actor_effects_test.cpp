@@ -228,8 +228,8 @@ TEST_F(ActorEffectsTest, ColourRunsStayInsideThePaletteBlock) {
         queue(5, {0xC030, 5, 1, r.to, r.from, r.length, static_cast<uint16_t>(r.stride), r.frames});
         for (int f = 0; f < 6; ++f) update(a);
         for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(peek<uint16_t>(kBlock + 2 * (kPaletteColours + i)), 0xEEEE);
-        for (uint32_t i = 0; i < kPaletteColours; ++i) {
-            if (r.to == 250 || r.from == 252) EXPECT_EQ(colour(i), 0x100 + i) << i;
+        if (r.to == 250 || r.from == 252) {  // the command's own first copy is refused too
+            for (uint32_t i = 0; i < kPaletteColours; ++i) EXPECT_EQ(colour(i), 0x100 + i) << i;
         }
     }
     queue(5, {0xC030, 5, 0, 0, 0, 0, 0, 0});

@@ -120,13 +120,12 @@ inline void reset() {
     X(0x8005A9A0, func_8005A9A0) \
     X(0x8005ADB8, func_8005ADB8) \
     X(0x8004BB74, func_8004BB74) \
+    X(0x80049A00, func_80049A00) \
+    X(0x8004A054, func_8004A054) \
     /* "The character's condition and choices: ..." */ \
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
     X(0x80056E88, func_80056E88) \
-    /* "Actions and behaviour bodies: ..." */ \
-    X(0x80049A00, func_80049A00) \
-    X(0x8004A054, func_8004A054) \
     /* Character and world */ \
     X(0x8002A39C, func_8002A39C) \
     X(0x8002C2F8, func_8002C2F8) \
