@@ -23,7 +23,7 @@ namespace {
 constexpr uint16_t kCueFirst = 0x4000, kCueSecond = 0x8000;
 constexpr uint32_t kCuePan = 63;
 constexpr double kCueFreeRangeX = 160.0, kCueScale = 32768.0;
-constexpr uint32_t kMaxModelNodes = 4096;  // more than any model has; a looping chain ends there
+constexpr uint32_t kMaxModelNodes = 64;  // what the set-up builds at most; a looping chain ends there
 
 // Rotation about Z, then Y, then X, as every placement of the actors does it.
 void rotate_zyx(uint8_t* rdram, recomp_context* ctx, float x, float y, float z) {

@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint32_t kDefaultPaletteParam = 0x42;  // the character's parameter 33
 constexpr float kViewFogFar = 996.0f;
-constexpr uint32_t kMaxModelNodes = 4096;
+constexpr uint32_t kMaxModelNodes = 64;  // more than any model has: a list without its end stops there
 
 GuestAddr temp_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t bytes) {
     return static_cast<uint32_t>(call(TempHeap_Alloc, rdram, ctx, {bytes}));
@@ -187,9 +187,13 @@ void func_80014C70(uint8_t* rdram, recomp_context* ctx) {
     }
     GuestAddr node = model_node(rdram, ctx, entry, true);
     body[EventActorBody::sprites] = node;
-    for (uint32_t n = 1; node != 0 && n < kMaxModelNodes; ++n) {
+    for (uint32_t n = 1; node != 0; ++n) {
         entry += ModelEntry::kSize;
         if (!entry_in_ram(entry) || View<ModelEntry>(rdram, entry)[ModelEntry::model] == kModelEntryEnd) break;
+        if (n == kMaxModelNodes) {
+            warn("event model 0x%04X: entry list without its end, %u nodes kept", id, kMaxModelNodes);
+            break;
+        }
         const GuestAddr next = model_node(rdram, ctx, entry, false);
         View<ModelNode>(rdram, node)[ModelNode::next] = next;
         node = next;
