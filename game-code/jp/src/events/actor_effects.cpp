@@ -19,6 +19,8 @@ using namespace game;
 
 namespace {
 
+constexpr uint32_t kTextClearedColour = 16;  // the text sprite's paper shows through
+
 double half_step(uint8_t* rdram) { return static_cast<double>(FrameStep(rdram).get()) * 0.5; }
 
 // Speed towards its target by the acceleration, clamped there (the acceleration then ends).
@@ -249,7 +251,7 @@ void func_80011040(uint8_t* rdram, recomp_context* ctx) {
         }
     }
     const GuestAddr palette = Part(rdram, sprite)[GfxObject::palette];
-    if (palette != 0) store<uint16_t>(rdram, palette + 0x20, uint16_t{0});
+    if (palette != 0) store<uint16_t>(rdram, palette + 2 * kTextClearedColour, uint16_t{0});
     call(func_8001ACDC, rdram, ctx, {sprite});
     call(func_8001ADBC, rdram, ctx, {sprite});
 }

@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint32_t kDefaultPaletteParam = 0x42;  // the character's parameter 33
 constexpr float kViewFogFar = 996.0f;
+constexpr uint16_t kFigureCameraMask = 32;
 constexpr uint32_t kMaxModelNodes = 64;  // more than any model has: a list without its end stops there
 
 GuestAddr temp_alloc(uint8_t* rdram, recomp_context* ctx, uint32_t bytes) {
@@ -96,8 +97,8 @@ void set_up_sprite_figure(uint8_t* rdram, recomp_context* ctx, const Actor& a, c
                 p[GfxObject::pos(1)] = static_cast<float>(static_cast<double>(y + ground) + static_cast<double>(z) * 4.0);
                 p[GfxObject::order_key] = trunc_w(60.0f - z);
                 p[GfxObject::pos(2)] = 0.0f;
-                p[GfxObject::flags] = 0x0Cu;
-                p[GfxObject::cameraMask] = uint16_t{32};
+                p[GfxObject::flags] = gfx_flag::kScreenPlaced | gfx_flag::kBilinear;
+                p[GfxObject::cameraMask] = kFigureCameraMask;
             }
         }
     }
