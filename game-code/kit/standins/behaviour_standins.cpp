@@ -104,6 +104,20 @@ void func_8005CDBC(uint8_t*, recomp_context*) { record("fighters apart"); }
 // Character and world: the pad-driven actions of area (10, 7).
 void func_800226F4(uint8_t*, recomp_context* ctx) { record("pad actions", a0(ctx)); }
 
+// Lending an event figure: the fixture's behaving actor (0: none could be taken), with the
+// arguments recorded; asking after it: the fixture's answer and parts drawn.
+void func_80049A00(uint8_t* rdram, recomp_context* ctx) {
+    record("behaving actor from figure", a0(ctx), a1(ctx), a2(ctx));
+    record("behaving actor options", a3(ctx), stack_arg(rdram, ctx, 0), stack_arg(rdram, ctx, 1));
+    record("behaving actor look", stack_arg(rdram, ctx, 2), stack_arg(rdram, ctx, 3), stack_arg(rdram, ctx, 4));
+    set_v0_u(ctx, answers().behaving_actor);
+}
+void func_8004A054(uint8_t* rdram, recomp_context* ctx) {
+    record("behaving actor idle", a0(ctx));
+    if (a1(ctx) != 0) game::store<int16_t>(rdram, a1(ctx), answers().behaving_drawn_parts);
+    set_v0(ctx, answers().behaving_idle ? 1 : 0);
+}
+
 // The exit hand-over is reset unless a scene has claimed it (0xFE).
 void func_80059D48(uint8_t* rdram, recomp_context*) {
     record("exit hand-over reset");

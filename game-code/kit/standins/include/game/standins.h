@@ -29,10 +29,8 @@ void func_80052508(uint8_t* rdram, recomp_context* ctx);  // change the vital va
 void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
 void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact test
 void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
-// Event actors.
-void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
-void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
-void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
+void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
+void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
 // Character and world.
 void func_800226F4(uint8_t* rdram, recomp_context* ctx);  // pad-driven actions of area (10, 7)
 void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
@@ -87,6 +85,11 @@ struct Answers {
     // Run by the area objects' frame stand-in, which the main loop calls after the per-frame
     // behaviour logic and before the frame's draw lists are rendered.
     std::function<void(uint8_t*, recomp_context*)> world_frame;
+    // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
+    // parts it leaves drawn.
+    uint32_t behaving_actor = 0;
+    bool behaving_idle = false;
+    int16_t behaving_drawn_parts = 0;
 };
 inline Answers& answers() {
     static Answers a;
@@ -112,6 +115,8 @@ inline void reset() {
     X(0x80056848, func_80056848) \
     X(0x8005C304, func_8005C304) \
     X(0x8005CDBC, func_8005CDBC) \
+    X(0x80049A00, func_80049A00) \
+    X(0x8004A054, func_8004A054) \
     /* "The character's condition and choices: ..." */ \
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
@@ -119,10 +124,6 @@ inline void reset() {
     X(0x80052508, func_80052508) \
     /* "Pad-driven character and moving world objects: ..." */ \
     X(0x800226F4, func_800226F4) \
-    /* Event actors */ \
-    X(0x8000DDE0, func_8000DDE0) \
-    X(0x8000DE84, func_8000DE84) \
-    X(0x80015B6C, func_80015B6C) \
     /* Character and world */ \
     X(0x8002A39C, func_8002A39C) \
     X(0x8002C2F8, func_8002C2F8) \
