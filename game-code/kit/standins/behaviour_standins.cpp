@@ -1,12 +1,17 @@
 // Stand-ins of the character behaviour: the per-frame logic, the exit hand-over reset, the
 // bodies of the behaviour threads (each registers, waits its frames on the chain and records
 // them), the action coroutine (it takes the frames a test gives, then posts its end), and the
-// motion starts and reaction lookups the area set-up and the rule engine call.
+// motion starts and reaction lookups the area set-up and the rule engine call, the character's
+// action request and long-idle check, and the area-geometry query over a fixture's boxes.
+#include <algorithm>
+
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
 #include "game/kit/call.h"
 #include "game/kit/guest.h"
+#include "game/kit/heap.h"
+#include "game/loops/status_screen.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/scheduler.h"
@@ -100,5 +105,50 @@ void func_80059D48(uint8_t* rdram, recomp_context*) {
     record("exit hand-over reset");
     if (game::load<uint8_t>(rdram, 0x80180D94u) != 0xFE) game::store<uint8_t>(rdram, 0x80180D94u, 0);
     game::store<int16_t>(rdram, 0x80180DA4u, 31);
+}
+
+// The action request: stored for the behaviour threads while there is a CharacterObject to act
+// (action 10, the long idle, also marks it); without one the request goes nowhere.
+void func_80055FB8(uint8_t* rdram, recomp_context* ctx) {
+    const int16_t action = static_cast<int16_t>(a0(ctx));
+    record("request action", static_cast<uint32_t>(action));
+    const GuestAddr actor = CharacterObject(rdram);
+    if (actor == 0) return;
+    RequestedAction(rdram) = action;
+    if (action == 10) game::store<uint32_t>(rdram, actor + 4, game::load<uint32_t>(rdram, actor + 4) | 0x1000u);
+}
+// The long idle is refused (1) unless both parameter icons stand above 60.
+void func_8005618C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr p = CharacterParamsPointer(rdram);
+    const bool fit = p != 0 && game::load<int16_t>(rdram, p) > 60 && game::load<int16_t>(rdram, p + 2) > 60;
+    set_v0(ctx, fit ? 0 : 1);
+}
+// The segment query against the boxes a test or scenario gives: the first box the segment's
+// extent meets answers; its name goes to the caller in a heap block (class-1 queries only, the
+// caller frees it).
+void func_800782A8(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr q = a0(ctx);
+    const float ax = as_float(a1(ctx)), ay = as_float(a2(ctx)), bx = as_float(a3(ctx)), by = as_float(stack_arg(rdram, ctx, 0));
+    const int32_t cls = static_cast<int32_t>(stack_arg(rdram, ctx, 1));
+    game::store<int16_t>(rdram, q + 0x14, -1);
+    if (answers().geometry.empty()) return set_v0(ctx, 0);
+    const float x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+    for (const game::standins::GeometryBox& b : answers().geometry) {
+        if (b.polygon_class != 0 && b.polygon_class != cls) continue;
+        if (x1 < b.x0 || x0 > b.x1 || y1 < b.y0 || y0 > b.y1) continue;
+        game::store<float>(rdram, q + 0x00, b.x0);
+        game::store<float>(rdram, q + 0x08, b.x1);
+        game::store<uint8_t>(rdram, q + 0x16, b.hotspot);
+        GuestAddr name = 0;
+        if (cls == 1 && !b.name.empty()) {
+            name = game::heap_alloc(rdram, ctx, static_cast<uint32_t>(b.name.size() + 1));
+            for (size_t i = 0; name != 0 && i <= b.name.size(); ++i) {
+                game::store<uint8_t>(rdram, name + static_cast<uint32_t>(i), i < b.name.size() ? static_cast<uint8_t>(b.name[i]) : 0);
+            }
+        }
+        game::store<uint32_t>(rdram, q + 0x18, name);
+        return set_v0(ctx, 1);
+    }
+    set_v0(ctx, 0);
 }
 }

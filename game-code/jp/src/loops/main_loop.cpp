@@ -27,6 +27,7 @@
 #include "game/residents/fade_overlay.h"
 #include "game/residents/registry.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"
 #include "game/system/sysmem.h"

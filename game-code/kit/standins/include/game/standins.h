@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,19 +31,19 @@ void func_8004EF90(uint8_t* rdram, recomp_context* ctx);  // start a character m
 void func_8004F3E8(uint8_t* rdram, recomp_context* ctx);  // start an actor's animation
 void func_8005A144(uint8_t* rdram, recomp_context* ctx);  // the special reaction key
 void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
+void func_800782A8(uint8_t* rdram, recomp_context* ctx);  // area-geometry segment query
+void func_80055FB8(uint8_t* rdram, recomp_context* ctx);  // request a character action
+void func_8005618C(uint8_t* rdram, recomp_context* ctx);  // whether the long idle is refused
 // Event actors.
 void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
 void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
 void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
-// Character and world.
-void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
-void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
-void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
+void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
 // Menus and save screen.
 void func_80083EAC(uint8_t* rdram, recomp_context* ctx);  // pak summaries reset
 void func_80083F28(uint8_t* rdram, recomp_context* ctx);  // event of the first set flag
@@ -79,8 +80,20 @@ inline int count_calls(const char* name) {
     return n;
 }
 
+// One box of the area geometry the segment query answers from: its x and y extents, the
+// polygon class it answers (0 = every class), its hotspot number and, for class-1 queries, the
+// hotspot's name, handed out in a game-heap block as the real query does.
+struct GeometryBox {
+    float x0, x1, y0, y1;
+    int32_t polygon_class = 0;
+    uint8_t hotspot = 0;
+    std::string name;
+};
+
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
+    // The area's geometry (empty: the area has no polygon set).
+    std::vector<GeometryBox> geometry;
     int16_t flagged_event = -2;             // none set
     // Frames an actor body lives before it ends (0: for ever), frames the action coroutine
     // takes before it posts its end.
@@ -121,19 +134,21 @@ inline void reset() {
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
     X(0x80056E88, func_80056E88) \
+    X(0x80055FB8, func_80055FB8) \
+    X(0x8005618C, func_8005618C) \
+    /* "Behaving actors in the frame: ..." (area geometry) */ \
+    X(0x800782A8, func_800782A8) \
     /* Event actors */ \
     X(0x8000DDE0, func_8000DDE0) \
     X(0x8000DE84, func_8000DE84) \
     X(0x80015B6C, func_80015B6C) \
-    /* Character and world */ \
-    X(0x8002A39C, func_8002A39C) \
-    X(0x8002C2F8, func_8002C2F8) \
-    X(0x8002D200, func_8002D200) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
     X(0x800821A0, func_800821A0) \
     X(0x80043DC0, func_80043DC0) \
+    /* "Scene set pieces: ..." */ \
+    X(0x8008308C, func_8008308C) \
     /* Menus and save screen */ \
     X(0x80083EAC, func_80083EAC) \
     X(0x80083F28, func_80083F28) \
