@@ -319,10 +319,11 @@ void func_8002C0FC(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8002C270(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr block = a0(ctx);
     const uint32_t i = (ModelFreeGeneration(rdram) + 1u) & 1u;
     const GuestAddr old = DeferredModelFree(rdram, i);
     if (old != 0) call(SysMem_Free, rdram, ctx, {old});
-    DeferredModelFree(rdram, i) = a0(ctx);
+    DeferredModelFree(rdram, i) = block;
 }
 
 void func_8002C2F8(uint8_t* rdram, recomp_context* ctx) {
