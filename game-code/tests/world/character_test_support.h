@@ -84,11 +84,12 @@ protected:
     }
 
     // What the frame loop does before the frame's users: the sound requests emptied (no audio
-    // thread runs here to end them) and this frame's half of the model matrices.
+    // thread runs here to end them), this frame's half of the model matrices, empty draw lists.
     void new_frame() {
         run(func_800B9CEC);
         game::ModelMatrixUsed(rdram) = int16_t{0};
         run(func_800AFB28);
+        run(func_80099768);
     }
 
     // The sound effects started since the last frame helper began (the requests are emptied at
@@ -217,8 +218,14 @@ protected:
 
     // ---- world objects -------------------------------------------------------------------------
 
+    // An object as a world frame leaves it: its sprite where the node is.
     uint32_t create(int16_t kind, float x, float y, int16_t a = 1, int16_t b = 1) {
-        return static_cast<uint32_t>(run(func_800298A4, {int32_t{a}, int32_t{b}, int32_t{kind}, x, y}));
+        const uint32_t n = static_cast<uint32_t>(run(func_800298A4, {int32_t{a}, int32_t{b}, int32_t{kind}, x, y}));
+        if (n != 0 && node(n)[game::WorldObject::drawSlot] < game::kDrawSlotCount) {
+            poke<float>(gfx_of(n) + game::GfxObject::pos(0).offset, x);
+            poke<float>(gfx_of(n) + game::GfxObject::pos(1).offset, y);
+        }
+        return n;
     }
     game::View<game::WorldObject> node(uint32_t n) { return {rdram, n}; }
     game::View<game::WorldObjectDrawSlot> slot_of(uint32_t n) {
@@ -246,7 +253,6 @@ protected:
     void world_frame() {
         new_frame();
         start_list();
-        run(func_80099768);
         run(func_8002A39C);
     }
     // How many objects the frame put in the draw lists: one more object added tells the count.
