@@ -30,6 +30,7 @@
 #include "game/world/carried_object.h"
 #include "game/world/character.h"
 #include "game/world/character_label.h"
+#include "game/world/character_moves.h"
 #include "game/world/character_update.h"
 #include "game/world/world_object_frame.h"
 #include "game/world/world_objects.h"
