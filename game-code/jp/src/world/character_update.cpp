@@ -91,10 +91,15 @@ void look_at_actor(CharacterFrame& f) {
     if (f.actor == 0) return;
     f.actorX = load<float>(rdram, f.actor + 0xC);
     f.leftOfActor = f.x - f.actorX <= 0.0f;
-    call(func_800B3A24, rdram, f.ctx, {SharedScratch, f.actor + 0x4C, f.actor + 0x50});
-    f.actorLeft = load<float>(rdram, SharedScratch);
-    f.actorRight = load<float>(rdram, SharedScratch + 8);
-    f.actorTop = load<float>(rdram, SharedScratch + 0xC);
+    // An actor whose sprite is not loaded yet has no bounds: its middle is its x, its top the one
+    // of no actor.
+    f.actorLeft = f.actorRight = f.actorX;
+    if (in_console_ram(load<uint32_t>(rdram, f.actor + 0x4C)) && in_console_ram(load<uint32_t>(rdram, f.actor + 0x50))) {
+        call(func_800B3A24, rdram, f.ctx, {SharedScratch, f.actor + 0x4C, f.actor + 0x50});
+        f.actorLeft = load<float>(rdram, SharedScratch);
+        f.actorRight = load<float>(rdram, SharedScratch + 8);
+        f.actorTop = load<float>(rdram, SharedScratch + 0xC);
+    }
     f.rightSide = (load<uint32_t>(rdram, f.actor + 4) & kActorFacingLeft) == 0;
 }
 
