@@ -97,6 +97,10 @@ void setup_init(uint8_t* rdram, recomp_context* ctx) {
         g_checker_slot.store(static_cast<uint32_t>(slot));
         HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
         call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+        // The new game's opening event keeps the area camera's band closed until its script
+        // opens it; this area has no script: it is opened here, as area entry opens it.
+        Cameras(rdram, 5)[CameraRecord::scissor_req(1)] = 26.0f;
+        Cameras(rdram, 5)[CameraRecord::scissor_req(3)] = 194.0f;
         if (g_on_window) harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
     }
     set_v0(ctx, 0);
@@ -214,7 +218,9 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 // Down to the lowest walk and across to the object, until it is under the foot.
                 const Seen o = object_at(rdram, n);
                 const float dx = o.x - c.x;
-                g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? 24000 : -24000);
+                // Slower close to it: a frame behind the stick must not carry the character past.
+                const int push = std::fabs(dx) < 12.0f ? 9000 : 24000;
+                g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? push : -push);
                 g_stick_y.store(32767);  // down
                 if (HoverObject(rdram) == n) {
                     g_stick_x.store(0);
@@ -227,6 +233,12 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 break;
             }
             case kPick:
+                // Pressed while the character had moved off the object again: let go and walk back.
+                if (CharacterState(rdram) == 0 && HoverObject(rdram) != n && retraces > phase_start + 30) {
+                    g_button_r.store(false);
+                    next(kWalk);
+                    break;
+                }
                 if (CharacterState(rdram) == 91) {
                     harness::note("[character] R picked the object up into the hand");
                     carry_from = c.x;
@@ -254,7 +266,9 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kDrop:
                 if (CharacterState(rdram) == 0 && HoverObject(rdram) == 0 && at_rest(rdram, n)) {
                     const Seen o = object_at(rdram, n);
-                    HARNESS_CHECK(std::fabs(o.x - drop_x) < 40.0f && o.x < kObjectX - 30.0f, "the dropped object rests near where it was let go");
+                    // It slides on with the walking speed it was let go at (by frame steps, longer
+                    // when frames take longer), never back to where it was picked up.
+                    HARNESS_CHECK(o.x <= drop_x + 1.0f && o.x < kObjectX - 30.0f, "the dropped object rests where it was carried to");
                     HARNESS_CHECK(AreaObjectCount(rdram) == 1 && AreaObjectList(rdram) == n, "the object is still the area's one object");
                     char text[120];
                     std::snprintf(text, sizeof text, "[character] the dropped object came to rest at x %.0f", o.x);
@@ -332,8 +346,14 @@ void put_sprites(harness::RomBuilder& rom) {
         AreaWorld::put32(entry, 0x100u * image);
         entry.insert(entry.end(), {8, 8, 0, 0});
         rom.put(at(4, 8u * image), entry);
-        std::vector<uint8_t> c = {'S', 'P', 'I', 'N', 0, 0, 0, 64};
-        c.insert(c.end(), 64, static_cast<uint8_t>(image - 8));  // palette indices 2 and 3
+        // A piece stream: one 8 x 8 piece of one palette index (2 and 3), then the end marker.
+        std::vector<uint8_t> piece;
+        for (uint16_t v : {0, 0, 8, 8}) AreaWorld::put16(piece, v);
+        piece.insert(piece.end(), 64, static_cast<uint8_t>(image - 8));
+        AreaWorld::put16(piece, 0x8000);
+        AreaWorld::put16(piece, 0);
+        std::vector<uint8_t> c = {'S', 'P', 'I', 'N', 0, 0, 0, static_cast<uint8_t>(piece.size())};
+        c.insert(c.end(), piece.begin(), piece.end());
         rom.put(at(5, 0x100u * image), c);
     }
     for (uint32_t p = 0; p < 8; ++p) {
