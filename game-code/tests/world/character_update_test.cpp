@@ -147,6 +147,20 @@ TEST_F(CharacterUpdateTest, ActionsAtCharacterObject) {
     }
 }
 
+// A CharacterObject whose sprite is not loaded yet (no part arrays): no bounds to read; A walks
+// up beside its x at the character's own height.
+TEST_F(CharacterUpdateTest, ActorWithoutSpriteHasNoBounds) {
+    make_actor(50.0f);
+    poke<uint32_t>(kActor + 0x4C, 0);
+    poke<uint32_t>(kActor + 0x50, 0);
+    place(0.0f, 10.0f);
+    pad(0, A);
+    character_frame();
+    EXPECT_EQ(state(), 3);
+    EXPECT_EQ(motion()[M::path][MoveSegment::target(0)], 72.0f);
+    EXPECT_EQ(motion()[M::path][MoveSegment::target(1)], 10.0f);
+}
+
 // The side-step cycle: the actor's request sends the character 100 to the side, it waits there
 // until the request ends, pauses 30 frame steps and walks home.
 TEST_F(CharacterUpdateTest, SideStepCycle) {

@@ -91,9 +91,10 @@ void look_at_actor(CharacterFrame& f) {
     if (f.actor == 0) return;
     f.actorX = load<float>(rdram, f.actor + 0xC);
     f.leftOfActor = f.x - f.actorX <= 0.0f;
-    // An actor whose sprite is not loaded yet has no bounds: its middle is its x, its top the one
-    // of no actor.
+    // An actor whose sprite is not loaded yet has no bounds: its middle is its x, and a walk up
+    // to it keeps the character's own height.
     f.actorLeft = f.actorRight = f.actorX;
+    f.actorTop = f.y;
     if (in_console_ram(load<uint32_t>(rdram, f.actor + 0x4C)) && in_console_ram(load<uint32_t>(rdram, f.actor + 0x50))) {
         call(func_800B3A24, rdram, f.ctx, {SharedScratch, f.actor + 0x4C, f.actor + 0x50});
         f.actorLeft = load<float>(rdram, SharedScratch);
