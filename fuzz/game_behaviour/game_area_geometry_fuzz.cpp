@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const View<BehaviourActor> c(rdram, character);
     c[BehaviourActor::x] = in.ConsumeFloatingPoint<float>();
     c[BehaviourActor::geometry] = ExitHitRecord;
-    AttentionPointX(rdram) = in.ConsumeFloatingPoint<float>();
+    CharacterPositionX(rdram) = in.ConsumeFloatingPoint<float>();
     FrameCounter(rdram) = in.ConsumeIntegral<uint32_t>();
 
     for (uint32_t i = 0; i < 4 * kMaxQueryBoxes; ++i) store<float>(rdram, kBoxes + 4 * i, in.ConsumeFloatingPoint<float>());

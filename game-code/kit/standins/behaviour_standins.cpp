@@ -2,7 +2,7 @@
 // and actor threads (each registers, waits its frames on the chain and records them), the
 // action coroutine (it takes the frames a test gives, then posts its end), the reaction motion,
 // the vital change (no collapse), the interaction sprite, the fight contact and separation,
-// and the pad-driven actions of area (10, 7).
+// and the character's action request and long-idle check.
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
@@ -101,9 +101,6 @@ void func_80056848(uint8_t* rdram, recomp_context* ctx) {
 void func_8005C304(uint8_t*, recomp_context*) { record("fight contact"); }
 void func_8005CDBC(uint8_t*, recomp_context*) { record("fighters apart"); }
 
-// Character and world: the pad-driven actions of area (10, 7).
-void func_800226F4(uint8_t*, recomp_context* ctx) { record("pad actions", a0(ctx)); }
-
 // Lending an event figure: the fixture's behaving actor (0: none could be taken), with the
 // arguments recorded; asking after it: the fixture's answer and parts drawn.
 void func_80049A00(uint8_t* rdram, recomp_context* ctx) {
@@ -123,5 +120,22 @@ void func_80059D48(uint8_t* rdram, recomp_context*) {
     record("exit hand-over reset");
     if (game::load<uint8_t>(rdram, 0x80180D94u) != 0xFE) game::store<uint8_t>(rdram, 0x80180D94u, 0);
     game::store<int16_t>(rdram, 0x80180DA4u, 31);
+}
+
+// The action request: stored for the behaviour threads while there is a CharacterObject to act
+// (action 10, the long idle, also marks it); without one the request goes nowhere.
+void func_80055FB8(uint8_t* rdram, recomp_context* ctx) {
+    const int16_t action = static_cast<int16_t>(a0(ctx));
+    record("request action", static_cast<uint32_t>(action));
+    const GuestAddr actor = CharacterObject(rdram);
+    if (actor == 0) return;
+    RequestedAction(rdram) = action;
+    if (action == 10) game::store<uint32_t>(rdram, actor + 4, game::load<uint32_t>(rdram, actor + 4) | 0x1000u);
+}
+// The long idle is refused (1) unless both parameter icons stand above 60.
+void func_8005618C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr p = CharacterParamsPointer(rdram);
+    const bool fit = p != 0 && game::load<int16_t>(rdram, p) > 60 && game::load<int16_t>(rdram, p + 2) > 60;
+    set_v0(ctx, fit ? 0 : 1);
 }
 }

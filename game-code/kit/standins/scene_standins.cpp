@@ -15,4 +15,6 @@ void func_80043DC0(uint8_t* rdram, recomp_context* ctx) {
     record("start scene routine", a0(ctx));
     call(func_800AF060, rdram, ctx, {60u});
 }
+// Starting the props of an id only records it.
+void func_8008308C(uint8_t*, recomp_context* ctx) { record("start props", a0(ctx)); }
 }

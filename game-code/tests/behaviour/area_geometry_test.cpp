@@ -211,7 +211,7 @@ TEST_F(AreaGeometryTest, ExitChecksGiveBackEveryShapeBlock) {
     poke<int16_t>(SideExitAreas + 4, 0);
     CurrentAreaId.set(rdram, 5, 5);
     actor(0, 1, 20.0f);
-    AttentionPointX(rdram) = 0.0f;
+    CharacterPositionX(rdram) = 0.0f;
     // Exit regions of sides 0, 2 and 1 covering the screen, each with a shape.
     regions({{-160, -120, 160, 120, 0 << 2, 1}, {-160, -120, 160, 120, 2 << 2, 2}, {-160, -120, 160, 120, 1 << 2, 3}});
     const uint32_t before = free_heap();
@@ -223,7 +223,7 @@ TEST_F(AreaGeometryTest, ExitChecksGiveBackEveryShapeBlock) {
     EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::index], 2);
     EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::side], 1);
     EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::shape], 0u);
-    EXPECT_EQ(ExitHitPending(rdram), ExitHitRecord);
+    EXPECT_EQ(TargetHotspot(rdram), ExitHitRecord);
     EXPECT_EQ(free_heap(), before);
 }
 

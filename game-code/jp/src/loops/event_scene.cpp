@@ -17,6 +17,7 @@
 #include "game/system/scheduler_clients.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/system/sysmem.h"
 #include "game/world/frame_services.h"

@@ -29,6 +29,7 @@
 #include "game/residents/registry.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"
 #include "game/system/sysmem.h"

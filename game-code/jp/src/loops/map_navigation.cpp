@@ -24,6 +24,7 @@
 #include "game/residents/registry.h"
 #include "game/residents/screen_capture.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"
 #include "game/loops/sysmain.h"

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,16 +32,14 @@ void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact
 void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
 void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
 void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
-// Character and world.
-void func_800226F4(uint8_t* rdram, recomp_context* ctx);  // pad-driven actions of area (10, 7)
-void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
-void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
-void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
+void func_80055FB8(uint8_t* rdram, recomp_context* ctx);  // request a character action
+void func_8005618C(uint8_t* rdram, recomp_context* ctx);  // whether the long idle is refused
 // Scenes.
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
+void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
 }
 
 namespace game::standins {
@@ -122,17 +121,15 @@ inline void reset() {
     X(0x80057AB8, func_80057AB8) \
     X(0x80056E88, func_80056E88) \
     X(0x80052508, func_80052508) \
-    /* "Pad-driven character and moving world objects: ..." */ \
-    X(0x800226F4, func_800226F4) \
-    /* Character and world */ \
-    X(0x8002A39C, func_8002A39C) \
-    X(0x8002C2F8, func_8002C2F8) \
-    X(0x8002D200, func_8002D200) \
+    X(0x80055FB8, func_80055FB8) \
+    X(0x8005618C, func_8005618C) \
     /* Scenes */ \
     X(0x80034310, func_80034310) \
     X(0x80082958, func_80082958) \
     X(0x800821A0, func_800821A0) \
-    X(0x80043DC0, func_80043DC0)
+    X(0x80043DC0, func_80043DC0) \
+    /* "Scene set pieces: ..." */ \
+    X(0x8008308C, func_8008308C)
 // clang-format on
 
 #endif
