@@ -8,7 +8,10 @@ using game::standins::record;
 
 extern "C" {
 void func_80034310(uint8_t*, recomp_context*) { record("scene routine"); }
-void func_80082958(uint8_t*, recomp_context*) { record("props"); }
+void func_80082958(uint8_t* rdram, recomp_context* ctx) {
+    record("props");
+    if (game::standins::answers().props_frame) game::standins::answers().props_frame(rdram, ctx);
+}
 void func_800821A0(uint8_t*, recomp_context*) { record("build props"); }
 // A scene routine sets up its own matrix pool; the frames need one.
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx) {

@@ -28,6 +28,8 @@
 #include "game/world/hud.h"
 #include "game/world/world_object_frame.h"
 #include "game/world/world_objects.h"
+#include "game/behaviour/area_geometry.h"
+#include "game/testing/area_regions.h"
 #include "resources/sprite_test_support.h"
 
 namespace character_test {
@@ -56,6 +58,7 @@ protected:
     static constexpr uint32_t kActor = 0x80328000;   // a CharacterObject
     static constexpr uint32_t kActorParts = 0x80329000, kActorSprites = 0x8032A000;
     static constexpr uint32_t kParams = 0x8032C000;
+    static constexpr uint32_t kLayerObject = 0x8032D000;  // layer group 0's object, holding the regions
 
     CharacterWorldTest() {
         using namespace game;
@@ -82,6 +85,9 @@ protected:
         run(func_800AF060, {60u});
         run(func_800B9CEC);
     }
+
+    // The area's regions for the geometry searches (walls, hotspots), on layer group 0's object.
+    void regions(const std::vector<game::testing::RegionSpec>& rs) { game::testing::write_area_regions(rdram, ctx, rs, kLayerObject); }
 
     // What the frame loop does before the frame's users: the sound requests emptied (no audio
     // thread runs here to end them), this frame's half of the model matrices, empty draw lists.

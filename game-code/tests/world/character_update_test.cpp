@@ -292,8 +292,8 @@ TEST_F(CharacterUpdateTest, ZOnAHotspotAnObjectAndNothing) {
         run(func_80028468);
         AreaObjectCount(rdram) = 0;
         run(func_8002856C, {1});
-        standins::answers().geometry.clear();
-        if (c.hotspot) standins::answers().geometry.push_back({-20.0f, 40.0f, -50.0f, 50.0f, 1, 7, "POND"});
+        // Hotspot 7: a kind-0 region without a name shape.
+        regions(c.hotspot ? std::vector<game::testing::RegionSpec>{{-20, -50, 40, 50, 7u << 2}} : std::vector<game::testing::RegionSpec>{});
         const uint32_t n = c.object ? create(4, 5.0f, -15.0f) : 0u;
         place(0.0f, 0.0f);
         character()[R::flags] = 2u;

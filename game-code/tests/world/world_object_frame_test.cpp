@@ -91,15 +91,16 @@ TEST_F(WorldFrameTest, StatesAndWhatTheirEndsLeave) {
 // State 0's physics in one frame: gravity by motion mode, the walls with and without a bounce,
 // the ground's bounces and settling, and x exactly 0, which meets no wall.
 TEST_F(WorldFrameTest, PhysicsOfOneFrame) {
-    const standins::GeometryBox wall_right{55.0f, 100.0f, -200.0f, 200.0f, 4, 0, ""};
-    const standins::GeometryBox wall_left{-100.0f, -55.0f, -200.0f, 200.0f, 4, 0, ""};
-    const standins::GeometryBox wall_middle{-20.0f, 20.0f, -200.0f, 200.0f, 4, 0, ""};
+    using game::testing::RegionSpec;
+    const RegionSpec wall_right{55, -200, 100, 200, kRegionKind2};
+    const RegionSpec wall_left{-100, -200, -55, 200, kRegionKind2};
+    const RegionSpec wall_middle{-20, -200, 20, 200, kRegionKind2};
     struct Case {
         const char* what;
         int16_t kind;
         float x, y, vx, vy;
         uint8_t mode;
-        std::vector<standins::GeometryBox> walls;
+        std::vector<RegionSpec> walls;
         float want_x, want_y, want_vx, want_vy;
         uint8_t want_mode;
     };
@@ -125,7 +126,7 @@ TEST_F(WorldFrameTest, PhysicsOfOneFrame) {
         run(func_80028468);
         AreaObjectCount(rdram) = 0;
         run(func_8002856C, {1});
-        standins::answers().geometry = c.walls;
+        regions(c.walls);
         const uint32_t n = create(c.kind, c.x, c.y);
         const View<Slot> s = slot_of(n);
         // The sprite where the node is, as the previous frame left it.

@@ -1,3 +1,4 @@
+#include "game/behaviour/area_geometry.h"
 #include "game/world/character_update.h"
 
 #include <algorithm>

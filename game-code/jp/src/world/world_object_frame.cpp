@@ -1,3 +1,4 @@
+#include "game/behaviour/area_geometry.h"
 #include "game/world/world_object_frame.h"
 
 #include <cmath>

@@ -81,9 +81,9 @@ struct Answers {
     // Run by the interaction-sprite stand-in, which the worker calls in its step of the
     // character's animation: a hook inside the worker's frame.
     std::function<void(uint8_t*, recomp_context*)> worker_step;
-    // Run by the area objects' frame stand-in, which the main loop calls after the per-frame
-    // behaviour logic and before the frame's draw lists are rendered.
-    std::function<void(uint8_t*, recomp_context*)> world_frame;
+    // Run by the props' frame stand-in, which the main loop calls after the per-frame behaviour
+    // logic and the world objects' frame, before the frame's draw lists are rendered.
+    std::function<void(uint8_t*, recomp_context*)> props_frame;
     // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
     // parts it leaves drawn.
     uint32_t behaving_actor = 0;
