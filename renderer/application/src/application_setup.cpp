@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "prism/common/file_dialog.h"
 #include "prism/gpu/buffer_uploader.h"
 #include "prism/gpu/raster_shader.h"
 #include "prism/gpu/raster_shader_cache.h"

@@ -565,6 +565,7 @@ void State::advanceWorkload(Workload &w, bool paused) {
     w.presentId = presentId;
     w.debuggerRenderer = debuggerInspector.renderer;
     w.debuggerCamera = debuggerInspector.camera;
+    w.debuggerInterpolationWeight = debuggerInspector.interpolationWeight;
     w.paused = paused;
 }
 

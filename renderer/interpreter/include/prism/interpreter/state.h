@@ -25,7 +25,8 @@
 #include "prism/interpreter/draw_call.h"
 #include "prism/interpreter/framebuffer_pair.h"
 #include "prism/interpreter/guest_memory.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/camera_controller.h"
+#include "prism/interpreter/debugger_inspector.h"
 #include "prism/presets/preset_draw_call.h"
 #include "prism/presets/preset_lights.h"
 #include "prism/presets/preset_material.h"
@@ -133,6 +134,7 @@ struct State {
     PresetMaterialLibrary presetMaterials;
     PresetSceneLibrary presetScenes;
     DebuggerInspector debuggerInspector;
+    CameraController cameraController;
     // Raised by the developer tools; the application saves the configuration once the render
     // thread has validated it, then clears this.
     bool saveConfigurationRequested = false;
