@@ -131,7 +131,7 @@ void transformGroupLine(const TransformGroup &g) {
 std::optional<std::string> replacementRelativePath(const std::filesystem::path &chosen, const std::filesystem::path &packDirectory) {
     std::error_code error;
     const std::filesystem::path relative = std::filesystem::relative(chosen, packDirectory, error);
-    if (error || relative.empty()) return std::nullopt;
+    if (error || relative.empty() || relative == ".") return std::nullopt;
     // A file outside the pack comes back as "../..."; the pack cannot name it.
     return packRelativePath(relative.generic_string());
 }

@@ -134,6 +134,7 @@ void DebuggerInspector::rightClick(const Workload &workload, float2 cursor) {
 
 bool DebuggerInspector::checkPopup(Workload &workload) {
     hoveredCall = {};
+    hoveredCallValid = false;
     if (ImGui::BeginPopup(PopupId)) {
         for (const CallIndices &c : popupCalls) {
             if (!validIndices(workload, c)) continue;
@@ -144,6 +145,7 @@ bool DebuggerInspector::checkPopup(Workload &workload) {
             if (ImGui::IsItemHovered()) {
                 highlightDrawCall(workload, c);
                 hoveredCall = c;
+                hoveredCallValid = true;
             }
             if (clicked) {
                 selectedCall = c;

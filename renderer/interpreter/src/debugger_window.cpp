@@ -276,7 +276,7 @@ void DebuggerInspector::inspect(RenderWorker *, const VI &vi, Workload &workload
     }
     forEachCall(workload, [&](uint32_t i, uint32_t j, uint32_t k, FramebufferPair &, Projection &projection, GameCall &call) {
         triangles += call.callDesc.triangleCount;
-        if (CallIndices{i, j, k} == hoveredCall) return;
+        if (hoveredCallValid && CallIndices{i, j, k} == hoveredCall) return;
         call.highlightColor = overlayColor(workload, projection, call, viewNativeSamplers, viewTransformGroups);
     });
     ImGui::Text("Frame stats");

@@ -45,6 +45,9 @@ struct DebuggerInspector {
     int32_t selectedTile = -1;
     CallIndices selectedCall;
     CallIndices hoveredCall;
+    // Whether a popup entry is under the mouse: (0, 0, 0) is also the frame's first call, which
+    // must keep getting its overlay colour while nothing is hovered.
+    bool hoveredCallValid = false;
     bool jumpToSelection = false;
     std::vector<CallIndices> popupCalls;
     bool paused = false;
