@@ -39,6 +39,8 @@ Inspector::~Inspector() {
 
 void Inspector::setIniPath(const std::filesystem::path &path) {
     IniFilenameUTF8 = path.string();
+    iniPathText = path;
+    iniPathSet = true;
     ImGui::GetIO().IniFilename = IniFilenameUTF8.c_str();
 }
 

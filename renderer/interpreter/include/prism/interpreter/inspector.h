@@ -40,6 +40,8 @@ public:
 
     // ImGui keeps only a pointer to the name, so the text lives for the whole run.
     void setIniPath(const std::filesystem::path &path);
+    // The settings file ImGui uses; empty while it keeps its own default.
+    std::filesystem::path iniPath() const { return iniPathSet ? iniPathText : std::filesystem::path(); }
     void newFrame(RenderWorker *worker);
     void endFrame();
     // Records the last finished frame into the swap chain's list; nothing before the first frame.
@@ -53,6 +55,8 @@ public:
 
 private:
     bool platformBackend = false;
+    bool iniPathSet = false;
+    std::filesystem::path iniPathText;
     uint64_t finishedFrameCount = 0;
     uint64_t drawnFrameCount = 0;
 };
