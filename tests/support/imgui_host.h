@@ -15,16 +15,23 @@
 
 namespace imgui_host {
 
-using Scope = std::variant<std::string, int>;
+// A pointer scope (PushID of a pointer), kept apart so that string literals stay strings.
+struct PointerScope {
+    const void *pointer;
+};
+// A label or string scope, an integer scope, or a pointer scope.
+using Scope = std::variant<std::string, int, PointerScope>;
 
 inline ImGuiID idFrom(ImGuiID seed, std::initializer_list<Scope> path) {
     ImGuiID id = seed;
     for (const Scope &s : path) {
         if (const std::string *text = std::get_if<std::string>(&s)) {
             id = ImHashStr(text->c_str(), 0, id);
+        } else if (const int *n = std::get_if<int>(&s)) {
+            id = ImHashData(n, sizeof(*n), id);
         } else {
-            const int n = std::get<int>(s);
-            id = ImHashData(&n, sizeof(n), id);
+            const void *p = std::get<PointerScope>(s).pointer;
+            id = ImHashData(&p, sizeof(p), id);
         }
     }
     return id;
@@ -84,8 +91,11 @@ struct Host {
     }
     bool drew(const std::string &text) const { return lastText.find(text) != std::string::npos; }
 
-    // A window's identifier is the hash of its name.
-    static ImGuiID windowId(const std::string &name) { return ImHashStr(name.c_str(), 0, 0); }
+    // A window's identifier: ImGui's own once the window exists, else the hash of its name.
+    static ImGuiID windowId(const std::string &name) {
+        if (ImGuiWindow *w = ImGui::FindWindowByName(name.c_str())) return w->ID;
+        return ImHashStr(name.c_str(), 0, 0);
+    }
     static std::string childName(const std::string &parent, const std::string &child) {
         char name[512];
         std::snprintf(name, sizeof(name), "%s/%s_%08X", parent.c_str(), child.c_str(), ImHashStr(child.c_str(), 0, windowId(parent)));

@@ -72,7 +72,8 @@ void configurationTab(State &state, ChangeFlags &flags) {
             const uint32_t count = UserConfiguration::msaaSampleCount(UserConfiguration::Antialiasing(i));
             if ((supported & count) == 0) continue;
             const bool current = i == aaIndex;
-            if (ImGui::Selectable(aaNames[i], current)) {
+            // Checked again: a disabled combo can still be opened from the keyboard.
+            if (ImGui::Selectable(aaNames[i], current) && sampleLocations) {
                 user.antialiasing = UserConfiguration::Antialiasing(i);
                 flags.user = true;
             }
