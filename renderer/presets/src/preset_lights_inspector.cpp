@@ -35,7 +35,7 @@ void stepTrailingNumber(std::string &name) {
         c = '0';
         i--;
     }
-    name.insert(i, "1");
+    name = name.substr(0, i) + "1" + name.substr(i);
 }
 
 void drawSpotCone(const interop::PointLight &light, float cosine) {
