@@ -63,11 +63,9 @@ void Inspector::endFrame() {
     frameMutex.unlock();
 }
 
-void Inspector::draw(rhi::RenderCommandList *commandList) {
+void Inspector::draw(rhi::RenderCommandList *) {
+    // Held so that the frame is never read half-built once recording lands here.
     std::lock_guard lock(frameMutex);
-    ImDrawData *drawData = ImGui::GetDrawData();
-    if (drawData == nullptr || !drawData->Valid || commandList == nullptr) return;
-    drawnFrameCount++;
 }
 
 bool Inspector::handleSdlEvent(SDL_Event *event) {

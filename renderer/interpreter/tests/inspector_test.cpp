@@ -1,6 +1,5 @@
-// The inspector frame without a device: frames are built and ended, draw records nothing before
-// the first finished frame and nothing without a command list, events reach ImGui only through a
-// window's platform backend, and text input is never kept.
+// The inspector frame without a device: frames are built and ended, the settings path is kept for
+// the run, and without a window's platform backend no event is kept.
 #include "prism/interpreter/inspector.h"
 
 #include <SDL.h>
@@ -16,8 +15,6 @@ TEST(Inspector, FramesWithoutWindowOrDevice) {
     EXPECT_TRUE(inspector.iniPath().empty());
     EXPECT_STREQ(ImGui::GetIO().IniFilename, "imgui.ini") << "ImGui keeps its own default file";
     ImGui::GetIO().IniFilename = nullptr;
-    inspector.draw(nullptr);
-    EXPECT_EQ(inspector.drawnFrames(), 0u);
     inspector.newFrame(nullptr);
     ImGui::Begin("window");
     ImGui::Text("text");
@@ -25,10 +22,8 @@ TEST(Inspector, FramesWithoutWindowOrDevice) {
     inspector.endFrame();
     EXPECT_EQ(inspector.finishedFrames(), 1u);
     EXPECT_NE(ImGui::GetDrawData(), nullptr);
-    // No command list to record into: nothing is drawn.
     inspector.draw(nullptr);
-    EXPECT_EQ(inspector.drawnFrames(), 0u);
-    // The frame mutex is free between frames.
+    // The frame mutex is free between frames and after a draw.
     EXPECT_TRUE(inspector.frameMutex.try_lock());
     inspector.frameMutex.unlock();
 }

@@ -44,21 +44,20 @@ public:
     std::filesystem::path iniPath() const { return iniPathSet ? iniPathText : std::filesystem::path(); }
     void newFrame(RenderWorker *worker);
     void endFrame();
-    // Records the last finished frame into the swap chain's list; nothing before the first frame.
+    // Takes the last finished frame for the swap chain's list. Recording it needs a classic render
+    // pass on the swap-chain image, which the render layer does not offer yet: nothing is recorded.
     void draw(rhi::RenderCommandList *commandList);
     // True when the interface keeps the event (a key while it has the keyboard, the mouse while
     // it is over a window); text input is never kept.
     bool handleSdlEvent(SDL_Event *event);
-    // Frames finished so far; draw's tests read it.
+    // Frames finished so far.
     uint64_t finishedFrames() const { return finishedFrameCount; }
-    uint64_t drawnFrames() const { return drawnFrameCount; }
 
 private:
     bool platformBackend = false;
     bool iniPathSet = false;
     std::filesystem::path iniPathText;
     uint64_t finishedFrameCount = 0;
-    uint64_t drawnFrameCount = 0;
 };
 
 } // namespace Prism
