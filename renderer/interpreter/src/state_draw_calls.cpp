@@ -247,6 +247,10 @@ void State::flush() {
     if (c.triangleCount == 0) {
         return;
     }
+    if (callTexcoordMin.x <= callTexcoordMax.x) {
+        rdp->updateCallTexcoordBounds(callTexcoordMin.x, callTexcoordMin.y, callTexcoordMax.x, callTexcoordMax.y);
+    }
+    resetCallTexcoordBounds();
     Workload &w = workload();
     FramebufferPair &pair = w.currentFramebufferPair();
     c.cullBothMask = rsp->cullBothMask;
@@ -296,6 +300,7 @@ void State::flush() {
 
 void State::resetDrawCall() {
     drawStatus = DrawStatus(AllDrawAttributes);
+    resetCallTexcoordBounds();
     DrawCall &c = drawCall;
     c.minTransformIndex = 0xFFFF;
     c.maxTransformIndex = 0;
