@@ -105,10 +105,8 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
         state->loadDrawState();
     }
 
-    // A corner without finite coordinates leaves the call's texture bounds alone. The bounds go
-    // into the call's tiles when it is flushed (its tiles cannot change before).
-    float minS = state->callTexcoordMin.x, minT = state->callTexcoordMin.y;
-    float maxS = state->callTexcoordMax.x, maxT = state->callTexcoordMax.y;
+    // A corner without finite coordinates leaves the call's texture bounds alone.
+    float minS = INFINITY, minT = INFINITY, maxS = -INFINITY, maxT = -INFINITY;
     uint16_t minTransform = call.minTransformIndex, maxTransform = call.maxTransformIndex;
     for (int i = 0; i < 3; i++) {
         if (!rawIndices) {
@@ -128,8 +126,16 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
     }
     call.minTransformIndex = minTransform;
     call.maxTransformIndex = maxTransform;
-    state->callTexcoordMin = {minS, minT};
-    state->callTexcoordMax = {maxS, maxT};
+    // The tiles already hold the bounds of the call's earlier triangles (truncation and the
+    // ceiling keep order): only a triangle reaching past them changes the tiles.
+    if (minS <= maxS) {
+        float2 &least = state->callTexcoordMin, &greatest = state->callTexcoordMax;
+        if (minS < least.x || minT < least.y || maxS > greatest.x || maxT > greatest.y) {
+            least = {std::min(least.x, minS), std::min(least.y, minT)};
+            greatest = {std::max(greatest.x, maxS), std::max(greatest.y, maxT)};
+            rdp.updateCallTexcoordBounds(minS, minT, maxS, maxT);
+        }
+    }
 
     const float3 &p0 = dd.screenPositions[indices[0]], &p1 = dd.screenPositions[indices[1]], &p2 = dd.screenPositions[indices[2]];
     bool visible = true;

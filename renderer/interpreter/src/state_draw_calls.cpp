@@ -247,9 +247,6 @@ void State::flush() {
     if (c.triangleCount == 0) {
         return;
     }
-    if (callTexcoordMin.x <= callTexcoordMax.x) {
-        rdp->updateCallTexcoordBounds(callTexcoordMin.x, callTexcoordMin.y, callTexcoordMax.x, callTexcoordMax.y);
-    }
     resetCallTexcoordBounds();
     Workload &w = workload();
     FramebufferPair &pair = w.currentFramebufferPair();

@@ -105,8 +105,8 @@ struct State {
     uint64_t submissionCounter = 0;
     std::vector<uint64_t> evictedTextureHashes;
     DrawCall drawCall;
-    // Least and greatest finite texture coordinates of the call's triangles so far; they go into
-    // the call's tiles when it is flushed, once rather than for every triangle.
+    // Least and greatest finite texture coordinates of the call's triangles so far, which its
+    // tiles' bounds already take in.
     float2 callTexcoordMin{__builtin_inff(), __builtin_inff()}, callTexcoordMax{-__builtin_inff(), -__builtin_inff()};
     DrawStatus drawStatus{AllDrawAttributes};
     int32_t spriteCallPairIndex = 0, spriteCallProjectionIndex = 0, spriteCallIndex = 0;
