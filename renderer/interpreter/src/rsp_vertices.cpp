@@ -204,30 +204,25 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
         curLookAtIndex = 0;
     }
 
-    // One array at a time: each loop keeps its array's end in a register.
     const uint32_t base = dd.vertexCount();
     for (uint32_t i = firstSlot; i < endSlot; i++) {
         const Vertex &v = vertices[i];
         dd.positions.push_back({float(v.x), float(v.y), float(v.z)});
-    }
-    for (uint32_t i = firstSlot; i < endSlot; i++) {
         uint32_t color;
-        std::memcpy(&color, vertices[i].color, 4);
+        std::memcpy(&color, v.color, 4);
         dd.colors.push_back(color);
-    }
-    for (uint32_t i = firstSlot; i < endSlot; i++) dd.viewProjIndices.push_back(curViewProjIndex);
-    for (uint32_t i = firstSlot; i < endSlot; i++) dd.worldIndices.push_back(curWorldIndex);
-    for (uint32_t i = firstSlot; i < endSlot; i++) dd.fogIndices.push_back(curFogIndex);
-    for (uint32_t i = firstSlot; i < endSlot; i++) dd.lightIndices.push_back(curLightIndex);
-    for (uint32_t i = firstSlot; i < endSlot; i++) dd.lightCounts.push_back(curLightCount);
-    for (uint32_t i = firstSlot; i < endSlot; i++) dd.lookAtIndices.push_back(curLookAtIndex);
-    for (uint32_t i = firstSlot; i < endSlot; i++) {
+        dd.viewProjIndices.push_back(curViewProjIndex);
+        dd.worldIndices.push_back(curWorldIndex);
+        dd.fogIndices.push_back(curFogIndex);
+        dd.lightIndices.push_back(curLightIndex);
+        dd.lightCounts.push_back(curLightCount);
+        dd.lookAtIndices.push_back(curLookAtIndex);
         vertexIndices[i] = base + (i - firstSlot);
         usedVertexBits.reset(i);
-    }
-    if constexpr (zeroVelocities) {
-        for (uint32_t i = firstSlot; i < endSlot; i++) dd.positionDeltas.push_back({0.0f, 0.0f, 0.0f});
-        for (uint32_t i = firstSlot; i < endSlot; i++) dd.texcoordDeltas.push_back({0.0f, 0.0f});
+        if constexpr (zeroVelocities) {
+            dd.positionDeltas.push_back({0.0f, 0.0f, 0.0f});
+            dd.texcoordDeltas.push_back({0.0f, 0.0f});
+        }
     }
 
     readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 0, dd.positions);
