@@ -379,11 +379,11 @@ TEST_F(SpiDecoderAgreementTest, RandomStreamsGiveTheSameBytesStateAndResult) {
 }
 
 TEST_F(SpiDecoderAgreementTest, LongCachedStreamsOfFarMatchesAgreeUpToTheirEnds) {
-    // Hundreds of tokens of the cached method, mostly literals of both kinds and matches 16 or
-    // more back of up to 17 bytes (what the decoder takes in whole batches), with now and then a
-    // near or long match, or one back to the output's first byte or before it, between them; each
-    // stream or the declared size then ends the decode at some point of a batch, and now and then
-    // a match's distance is damaged.
+    // Hundreds of tokens of the cached method, mostly literals of both kinds (the windowed
+    // decoder reads their runs from one look at the flags) and matches 16 or more back of up to
+    // 17 bytes, with now and then a near or long match, or one back to the output's first byte or
+    // before it, between them; each stream or the declared size then ends the decode at any point
+    // of a run, and now and then a match's distance is damaged.
     std::mt19937 rng(6601);
     int whole = 0, faults = 0;
     for (int round = 0; round < 160; ++round) {

@@ -90,86 +90,6 @@ private:
         return false;
     }
 
-    static constexpr uint32_t kBatchBits = 56;  // flag bits a batch reads, within one look's 57
-
-    struct BatchCursors {
-        uint32_t byte, nibble, counter, done, bits;
-    };
-
-    // The whole tokens of the cached method in the kBatchBits flag bits at the top of `ahead`
-    // (first one highest), for streams that hold what they can take and an output with room for
-    // what they give and 32 bytes more: no bounds check per token, and no branch on the token's
-    // kind (the flags of text-like data follow no pattern). A literal and a match both copy two
-    // 16-byte chunks (a literal's from zeros, then its byte stored over the first), so a match
-    // here is at least 16 back and not long; a nearer or long one, or one reaching before the
-    // output (`far`: it cannot once 4 KiB are behind), ends the batch unread. Literals of the
-    // cache take their nibble from `nibble_values`, one a byte; entries 16 to 31 of `cache`
-    // take the stores of tokens that do not enter it. Returns the tokens decoded.
-    // Out of line: inside the decoder's loop the compiler keeps too little of it in registers.
-    template <bool far>
-    __attribute__((noinline)) static uint32_t cached_batch(uint64_t ahead, const uint8_t* bytes, const uint8_t* nibble_values, uint32_t* cache,
-                                 uint8_t* out, uint32_t history, BatchCursors& at) {
-        alignas(16) static const uint8_t kNoMatch[32] = {};
-        using Chunk = uint8_t __attribute__((vector_size(16)));
-        // Selections are made with masks, and the optimiser is kept from seeing that the zeros
-        // are zeros: it would branch on the token's kind again.
-        uintptr_t no_match = reinterpret_cast<uintptr_t>(kNoMatch);
-        asm("" : "+r"(no_match));
-        // The kBatchBits flag bits and a marker bit below them: the batch ends when
-        // fewer than two bits are left above the marker.
-        ahead = (ahead & ~uint64_t{0xFF}) | 0x80;
-        const uint8_t* p = bytes + at.byte;
-        const uint8_t* q = nibble_values + at.nibble;
-        uint8_t* o = out + at.done;
-        uint32_t c = at.counter;
-        uint32_t slots[32];
-        std::memcpy(slots, cache, sizeof(slots));
-        while ((ahead << 2) != 0) {
-            const uint64_t lit_mask = static_cast<uint64_t>(static_cast<int64_t>(ahead) >> 63);
-            const uint64_t byte_mask = static_cast<uint64_t>(static_cast<int64_t>(ahead & (ahead << 1)) >> 63);
-            uint16_t pair;
-            std::memcpy(&pair, p, 2);
-            const uint32_t word = __builtin_bswap16(pair);
-            const uint32_t far_code = word & 0x0FFFu;
-            // Not long (length code 15) and at least 16 back.
-            uint32_t fits = (word < 0xF000u) & (far_code >= 15);
-            if constexpr (!far) fits &= far_code < history + static_cast<uint32_t>(o - out);
-            if ((lit_mask | fits) == 0) break;
-            const uintptr_t back = reinterpret_cast<uintptr_t>(o) - far_code - 1;
-            const uint8_t* from = reinterpret_cast<const uint8_t*>(back ^ ((back ^ no_match) & lit_mask));
-            // In order: a match 16 to 31 back reads in its second chunk what the first wrote.
-            Chunk chunk;
-            std::memcpy(&chunk, from, 16);
-            std::memcpy(o, &chunk, 16);
-            const uint32_t head = chunk[0];
-            std::memcpy(&chunk, from + 16, 16);
-            std::memcpy(o + 16, &chunk, 16);
-            const uint32_t b0 = word >> 8;
-            const uint32_t named = slots[*q];
-            const uint32_t value = named ^ ((named ^ b0) & static_cast<uint32_t>(byte_mask));
-            *o = static_cast<uint8_t>(head ^ ((head ^ value) & static_cast<uint32_t>(lit_mask)));
-            slots[(c & 15u) | (~static_cast<uint32_t>(byte_mask) & 16u)] = b0;
-            c -= static_cast<uint32_t>(byte_mask);
-            q += (lit_mask ^ byte_mask) & 1;
-            p += 2 - (lit_mask & (2 + byte_mask));
-            const uint64_t length = (word >> 12) + kMinMatch;
-            o += length ^ ((length ^ 1) & lit_mask);
-            ahead <<= 1 + (lit_mask & 1);
-        }
-        std::memcpy(cache, slots, sizeof(slots));
-        const uint32_t b = static_cast<uint32_t>(p - bytes), nb = static_cast<uint32_t>(q - nibble_values);
-        const uint32_t d = static_cast<uint32_t>(o - out);
-        // A match takes one flag bit, a literal two.
-        const uint32_t bits = static_cast<uint32_t>(__builtin_ctzll(ahead)) - 7;
-        const uint32_t n = bits - (c - at.counter) - (nb - at.nibble);
-        at.bits = bits;
-        at.byte = b;
-        at.nibble = nb;
-        at.counter = c;
-        at.done = d;
-        return n;
-    }
-
     // The same code as token() and its readers, on host copies of the streams (in stream order)
     // and a host-order window holding the last 4 KiB already produced and everything this call
     // produces, stored to guest memory once. Literals go in runs: the flag bits are read up to 57
@@ -188,7 +108,7 @@ private:
         const uint64_t reachable = 8 * uint64_t{flag_count} + 255 * uint64_t{byte_count};
         const uint32_t limit = reachable < room ? static_cast<uint32_t>(reachable) : room;
 
-        thread_local std::vector<uint8_t> window, flags, nibbles, bytes, nibble_expanded;
+        thread_local std::vector<uint8_t> window, flags, nibbles, bytes;
         auto fit = [](std::vector<uint8_t>& v, size_t n) {
             if (v.size() < n) v.resize(n);
         };
@@ -196,7 +116,6 @@ private:
         fit(flags, size_t{flag_count} + kSlack);
         fit(nibbles, size_t{nibble_count} + kSlack);
         fit(bytes, size_t{byte_count} + kSlack);
-        fit(nibble_expanded, 2 * size_t{nibble_count});
         // Bits past the flag stream read as match flags; the count of bits stops them.
         std::memset(flags.data() + flag_count, 0, kSlack);
         guest::copy_from_guest(rdram_, window.data(), out_ - history, history);
@@ -207,12 +126,6 @@ private:
         const uint8_t* const flag_data = flags.data();
         const uint8_t* const nibble_data = nibbles.data();
         const uint8_t* const byte_data = bytes.data();
-        // The nibble stream one value a byte, for the batches.
-        uint8_t* const nibble_values = nibble_expanded.data();
-        for (uint32_t i = 0; i < nibble_count; ++i) {
-            nibble_values[2 * i] = static_cast<uint8_t>(nibble_data[i] >> 4);
-            nibble_values[2 * i + 1] = static_cast<uint8_t>(nibble_data[i] & 0x0Fu);
-        }
 
         const uint64_t flag_bits = uint64_t{flag_count} * 8;
         uint64_t bit = 0;  // flag bits read
@@ -221,7 +134,7 @@ private:
         uint32_t nibble = 0;  // nibbles read (the stream's cursor starts on a whole byte)
         const uint32_t nibble_total = nibble_count * 2;
         uint32_t counter = counter_;
-        uint32_t cache[32];  // entries 16 on take the stores of literals that do not enter the cache
+        uint32_t cache[17];  // entry 16 takes the stores of literals that do not enter the cache
         for (uint32_t i = 0; i < 16; ++i) cache[i] = cache_[i];
         const bool cached = method_ == '1';
         uint32_t done = 0;
@@ -314,29 +227,8 @@ private:
             return true;
         };
 
-        // Whole tokens of the cached method in batches (see cached_batch), while every stream
-        // holds what a batch can take and the output has room for what it can give.
-        auto fast_tokens = [&] {
-            // At most kBatchBits tokens (all matches) or half as many literals.
-            if (bit + kBatchBits > flag_bits || uint64_t{byte} + 2 * kBatchBits > byte_count ||
-                uint64_t{nibble} + kBatchBits / 2 > nibble_total || uint64_t{done} + kBatchBits * 17 + 32 > limit) {
-                return 0u;
-            }
-            BatchCursors at{byte, nibble, counter, done, 0};
-            const uint32_t n = history + done >= kWindow
-                                   ? cached_batch<true>(peek_flags(), byte_data, nibble_values, cache, start, history, at)
-                                   : cached_batch<false>(peek_flags(), byte_data, nibble_values, cache, start, history, at);
-            byte = at.byte;
-            nibble = at.nibble;
-            counter = at.counter;
-            done = at.done;
-            bit += at.bits;
-            return n;
-        };
-
         bool ok = true;
         while (done < room) {
-            if (cached && fast_tokens() != 0) continue;
             if (bit >= flag_bits) {
                 flag_missing = true;
                 ok = false;
