@@ -114,6 +114,9 @@ struct State {
     uint64_t submissionCounter = 0;
     std::vector<uint64_t> evictedTextureHashes;
     DrawCall drawCall;
+    // Least and greatest finite texture coordinates of the call's triangles so far, which its
+    // tiles' bounds already take in.
+    float2 callTexcoordMin{__builtin_inff(), __builtin_inff()}, callTexcoordMax{-__builtin_inff(), -__builtin_inff()};
     DrawStatus drawStatus{AllDrawAttributes};
     int32_t spriteCallPairIndex = 0, spriteCallProjectionIndex = 0, spriteCallIndex = 0;
     uint32_t spriteCallCount = 0;
@@ -271,6 +274,10 @@ struct State {
     void loadDrawState();
     void flush();
     void resetDrawCall();
+    void resetCallTexcoordBounds() {
+        callTexcoordMin = {__builtin_inff(), __builtin_inff()};
+        callTexcoordMax = {-__builtin_inff(), -__builtin_inff()};
+    }
 
     // When a check is pending: stores the tracked frame buffers' guest bytes for the current pair,
     // notices CPU writes to them and turns those into write-changes operations or discards.
