@@ -366,7 +366,6 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     bool opened = false, pictured = false;
     int swaps = 0;
     uint32_t shown_buffer = 0;
-    int16_t acted = -1;  // the state whose choice was made
     for (;;) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
         ++retraces;
@@ -402,8 +401,13 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
         if (addr == 0) continue;
         const View<SaveScreenContext> c(rdram, addr);
         const int16_t state = c[SaveScreenContext::state];
-        if (states.empty() || states.back() != state) states.push_back(state);
-        if (release != 0 || acted == state) continue;
+        if (states.empty() || states.back() != state) {
+            states.push_back(state);
+            note_line("state " + std::to_string(state) + " at retrace " + std::to_string(retraces));
+        }
+        // A press the screen took has changed the state or started its change before the press
+        // is let go; one its input filter held back leaves the state as it was, and is made again.
+        if (release != 0) continue;
         const uint16_t busy = save_flag::kGliding | save_flag::kFading | save_flag::kChangeRequested;
         if ((c[SaveScreenContext::flags] & busy) != 0) continue;
         uint16_t target = 0;
@@ -419,16 +423,15 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
         require(point_at(c, target), "the state lists the hotspot to choose");
         if (state == st::kPlaySlot && !pictured) {
             hold_in_view(rdram, c);
-            // The frame is read after three buffer swaps with the cursor on slot 0, so it was
-            // drawn with the highlight over it.
+            // The frame is read after four buffer swaps with the cursor on slot 0 and the frame
+            // held, so it was drawn after that.
             const uint32_t buffer = static_cast<uint32_t>(call(osViGetCurrentFramebuffer_recomp, rdram, ctx));
             if (buffer != shown_buffer) ++swaps;
             shown_buffer = buffer;
-            if (swaps < 4 || (c[SaveScreenContext::flags] & save_flag::kHighlightShown) == 0) continue;
+            if (swaps < 5 || (c[SaveScreenContext::flags] & save_flag::kHighlightShown) == 0) continue;
             pictured = true;
             check_picture(rdram, ctx, c);
         }
-        acted = state;
         g_button_a.store(true);
         release = retraces + 6;
         held_from = FrameCounter(rdram);
@@ -492,12 +495,7 @@ void put_save_screen_data(harness::RomBuilder& rom) {
     put_bytes_at(rom, kDefaultFirstName, {1, 2, 3, 4, 5});
     put_bytes_at(rom, kDefaultSecondName, {6, 7, 8, 0xFF, 0xFF});
     put16_at(rom, SaveScreenEventList, 0xFFFF);
-    // The formats the screen prints with: a colour (control code 2) before a text, the slot
-    // list's colour, its parameter and its completion.
-    put_bytes_at(rom, 0x800EF548u, {0x02, '%', 'c', '%', 's', 0});
-    put_bytes_at(rom, 0x800EF550u, {0x02, '%', 'c', 0});
-    put_bytes_at(rom, 0x800EF554u, {'%', 'd', 0});
-    put_bytes_at(rom, 0x800EF558u, {'%', 'd', 0});
+
     // The stick's rates (the cursor is placed here, but the screen divides by them).
     for (GuestAddr rate : {0x800EF5D0u, 0x800EF5D8u}) {
         const uint64_t bits = std::bit_cast<uint64_t>(10.0);
