@@ -361,7 +361,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     StackFrame frame(ctx, 16 + 8);
     const GuestAddr message = frame.addr(16);
     std::vector<int16_t> states;
-    int retraces = 0, release = 0;
+    int retraces = 0, release = 0, state_since = 0;
     uint32_t held_from = 0;
     bool opened = false, pictured = false;
     int swaps = 0;
@@ -404,11 +404,18 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
         if (states.empty() || states.back() != state) {
             states.push_back(state);
             note_line("state " + std::to_string(state) + " at retrace " + std::to_string(retraces));
+            state_since = retraces;
         }
         // A press the screen took has changed the state or started its change before the press
         // is let go; one its input filter held back leaves the state as it was, and is made again.
         if (release != 0) continue;
         const uint16_t busy = save_flag::kGliding | save_flag::kFading | save_flag::kChangeRequested;
+        if (retraces - state_since == 3000) {
+            char text[120];
+            std::snprintf(text, sizeof text, "state %d for 3000 retraces: flags 0x%04X, fade phase %d", state, unsigned{c[SaveScreenContext::flags].get()},
+                          c[SaveScreenContext::fade_phase].get());
+            note_line(text);
+        }
         if ((c[SaveScreenContext::flags] & busy) != 0) continue;
         uint16_t target = 0;
         switch (state) {
