@@ -90,8 +90,6 @@ constexpr int16_t kHeldKinds[] = {5, 7};
 constexpr int16_t kPlacedKind = 3;
 constexpr float kPlacedX = 12.0f;
 
-// Where the checks keep their copies of blocks (the game heap's far end is not used here).
-constexpr GuestAddr kPacked = 0x803D0000u;
 
 void pump(void* data) {
     if (g_pad != nullptr) SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_A, g_button_a.load() ? 1 : 0);
@@ -206,10 +204,16 @@ PakNote read_pak() {
 
 // The game packed now, over a copy of the note (bytes the pack leaves keep the note's).
 std::vector<uint8_t> pack_now(uint8_t* rdram, recomp_context* ctx, const std::vector<uint8_t>& note) {
-    for (uint32_t i = 0; i < kSaveNoteBytes; ++i) store_byte(rdram, kPacked + i, i < note.size() ? note[i] : 0);
-    call(func_8008C854, rdram, ctx, {kPacked});
+    const GuestAddr packed = static_cast<GuestAddr>(call(SysMem_HeapAlloc, rdram, ctx, {kSaveNoteBytes}));
+    if (packed == 0) {
+        harness::fail("no heap for the check's save buffer");
+        return {};
+    }
+    for (uint32_t i = 0; i < kSaveNoteBytes; ++i) store_byte(rdram, packed + i, i < note.size() ? note[i] : 0);
+    call(func_8008C854, rdram, ctx, {packed});
     std::vector<uint8_t> out(kSaveNoteBytes);
-    for (uint32_t i = 0; i < kSaveNoteBytes; ++i) out[i] = load_byte(rdram, kPacked + i);
+    for (uint32_t i = 0; i < kSaveNoteBytes; ++i) out[i] = load_byte(rdram, packed + i);
+    call(SysMem_Free, rdram, ctx, {packed});
     return out;
 }
 
