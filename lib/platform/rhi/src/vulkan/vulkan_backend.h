@@ -202,9 +202,12 @@ class VulkanCommandList : public RenderCommandList {
     // The buffer barriers the last barriers() call recorded.
     const std::vector<VkBufferMemoryBarrier2> &recordedBufferBarriers() const { return bufferBarriers; }
 
+    // Public for recording a classic render pass after the list's own rendering.
+    void endRenderingIfActive();
+    const VulkanFramebuffer *boundFramebuffer() const { return framebuffer; }
+
   private:
     void beginRenderingIfNeeded();
-    void endRenderingIfActive();
     void pushConstants(const VulkanPipelineLayout *layout, uint32_t rangeIndex, const void *data, uint32_t offset, uint32_t size);
     void bindSet(VkPipelineBindPoint bindPoint, const VulkanPipelineLayout *layout, RenderDescriptorSet *set, uint32_t setIndex);
 
