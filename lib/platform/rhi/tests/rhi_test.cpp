@@ -188,6 +188,10 @@ TEST_F(RhiTest, NativeRenderPassLoadsWhatTheLayerDrewAndKeepsItsLayout) {
     EXPECT_NE(handles.queue, VK_NULL_HANDLE);
     EXPECT_EQ(native::textureFormat(target.get()), VK_FORMAT_B8G8R8A8_UNORM);
     EXPECT_NE(native::textureView(target.get()), VK_NULL_HANDLE);
+    auto other = device->createTexture(rhi::RenderTextureDesc::ColorTarget(8, 4, rhi::RenderFormat::B8G8R8A8_UNORM));
+    EXPECT_NE(native::textureSerial(target.get()), 0u);
+    EXPECT_NE(native::textureSerial(other.get()), native::textureSerial(target.get()));
+    EXPECT_EQ(native::textureSerial(nullptr), 0u);
     EXPECT_FALSE(native::deviceHandles(nullptr, &handles));
     EXPECT_EQ(native::textureView(nullptr), VK_NULL_HANDLE);
 

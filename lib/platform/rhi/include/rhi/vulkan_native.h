@@ -29,6 +29,9 @@ void endRendering(RenderCommandList *list);
 const RenderTexture *framebufferColor(const RenderCommandList *list, uint32_t index);
 VkImageView textureView(const RenderTexture *texture);
 VkFormat textureFormat(const RenderTexture *texture);
+// Unique for the run (0 for no texture): a swap chain made again yields textures of new serials
+// even where their objects reuse addresses, so objects made on the old images can be let go.
+uint64_t textureSerial(const RenderTexture *texture);
 
 // One colour attachment of `format`, loaded and stored, in the colour-attachment layout before
 // and after (the layout the render layer's COLOR_WRITE barrier leaves), so the layer's own layout

@@ -77,6 +77,9 @@ class VulkanTexture : public RenderTexture {
     VkImageView defaultView = VK_NULL_HANDLE;
     MemoryAllocation allocation;
     bool ownsImage = true;
+    // Unique for the run, so an image made again at the same address is told apart.
+    const uint64_t serial = nextSerial++;
+    static inline std::atomic<uint64_t> nextSerial{1};
     // Layout after every barrier recorded so far (the order of recording is the order of submission).
     RenderTextureLayout layout = RenderTextureLayout::UNKNOWN;
 };

@@ -50,6 +50,11 @@ VkFormat textureFormat(const RenderTexture *texture) {
     return vk != nullptr ? toVk(vk->desc.format) : VK_FORMAT_UNDEFINED;
 }
 
+uint64_t textureSerial(const RenderTexture *texture) {
+    const auto *vk = dynamic_cast<const VulkanTexture *>(texture);
+    return vk != nullptr ? vk->serial : 0;
+}
+
 VkRenderPass createRenderPass(const RenderDevice *device, VkFormat format) {
     const VulkanDevice *vk = vulkanDevice(device);
     if (vk == nullptr || format == VK_FORMAT_UNDEFINED) return VK_NULL_HANDLE;
