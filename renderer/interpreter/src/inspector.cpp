@@ -34,6 +34,7 @@ struct Inspector::VulkanDraw {
     VkRenderPass renderPass = VK_NULL_HANDLE;
     VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
     bool backend = false;
+    bool failed = false; // tried once and could not: never tried again
     struct ImageFramebuffer {
         uint64_t serial = 0;
         uint32_t width = 0, height = 0;
@@ -58,6 +59,8 @@ struct Inspector::VulkanDraw {
     // Sets the backend up for images of `imageFormat`; false (and a message, once) when it cannot.
     bool initialize(rhi::RenderDevice *renderDevice, VkFormat imageFormat, uint32_t imageCount) {
         if (backend) return imageFormat == format;
+        if (failed) return false;
+        failed = true;
         device = renderDevice;
         format = imageFormat;
         if (!native::deviceHandles(device, &handles) || format == VK_FORMAT_UNDEFINED) return false;
@@ -81,6 +84,7 @@ struct Inspector::VulkanDraw {
         info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
         if (!ImGui_ImplVulkan_Init(&info, renderPass)) return false;
         backend = true;
+        failed = false;
         uploadFonts();
         return true;
     }
