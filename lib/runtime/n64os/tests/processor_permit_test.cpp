@@ -1,0 +1,137 @@
+// The processor permit of a game thread: the spin window it learns from its waits, the budget
+// of spinning waiters, and posts that are never lost however the wait ends.
+#include "processor_permit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace n64os::detail {
+namespace {
+
+// A clock the test moves: a spinning waiter never times out unless the test says so.
+std::atomic<int64_t> fake_now{0};
+int64_t fake_clock() { return fake_now.load(); }
+
+template <typename Condition>
+void wait_until(Condition condition) {
+    while (!condition()) std::this_thread::yield();
+}
+
+constexpr int64_t us = 1'000;
+
+// How one wait ends: posted while the waiter spins, or after it stopped spinning (its window ran
+// out) and sleeps in the kernel. `at` is the clock when the post comes, from the wait's start.
+enum class Ends { WhileSpinning, AfterSleeping };
+struct Step {
+    Ends ends;
+    int64_t at;
+    int64_t window_after;
+};
+
+TEST(ProcessorPermitTest, TheSpinWindowFollowsTheWaits) {
+    SpinBudget budget(1);
+    ProcessorPermit permit(budget, fake_clock);
+    ASSERT_EQ(permit.spin_window_ns(), ProcessorPermit::longest_spin_ns);
+    const Step steps[] = {
+        // Waits longer than the longest window halve it.
+        {Ends::AfterSleeping, 1000 * us, 100 * us},
+        {Ends::AfterSleeping, 1000 * us, 50 * us},
+        // A wait within the longest window widens it to twice the wait, never narrows it.
+        {Ends::WhileSpinning, 10 * us, 50 * us},
+        {Ends::WhileSpinning, 40 * us, 80 * us},
+        // Even one that outlasted the window (and slept) is within the longest one.
+        {Ends::AfterSleeping, 90 * us, 180 * us},
+        {Ends::WhileSpinning, 150 * us, 200 * us},
+        // Waiting for frames, the window shrinks to the shortest and stays there.
+        {Ends::AfterSleeping, 16'000 * us, 100 * us},
+        {Ends::AfterSleeping, 16'000 * us, 50 * us},
+        {Ends::AfterSleeping, 16'000 * us, 25 * us},
+        {Ends::AfterSleeping, 16'000 * us, 12'500},
+        {Ends::AfterSleeping, 16'000 * us, 6'250},
+        {Ends::AfterSleeping, 16'000 * us, 3'125},
+        {Ends::AfterSleeping, 16'000 * us, ProcessorPermit::shortest_spin_ns},
+        {Ends::AfterSleeping, 16'000 * us, ProcessorPermit::shortest_spin_ns},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n++);
+        const int64_t start = fake_now.load();
+        const int64_t window = permit.spin_window_ns();
+        std::atomic<bool> woke{false};
+        std::thread waiter([&] {
+            permit.wait();
+            woke = true;
+        });
+        // The waiter has read the clock and spins.
+        wait_until([&] { return budget.spinning() == 1; });
+        if (step.ends == Ends::AfterSleeping) {
+            ASSERT_GT(step.at, window);
+            fake_now = start + window;
+            wait_until([&] { return permit.owner_sleeps(); });
+            EXPECT_EQ(budget.spinning(), 0);
+        }
+        fake_now = start + step.at;
+        permit.post();
+        waiter.join();
+        EXPECT_TRUE(woke);
+        EXPECT_EQ(permit.spin_window_ns(), step.window_after);
+    }
+}
+
+TEST(ProcessorPermitTest, APostBeforeTheWaitIsTakenAtOnce) {
+    SpinBudget budget(1);
+    ProcessorPermit permit(budget, fake_clock);
+    permit.post();
+    permit.post();
+    // The clock stands still: a wait that spun for its permit would never end.
+    permit.wait();
+    permit.wait();
+    EXPECT_EQ(permit.spin_window_ns(), ProcessorPermit::longest_spin_ns);
+    EXPECT_FALSE(permit.owner_sleeps());
+}
+
+TEST(ProcessorPermitTest, AWaiterBeyondTheBudgetSleepsAtOnce) {
+    SpinBudget budget(1);
+    ProcessorPermit spinner(budget, fake_clock), sleeper(budget, fake_clock);
+    std::thread first([&] { spinner.wait(); });
+    wait_until([&] { return budget.spinning() == 1; });
+    // The clock stands still, so only a waiter that does not spin can reach its sleep.
+    std::thread second([&] { sleeper.wait(); });
+    wait_until([&] { return sleeper.owner_sleeps(); });
+    EXPECT_EQ(budget.spinning(), 1);
+    EXPECT_FALSE(spinner.owner_sleeps());
+    sleeper.post();
+    second.join();
+    spinner.post();
+    first.join();
+    EXPECT_EQ(budget.spinning(), 0);
+}
+
+// Two threads hand one turn back and forth on the real clock and the shared budget, with their
+// waits ending every way there is: no post is lost and only the holder of the turn touches it.
+TEST(ProcessorPermitTest, TurnsHandedBackAndForthAreNeverLost) {
+    ProcessorPermit mine, theirs;
+    int turn_count = 0;  // touched only by the thread whose turn it is
+    constexpr int rounds = 20'000;
+    std::thread other([&] {
+        for (int i = 0; i < rounds; ++i) {
+            theirs.wait();
+            ++turn_count;
+            mine.post();
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        // Now and then the other side outlasts a short spin.
+        if (i % 1000 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        ++turn_count;
+        theirs.post();
+        mine.wait();
+    }
+    other.join();
+    EXPECT_EQ(turn_count, 2 * rounds);
+}
+
+}  // namespace
+}  // namespace n64os::detail
