@@ -4,14 +4,11 @@
 // A hand-over to a host thread that sleeps in the kernel costs a wake-up system call and the
 // scheduler's latency, many times a hand-over to a thread that still spins. Game threads wait in
 // bursts (a frame's chain of hand-overs comes back within microseconds) and between bursts for a
-// whole frame. So the waiter spins first, for a window learned from its own recent waits: a wait
-// that ended within the longest window widens it to twice that wait, so the next one like it is
-// caught spinning; a longer wait halves it, so a thread that waits for frames soon spins only
-// briefly. At most a share of the machine's cores spin at once.
+// whole frame. So the waiter spins first, for twice the mean of its own recent waits: a thread
+// whose waits end soon is caught spinning, one that waits for frames sleeps almost at once. At
+// most a share of the machine's cores spin at the same time.
 #ifndef N64OS_PROCESSOR_PERMIT_H
 #define N64OS_PROCESSOR_PERMIT_H
-
-#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -51,8 +48,7 @@ public:
     using Clock = int64_t (*)();
     static constexpr int64_t shortest_spin_ns = 2'000;
     static constexpr int64_t longest_spin_ns = 200'000;
-    // Past this much of the window the spinner yields its core at every round.
-    static constexpr int64_t pause_ns = 50'000;
+    static constexpr int64_t initial_mean_wait_ns = longest_spin_ns / 4;
 
     explicit ProcessorPermit(SpinBudget& budget = SpinBudget::shared(), Clock clock = steady_ns)
         : budget_(budget), clock_(clock) {}
@@ -68,10 +64,10 @@ public:
         if (budget_.enter()) {
             const bool taken = spin(start, window);
             budget_.leave();
-            if (taken) return learn(clock_() - start, window);
+            if (taken) return learn(clock_() - start);
         }
         semaphore_.wait();
-        learn(clock_() - start, window);
+        learn(clock_() - start);
     }
 
     // What the next wait spins for at most.
@@ -94,45 +90,40 @@ private:
 #endif
     }
 
-    // True when the permit was taken before the window ran out. The first rounds only pause; after
-    // them each round yields the core, so that on a busy host the spinner gives way to the thread
-    // that holds the processor (or to anything else) instead of taking its time slice. The clock
-    // is read every few rounds only: it costs more than a look at the count.
+    // True when the permit was taken before the window ran out. The spinner pauses, and never
+    // yields: a yielded core comes back only when the host's scheduler chooses, which on a busy
+    // host is later than a wake-up from sleep. The clock is read every few rounds only: it costs
+    // more than a look at the count.
     bool spin(int64_t start, int64_t window) {
-        bool yielding = false;
         for (uint32_t round = 1;; ++round) {
             if (semaphore_.try_wait()) return true;
-            if (yielding) {
-                sched_yield();
-            } else {
-                cpu_relax();
-            }
-            if (round % 8 == 0) {
-                const int64_t spun = clock_() - start;
-                if (spun >= window) return semaphore_.try_wait();
-                yielding = spun >= pause_ns;
-            }
+            cpu_relax();
+            if (round % 8 == 0 && clock_() - start >= window) return semaphore_.try_wait();
         }
     }
 
-    void learn(int64_t waited, int64_t window) {
-        int64_t next;
-        if (waited <= longest_spin_ns) {
-            next = waited * 2 > window ? waited * 2 : window;
-            if (next > longest_spin_ns) next = longest_spin_ns;
-        } else {
-            next = window / 2;
-        }
-        if (next < shortest_spin_ns) next = shortest_spin_ns;
-        window_ns_.store(next, std::memory_order_relaxed);
+    // A running mean of the waits (each counted as at most twice the longest window, so that one
+    // frame-long wait moves it no further than a few short ones bring it back), over about the
+    // last eight waits. Twice the mean is the window, unless that is past the longest window: a
+    // thread whose waits are that long sleeps at once instead of spinning most of each away.
+    void learn(int64_t waited) {
+        const int64_t sample = waited < 2 * longest_spin_ns ? waited : 2 * longest_spin_ns;
+        const int64_t mean = mean_wait_ns_ + (sample - mean_wait_ns_) / 8;
+        mean_wait_ns_ = mean;
+        window_ns_.store(window_for(mean), std::memory_order_relaxed);
+    }
+    static constexpr int64_t window_for(int64_t mean) {
+        return 2 * mean > longest_spin_ns ? shortest_spin_ns : 2 * mean < shortest_spin_ns ? shortest_spin_ns : 2 * mean;
     }
 
     // The spin happens here, with the learned window: the semaphore itself does not spin.
     LightweightSemaphore semaphore_{0, 0};
     SpinBudget& budget_;
     const Clock clock_;
-    // Written only by the owner's waits; read by tests from other threads.
-    std::atomic<int64_t> window_ns_{longest_spin_ns};
+    // Written only by the owner's waits (the window is read by tests from other threads). A new
+    // thread expects waits of a quarter of the longest window.
+    int64_t mean_wait_ns_ = initial_mean_wait_ns;
+    std::atomic<int64_t> window_ns_{window_for(initial_mean_wait_ns)};
 };
 
 }  // namespace n64os::detail

@@ -27,56 +27,49 @@ enum class Ends { WhileSpinning, AfterSleeping };
 struct Step {
     Ends ends;
     int64_t at;
+    int times;
     int64_t window_after;
 };
 
 TEST(ProcessorPermitTest, TheSpinWindowFollowsTheWaits) {
     SpinBudget budget(1);
     ProcessorPermit permit(budget, fake_clock);
-    ASSERT_EQ(permit.spin_window_ns(), ProcessorPermit::longest_spin_ns);
+    // A new thread spins for up to 100 us.
+    ASSERT_EQ(permit.spin_window_ns(), 100 * us);
     const Step steps[] = {
-        // Waits longer than the longest window halve it.
-        {Ends::AfterSleeping, 1000 * us, 100 * us},
-        {Ends::AfterSleeping, 1000 * us, 50 * us},
-        // A wait within the longest window widens it to twice the wait, never narrows it.
-        {Ends::WhileSpinning, 10 * us, 50 * us},
-        {Ends::WhileSpinning, 40 * us, 80 * us},
-        // Even one that outlasted the window (and slept) is within the longest one.
-        {Ends::AfterSleeping, 90 * us, 180 * us},
-        {Ends::WhileSpinning, 150 * us, 200 * us},
-        // Waiting for frames, the window shrinks to the shortest and stays there.
-        {Ends::AfterSleeping, 16'000 * us, 100 * us},
-        {Ends::AfterSleeping, 16'000 * us, 50 * us},
-        {Ends::AfterSleeping, 16'000 * us, 25 * us},
-        {Ends::AfterSleeping, 16'000 * us, 12'500},
-        {Ends::AfterSleeping, 16'000 * us, 6'250},
-        {Ends::AfterSleeping, 16'000 * us, 3'125},
-        {Ends::AfterSleeping, 16'000 * us, ProcessorPermit::shortest_spin_ns},
-        {Ends::AfterSleeping, 16'000 * us, ProcessorPermit::shortest_spin_ns},
+        // A chain of quick hand-overs: the window closes in on twice the waits.
+        {Ends::WhileSpinning, 10 * us, 12, 36'118},
+        // One frame-long wait does not undo them.
+        {Ends::AfterSleeping, 16'000 * us, 1, 131'602},
+        {Ends::WhileSpinning, 10 * us, 3, 94'766},
+        // Waiting for frames, the thread sleeps almost at once.
+        {Ends::AfterSleeping, 16'000 * us, 2, ProcessorPermit::shortest_spin_ns},
+        // Until its waits come back within the longest window: then it spins again.
+        {Ends::AfterSleeping, 80 * us, 6, ProcessorPermit::shortest_spin_ns},
+        {Ends::AfterSleeping, 80 * us, 1, 199'298},
+        {Ends::WhileSpinning, 80 * us, 1, 194'386},
     };
     int n = 0;
     for (const Step& step : steps) {
-        SCOPED_TRACE(n++);
-        const int64_t start = fake_now.load();
-        const int64_t window = permit.spin_window_ns();
-        std::atomic<bool> woke{false};
-        std::thread waiter([&] {
-            permit.wait();
-            woke = true;
-        });
-        // The waiter has read the clock and spins.
-        wait_until([&] { return budget.spinning() == 1; });
-        if (step.ends == Ends::AfterSleeping) {
-            ASSERT_GT(step.at, window);
-            fake_now = start + window;
-            wait_until([&] { return permit.owner_sleeps(); });
-            EXPECT_EQ(budget.spinning(), 0);
+        for (int i = 0; i < step.times; ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << n << ", wait " << i);
+            const int64_t start = fake_now.load();
+            const int64_t window = permit.spin_window_ns();
+            std::thread waiter([&] { permit.wait(); });
+            // The waiter has read the clock and spins.
+            wait_until([&] { return budget.spinning() == 1; });
+            if (step.ends == Ends::AfterSleeping) {
+                ASSERT_GT(step.at, window);
+                fake_now = start + window;
+                wait_until([&] { return permit.owner_sleeps(); });
+                EXPECT_EQ(budget.spinning(), 0);
+            }
+            fake_now = start + step.at;
+            permit.post();
+            waiter.join();
         }
-        fake_now = start + step.at;
-        permit.post();
-        waiter.join();
-        EXPECT_TRUE(woke);
-        EXPECT_EQ(permit.spin_window_ns(), step.window_after);
+        EXPECT_EQ(permit.spin_window_ns(), step.window_after) << "step " << n;
+        ++n;
     }
 }
 
@@ -86,9 +79,10 @@ TEST(ProcessorPermitTest, APostBeforeTheWaitIsTakenAtOnce) {
     permit.post();
     permit.post();
     // The clock stands still: a wait that spun for its permit would never end.
+    const int64_t window = permit.spin_window_ns();
     permit.wait();
     permit.wait();
-    EXPECT_EQ(permit.spin_window_ns(), ProcessorPermit::longest_spin_ns);
+    EXPECT_EQ(permit.spin_window_ns(), window);
     EXPECT_FALSE(permit.owner_sleeps());
 }
 
