@@ -6,7 +6,7 @@
 // bursts (a frame's chain of hand-overs comes back within microseconds) and between bursts for a
 // whole frame. So the waiter spins first, for twice the mean of its own recent waits: a thread
 // whose waits end soon is caught spinning, one that waits for frames sleeps almost at once. At
-// most a share of the machine's cores spin at the same time.
+// most a share of the machine's cores are taken by spinning game threads.
 #ifndef N64OS_PROCESSOR_PERMIT_H
 #define N64OS_PROCESSOR_PERMIT_H
 
@@ -18,7 +18,7 @@
 
 namespace n64os::detail {
 
-// How many waiters may spin at the same time; the others sleep at once.
+// How many game threads may spin (or run after a spin) at the same time; the others sleep at once.
 class SpinBudget {
 public:
     explicit SpinBudget(int limit) : limit_(limit) {}
@@ -42,7 +42,8 @@ private:
     const int limit_;
 };
 
-class ProcessorPermit {
+// On a cache line of its own: the owner spins on it, and only its poster should disturb it.
+class alignas(64) ProcessorPermit {
 public:
     // Nanoseconds of a monotonic clock.
     using Clock = int64_t (*)();
@@ -57,14 +58,21 @@ public:
 
     void post() { semaphore_.signal(); }
 
+    // A thread that was caught spinning keeps its place in the budget while it runs, so that a
+    // chain of quick hand-overs touches no shared count; it gives the place up when it sleeps.
+    ~ProcessorPermit() {
+        if (in_budget_) budget_.leave();
+    }
+
     void wait() {
         if (semaphore_.try_wait()) return;
         const int64_t start = clock_();
         const int64_t window = window_ns_.load(std::memory_order_relaxed);
-        if (budget_.enter()) {
-            const bool taken = spin(start, window);
+        if (!in_budget_) in_budget_ = budget_.enter();
+        if (in_budget_) {
+            if (spin(start, window)) return learn(clock_() - start);
             budget_.leave();
-            if (taken) return learn(clock_() - start);
+            in_budget_ = false;
         }
         semaphore_.wait();
         learn(clock_() - start);
@@ -123,6 +131,7 @@ private:
     // Written only by the owner's waits (the window is read by tests from other threads). A new
     // thread expects waits of a quarter of the longest window.
     int64_t mean_wait_ns_ = initial_mean_wait_ns;
+    bool in_budget_ = false;
     std::atomic<int64_t> window_ns_{window_for(initial_mean_wait_ns)};
 };
 

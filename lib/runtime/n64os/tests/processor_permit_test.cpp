@@ -10,9 +10,17 @@
 namespace n64os::detail {
 namespace {
 
-// A clock the test moves: a spinning waiter never times out unless the test says so.
+// A clock the test moves: a spinning waiter never times out unless the test says so. Its reads
+// are counted: a waiter that has read it twice has started its wait and spins.
 std::atomic<int64_t> fake_now{0};
-int64_t fake_clock() { return fake_now.load(); }
+std::atomic<int> clock_reads{0};
+int64_t fake_clock() {
+    clock_reads.fetch_add(1);
+    return fake_now.load();
+}
+void wait_until_spinning(int reads_before) {
+    while (clock_reads.load() < reads_before + 2) std::this_thread::yield();
+}
 
 template <typename Condition>
 void wait_until(Condition condition) {
@@ -55,9 +63,10 @@ TEST(ProcessorPermitTest, TheSpinWindowFollowsTheWaits) {
             SCOPED_TRACE(testing::Message() << "step " << n << ", wait " << i);
             const int64_t start = fake_now.load();
             const int64_t window = permit.spin_window_ns();
+            const int reads = clock_reads.load();
             std::thread waiter([&] { permit.wait(); });
-            // The waiter has read the clock and spins.
-            wait_until([&] { return budget.spinning() == 1; });
+            wait_until_spinning(reads);
+            EXPECT_EQ(budget.spinning(), 1);
             if (step.ends == Ends::AfterSleeping) {
                 ASSERT_GT(step.at, window);
                 fake_now = start + window;
@@ -88,18 +97,24 @@ TEST(ProcessorPermitTest, APostBeforeTheWaitIsTakenAtOnce) {
 
 TEST(ProcessorPermitTest, AWaiterBeyondTheBudgetSleepsAtOnce) {
     SpinBudget budget(1);
-    ProcessorPermit spinner(budget, fake_clock), sleeper(budget, fake_clock);
-    std::thread first([&] { spinner.wait(); });
-    wait_until([&] { return budget.spinning() == 1; });
-    // The clock stands still, so only a waiter that does not spin can reach its sleep.
-    std::thread second([&] { sleeper.wait(); });
-    wait_until([&] { return sleeper.owner_sleeps(); });
-    EXPECT_EQ(budget.spinning(), 1);
-    EXPECT_FALSE(spinner.owner_sleeps());
-    sleeper.post();
-    second.join();
-    spinner.post();
-    first.join();
+    {
+        ProcessorPermit spinner(budget, fake_clock), sleeper(budget, fake_clock);
+        const int reads = clock_reads.load();
+        std::thread first([&] { spinner.wait(); });
+        wait_until_spinning(reads);
+        // The clock stands still, so only a waiter that does not spin can reach its sleep.
+        std::thread second([&] { sleeper.wait(); });
+        wait_until([&] { return sleeper.owner_sleeps(); });
+        EXPECT_EQ(budget.spinning(), 1);
+        EXPECT_FALSE(spinner.owner_sleeps());
+        sleeper.post();
+        second.join();
+        spinner.post();
+        first.join();
+        // Caught spinning, the first keeps its place while its thread runs.
+        EXPECT_EQ(budget.spinning(), 1);
+    }
+    // A permit that goes gives its place back.
     EXPECT_EQ(budget.spinning(), 0);
 }
 
