@@ -48,7 +48,7 @@ public:
     // Nanoseconds of a monotonic clock.
     using Clock = int64_t (*)();
     static constexpr int64_t shortest_spin_ns = 2'000;
-    static constexpr int64_t longest_spin_ns = 200'000;
+    static constexpr int64_t longest_spin_ns = 400'000;
     static constexpr int64_t initial_mean_wait_ns = longest_spin_ns / 4;
 
     explicit ProcessorPermit(SpinBudget& budget = SpinBudget::shared(), Clock clock = steady_ns)

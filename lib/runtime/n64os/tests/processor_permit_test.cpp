@@ -42,20 +42,20 @@ struct Step {
 TEST(ProcessorPermitTest, TheSpinWindowFollowsTheWaits) {
     SpinBudget budget(1);
     ProcessorPermit permit(budget, fake_clock);
-    // A new thread spins for up to 100 us.
-    ASSERT_EQ(permit.spin_window_ns(), 100 * us);
+    // A new thread spins for up to 200 us.
+    ASSERT_EQ(permit.spin_window_ns(), 200 * us);
     const Step steps[] = {
         // A chain of quick hand-overs: the window closes in on twice the waits.
-        {Ends::WhileSpinning, 10 * us, 12, 36'118},
+        {Ends::WhileSpinning, 10 * us, 12, 56'260},
         // One frame-long wait does not undo them.
-        {Ends::AfterSleeping, 16'000 * us, 1, 131'602},
-        {Ends::WhileSpinning, 10 * us, 3, 94'766},
+        {Ends::AfterSleeping, 16'000 * us, 1, 249'226},
+        {Ends::WhileSpinning, 10 * us, 3, 173'566},
         // Waiting for frames, the thread sleeps almost at once.
         {Ends::AfterSleeping, 16'000 * us, 2, ProcessorPermit::shortest_spin_ns},
         // Until its waits come back within the longest window: then it spins again.
-        {Ends::AfterSleeping, 80 * us, 6, ProcessorPermit::shortest_spin_ns},
-        {Ends::AfterSleeping, 80 * us, 1, 199'298},
-        {Ends::WhileSpinning, 80 * us, 1, 194'386},
+        {Ends::AfterSleeping, 160 * us, 6, ProcessorPermit::shortest_spin_ns},
+        {Ends::AfterSleeping, 160 * us, 1, 393'786},
+        {Ends::WhileSpinning, 160 * us, 1, 384'564},
     };
     int n = 0;
     for (const Step& step : steps) {
