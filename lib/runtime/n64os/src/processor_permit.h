@@ -50,6 +50,9 @@ public:
     static constexpr int64_t shortest_spin_ns = 2'000;
     static constexpr int64_t longest_spin_ns = 400'000;
     static constexpr int64_t initial_mean_wait_ns = longest_spin_ns / 4;
+    // A pause round takes well under a microsecond: a gap this long between two clock readings
+    // is the host scheduler's doing.
+    static constexpr int64_t descheduled_gap_ns = 50'000;
 
     explicit ProcessorPermit(SpinBudget& budget = SpinBudget::shared(), Clock clock = steady_ns)
         : budget_(budget), clock_(clock) {}
@@ -75,6 +78,13 @@ public:
             in_budget_ = false;
         }
         semaphore_.wait();
+        if (descheduled_) {
+            // Spin no more until a run of short waits brings the mean back.
+            descheduled_ = false;
+            mean_wait_ns_ = 2 * longest_spin_ns;
+            window_ns_.store(shortest_spin_ns, std::memory_order_relaxed);
+            return;
+        }
         learn(clock_() - start);
     }
 
@@ -101,12 +111,22 @@ private:
     // True when the permit was taken before the window ran out. The spinner pauses, and never
     // yields: a yielded core comes back only when the host's scheduler chooses, which on a busy
     // host is later than a wake-up from sleep. The clock is read every few rounds only: it costs
-    // more than a look at the count.
+    // more than a look at the count. A long gap between two readings means the host took the
+    // core away: there are fewer free cores than spinners, so spinning costs more than it saves.
     bool spin(int64_t start, int64_t window) {
+        int64_t last = start;
         for (uint32_t round = 1;; ++round) {
             if (semaphore_.try_wait()) return true;
             cpu_relax();
-            if (round % 8 == 0 && clock_() - start >= window) return semaphore_.try_wait();
+            if (round % 8 == 0) {
+                const int64_t now = clock_();
+                if (now - start >= window) return semaphore_.try_wait();
+                if (now - last >= descheduled_gap_ns) {
+                    descheduled_ = true;
+                    return semaphore_.try_wait();
+                }
+                last = now;
+            }
         }
     }
 
@@ -132,6 +152,7 @@ private:
     // thread expects waits of a quarter of the longest window.
     int64_t mean_wait_ns_ = initial_mean_wait_ns;
     bool in_budget_ = false;
+    bool descheduled_ = false;
     std::atomic<int64_t> window_ns_{window_for(initial_mean_wait_ns)};
 };
 

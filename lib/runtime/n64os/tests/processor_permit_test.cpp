@@ -82,6 +82,42 @@ TEST(ProcessorPermitTest, TheSpinWindowFollowsTheWaits) {
     }
 }
 
+// A spinner that loses its core (the clock jumps between two of its readings, within its window)
+// sleeps, and spins no more until a run of short waits brings its mean back.
+TEST(ProcessorPermitTest, ASpinnerThatLosesItsCoreStopsSpinning) {
+    SpinBudget budget(1);
+    ProcessorPermit permit(budget, fake_clock);
+    const int64_t window = permit.spin_window_ns();
+    ASSERT_GT(window, ProcessorPermit::descheduled_gap_ns);
+    int64_t start = fake_now.load();
+    int reads = clock_reads.load();
+    std::thread waiter([&] { permit.wait(); });
+    wait_until_spinning(reads);
+    fake_now = start + ProcessorPermit::descheduled_gap_ns;
+    wait_until([&] { return permit.owner_sleeps(); });
+    EXPECT_EQ(budget.spinning(), 0);
+    // Posted soon after, as a chain of quick hand-overs would: still no spinning.
+    fake_now = start + ProcessorPermit::descheduled_gap_ns + 10 * us;
+    permit.post();
+    waiter.join();
+    EXPECT_EQ(permit.spin_window_ns(), ProcessorPermit::shortest_spin_ns);
+    // Eleven quick waits later it spins again.
+    for (int i = 0; i < 11; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(permit.spin_window_ns(), ProcessorPermit::shortest_spin_ns);
+        start = fake_now.load();
+        reads = clock_reads.load();
+        std::thread quick([&] { permit.wait(); });
+        wait_until_spinning(reads);
+        fake_now = start + ProcessorPermit::shortest_spin_ns;
+        wait_until([&] { return permit.owner_sleeps(); });
+        fake_now = start + 10 * us;
+        permit.post();
+        quick.join();
+    }
+    EXPECT_EQ(permit.spin_window_ns(), 383'706);
+}
+
 TEST(ProcessorPermitTest, APostBeforeTheWaitIsTakenAtOnce) {
     SpinBudget budget(1);
     ProcessorPermit permit(budget, fake_clock);
