@@ -21,13 +21,22 @@ int64_t fake_clock() {
 void wait_until_spinning(int reads_before) {
     while (clock_reads.load() < reads_before + 2) std::this_thread::yield();
 }
+constexpr int64_t us = 1'000;
+// Moves the clock to `to` as it moves for a spinner that keeps its core: in steps shorter than
+// the gap that means the host took the core, each one seen by the spinner.
+void advance_while_spinning(int64_t to) {
+    for (int64_t t = fake_now.load() + 40 * us; t < to; t += 40 * us) {
+        fake_now = t;
+        const int reads = clock_reads.load();
+        while (clock_reads.load() <= reads) std::this_thread::yield();
+    }
+    fake_now = to;
+}
 
 template <typename Condition>
 void wait_until(Condition condition) {
     while (!condition()) std::this_thread::yield();
 }
-
-constexpr int64_t us = 1'000;
 
 // How one wait ends: posted while the waiter spins, or after it stopped spinning (its window ran
 // out) and sleeps in the kernel. `at` is the clock when the post comes, from the wait's start.
@@ -73,7 +82,11 @@ TEST(ProcessorPermitTest, TheSpinWindowFollowsTheWaits) {
                 wait_until([&] { return permit.owner_sleeps(); });
                 EXPECT_EQ(budget.spinning(), 0);
             }
-            fake_now = start + step.at;
+            if (step.ends == Ends::WhileSpinning) {
+                advance_while_spinning(start + step.at);
+            } else {
+                fake_now = start + step.at;
+            }
             permit.post();
             waiter.join();
         }
