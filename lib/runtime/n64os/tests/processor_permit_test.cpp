@@ -14,9 +14,12 @@ namespace {
 // are counted: a waiter that has read it twice has started its wait and spins.
 std::atomic<int64_t> fake_now{0};
 std::atomic<int> clock_reads{0};
+std::atomic<int64_t> last_read{0};
 int64_t fake_clock() {
     clock_reads.fetch_add(1);
-    return fake_now.load();
+    const int64_t now = fake_now.load();
+    last_read = now;
+    return now;
 }
 void wait_until_spinning(int reads_before) {
     while (clock_reads.load() < reads_before + 2) std::this_thread::yield();
@@ -27,8 +30,7 @@ constexpr int64_t us = 1'000;
 void advance_while_spinning(int64_t to) {
     for (int64_t t = fake_now.load() + 40 * us; t < to; t += 40 * us) {
         fake_now = t;
-        const int reads = clock_reads.load();
-        while (clock_reads.load() <= reads) std::this_thread::yield();
+        while (last_read.load() != t) std::this_thread::yield();
     }
     fake_now = to;
 }
