@@ -10,6 +10,7 @@
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"
 #include "game/testing/guest_memory.h"
+#include "game/world/character.h"
 #include "game/world/message_window.h"
 
 using namespace game;
@@ -153,7 +154,7 @@ TEST_F(SceneTest, PromptAsksCancelsAnswersAndChangesArea) {
         SceneState(rdram) = prompt::kIdle;
         MessageWindowState(rdram) = 0;
         CounterPending(rdram) = 0;
-        CatchTally(rdram) = 7;
+        CharacterIdleFrames(rdram) = 7;
         CurrentAreaId.set(rdram, 3, c.area_b);
         if (c.flag13) run(func_8005F0DC, {13}); else run(func_8005F268, {13});
         for (uint16_t pad : c.pads) {

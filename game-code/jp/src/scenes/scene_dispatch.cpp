@@ -11,6 +11,7 @@
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/system/controller.h"
+#include "game/world/character.h"
 #include "game/world/message_window.h"
 
 using namespace game;
@@ -144,9 +145,10 @@ void func_80034360(uint8_t* rdram, recomp_context* ctx) {
             call(func_800319B0, rdram, ctx, {scene_text(rdram, 1)});
             MessageWaitTimer(rdram) = kMessageTextEnd;
             state = prompt::kAnswered;
+            // The reward is the flight scene's catch tally, kept in the character's idle frames.
             if (CurrentAreaId.b(rdram) != prompt::kNoRewardArea &&
                 call(func_8005F064, rdram, ctx, {prompt::kRewardFlag}) != 0) {
-                CounterPending(rdram) = wrap_add(CounterPending(rdram), wrap_mul(1000, CatchTally(rdram)));
+                CounterPending(rdram) = wrap_add(CounterPending(rdram), wrap_mul(1000, CharacterIdleFrames(rdram).get()));
             }
         }
         break;

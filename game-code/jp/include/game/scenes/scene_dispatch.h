@@ -17,8 +17,6 @@ inline constexpr Global<uint32_t> SceneSpritePool{0x801A72B8};
 inline constexpr Global<uint32_t> HeadingSprite{0x80182634};
 // The angle wrap's limit and the turns it takes off and adds.
 inline constexpr Global<double> AngleWrapLimit{0x800EE970}, AngleWrapDown{0x800EE978}, AngleWrapUp{0x800EE980};
-// The character's idle frames, which the flight scene keeps as its catch tally.
-inline constexpr Global<int32_t> CatchTally{0x8018064C};
 
 inline constexpr uint32_t kScenePoolSlots = 10;
 inline constexpr uint32_t kScenePoolSize = 4176;
