@@ -5,11 +5,14 @@
 #include "game/behaviour/area_routines.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
+#include "game/kit/log.h"
+#include "game/kit/lookup.h"
 #include "game/loops/game_state.h"
 #include "game/resources/model_matrices.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 
@@ -25,10 +28,21 @@ constexpr Global<double> BobLimit{0x800EF510}, BobReduce{0x800EF518}, BobFactor{
 
 extern "C" {
 void func_800821A0(uint8_t*, recomp_context*) { record("build props"); }
-// A scene routine sets up its own matrix pool; the frames need one.
+// Stores the index and runs its set-up from the ROM's SceneRoutineTable through the non-fatal
+// lookup; an entry naming no translated function is warned about and set up nothing. A scene
+// routine sets up its own matrix pool; without one the frames still need a pool.
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx) {
-    record("start scene routine", a0(ctx));
-    call(func_800AF060, rdram, ctx, {60u});
+    const uint16_t index = static_cast<uint16_t>(a0(ctx));
+    record("start scene routine", index);
+    SceneRoutineIndex(rdram) = index;
+    const GuestAddr entry = load<uint32_t>(rdram, kSceneRoutineTable + 4u * index);
+    recomp_func_t* setup = entry != 0 ? find_function(entry) : nullptr;
+    if (setup == nullptr) {
+        if (entry != 0) warn("scene routine %u names set-up 0x%08X, which is no translated function; not set up", index, entry);
+        call(func_800AF060, rdram, ctx, {60u});
+        return;
+    }
+    call(setup, rdram, ctx);
 }
 // Starting the props of an id only records it.
 void func_8008308C(uint8_t*, recomp_context* ctx) { record("start props", a0(ctx)); }

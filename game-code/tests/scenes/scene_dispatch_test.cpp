@@ -5,6 +5,7 @@
 #include "game/loops/game_state.h"
 #include "game/rules/event_flags.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/mtxutil.h"
 #include "game/system/sysmem.h"
@@ -69,6 +70,21 @@ TEST_F(SceneTest, DispatchOfAnEntryNamingNoFunctionWarnsOnceAndCallsNothing) {
     SceneRoutineIndex(rdram) = 0;
     run(func_80034310);
     EXPECT_EQ(ran(), (std::vector<uint32_t>{kRoutineA}));
+}
+
+// The scene routine start stores the index and runs the set-up its SceneRoutineTable entry names,
+// through the non-fatal lookup: an entry naming no function is warned about and runs nothing.
+TEST_F(SceneTest, RoutineStartRunsTheSetUpOfTheIndexThroughTheLookup) {
+    poke<uint32_t>(kSceneRoutineTable + 4 * 3, kRoutineB);
+    poke<uint32_t>(kSceneRoutineTable + 4 * 4, kUnknown);
+    run(func_80043DC0, {3});
+    EXPECT_EQ(SceneRoutineIndex(rdram), 3);
+    EXPECT_EQ(ran(), (std::vector<uint32_t>{kRoutineB}));
+    const unsigned long before = warning_count();
+    EXPECT_NO_THROW(run(func_80043DC0, {4}));
+    EXPECT_EQ(warning_count(), before + 1);
+    EXPECT_EQ(SceneRoutineIndex(rdram), 4);
+    EXPECT_EQ(ran().size(), 1u);
 }
 
 TEST_F(SceneTest, AngleWrapTakesOneStep) {
