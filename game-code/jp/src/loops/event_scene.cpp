@@ -1,4 +1,6 @@
 #include "game/loops/event_scene.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 
 #include "game/loops/area_views.h"
 #include "game/audio/interface.h"

@@ -1,4 +1,6 @@
 #include "game/loops/map_navigation.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 
 #include <cmath>
 

@@ -35,11 +35,11 @@ void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving ac
 void func_80055FB8(uint8_t* rdram, recomp_context* ctx);  // request a character action
 void func_8005618C(uint8_t* rdram, recomp_context* ctx);  // whether the long idle is refused
 // Scenes.
-void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
-void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
 void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
+void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // a prop's bobbing step
+void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop
 }
 
 namespace game::standins {
@@ -81,8 +81,8 @@ struct Answers {
     // Run by the interaction-sprite stand-in, which the worker calls in its step of the
     // character's animation: a hook inside the worker's frame.
     std::function<void(uint8_t*, recomp_context*)> worker_step;
-    // Run by the props' frame stand-in, which the main loop calls after the per-frame behaviour
-    // logic and the world objects' frame, before the frame's draw lists are rendered.
+    // Run by the main loop right after the props' frame (after the per-frame behaviour logic and
+    // the world objects' frame), before the frame's draw lists are rendered.
     std::function<void(uint8_t*, recomp_context*)> props_frame;
     // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
     // parts it leaves drawn.
@@ -93,6 +93,11 @@ struct Answers {
 inline Answers& answers() {
     static Answers a;
     return a;
+}
+// The main loop's hook after the props' frame (answers().props_frame), for the scenarios that
+// read the frame's draw lists there.
+inline void after_props_frame(uint8_t* rdram, recomp_context* ctx) {
+    if (answers().props_frame) answers().props_frame(rdram, ctx);
 }
 // Clears the logs and the answers; recording stays as it was set.
 inline void reset() {
@@ -124,12 +129,12 @@ inline void reset() {
     X(0x80055FB8, func_80055FB8) \
     X(0x8005618C, func_8005618C) \
     /* Scenes */ \
-    X(0x80034310, func_80034310) \
-    X(0x80082958, func_80082958) \
     X(0x800821A0, func_800821A0) \
     X(0x80043DC0, func_80043DC0) \
     /* "Scene set pieces: ..." */ \
-    X(0x8008308C, func_8008308C)
+    X(0x8008308C, func_8008308C) \
+    X(0x80082C04, func_80082C04) \
+    X(0x80082DD4, func_80082DD4)
 // clang-format on
 
 #endif
