@@ -32,9 +32,9 @@ TEST(FileDialog, ConvertedFiltersPointAtTheFilterTexts) {
     const std::vector<filedialog::Filter> items = convertFilters(filters);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].name, filters[0].description.c_str());
-    EXPECT_EQ(items[0].spec, filters[0].extensions.c_str());
+    EXPECT_EQ(items[0].extensions, filters[0].extensions.c_str());
     EXPECT_STREQ(items[1].name, "JSON");
-    EXPECT_STREQ(items[1].spec, "json");
+    EXPECT_STREQ(items[1].extensions, "json");
 }
 
 } // namespace

@@ -37,10 +37,10 @@ void addFilters(GtkFileChooser *chooser, const Filter *filters, size_t count) {
     for (size_t i = 0; i < count; i++) {
         GtkFileFilter *filter = gtk_file_filter_new();
         std::string label = filters[i].name != nullptr ? filters[i].name : "";
-        std::stringstream spec(filters[i].spec != nullptr ? filters[i].spec : "");
+        std::stringstream list(filters[i].extensions != nullptr ? filters[i].extensions : "");
         std::string extension;
         std::string patterns;
-        while (std::getline(spec, extension, ',')) {
+        while (std::getline(list, extension, ',')) {
             if (extension.empty()) continue;
             gtk_file_filter_add_pattern(filter, ("*." + extension).c_str());
             patterns += (patterns.empty() ? "*." : ", *.") + extension;

@@ -50,10 +50,10 @@ TEST(FileDialogLayer, WithoutADisplayEveryChooserFailsWithAnEmptyPath) {
 
 TEST(FileDialogLayer, TestHookAnswersWithTheKindAndFilters) {
     std::vector<filedialog::Kind> kinds;
-    std::vector<std::string> specs;
+    std::vector<std::string> shown;
     filedialog::setTestHook([&](filedialog::Kind kind, const std::vector<filedialog::Filter> &filters) {
         kinds.push_back(kind);
-        for (const auto &f : filters) specs.push_back(std::string(f.name) + "|" + f.spec);
+        for (const auto &f : filters) shown.push_back(std::string(f.name) + "|" + f.extensions);
         if (kind == filedialog::Kind::Save) return filedialog::Answer{filedialog::Result::Cancel, "/ignored"};
         return filedialog::Answer{filedialog::Result::Okay, "/chosen/path"};
     });
@@ -66,7 +66,7 @@ TEST(FileDialogLayer, TestHookAnswersWithTheKindAndFilters) {
     EXPECT_EQ(filedialog::pickFolder(path), filedialog::Result::Okay);
     filedialog::setTestHook({});
     EXPECT_EQ(kinds, (std::vector<filedialog::Kind>{filedialog::Kind::Open, filedialog::Kind::Save, filedialog::Kind::PickFolder}));
-    EXPECT_EQ(specs, (std::vector<std::string>{"Image Files|dds,png", "JSON|json", "Image Files|dds,png"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Image Files|dds,png", "JSON|json", "Image Files|dds,png"}));
     EXPECT_FALSE(filedialog::toolkitStarted());
 }
 

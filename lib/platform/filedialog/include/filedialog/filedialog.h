@@ -17,7 +17,7 @@ enum class Kind { PickFolder, Open, Save };
 struct Filter {
     // What the chooser shows, and comma-separated extensions without dots ("dds,png").
     const char *name = "";
-    const char *spec = "";
+    const char *extensions = "";
 };
 
 // What a test answers in place of the user.
