@@ -33,6 +33,7 @@
 #include "game/loops/process.h"
 #include "game/loops/status_screen.h"
 #include "game/resources/sprite_assets.h"
+#include "game/system/frame_timing.h"
 #include "game/standins.h"
 #include "game/system/os_imports.h"
 #include "game/system/scheduler_clients.h"
@@ -170,9 +171,12 @@ void check_moved_picture(uint8_t* rdram, recomp_context* ctx, const Seen& now) {
             if (best < 0 || differ < best) best = differ;
         }
     }
-    // The background of the old place: the same rows far left of both places in the first frame.
+    // The background of the old place: the same rows of the first frame on the side the object
+    // did not go to. Past the far side of its new place the patch could reach beyond the area's
+    // edge when the object slid far (frame steps are longer on a busy host).
+    const int background_x = nx <= ox ? ox + 3 * kPatch : ox - 3 * kPatch;
     int gone = 0;
-    patch_equal(after, ox, oy, g_before, ox - 3 * kPatch - std::abs(nx - ox), oy, &gone);
+    patch_equal(after, ox, oy, g_before, background_x, oy, &gone);
     char text[200];
     std::snprintf(text, sizeof text, "[character] frames read back: object patch at (%d, %d) -> (%d, %d), %d pixels differ; %d at the old place",
                   ox, oy, nx, ny, best, gone);
@@ -191,6 +195,9 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     uint32_t shown_buffer = 0;
     const int limit = g_on_window ? 6000 : 1200;
     float carry_from = 0.0f, drop_x = 0.0f;
+    bool settling = false;
+    Seen settle_at;
+    uint32_t settle_frame = 0;
     auto next = [&](auto p) {
         phase = p;
         phase_start = retraces;
@@ -216,18 +223,35 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 break;
             case kWalk: {
                 // Down to the lowest walk and across to the object, until it is under the foot.
-                const Seen o = object_at(rdram, n);
-                const float dx = o.x - c.x;
-                // Slower close to it: a frame behind the stick must not carry the character past.
-                const int push = std::fabs(dx) < 12.0f ? 9000 : 24000;
-                g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? push : -push);
-                g_stick_y.store(32767);  // down
-                if (HoverObject(rdram) == n) {
+                const bool over = HoverObject(rdram) == n;
+                if (over || settling) {
+                    // Stop first, and press R only once the character has stood still on the
+                    // object for a few frames: on a busy host the pad reaches the game some
+                    // frames late, and a press that arrives with the stick still pushed lands
+                    // beside the object.
                     g_stick_x.store(0);
                     g_stick_y.store(0);
-                    harness::note("[character] the stick walked the character onto the object");
-                    g_button_r.store(true);
-                    next(kPick);
+                    const uint32_t frame_now = FrameCounter(rdram);
+                    if (!settling || c.x != settle_at.x || c.y != settle_at.y) {
+                        settling = true;
+                        settle_at = c;
+                        settle_frame = frame_now;
+                    } else if (frame_now - settle_frame >= 3) {
+                        settling = false;
+                        if (over) {
+                            harness::note("[character] the stick walked the character onto the object");
+                            g_button_r.store(true);
+                            next(kPick);
+                        }
+                    }
+                } else {
+                    const Seen o = object_at(rdram, n);
+                    const float dx = o.x - c.x;
+                    // Slow close to it (just past the stick's dead zone): a frame step is several
+                    // retraces long on a busy host and must not carry the character past it.
+                    const int push = std::fabs(dx) < 12.0f ? 7800 : 24000;
+                    g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? push : -push);
+                    g_stick_y.store(32767);  // down
                 }
                 require(retraces < phase_start + limit, "the stick walks the character onto the object");
                 break;
