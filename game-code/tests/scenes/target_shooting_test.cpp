@@ -178,6 +178,34 @@ TEST_F(TargetShootingTest, EndRunsOnce) {
     }
 }
 
+// The ground plane's commands follow its matrix; an image whose command buffers could not be
+// made has no list this frame, and no G_DL is appended for it. With its buffers it is called.
+TEST_F(TargetShootingTest, GroundPlaneCallsItsImageOnlyWhenItHasAList) {
+    const GuestAddr image = SceneExtraObjects(rdram);
+    for (const bool buffers : {false, true}) {
+        SCOPED_TRACE(buffers);
+        const GuestAddr list = buffers ? alloc(kImageQuadBufferSize) : 0u;
+        poke<uint32_t>(image + ImageQuad::buffer(0).offset, list);
+        poke<uint32_t>(image + ImageQuad::buffer(1).offset, list);
+        poke<float>(image + ImageQuad::width.offset, 64.0f);
+        poke<float>(image + ImageQuad::height.offset, 32.0f);
+        shooting_frame();
+        const std::vector<gfx_test::Cmd> cmds = commands();
+        size_t at = 0;
+        while (at < cmds.size() && cmds[at].w0 != 0xB9000201u) ++at;
+        ASSERT_LT(at + (buffers ? 11u : 10u), cmds.size());
+        EXPECT_EQ(cmds[at - 1].w0, 0x01000040u);
+        EXPECT_EQ(cmds[at - 1].w1, (image + 64u * buffer_slot(rdram)) & kPhysicalMask);
+        EXPECT_EQ(cmds[at + 9].w0, 0xBA000C02u);
+        if (buffers) {
+            EXPECT_EQ(cmds[at + 10], (gfx_test::Cmd{0x06000000u, list & kPhysicalMask}));
+            EXPECT_EQ(cmds[at + 11].w0, 0xE7000000u);
+        } else {
+            EXPECT_EQ(cmds[at + 10].w0, 0xE7000000u);
+        }
+    }
+}
+
 // A shot starts beside and below the nose, at the foreground depth, and is aimed 600 ahead.
 TEST_F(TargetShootingTest, ShotAimedFromTheNose) {
     const GuestAddr m = alloc(64), s = shots + ShotBlock::shot(2);
