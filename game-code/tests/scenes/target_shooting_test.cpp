@@ -149,6 +149,33 @@ TEST_F(TargetShootingTest, GoalConeEndsTheFlight) {
     }
 }
 
+// Flying into a visible target ends the flight; a hidden one is flown through.
+TEST_F(TargetShootingTest, FlyingIntoATargetEndsTheFlight) {
+    const struct {
+        const char* name;
+        uint16_t kind, state;
+        Vec3 at;
+        bool ends;
+    } cases[] = {{"stationary ahead", shooting::kStationary, 0, {0.0f, 300.0f, -10.0f}, true},
+                 {"stationary hidden", shooting::kStationary, shooting::kHidden, {0.0f, 300.0f, -10.0f}, false},
+                 {"stationary out of reach", shooting::kStationary, 0, {0.0f, 300.0f, -40.0f}, false},
+                 {"orbiting ahead", shooting::kOrbiting, 0, {0.0f, 300.0f, 0.0f}, true},
+                 {"destroyed", shooting::kDestroyed, 0, {0.0f, 300.0f, -10.0f}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standins::reset();
+        poke<uint32_t>(anchor + kTargetAnchorFirst, 0u);
+        const GuestAddr n = add_target(c.kind, c.at);
+        poke<uint16_t>(n + TargetNode::state.offset, c.state);
+        SceneFlags(rdram) = 0;
+        SceneState(rdram) = 0;
+        set_vehicle({0.0f, 300.0f, c.kind == shooting::kOrbiting ? 15.0f : 0.0f}, 0.0f, 0.0f);
+        shooting_frame();
+        EXPECT_EQ(standins::count_calls("end scene"), c.ends ? 1 : 0);
+        EXPECT_EQ(standins::count_calls("stationary target"), c.kind == shooting::kStationary ? 1 : 0);
+    }
+}
+
 // After the end ran, nothing raises it again: not the stopped vehicle still in the goal cone,
 // not a projectile when no hits are left, not both in one frame.
 TEST_F(TargetShootingTest, EndRunsOnce) {
