@@ -2,7 +2,16 @@
 // pieces, which the frame loops, the area entry and the props' frame run.
 #include <cmath>
 
+#include <algorithm>
+
 #include "game/behaviour/area_routines.h"
+#include "game/behaviour/character_state.h"
+#include "game/events/script.h"
+#include "game/menus/menu_actor.h"
+#include "game/scenes/flight_helpers.h"
+#include "game/scenes/zone_map.h"
+#include "game/system/mathutil.h"
+#include "game/world/message_window.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/kit/log.h"
@@ -80,5 +89,89 @@ void func_80082DD4(uint8_t* rdram, recomp_context* ctx) {
         o[GfxObject::order_key] = p[Prop::order_key].get();
         if ((static_cast<uint16_t>(GameStateFlags(rdram)) & 0x200u) == 0) call(func_800997D8, rdram, ctx, {o.addr()});
     }
+}
+
+// The collision probe: blocked where the fixture says so.
+void func_80034CA0(uint8_t*, recomp_context* ctx) {
+    const float x = f12(ctx), y = f14(ctx), z = as_float(a2(ctx));
+    set_v0(ctx, standins::answers().blocked && standins::answers().blocked(x, y, z) ? 1 : 0);
+}
+
+// The catch test: the launched object in flight for more than 5 steps, its drawn point within
+// 15 + reach of the point, is caught.
+void func_80034E9C(uint8_t* rdram, recomp_context* ctx) {
+    const float x = f12(ctx), y = f14(ctx), z = as_float(a2(ctx)), reach = as_float(a3(ctx));
+    set_v0(ctx, 0);
+    const GuestAddr rec = SceneCatchTarget(rdram);
+    if (rec == 0) return;
+    const View<LaunchedObject> o(rdram, rec);
+    if (o[LaunchedObject::state] != 1 || !(o[LaunchedObject::timer] > 5.0f)) return;
+    const float dx = o[LaunchedObject::drawn(0)] - x, dy = o[LaunchedObject::drawn(1)] - y, dz = o[LaunchedObject::drawn(2)] - z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) > 15.0f + reach) return;
+    o[LaunchedObject::state] = 2;
+    set_v0(ctx, 1);
+}
+
+// The tiles around a point: the tile under it and its neighbours inside the grid.
+void func_800349C0(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr grid = a0(ctx);
+    const float width = as_float(a1(ctx)), depth = as_float(a2(ctx)), x = as_float(a3(ctx));
+    const float z = as_float(stack_arg(rdram, ctx, 0));
+    const int32_t per_row = static_cast<int32_t>(stack_arg(rdram, ctx, 1)), per_column = static_cast<int32_t>(stack_arg(rdram, ctx, 2));
+    standins::record("draw tiles", grid, per_row, per_column);
+    TileDrawWidth(rdram) = width;
+    TileDrawDepth(rdram) = depth;
+    TileDrawRow(rdram) = static_cast<uint32_t>(per_row);
+    TileDrawGrid(rdram) = grid;
+    if (grid == 0 || !(width > 0.0f) || !(depth > 0.0f)) return;
+    const int32_t column = static_cast<int32_t>(std::floor(x / width)), row = static_cast<int32_t>(std::floor(z / depth));
+    for (int32_t r = std::max(row - 1, 0); r <= std::min(row + 1, per_column - 1); ++r) {
+        for (int32_t c = std::max(column - 1, 0); c <= std::min(column + 1, per_row - 1); ++c) {
+            call(func_800345E0, rdram, ctx, {c, r});
+        }
+    }
+}
+
+// The button sequence answers the fixture's statuses in turn, then 0 (still matching).
+void func_80048DC4(uint8_t*, recomp_context* ctx) {
+    standins::record("step sequence", a0(ctx));
+    std::vector<uint16_t>& statuses = standins::answers().sequence_statuses;
+    uint16_t status = 0;
+    if (!statuses.empty()) {
+        status = statuses.front();
+        statuses.erase(statuses.begin());
+    }
+    set_v0_u(ctx, status);
+}
+
+void func_80033EFC(uint8_t*, recomp_context*) { standins::record("effect sprites"); }
+
+void func_8003AEB0(uint8_t*, recomp_context* ctx) {
+    standins::record("projectiles");
+    set_v0(ctx, standins::answers().projectile_strike ? 1 : 0);
+}
+
+void func_8003A0A4(uint8_t*, recomp_context* ctx) {
+    standins::record("shots", float_bits(f12(ctx)), float_bits(f14(ctx)), a2(ctx));
+}
+
+void func_8003A7F0(uint8_t*, recomp_context* ctx) {
+    standins::record("stationary target", a0(ctx), a1(ctx), a2(ctx) & 0xFFFFu);
+    set_v0(ctx, (a2(ctx) & 0xFFFFu) != 0 ? standins::answers().target_points : 0);
+}
+
+// Ends the scene in its fixed place: event 51 in area (11, 23) behind a fade.
+void func_80059D80(uint8_t* rdram, recomp_context* ctx) {
+    standins::record("end scene");
+    EventNumber(rdram) = 51;
+    CurrentAreaId.set(rdram, 11, 23);
+    AreaTransitionType(rdram) = kFadeTransition;
+    AreaTransitionFlags(rdram) = static_cast<int16_t>(AreaTransitionFlags(rdram) & ~0x8);
+    TransitionFadeSpeed(rdram) = -4.0f;
+    CharacterPlacementMode(rdram) = 0xFE;
+    CharacterStartMotion(rdram) = 31;
+    ScriptTally(rdram) = 0u;
+    ChoicePageKey(rdram) = 0;
+    call(func_80031914, rdram, ctx);
 }
 }

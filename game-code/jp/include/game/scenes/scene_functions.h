@@ -2,10 +2,13 @@
 #ifndef GAME_SCENES_SCENE_FUNCTIONS_H
 #define GAME_SCENES_SCENE_FUNCTIONS_H
 
+#include "game/scenes/flight_helpers.h"
+#include "game/scenes/flight_scene.h"
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/positional_sound.h"
 #include "game/scenes/props.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/scenes/target_shooting.h"
 #include "game/scenes/zone_map.h"
 #include "game/world/image_blitter.h"
 
@@ -32,7 +35,17 @@
     X(0x8003276C, func_8003276C) \
     X(0x80032844, func_80032844) \
     X(0x8003288C, func_8003288C) \
-    X(0x80033614, func_80033614)
+    X(0x80033614, func_80033614) \
+    X(0x80034F90, func_80034F90) \
+    X(0x8003547C, func_8003547C) \
+    X(0x80035D78, func_80035D78) \
+    X(0x80037344, func_80037344) \
+    X(0x80035CF8, func_80035CF8) \
+    X(0x80037578, func_80037578) \
+    X(0x8003B160, func_8003B160) \
+    X(0x8003A52C, func_8003A52C) \
+    X(0x80039C5C, func_80039C5C) \
+    X(0x80039F78, func_80039F78)
 // clang-format on
 
 #endif
