@@ -4,6 +4,7 @@
 #include "game/events/event_data.h"
 #include "game/audio/music.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/character_state.h"
 #include "game/system/frame_timing.h"
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"
@@ -56,7 +57,6 @@ constexpr int32_t kWindowOrderKey = 180;
 constexpr float kWindowDepthOffset = -10.0f;
 constexpr uint32_t kWindowCameraMask = 8;
 
-constexpr Global<int16_t> CharacterStartWord{0x801806C0};
 constexpr Global<float> CharacterStartFloat{0x80180EF0};
 
 // Guest locals: the received message, the stream cursor word, a window record and the first
@@ -420,7 +420,7 @@ int32_t Entry::run() {
     fn(func_80015FB4, {kTextSpriteResident});
     fn(func_80015E94, {kTextSpriteResident});
     if (AreaViewMode(rdram_) == 0 && static_cast<uint16_t>(AreaWindowStyle(rdram_)) <= 1) fn(func_80004654, {kWindowProcessType});
-    CharacterStartWord(rdram_) = 0;
+    CharacterLastAction(rdram_) = 0;
     CharacterStartFloat(rdram_) = 0.0f;
     BehaviourSyncFlag(rdram_) = 1u;
     fn(func_8005E19C);

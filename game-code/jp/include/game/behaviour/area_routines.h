@@ -13,6 +13,7 @@ namespace game {
 inline constexpr uint32_t kHitEffectSlot = 6;
 inline constexpr int16_t kHitEffectSpriteSet = 72, kHitEffectAnimation = 410;
 inline constexpr Global<float> AttentionPointX{0x80180E60};
+inline constexpr Global<float> AttentionPointY{0x80180E6C};
 inline constexpr Global<int32_t> IdleFidgetCounter{0x8018161C};
 // The character's exit hit record, and the word that names it for requested action 9.
 inline constexpr GuestAddr ExitHitRecord = 0x80181048u;

@@ -16,16 +16,11 @@
 
 extern "C" {
 // Character behaviour.
-void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
 void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
 void func_8005A9A0(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 24)
 void func_8005ADB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 24)
-void func_80057E00(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 1)
-void func_80057AB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 1)
 void func_8004BB74(uint8_t* rdram, recomp_context* ctx);  // the action coroutine
-void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
-void func_80052508(uint8_t* rdram, recomp_context* ctx);  // change the vital values, their state
 void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
 void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact test
 void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
@@ -104,8 +99,6 @@ inline void reset() {
 
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
-    /* Character behaviour */ \
-    X(0x80059D48, func_80059D48) \
     /* "Actions and behaviour bodies: ..." */ \
     X(0x8004A0B4, func_8004A0B4) \
     X(0x8004B770, func_8004B770) \
@@ -117,11 +110,6 @@ inline void reset() {
     X(0x8005CDBC, func_8005CDBC) \
     X(0x80049A00, func_80049A00) \
     X(0x8004A054, func_8004A054) \
-    /* "The character's condition and choices: ..." */ \
-    X(0x80057E00, func_80057E00) \
-    X(0x80057AB8, func_80057AB8) \
-    X(0x80056E88, func_80056E88) \
-    X(0x80052508, func_80052508) \
     /* "Pad-driven character and moving world objects: ..." */ \
     X(0x800226F4, func_800226F4) \
     /* Character and world */ \
