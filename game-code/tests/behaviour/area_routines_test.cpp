@@ -4,6 +4,7 @@
 
 #include "behaviour/frame_fixture.h"
 #include "game/behaviour/area_routines.h"
+#include "game/behaviour/key_choice.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/destinations.h"
 #include "game/menus/info_overlay.h"
@@ -28,7 +29,7 @@ protected:
         poke<int16_t>(SideExitAreas + 4, 6);
         poke<int16_t>(SideExitAreas + 6, 2);
         poke<int16_t>(SideExitAreas + 8, 0);
-        ReactionRecordTable(rdram) = 0x80310000u;
+        PlaceKeyTable(rdram) = 0x80310000u;
         poke<uint16_t>(PairTable, kPairTableEnd);
     }
     void place_records(const std::vector<std::array<int16_t, 10>>& records) {
@@ -99,7 +100,7 @@ TEST_F(RoutinesTest, FrameSoundCue) {
 }
 
 TEST_F(RoutinesTest, SpecialReactionKey) {
-    const uint32_t t = ReactionRecordTable(rdram);
+    const uint32_t t = PlaceKeyTable(rdram);
     struct Row {
         const char* what;
         int16_t a, b;

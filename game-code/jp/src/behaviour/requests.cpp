@@ -19,7 +19,8 @@ constexpr int16_t kVariantSwitchFrom = 900;
 constexpr uint32_t kStrongVariantColumn = 2;
 
 int16_t param(uint8_t* rdram, uint32_t k) { return load<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * k); }
-bool vital_low(uint8_t* rdram) { return param(rdram, 0) <= kLowVital || param(rdram, 1) <= kLowVital; }
+// Without a parameter record (a bad set-up) the character counts as fit.
+bool vital_low(uint8_t* rdram) { return CharacterParamsPointer(rdram) != 0 && (param(rdram, 0) <= kLowVital || param(rdram, 1) <= kLowVital); }
 
 int variant_row(int32_t id) {
     for (int r = 0; r < 18; ++r)
@@ -63,6 +64,7 @@ void func_80056E88(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t flags = word & 0xC000u, id = word & 0x1FFFu;
     const bool collapse_switch = a1(ctx) != 0;
     auto result = [&](uint32_t v) { set_v0(ctx, static_cast<int16_t>(static_cast<uint16_t>(v))); };
+    if (CharacterParamsPointer(rdram) == 0) return result(id | flags);
     const int32_t top = call(func_800560A4, rdram, ctx);
     if (top == 0 && param(rdram, kParamVariantSwitch) < kVariantSwitchFrom) return result(id | flags);
     const int32_t vital = call(func_800526C0, rdram, ctx);

@@ -9,6 +9,7 @@
 #include "game/behaviour/motions.h"
 #include "game/behaviour/requests.h"
 #include "game/kit/call.h"
+#include "game/kit/log.h"
 #include "game/loops/status_screen.h"
 #include "game/rules/rule_engine.h"
 
@@ -40,6 +41,10 @@ extern "C" {
 
 void func_80052508(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr descriptor = a0(ctx);
+    if (CharacterParamsPointer(rdram) == 0) {
+        warn("vital change: no character parameters");
+        return set_v0(ctx, 0);
+    }
     const uint32_t by0 = a1(ctx), by1 = a2(ctx);
     change(vital(rdram, 0), by0);
     change(vital(rdram, 1), by1);
@@ -55,11 +60,12 @@ void func_80052508(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_800526C0(uint8_t* rdram, recomp_context* ctx) {
+    if (CharacterParamsPointer(rdram) == 0) return set_v0(ctx, 0);
     if (vital(rdram, 0) == 0 || vital(rdram, 1) == 0) return set_v0(ctx, -1);
     set_v0(ctx, vital_state(rdram));
 }
 
-void func_8005275C(uint8_t* rdram, recomp_context* ctx) { set_v0(ctx, vital_state(rdram)); }
+void func_8005275C(uint8_t* rdram, recomp_context* ctx) { set_v0(ctx, CharacterParamsPointer(rdram) == 0 ? 0 : vital_state(rdram)); }
 
 void func_80051380(uint8_t* rdram, recomp_context* ctx) {
     if (call(func_80056118, rdram, ctx) == 0) return set_v0(ctx, 1);

@@ -18,7 +18,6 @@ inline constexpr Global<int32_t> IdleFidgetCounter{0x8018161C};
 // The character's exit hit record, and the word that names it for requested action 9.
 inline constexpr GuestAddr ExitHitRecord = 0x80181048u;
 inline constexpr Global<uint32_t> ExitHitPending{0x801811A8};
-inline constexpr Global<uint32_t> ReactionRecordTable{0x80180630};  // 18-byte records
 
 // Game data: {area id 1, area id 2} pairs ended by a first id of 0.
 inline constexpr GuestAddr SideExitAreas = 0x800E28A8u;
