@@ -5,6 +5,7 @@
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/motions.h"
 #include "game/kit/log.h"
 #include "game/loops/area_entry.h"
 #include "game/loops/area_views.h"
@@ -184,6 +185,7 @@ TEST_F(AreaSetupTest, CharacterPlacementAndStartMotion) {
         CharacterPlacementMode(rdram) = r.mode;
         CharacterStartMotion(rdram) = r.start_motion;
         StartMotionVariant(rdram) = r.variant;
+        FrameStartStamp(rdram) = 0xFFFFFFFFu;
         ASSERT_EQ(enter(r.a, r.b), 0);
         const Actor c = character();
         EXPECT_EQ(has(c, actor_flag::kInUse), r.placed);
@@ -191,7 +193,7 @@ TEST_F(AreaSetupTest, CharacterPlacementAndStartMotion) {
         EXPECT_EQ(c[BehaviourActor::action], 5);
         // A placed character's start motion is the one it shows; an unplaced one starts none.
         if (r.motion < 0) {
-            EXPECT_EQ(c[BehaviourActor::motion], 0u);
+            EXPECT_EQ(FrameStartStamp(rdram), 0xFFFFFFFFu) << "no motion started";
             EXPECT_EQ(c[BehaviourActor::flags] >> 32, 0u) << "the clear takes every bit from 31 up";
             continue;
         }

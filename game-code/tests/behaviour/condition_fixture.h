@@ -13,19 +13,28 @@
 #include "game/behaviour/requests.h"
 
 class ConditionTest : public FrameTest {
-protected:
-    using Actor = game::View<game::BehaviourActor>;
-
+public:
     // Motions with a sprite: ids in `motions`, each with its header attribute.
     struct Motion {
         uint16_t id;
         uint16_t attribute = 0;
+        bool boxed = false;  // one long frame with box set 1 (a body box of 20 x 20)
     };
+    static std::vector<Motion> default_motions();
+
+protected:
+    using Actor = game::View<game::BehaviourActor>;
+
     explicit ConditionTest(std::vector<Motion> motions = default_motions()) {
         using namespace game;
         std::vector<Sprite> list;
-        for (const Motion& m : motions) list.push_back({sprite_id(kCharacterSpriteSet, m.id), m.attribute, 1, {sprite_test::show(1), sprite_test::show(2)}});
+        for (const Motion& m : motions) {
+            const std::vector<sprite_test::Frame> two = {sprite_test::show(1), sprite_test::show(2)};
+            list.push_back({sprite_id(kCharacterSpriteSet, m.id), m.attribute, 1, m.boxed ? std::vector<sprite_test::Frame>{boxed(1, 1, 200)} : two});
+        }
         sprites(list);
+        box_set(1, {{{{-10, -10, 10, 10}}, {}, {}, {}}});
+        regions({});
         actor(0, static_cast<int16_t>(kCharacterSpriteSet), 0.0f, 0.0f);
         param(kParamMotionVariant) = int16_t{1};
         for (uint32_t k : {0u, 1u}) param(k) = int16_t{300};
@@ -36,7 +45,7 @@ protected:
             for (uint32_t c = 0; c < 5; ++c) poke<int16_t>(ReactionVariantTable + 10 * r + 2 * c, static_cast<int16_t>(1000 + 10 * r + c));
         poke<int16_t>(PlaceTable, -1);
     }
-    static std::vector<Motion> default_motions() {
+    static std::vector<Motion> default_motions_list() {
         std::vector<Motion> ms;
         for (uint16_t id : {31, 35, 39, 64, 65, 66, 67, 68, 69, 73, 77, 81, 85, 90, 94, 101, 105, 106, 107, 108, 109, 110, 112, 113, 128, 129, 142, 143,
                             145, 152, 153, 169, 170, 171, 175, 207, 208, 233, 234, 278, 1000, 1010, 1011, 1012, 1013, 1014, 1120, 1121, 1122})
@@ -92,5 +101,7 @@ protected:
     uint32_t last_stamp = 0;
     std::vector<uint16_t> started;
 };
+
+inline std::vector<ConditionTest::Motion> ConditionTest::default_motions() { return default_motions_list(); }
 
 #endif

@@ -37,10 +37,15 @@ struct Choice {
     int32_t forced;
 };
 
-void answer(uint8_t* rdram, recomp_context* ctx, const Choice& c) {
-    store<uint32_t>(rdram, a0(ctx), c.table == 0 ? 0u : c.table + kKeySetBytes * c.index);
-    store<uint32_t>(rdram, a1(ctx), c.table);
-    store<uint32_t>(rdram, a2(ctx), c.index);
+// The three words the answer goes to, taken before any call changes the argument registers.
+struct Outs {
+    GuestAddr record, table, index;
+};
+
+void answer(uint8_t* rdram, recomp_context* ctx, const Outs& out, const Choice& c) {
+    store<uint32_t>(rdram, out.record, c.table == 0 ? 0u : c.table + kKeySetBytes * c.index);
+    store<uint32_t>(rdram, out.table, c.table);
+    store<uint32_t>(rdram, out.index, c.index);
     set_v0(ctx, c.forced);
 }
 
@@ -140,7 +145,8 @@ bool any_key(uint8_t* rdram, GuestAddr record, uint32_t keys) {
 extern "C" {
 
 void func_80054690(uint8_t* rdram, recomp_context* ctx) {
-    if (CurrentAreaId.is(rdram, 10, 7)) return answer(rdram, ctx, {0, 0, 1});
+    const Outs out{a0(ctx), a1(ctx), a2(ctx)};
+    if (CurrentAreaId.is(rdram, 10, 7)) return answer(rdram, ctx, out, {0, 0, 1});
     const Actor c = character(rdram);
     auto take = [&](uint64_t bit) {
         if (!actor_flag_set(c, bit)) return false;
@@ -151,37 +157,37 @@ void func_80054690(uint8_t* rdram, recomp_context* ctx) {
         const auto milestone = static_cast<uint32_t>(call(func_80057960, rdram, ctx));
         if (milestone != 0) {
             clear_actor_flags(c, static_cast<uint32_t>(kMilestoneClears));
-            store<uint32_t>(rdram, a0(ctx), milestone);
-            store<uint32_t>(rdram, a1(ctx), PendingKeyTable(rdram));
-            store<uint32_t>(rdram, a2(ctx), 0u);
+            store<uint32_t>(rdram, out.record, milestone);
+            store<uint32_t>(rdram, out.table, PendingKeyTable(rdram));
+            store<uint32_t>(rdram, out.index, 0u);
             return set_v0(ctx, 1);
         }
-        if (take(actor_flag::kClockHeld)) return answer(rdram, ctx, {RequestKeyTable(rdram), 0, 0});
-        if (take(kPeriodDue)) return answer(rdram, ctx, {PeriodKeyTable(rdram), static_cast<uint32_t>(param(rdram, kParamPeriod).get()), 0});
-        if (take(kClassRequest)) return answer(rdram, ctx, {ClassKeyTable(rdram), 2, 0});
+        if (take(actor_flag::kClockHeld)) return answer(rdram, ctx, out, {RequestKeyTable(rdram), 0, 0});
+        if (take(kPeriodDue)) return answer(rdram, ctx, out, {PeriodKeyTable(rdram), static_cast<uint32_t>(param(rdram, kParamPeriod).get()), 0});
+        if (take(kClassRequest)) return answer(rdram, ctx, out, {ClassKeyTable(rdram), 2, 0});
         if (take(kClassByAnswer)) {
             const int32_t n = call(func_80060E24, rdram, ctx, {uint32_t{c[BehaviourActor::action].get()}});
-            return answer(rdram, ctx, {ClassKeyTable(rdram), static_cast<uint32_t>(n), 0});
+            return answer(rdram, ctx, out, {ClassKeyTable(rdram), static_cast<uint32_t>(n), 0});
         }
         if (actor_flag_set(c, actor_flag::kWorldObjectTarget)) {
             const int16_t kind = load<int16_t>(rdram, c[BehaviourActor::world_object] + WorldObject::kind.offset);
             uint32_t record = static_cast<uint16_t>(kind);
             if ((kind == 5 || kind == 16 || kind == 32) && call(func_8005A578, rdram, ctx) == 0) record = kind == 5 ? 43 : kind == 16 ? 45 : 44;
-            return answer(rdram, ctx, {ObjectKeyTable(rdram), record, 0});
+            return answer(rdram, ctx, out, {ObjectKeyTable(rdram), record, 0});
         }
         if (actor_flag_set(c, actor_flag::kAtPlace)) {
             const auto j = static_cast<uint32_t>(call(func_80056C60, rdram, ctx, {c[BehaviourActor::geometry].get()}) & 0xFFFF);
             const auto record = static_cast<uint16_t>(load<int16_t>(rdram, PlaceTable + 6 + 2 * j));
-            return answer(rdram, ctx, {PlaceKeyTable(rdram), record, 0});
+            return answer(rdram, ctx, out, {PlaceKeyTable(rdram), record, 0});
         }
-        if (param(rdram, 0) < 61) return answer(rdram, ctx, {ConditionKeyTable(rdram), 0, 0});
-        if (param(rdram, 1) < 61) return answer(rdram, ctx, {ConditionKeyTable(rdram), 1, 0});
-        if (param(rdram, kParamSecond) > 899) return answer(rdram, ctx, {ConditionKeyTable(rdram), 2, 0});
+        if (param(rdram, 0) < 61) return answer(rdram, ctx, out, {ConditionKeyTable(rdram), 0, 0});
+        if (param(rdram, 1) < 61) return answer(rdram, ctx, out, {ConditionKeyTable(rdram), 1, 0});
+        if (param(rdram, kParamSecond) > 899) return answer(rdram, ctx, out, {ConditionKeyTable(rdram), 2, 0});
         const int32_t top = call(func_80061F08, rdram, ctx);
-        if (top != 0) return answer(rdram, ctx, {TopParameterKeyTable(rdram), static_cast<uint32_t>(top - 24), 1});
+        if (top != 0) return answer(rdram, ctx, out, {TopParameterKeyTable(rdram), static_cast<uint32_t>(top - 24), 1});
     }
     const int32_t index = idle_index(rdram, ctx);
-    answer(rdram, ctx, {IdleKeyTable(rdram), static_cast<uint32_t>(index), 0});
+    answer(rdram, ctx, out, {IdleKeyTable(rdram), static_cast<uint32_t>(index), 0});
 }
 
 void func_80055CC4(uint8_t* rdram, recomp_context* ctx) {
