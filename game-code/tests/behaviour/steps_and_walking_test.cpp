@@ -176,12 +176,15 @@ TEST_F(WalkingTest, GaitAndArrival) {
         c()[BehaviourActor::x] = 0.0f;
         c()[BehaviourActor::motion] = uint16_t{31};
         param(0) = r.vital;
+        float stopped_at = -1.0f;
         walk_frames(400, [&](int) {
             // The weak walk moves too.
             if ((c()[BehaviourActor::motion] & 0x1FFF) == 110) c()[BehaviourActor::x] = c()[BehaviourActor::x] + 2.0f;
+            if (stopped_at < 0.0f && (c()[BehaviourActor::motion] & 0x1FFF) == kRunStopMotion) stopped_at = c()[BehaviourActor::x];
         });
         EXPECT_FALSE(go(func_80053580, {CharacterThread, r.target, r.code}));
         EXPECT_EQ(started, r.motions);
+        if (r.motions.size() > 1) EXPECT_EQ(stopped_at, r.target - kRunStopsShort) << "the run stops 50 short";
         EXPECT_EQ(c()[BehaviourActor::x], r.target);
         EXPECT_FALSE(actor_flag_set(c(), kRunningFlag));
     }
