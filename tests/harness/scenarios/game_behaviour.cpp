@@ -17,7 +17,9 @@
 // area's process starts the opponent's race body on an actor (func_800490C0) and, two frames
 // later, gives the character its ready flag: the character (base step 10) takes the line ahead
 // of the opponent (step 1.5 from x = 780), event flag 1 is set, and each thread ends itself as
-// its runner passes x = 1000.
+// its runner passes x = 1000. The character then parks at the area's exit into the area again,
+// and a second race with a low vital value finds it tired at once: it stands, the flag stays
+// clear, and only the opponent's thread ends.
 #include <atomic>
 #include <bit>
 #include <cstdio>
@@ -66,7 +68,7 @@ constexpr int16_t kAction = 77;
 constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 150, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
 constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
 constexpr int kRaceParkAfter = 10, kReadyAfter = 2, kRaceFrames = 220;
-constexpr float kOpponentStart = 780.0f;
+constexpr float kOpponentStart = 780.0f, kOpponentAheadStart = 870.0f;
 constexpr uint32_t kOpponentSlot = 3;
 
 // What ran, in order: each behaviour body's frame and the main loop's logic after the hand-off.
@@ -86,10 +88,6 @@ bool g_worker_logged = false;
 int g_draw_frames = 0, g_draw_misses = 0;
 bool g_left = false;
 int g_left_at = -1;
-int g_race_at = -1;  // the main loop's frame of the entry into area (3, 1)
-bool g_race_done = false;
-int g_character_past_line = -1, g_opponent_past_line = -1;
-int g_character_ended = -1, g_opponent_ended = -1;
 
 uint32_t slot_of(uint8_t* rdram, GuestAddr descriptor) { return View<BehaviourThread>(rdram, descriptor)[BehaviourThread::slot]; }
 
@@ -227,53 +225,80 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
     }
 }
 
-// The race of area (3, 1): the opponent's thread started before the character is ready, then
-// each frame the runners' progress and the ends of their threads.
+// The races of area (3, 1): in each the opponent's thread starts before the character is
+// ready; each frame the runners' progress and the ends of their threads are taken. The first
+// race the character wins and both threads end past 1000; then the character parks at the
+// area's exit into the area again, and in the second, starting with a low vital value, it tires
+// at once and stands while the opponent runs out ahead of it.
+struct Race {
+    int at = -1;  // the main loop's frame of the entry
+    bool done = false;
+    int character_past_line = -1, opponent_past_line = -1, character_ended = -1, opponent_ended = -1;
+    float character_x_at_opponent_line = 0.0f;
+};
+Race g_races[2];
+int g_race = 0;
+
 void race_step(uint8_t* rdram, recomp_context* ctx) {
-    if (g_race_done || !CurrentAreaId.is(rdram, 3, 1)) return;
+    if (g_race > 1 || !CurrentAreaId.is(rdram, 3, 1)) return;
     const View<BehaviourActor> c(rdram, CharacterObject(rdram));
-    if (g_race_at < 0) {
+    if (g_race == 1 && g_races[0].done && g_races[1].at < 0 && !actor_flag_set(c, actor_flag::kInUse)) return;  // not entered again yet
+    Race& r = g_races[g_race];
+    const bool second = g_race == 1;
+    if (r.at < 0) {
         // The opponent: a new actor of sprite set 40 in a free slot, on actor thread 3.
         const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
         call(func_8005EC54, rdram, ctx, {a.addr(), 40});
         a[BehaviourActor::sprite_set] = int16_t{40};
         a[BehaviourActor::descriptor] = uint8_t{3};
         BehaviourActorSlots(rdram, kOpponentSlot) = a.addr();
-    }
-    const View<BehaviourActor> o(rdram, BehaviourActorSlots(rdram, kOpponentSlot));
-    if (g_race_at < 0) {
-        g_race_at = g_main_frames;
+        r.at = g_main_frames;
         const GuestAddr params = CharacterParamsPointer(rdram);
         store<int16_t>(rdram, params + 2 * 6, 900);  // base step 1 + 900 / 100
         store<int16_t>(rdram, params + 2 * 7, 250);  // sure-footed: no trips, no surge
+        if (second) store<int16_t>(rdram, params, 61);  // tired at its first step
         check(!actor_flag_set(c, kRunnerReady), "the character is not ready when the opponent starts");
-        o[BehaviourActor::x] = kOpponentStart;
-        set_actor_flags(o, actor_flag::kInUse | actor_flag::kActive);
-        call(func_800490C0, rdram, ctx, {kRaceActorEntry, o.addr()});
-        g_notes.push_back("[behaviour] area (3, 1): the opponent's race started");
+        a[BehaviourActor::x] = second ? kOpponentAheadStart : kOpponentStart;
+        set_actor_flags(a, actor_flag::kInUse | actor_flag::kActive);
+        call(func_800490C0, rdram, ctx, {kRaceActorEntry, a.addr()});
+        g_notes.push_back(second ? "[behaviour] area (3, 1) again: the second race started" : "[behaviour] area (3, 1): the opponent's race started");
         return;
     }
-    const int t = g_main_frames - g_race_at;
+    const View<BehaviourActor> o(rdram, BehaviourActorSlots(rdram, kOpponentSlot));
+    const int t = g_main_frames - r.at;
     if (t == kReadyAfter) set_actor_flags(c, kRunnerReady);
-    if (g_character_past_line < 0 && c[BehaviourActor::x] >= kRaceFinish) g_character_past_line = t;
-    if (g_opponent_past_line < 0 && o[BehaviourActor::x] >= kRaceFinish) g_opponent_past_line = t;
-    const uint32_t index = o[BehaviourActor::descriptor];
-    if (g_character_ended < 0 && View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] == 0) g_character_ended = t;
-    if (g_opponent_ended < 0 && index < kActorThreadCount && ActorThreads(rdram, index)[BehaviourThread::running] == 0) g_opponent_ended = t;
-    if ((g_character_ended >= 0 && g_opponent_ended >= 0) || t > kRaceFrames) {
-        g_race_done = true;
-        char text[220];
-        std::snprintf(text, sizeof text,
-                      "[behaviour] race: the character past 960 at %d, the opponent at %d; threads ended at %d and %d; x %.1f and %.1f",
-                      g_character_past_line, g_opponent_past_line, g_character_ended, g_opponent_ended, c[BehaviourActor::x].get(),
-                      o[BehaviourActor::x].get());
-        g_notes.push_back(text);
-        check(call(func_8005F064, rdram, ctx, {uint32_t{kRaceWonFlag}}) != 0, "the character won the race (event flag 1)");
-        check(g_character_past_line >= 0 && (g_opponent_past_line < 0 || g_opponent_past_line > g_character_past_line), "the character took the line first");
-        check(g_character_ended >= 0 && c[BehaviourActor::x] >= kRaceEnd, "the character's thread ended past 1000");
-        check(g_opponent_ended >= 0 && o[BehaviourActor::x] >= kRaceEnd, "the opponent's thread ended past 1000");
-        check(!actor_flag_set(c, actor_flag::kInUse) && !actor_flag_set(o, actor_flag::kInUse), "both runners left the race");
+    if (r.character_past_line < 0 && c[BehaviourActor::x] >= kRaceFinish) r.character_past_line = t;
+    if (r.opponent_past_line < 0 && o[BehaviourActor::x] >= kRaceFinish) {
+        r.opponent_past_line = t;
+        r.character_x_at_opponent_line = c[BehaviourActor::x];
     }
+    const uint32_t index = o[BehaviourActor::descriptor];
+    if (r.character_ended < 0 && View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] == 0) r.character_ended = t;
+    if (r.opponent_ended < 0 && index < kActorThreadCount && ActorThreads(rdram, index)[BehaviourThread::running] == 0) r.opponent_ended = t;
+    const bool over = second ? (r.opponent_ended >= 0 && t > 60) : (r.character_ended >= 0 && r.opponent_ended >= 0);
+    if (!over && t <= kRaceFrames) return;
+    r.done = true;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "[behaviour] race %d: the character past 960 at %d, the opponent at %d; threads ended at %d and %d; x %.1f and %.1f", g_race + 1,
+                  r.character_past_line, r.opponent_past_line, r.character_ended, r.opponent_ended, c[BehaviourActor::x].get(), o[BehaviourActor::x].get());
+    g_notes.push_back(text);
+    const bool won = call(func_8005F064, rdram, ctx, {uint32_t{kRaceWonFlag}}) != 0;
+    check(r.opponent_ended >= 0 && o[BehaviourActor::x] >= kRaceEnd, "the opponent's thread ended past 1000");
+    if (!second) {
+        check(won, "the character won the first race (event flag 1)");
+        check(r.character_past_line >= 0 && (r.opponent_past_line < 0 || r.opponent_past_line > r.character_past_line), "the character took the line first");
+        check(r.character_ended >= 0 && c[BehaviourActor::x] >= kRaceEnd, "the character's thread ended past 1000");
+        check(!actor_flag_set(c, actor_flag::kInUse) && !actor_flag_set(o, actor_flag::kInUse), "both runners left the race");
+        // Parked at the area's exit: the area is entered again.
+        set_actor_flags(c, actor_flag::kAtPlace | actor_flag::kParkedAtExit);
+    } else {
+        check(!won, "the second race is lost (event flag 1 cleared at its start)");
+        check((c[BehaviourActor::motion] & 0x1FFF) == kRaceTiredMotion, "the tired character shows 109");
+        check(c[BehaviourActor::x] == r.character_x_at_opponent_line && c[BehaviourActor::x] < kRaceFinish, "the tired character stands short of the line");
+        check(r.character_ended < 0, "the tired character's thread goes on");
+    }
+    ++g_race;
 }
 
 // The area's process, run by the main loop's process pass after the frame came back.
@@ -365,7 +390,7 @@ void check_chain() {
     std::snprintf(text, sizeof text, "[behaviour] the exit entered area (1, 2) %d frames after the park", g_left_at - kExitAt);
     g_notes.push_back(text);
     check(g_left && g_left_at > kExitAt && g_left_at < kExitAt + 120, "the exit entered the next area through the area change");
-    check(g_race_at > g_left_at && g_race_done, "the race of area (3, 1) ran to its end");
+    check(g_races[0].at > g_left_at && g_races[0].done && g_races[1].done, "both races of area (3, 1) ran to their ends");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -374,7 +399,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     for (int retraces = 0;; ++retraces) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
-        if (g_main_frames > kFrames + 5 && (g_race_done || g_main_frames > kFrames + 400)) {
+        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 700)) {
             check_chain();
             for (const std::string& n : g_notes) harness::note(n);
             if (g_ok) {
@@ -490,7 +515,8 @@ HARNESS_SCENARIO(game_behaviour) {
         areas.image_set(1, 1, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 1, 2, 0}}}});
         // Area (1, 2): the same into area (3, 1).
         areas.image_set(1, 2, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 3, 1, 0}}}});
-        areas.image_set(3, 1, {});
+        // Area (3, 1): a wide exit into the area itself (the race runs to x = 1000).
+        areas.image_set(3, 1, {.points = {game::testing::AreaWorld::Point{{-2000, -120, 2000, 120, 0x0100, 3, 1, 0}}}});
         areas.window_sets();
         areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(1, 2, game::testing::AreaWorld::stream({.images = {{1, 2}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
