@@ -1,7 +1,7 @@
 // Stand-ins of the character behaviour: the bodies of the character and actor threads (each
 // registers, waits its frames on the chain and records them), the action coroutine (it takes
 // the frames a test gives, then posts its end), the interaction sprite, the fight contact and
-// separation, and the pad-driven actions of area (10, 7).
+// separation, and the lending of an event figure to a behaving actor.
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
@@ -77,9 +77,6 @@ void func_80056848(uint8_t* rdram, recomp_context* ctx) {
 }
 void func_8005C304(uint8_t*, recomp_context*) { record("fight contact"); }
 void func_8005CDBC(uint8_t*, recomp_context*) { record("fighters apart"); }
-
-// Character and world: the pad-driven actions of area (10, 7).
-void func_800226F4(uint8_t*, recomp_context* ctx) { record("pad actions", a0(ctx)); }
 
 // Lending an event figure: the fixture's behaving actor (0: none could be taken), with the
 // arguments recorded; asking after it: the fixture's answer and parts drawn.

@@ -211,7 +211,7 @@ TEST_F(AreaGeometryTest, ExitChecksGiveBackEveryShapeBlock) {
     poke<int16_t>(SideExitAreas + 4, 0);
     CurrentAreaId.set(rdram, 5, 5);
     actor(0, 1, 20.0f);
-    AttentionPointX(rdram) = 0.0f;
+    CharacterPositionX(rdram) = 0.0f;
     // Exit regions of sides 0, 2 and 1 covering the screen, each with a shape.
     regions({{-160, -120, 160, 120, 0 << 2, 1}, {-160, -120, 160, 120, 2 << 2, 2}, {-160, -120, 160, 120, 1 << 2, 3}});
     const uint32_t before = free_heap();
@@ -220,10 +220,10 @@ TEST_F(AreaGeometryTest, ExitChecksGiveBackEveryShapeBlock) {
         run(func_8005A2CC, {6});
         ASSERT_EQ(RequestedAction(rdram), 9) << i;
     }
-    EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::index], 2);
-    EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::side], 1);
-    EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::shape], 0u);
-    EXPECT_EQ(ExitHitPending(rdram), ExitHitRecord);
+    EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::index], 2);
+    EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::side], 1);
+    EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::shape], 0u);
+    EXPECT_EQ(TargetHotspot(rdram), TargetHotspotCopy);
     EXPECT_EQ(free_heap(), before);
 }
 

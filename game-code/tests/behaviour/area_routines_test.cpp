@@ -345,11 +345,11 @@ TEST_F(RoutinesTest, ExitHitRetargetedToTheOtherSide) {
     for (const Row& r : {Row{"side 0 right of the centre goes to side 1", 0, 5.0f, 1}, Row{"side 0 left of it stays", 0, -5.0f, 0},
                          Row{"side 1 left of the centre goes to side 0", 1, -5.0f, 0}, Row{"a place of exit code 7 stays", 2, 5.0f, 2}}) {
         SCOPED_TRACE(r.what);
-        ASSERT_EQ(run(func_8007959C, {ExitHitRecord, int32_t{r.side}}), 0);
-        character()[BehaviourActor::geometry] = ExitHitRecord;
+        ASSERT_EQ(run(func_8007959C, {TargetHotspotCopy, int32_t{r.side}}), 0);
+        character()[BehaviourActor::geometry] = TargetHotspotCopy;
         character()[BehaviourActor::x] = r.x;
         run(func_80059ED0);
-        EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::index], r.after);
+        EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::index], r.after);
     }
 }
 

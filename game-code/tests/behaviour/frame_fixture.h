@@ -22,15 +22,12 @@
 #include "game/standins.h"
 #include "game/system/os_imports.h"
 #include "game/system/thread.h"
+#include "game/testing/area_regions.h"
 #include "game/testing/frame_driver.h"
 #include "game/world/frame_services.h"
 #include "resources/sprite_test_support.h"
 
-struct RegionSpec {
-    int16_t x0, y0, x1, y1;
-    uint16_t flags;
-    uint16_t v1 = 0xFFFF, v2 = 0, v3 = 0;
-};
+using game::testing::RegionSpec;
 
 class FrameTest : public resource_test::ResourceTest, protected sprite_test::SpriteRom {
 protected:
@@ -94,23 +91,7 @@ protected:
     game::View<game::BehaviourActor> character() { return {rdram, game::CharacterObject(rdram)}; }
 
     // The area's regions in a heap block, with the end record, as the area view loads them.
-    void regions(const std::vector<RegionSpec>& rs) {
-        using namespace game;
-        const uint32_t block = heap_alloc(rdram, ctx, AreaPolygon::kSize * static_cast<uint32_t>(rs.size() + 1));
-        for (size_t i = 0; i <= rs.size(); ++i) {
-            const uint32_t r = block + AreaPolygon::kSize * static_cast<uint32_t>(i);
-            const RegionSpec s = i < rs.size() ? rs[i] : RegionSpec{-32768, -32768, 0, 0, 0, 0, 0, 0};
-            poke<int16_t>(r + 0, s.x0);
-            poke<int16_t>(r + 2, s.y0);
-            poke<int16_t>(r + 4, s.x1);
-            poke<int16_t>(r + 6, s.y1);
-            poke<uint16_t>(r + 8, s.flags);
-            poke<uint16_t>(r + 10, s.v1);
-            poke<uint16_t>(r + 12, s.v2);
-            poke<uint16_t>(r + 14, s.v3);
-        }
-        poke<uint32_t>(kLayerObject + GfxObject::data144.offset, block);
-    }
+    void regions(const std::vector<RegionSpec>& rs) { game::testing::write_area_regions(rdram, ctx, rs, kLayerObject); }
     // The region shape table of the area data segment: entry n names shape n, whose bytes are n.
     void region_shapes() {
         constexpr uint32_t kEntries = 0x807A8000u, kShapes = 0x807A9000u;

@@ -126,7 +126,7 @@ TEST_F(PostureTest, PostureTransitions) {
 class AttentionWalkTest : public PostureTest {
 protected:
     AttentionWalkTest() {
-        AttentionPointX(rdram) = 500.0f;
+        CharacterPositionX(rdram) = 500.0f;
         RandomPerMille(rdram) = 0;
         StartMotionVariant(rdram) = uint16_t{0x40};
     }

@@ -174,9 +174,9 @@ TEST_F(VitalsTest, CollapseAndForcedReturnOnce) {
 
 TEST_F(VitalsTest, RequestCheck) {
     const uint32_t object = zeroed(4);
-    RequestedObjectRecord(rdram) = object;
+    TargetObject(rdram) = object;
     const uint32_t hit = place(9, {0, 0, 0, 0, 0, 0, 0});
-    ExitHitPending(rdram) = hit;
+    TargetHotspot(rdram) = hit;
     struct Row {
         const char* what;
         int16_t v0, v1, p24, request, kind, allows_nine;

@@ -318,7 +318,7 @@ void main_step(uint8_t* rdram) {
     }
 }
 
-void world_frame(uint8_t* rdram, recomp_context*) {
+void props_frame(uint8_t* rdram, recomp_context*) {
     if (g_main_frames >= 2 && g_main_frames < kExitAt && CurrentAreaId.is(rdram, 1, 1)) check_draw_lists(rdram);
 }
 
@@ -555,7 +555,7 @@ HARNESS_SCENARIO(game_behaviour) {
         game::standins::answers().coroutine_frames = 5;
         game::standins::answers().behaviour_frame = behaviour_frame;
         game::standins::answers().worker_step = worker_step;
-        game::standins::answers().world_frame = world_frame;
+        game::standins::answers().props_frame = props_frame;
     };
     s.timeout_seconds = 300;
     return s;

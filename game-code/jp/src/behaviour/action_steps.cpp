@@ -6,6 +6,7 @@
 #include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/key_choice.h"
 #include "game/behaviour/motions.h"
 #include "game/behaviour/requests.h"
 #include "game/behaviour/vitals.h"
@@ -36,7 +37,7 @@ void raise_capped(const Ref<int16_t>& p, int32_t by) {
     p = v >= 1000 ? kParamCap : v;
 }
 
-GuestAddr pending_keys(uint8_t* rdram) { return load<uint32_t>(rdram, 0x80160480u); }
+GuestAddr pending_keys(uint8_t* rdram) { return PendingKeyTable(rdram); }
 
 }  // namespace
 

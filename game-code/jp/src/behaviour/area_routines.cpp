@@ -212,15 +212,15 @@ void func_8005A2CC(uint8_t* rdram, recomp_context* ctx) {
     if (!in_side_exit_area(rdram) || static_cast<int16_t>(a0(ctx)) != 6 || CharacterObject(rdram) == 0) return;
     const float x = character(rdram)[BehaviourActor::x];
     uint8_t wanted = 0;
-    if (AttentionPointX(rdram) <= x) {
+    if (CharacterPositionX(rdram) <= x) {
         wanted = 1;
         if (x < 0.0f) return;
     } else if (x > 0.0f) {
         return;
     }
-    if (!find_exit_side(rdram, ctx, ExitHitRecord, wanted)) return;
+    if (!find_exit_side(rdram, ctx, TargetHotspotCopy, wanted)) return;
     RequestedAction(rdram) = int16_t{9};
-    ExitHitPending(rdram) = ExitHitRecord;
+    TargetHotspot(rdram) = TargetHotspotCopy;
 }
 
 void func_8005A480(uint8_t* rdram, recomp_context* ctx) {

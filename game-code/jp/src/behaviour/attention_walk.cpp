@@ -75,7 +75,7 @@ void func_800527C4(uint8_t* rdram, recomp_context* ctx) {
         return Next::End;
     };
     clear_actor_flags(character(rdram), kReactionsPending);
-    turn(AttentionPointX(rdram));
+    turn(CharacterPositionX(rdram));
     if (tripped()) {
         vital(-5);
         RequestedAction(rdram) = kRequestDone;
@@ -152,7 +152,7 @@ void func_800527C4(uint8_t* rdram, recomp_context* ctx) {
                     next = Next::LoopCheck;
                     break;
                 }
-                if (turn(AttentionPointX(rdram)) == 0) {
+                if (turn(CharacterPositionX(rdram)) == 0) {
                     if (vital(0) != 0) {
                         next = Next::LoopCheck;
                         break;

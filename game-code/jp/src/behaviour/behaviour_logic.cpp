@@ -16,6 +16,7 @@
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
+#include "game/world/character_moves.h"
 #include "game/world/message_window.h"
 
 using namespace game;

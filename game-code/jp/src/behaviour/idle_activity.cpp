@@ -134,7 +134,7 @@ void func_80050AC4(uint8_t* rdram, recomp_context* ctx) {
             if (CharacterLastAction(rdram) != 0 || (call(func_8005A578, rdram, ctx) == 0 && call(func_80061F08, rdram, ctx) == 0)) {
                 IdleActivityTimer(rdram) = call(func_8005A768, rdram, ctx);
             } else if (call(func_80061E14, rdram, ctx) == 0 &&
-                       (PadMoveX(rdram) != 0.0f || PadMoveY(rdram) != 0.0f || (CharacterBusyFlags(rdram) & kPadActiveBit) != 0)) {
+                       (CharacterVelocityX(rdram) != 0.0f || CharacterVelocityY(rdram) != 0.0f || (CharacterBusyFlags(rdram) & kPadActiveBit) != 0)) {
                 IdleActivityTimer(rdram) = kPadRearm;
             }
         } else if (call(func_80061F08, rdram, ctx) == 0) {

@@ -160,10 +160,10 @@ void func_80051700(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8005151C(uint8_t* rdram, recomp_context* ctx) {
     const Actor c = character(rdram);
-    float dx = AttentionPointX(rdram) - c[BehaviourActor::x];
+    float dx = CharacterPositionX(rdram) - c[BehaviourActor::x];
     if (dx == 0.0f) dx = load<float>(rdram, LookZeroDx);
     if (actor_flag_set(c, flag::kMirrored)) dx = -dx;
-    float dy = AttentionPointY(rdram) - (c[BehaviourActor::y] + kHeadHeight);
+    float dy = CharacterPositionY(rdram) - (c[BehaviourActor::y] + kHeadHeight);
     if (dy == 0.0f) dy = load<float>(rdram, LookZeroDy);
     const float a = call_f(func_800C3A34, rdram, ctx, {dx, dy});
     const int32_t n = trunc_w(static_cast<double>(a) / load<double>(rdram, LookAngleDivisor));

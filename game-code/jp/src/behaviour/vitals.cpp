@@ -72,14 +72,14 @@ void func_80051380(uint8_t* rdram, recomp_context* ctx) {
     bool accept = false;
     switch (RequestedAction(rdram)) {
         case 8: {
-            const auto kind = load<int16_t>(rdram, RequestedObjectRecord(rdram));
+            const auto kind = load<int16_t>(rdram, TargetObject(rdram));
             accept = (kind == kObjectFirstVital && vital(rdram, 0) <= kLowVital) || (kind == kObjectSecondVital && vital(rdram, 1) <= kLowVital) ||
                      kind == kObjectAlways;
             break;
         }
         case 9:
             if (call(func_80061F08, rdram, ctx) == 0) {
-                const auto e = static_cast<uint32_t>(call(func_80056C60, rdram, ctx, {ExitHitPending(rdram).get()}) & 0xFFFF);
+                const auto e = static_cast<uint32_t>(call(func_80056C60, rdram, ctx, {TargetHotspot(rdram).get()}) & 0xFFFF);
                 accept = load<int16_t>(rdram, PlaceTable + 2 * e + 2 * kPlaceAllowsNine) != 0;
             }
             break;

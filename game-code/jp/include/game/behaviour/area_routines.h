@@ -6,18 +6,17 @@
 #define GAME_BEHAVIOUR_AREA_ROUTINES_H
 
 #include "game/kit/guest.h"
+#include "game/world/character.h"
 #include "recomp.h"
 
 namespace game {
 
 inline constexpr uint32_t kHitEffectSlot = 6;
 inline constexpr int16_t kHitEffectSpriteSet = 72, kHitEffectAnimation = 410;
-inline constexpr Global<float> AttentionPointX{0x80180E60};
-inline constexpr Global<float> AttentionPointY{0x80180E6C};
 inline constexpr Global<int32_t> IdleFidgetCounter{0x8018161C};
-// The character's exit hit record, and the word that names it for requested action 9.
-inline constexpr GuestAddr ExitHitRecord = 0x80181048u;
-inline constexpr Global<uint32_t> ExitHitPending{0x801811A8};
+// The character's exit hit record is TargetHotspotCopy, the word that names it for requested
+// action 9 TargetHotspot and the x it turns or walks to CharacterPositionX: the pad-driven
+// character's words (game/world/character.h).
 
 // Game data: {area id 1, area id 2} pairs ended by a first id of 0.
 inline constexpr GuestAddr SideExitAreas = 0x800E28A8u;

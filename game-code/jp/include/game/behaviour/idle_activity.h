@@ -4,6 +4,7 @@
 #define GAME_BEHAVIOUR_IDLE_ACTIVITY_H
 
 #include "game/kit/guest.h"
+#include "game/world/character.h"
 #include "recomp.h"
 
 namespace game {
@@ -12,8 +13,8 @@ namespace game {
 // using it, and the address of its list of s16 motions.
 inline constexpr GuestAddr IdleMotionCounts = 0x800DD820u;
 inline constexpr GuestAddr IdleMotionLists = 0x800DD80Cu;
-// Written by the pad-driven character; any of them set re-arms the idle timer.
-inline constexpr Global<float> PadMoveX{0x80180DA0}, PadMoveY{0x80180E48};
+// CharacterVelocityX and CharacterVelocityY (the pad-driven character's, game/world/character.h):
+// either of them set re-arms the idle timer.
 inline constexpr int16_t kLowVitalIdleMotion = 112;
 
 }  // namespace game

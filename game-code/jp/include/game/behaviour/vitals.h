@@ -4,12 +4,13 @@
 #define GAME_BEHAVIOUR_VITALS_H
 
 #include "game/kit/guest.h"
+#include "game/world/character.h"
 #include "recomp.h"
 
 namespace game {
 
-// The records that requests 8 and 9 name: an object whose first s16 is its kind, and a place.
-inline constexpr Global<uint32_t> RequestedObjectRecord{0x801811A0};
+// The records that requests 8 and 9 name are TargetObject's (an object whose first s16 is its
+// kind) and TargetHotspot's (a place): the pad-driven character's words, game/world/character.h.
 inline constexpr int32_t kCollapseWaitFrames = 120;
 inline constexpr uint64_t kRaceHopFlag = 0x01000000;
 

@@ -90,10 +90,12 @@
 #include "game/system/thread.h"
 #include "game/world/debug_overlays.h"
 #include "game/world/world_functions.h"
+#include "game/scenes/scene_functions.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    GAME_SCENE_FUNCTION_LIST(X) \
     GAME_BEHAVIOUR_FUNCTION_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \

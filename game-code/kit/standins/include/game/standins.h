@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,16 +27,12 @@ void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact
 void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
 void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
 void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
-// Character and world.
-void func_800226F4(uint8_t* rdram, recomp_context* ctx);  // pad-driven actions of area (10, 7)
-void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
-void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
-void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
 // Scenes.
-void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
-void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
+void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
+void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // a prop's bobbing step
+void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop
 }
 
 namespace game::standins {
@@ -77,9 +74,9 @@ struct Answers {
     // Run by the interaction-sprite stand-in, which the worker calls in its step of the
     // character's animation: a hook inside the worker's frame.
     std::function<void(uint8_t*, recomp_context*)> worker_step;
-    // Run by the area objects' frame stand-in, which the main loop calls after the per-frame
-    // behaviour logic and before the frame's draw lists are rendered.
-    std::function<void(uint8_t*, recomp_context*)> world_frame;
+    // Run by the main loop right after the props' frame (after the per-frame behaviour logic and
+    // the world objects' frame), before the frame's draw lists are rendered.
+    std::function<void(uint8_t*, recomp_context*)> props_frame;
     // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
     // parts it leaves drawn.
     uint32_t behaving_actor = 0;
@@ -89,6 +86,11 @@ struct Answers {
 inline Answers& answers() {
     static Answers a;
     return a;
+}
+// The main loop's hook after the props' frame (answers().props_frame), for the scenarios that
+// read the frame's draw lists there.
+inline void after_props_frame(uint8_t* rdram, recomp_context* ctx) {
+    if (answers().props_frame) answers().props_frame(rdram, ctx);
 }
 // Clears the logs and the answers; recording stays as it was set.
 inline void reset() {
@@ -110,17 +112,13 @@ inline void reset() {
     X(0x8005CDBC, func_8005CDBC) \
     X(0x80049A00, func_80049A00) \
     X(0x8004A054, func_8004A054) \
-    /* "Pad-driven character and moving world objects: ..." */ \
-    X(0x800226F4, func_800226F4) \
-    /* Character and world */ \
-    X(0x8002A39C, func_8002A39C) \
-    X(0x8002C2F8, func_8002C2F8) \
-    X(0x8002D200, func_8002D200) \
     /* Scenes */ \
-    X(0x80034310, func_80034310) \
-    X(0x80082958, func_80082958) \
     X(0x800821A0, func_800821A0) \
-    X(0x80043DC0, func_80043DC0)
+    X(0x80043DC0, func_80043DC0) \
+    /* "Scene set pieces: ..." */ \
+    X(0x8008308C, func_8008308C) \
+    X(0x80082C04, func_80082C04) \
+    X(0x80082DD4, func_80082DD4)
 // clang-format on
 
 #endif
