@@ -205,4 +205,66 @@ TEST_F(KeyChoiceTest, PairComparisonsAndWeightedDraws) {
     EXPECT_EQ(run(func_80055498, {list}), 0);
 }
 
+// The class by the character's last answer: 1 or 2 take record 0, 3 or 4 record 1, any other
+// answer record 2. The class request comes first and leaves the class by answer for the next call.
+TEST_F(KeyChoiceTest, ClassByTheLastAnswer) {
+    struct Row {
+        uint8_t answer;
+        uint32_t index;
+    };
+    for (const Row& r : {Row{0, 2}, Row{1, 0}, Row{2, 0}, Row{3, 1}, Row{4, 1}, Row{5, 2}, Row{11, 2}}) {
+        SCOPED_TRACE(int{r.answer});
+        c()[BehaviourActor::flags] = 0x4000;
+        c()[BehaviourActor::action] = r.answer;
+        EXPECT_EQ(choose(), of(ClassKeyTable(rdram), r.index));
+        EXPECT_EQ(flags(), 0u) << "consumed";
+    }
+    c()[BehaviourActor::flags] = 0x2000 | 0x4000;
+    c()[BehaviourActor::action] = uint8_t{3};
+    EXPECT_EQ(choose(), of(ClassKeyTable(rdram), 2));
+    EXPECT_EQ(flags(), 0x4000u);
+    EXPECT_EQ(choose(), of(ClassKeyTable(rdram), 1));
+    EXPECT_EQ(flags(), 0u);
+}
+
+// The weighted draw among the seven pair winners: sorted largest first, weighted by rank (equal
+// values share a rank), drawn by RandomPerMille; with nothing to weigh the first winner; with a
+// weight past 16 bits the draw runs past every record and takes the last.
+TEST_F(KeyChoiceTest, WeightedDrawOfThePairWinners) {
+    // Row i: id 20 + i (parameter 3 + i) against id 30 + i (parameter 12 + i).
+    for (uint32_t i = 0; i < 7; ++i) {
+        const int32_t row[4] = {static_cast<int32_t>(20 + i), static_cast<int32_t>(3 + i), static_cast<int32_t>(30 + i),
+                                static_cast<int32_t>(12 + i)};
+        for (uint32_t k = 0; k < 4; ++k) poke<int32_t>(ParamPairTable + 16 * i + 4 * k, row[k]);
+    }
+    const int32_t weights[7] = {5, 10, 20, 40, 40, 40, 40};
+    for (uint32_t i = 0; i < 7; ++i) poke<int32_t>(PairRankWeights + 4 * i, weights[i]);
+    const uint32_t list = zeroed(28);
+    auto draw = [&](int32_t random) {
+        RandomPerMille(rdram) = random;
+        return run(func_80055870, {list});
+    };
+    // Winners 20: 100, 31: 300, 22: 200 (a tie goes to A), 23: 200, the rest 0. Sorted 31, 22,
+    // 23, 20 at ranks 0, 1, 1, 2: 150, 200, 200 and 200 of 750.
+    param(3) = int16_t{100};
+    param(13) = int16_t{300};
+    param(5) = int16_t{200};
+    param(14) = int16_t{200};
+    param(6) = int16_t{200};
+    struct Draw {
+        int32_t random, id;
+    };
+    for (const Draw& d : {Draw{0, 31}, Draw{149, 31}, Draw{150, 22}, Draw{349, 22}, Draw{350, 23}, Draw{549, 23}, Draw{550, 20},
+                          Draw{749, 20}, Draw{750, 31}}) {
+        SCOPED_TRACE(d.random);
+        EXPECT_EQ(draw(d.random), d.id);
+    }
+    // Nothing to weigh: the first winner, whatever the random value.
+    for (uint32_t k = 0; k < 42; ++k) param(k) = int16_t{0};
+    EXPECT_EQ(draw(2), 20);
+    // 20000 x 5 wraps to a negative weight: the last record (id 26).
+    param(3) = int16_t{20000};
+    EXPECT_EQ(draw(0), 26);
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <numbers>
 #include <vector>
 
 #include "behaviour/condition_fixture.h"
@@ -120,6 +121,46 @@ TEST_F(PostureTest, PostureTransitions) {
     for (const auto& [f, m] : std::vector<std::pair<uint64_t, int32_t>>{{0, 31}, {p1, 35}, {p2, 39}}) {
         c()[BehaviourActor::flags] = f;
         EXPECT_EQ(run(func_80051700, {CharacterThread}), m);
+    }
+}
+
+// The look towards the attention point, by the angle from the character's head (90 above its
+// feet; the divisor here makes the angle degrees, cut toward zero): 31 ahead, 64 up, 67 up
+// behind, 66 behind, 68 down behind, 65 down. Mirrored, the other way round. A point straight
+// above the head or level with it takes the game data's replacement (mirrored as well), never a
+// zero vector.
+TEST_F(PostureTest, LookTowardsTheAttentionPoint) {
+    poke<double>(LookAngleDivisor, std::numbers::pi / 180.0);
+    poke<float>(LookZeroDx, -10.0f);
+    poke<float>(LookZeroDy, 10.0f);
+    struct Row {
+        const char* what;
+        float dx, dy;
+        bool mirrored;
+        int32_t motion;
+    };
+    const Row rows[] = {
+        {"10 degrees: ahead", 100.0f, 17.6f, false, 31},
+        {"45", 10.0f, 10.0f, false, 64},
+        {"89.5 is cut to 89", 10.0f, 1145.9f, false, 64},
+        {"120", -10.0f, 17.32f, false, 67},
+        {"185", -100.0f, -8.75f, false, 66},
+        {"225", -10.0f, -10.0f, false, 68},
+        {"300", 10.0f, -17.32f, false, 65},
+        {"350: ahead again", 100.0f, -17.6f, false, 31},
+        {"45 mirrored looks at 135", 10.0f, 10.0f, true, 67},
+        {"straight above: the replacement dx", 0.0f, 10.0f, false, 67},
+        {"straight above, mirrored: the replacement mirrored", 0.0f, 10.0f, true, 64},
+        {"level with the head: the replacement dy", 10.0f, 0.0f, false, 64},
+    };
+    c()[BehaviourActor::x] = 40.0f;
+    c()[BehaviourActor::y] = 20.0f;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        c()[BehaviourActor::flags] = r.mirrored ? actor_flag::kMirrored : 0;
+        CharacterPositionX(rdram) = 40.0f + r.dx;
+        CharacterPositionY(rdram) = 20.0f + 90.0f + r.dy;
+        EXPECT_EQ(run(func_8005151C), r.motion);
     }
 }
 
@@ -267,6 +308,82 @@ TEST_F(IdleTest, RequestsOnLeaving) {
     EXPECT_FALSE(go(func_80050AC4, {CharacterThread}));
     EXPECT_EQ(IdleActivityTimer(rdram), 0);
     EXPECT_EQ(frames.frames(), 0);
+}
+
+// The look motion lasts long here, so that a new look is seen not to wait for its end; the
+// standing motion's variants of columns 1-3 (the fixture's table: 1020 + column) have sprites.
+std::vector<ConditionTest::Motion> long_look_motions() {
+    std::vector<ConditionTest::Motion> ms = ConditionTest::default_motions();
+    for (auto& m : ms)
+        if (m.id == 64) m.boxed = true;
+    for (uint16_t id : {1021, 1022, 1023}) ms.push_back({id});
+    return ms;
+}
+
+class IdleLookTest : public ConditionTest {
+protected:
+    IdleLookTest() : ConditionTest(long_look_motions()) {
+        PendingKeyTable(rdram) = zeroed(kKeySetBytes);
+        CurrentAreaId.set(rdram, 1, 1);
+        IdleActivityTimer(rdram) = 1000;
+        RequestedAction(rdram) = kNoRequest;
+        param(39) = int16_t{1};
+        poke<double>(LookAngleDivisor, std::numbers::pi / 180.0);
+    }
+    // The attention point 45 degrees up (look 64) or down (65) from the character's head.
+    void point(bool up) {
+        CharacterPositionX(rdram) = c()[BehaviourActor::x] + 10.0f;
+        CharacterPositionY(rdram) = c()[BehaviourActor::y] + 90.0f + (up ? 10.0f : -10.0f);
+    }
+};
+
+// With command 0 the idle loop looks towards the attention point and, frame by frame, takes a
+// new look as soon as the point moves, without waiting for the motion on screen to end; [23] at
+// 900 or a parameter 24-26 at 700 gives the standing motion instead, in that condition's variant
+// (27 still looks); posture P1 is left first.
+TEST_F(IdleLookTest, LooksTowardsTheAttentionPoint) {
+    struct Row {
+        const char* what;
+        uint32_t param;
+        int16_t value;
+        uint64_t flags;
+        std::vector<uint16_t> motions;
+    };
+    const Row rows[] = {
+        {"a look, renewed when the point moves", 23, 0, 0, {64, 65}},
+        {"[23] at 900: the standing motion of column 2", 23, 900, 0, {1022}},
+        {"parameter 24 at 700: the standing motion of column 1", 24, 700, 0, {1021}},
+        {"parameter 26 at 700: the standing motion of column 3", 26, 700, 0, {1023}},
+        {"parameter 27 at 700 still looks", 27, 700, 0, {64, 65}},
+        {"from posture P1: 69 first", 23, 0, actor_flag::kPostureP1, {69, 64, 65}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (uint32_t k : {23u, 24u, 25u, 26u, 27u}) param(k) = int16_t{0};
+        param(r.param) = r.value;
+        c()[BehaviourActor::flags] = r.flags;
+        c()[BehaviourActor::motion] = uint16_t{35};
+        IdleActivityTimer(rdram) = 1000;
+        point(true);
+        int moved_at = 0, second_look_at = 0;
+        drive(100, [&](int n) {
+            const uint16_t m = c()[BehaviourActor::motion] & 0x1FFF;
+            if (moved_at == 0 && m == 64) {
+                point(false);
+                moved_at = n;
+            }
+            if (second_look_at == 0 && m == 65) second_look_at = n;
+            if (n == 30) IdleActivityTimer(rdram) = 0;
+        });
+        EXPECT_FALSE(go(func_80050AC4, {CharacterThread}));
+        EXPECT_EQ(started, r.motions);
+        EXPECT_FALSE(actor_flag_set(c(), actor_flag::kPostureP1));
+        if (moved_at != 0) {
+            EXPECT_NE(second_look_at, 0);
+            EXPECT_LE(second_look_at, moved_at + 2) << "the long look is not waited for";
+        }
+        EXPECT_EQ(IdleActivityTimer(rdram), 0);
+    }
 }
 
 }  // namespace
