@@ -14,6 +14,7 @@
 #include "game/behaviour/character_state.h"
 #include "game/behaviour/destinations.h"
 #include "game/behaviour/drop_item.h"
+#include "game/behaviour/key_choice.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/layers.h"
 #include "game/kit/call.h"
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CharacterObject(rdram) = character;
     const View<BehaviourActor> c(rdram, character);
     c[BehaviourActor::x] = in.ConsumeFloatingPoint<float>();
-    c[BehaviourActor::geometry] = ExitHitRecord;
+    c[BehaviourActor::geometry] = TargetHotspotCopy;
     CharacterPositionX(rdram) = in.ConsumeFloatingPoint<float>();
     FrameCounter(rdram) = in.ConsumeIntegral<uint32_t>();
 
@@ -114,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             g->run(func_8005A2CC, {6});
             break;
         case 5:
-            if (g->run(func_8007959C, {ExitHitRecord, int32_t{first}}) == 0) g->run(func_80059ED0);
-            release_hit_shape(rdram, &g->ctx, ExitHitRecord);
+            if (g->run(func_8007959C, {TargetHotspotCopy, int32_t{first}}) == 0) g->run(func_80059ED0);
+            release_hit_shape(rdram, &g->ctx, TargetHotspotCopy);
             break;
         case 6:
             g->run(func_80057714, {kHit});
@@ -123,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
             g->run(func_80056C60, {kHit});
             g->run(func_80056DF4, {uint32_t{mask}});
-            g->run(func_8005A144, {ReactionRecordTable(rdram).get() + 18u * static_cast<uint32_t>(n & 63)});
+            g->run(func_8005A144, {PlaceKeyTable(rdram).get() + 18u * static_cast<uint32_t>(n & 63)});
             break;
     }
-    store<uint32_t>(rdram, ExitHitRecord + RegionHit::shape.offset, 0);
+    store<uint32_t>(rdram, TargetHotspotCopy + RegionHit::shape.offset, 0);
     heap_release(rdram, &g->ctx, character);
     heap_release(rdram, &g->ctx, list);
     if (static_cast<uint32_t>(g->run(SysMem_GetFreeSpace)) != heap_before) std::abort();

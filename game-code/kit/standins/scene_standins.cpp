@@ -159,19 +159,4 @@ void func_8003A7F0(uint8_t*, recomp_context* ctx) {
     standins::record("stationary target", a0(ctx), a1(ctx), a2(ctx) & 0xFFFFu);
     set_v0(ctx, (a2(ctx) & 0xFFFFu) != 0 ? standins::answers().target_points : 0);
 }
-
-// Ends the scene in its fixed place: event 51 in area (11, 23) behind a fade.
-void func_80059D80(uint8_t* rdram, recomp_context* ctx) {
-    standins::record("end scene");
-    EventNumber(rdram) = 51;
-    CurrentAreaId.set(rdram, 11, 23);
-    AreaTransitionType(rdram) = kFadeTransition;
-    AreaTransitionFlags(rdram) = static_cast<int16_t>(AreaTransitionFlags(rdram) & ~0x8);
-    TransitionFadeSpeed(rdram) = -4.0f;
-    CharacterPlacementMode(rdram) = 0xFE;
-    CharacterStartMotion(rdram) = 31;
-    ScriptTally(rdram) = 0u;
-    ChoicePageKey(rdram) = 0;
-    call(func_80031914, rdram, ctx);
-}
 }

@@ -220,10 +220,10 @@ TEST_F(AreaGeometryTest, ExitChecksGiveBackEveryShapeBlock) {
         run(func_8005A2CC, {6});
         ASSERT_EQ(RequestedAction(rdram), 9) << i;
     }
-    EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::index], 2);
-    EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::side], 1);
-    EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::shape], 0u);
-    EXPECT_EQ(TargetHotspot(rdram), ExitHitRecord);
+    EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::index], 2);
+    EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::side], 1);
+    EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::shape], 0u);
+    EXPECT_EQ(TargetHotspot(rdram), TargetHotspotCopy);
     EXPECT_EQ(free_heap(), before);
 }
 

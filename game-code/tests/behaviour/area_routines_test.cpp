@@ -4,6 +4,7 @@
 
 #include "behaviour/frame_fixture.h"
 #include "game/behaviour/area_routines.h"
+#include "game/behaviour/key_choice.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/destinations.h"
 #include "game/menus/info_overlay.h"
@@ -28,7 +29,7 @@ protected:
         poke<int16_t>(SideExitAreas + 4, 6);
         poke<int16_t>(SideExitAreas + 6, 2);
         poke<int16_t>(SideExitAreas + 8, 0);
-        ReactionRecordTable(rdram) = 0x80310000u;
+        PlaceKeyTable(rdram) = 0x80310000u;
         poke<uint16_t>(PairTable, kPairTableEnd);
     }
     void place_records(const std::vector<std::array<int16_t, 10>>& records) {
@@ -99,7 +100,7 @@ TEST_F(RoutinesTest, FrameSoundCue) {
 }
 
 TEST_F(RoutinesTest, SpecialReactionKey) {
-    const uint32_t t = ReactionRecordTable(rdram);
+    const uint32_t t = PlaceKeyTable(rdram);
     struct Row {
         const char* what;
         int16_t a, b;
@@ -344,11 +345,11 @@ TEST_F(RoutinesTest, ExitHitRetargetedToTheOtherSide) {
     for (const Row& r : {Row{"side 0 right of the centre goes to side 1", 0, 5.0f, 1}, Row{"side 0 left of it stays", 0, -5.0f, 0},
                          Row{"side 1 left of the centre goes to side 0", 1, -5.0f, 0}, Row{"a place of exit code 7 stays", 2, 5.0f, 2}}) {
         SCOPED_TRACE(r.what);
-        ASSERT_EQ(run(func_8007959C, {ExitHitRecord, int32_t{r.side}}), 0);
-        character()[BehaviourActor::geometry] = ExitHitRecord;
+        ASSERT_EQ(run(func_8007959C, {TargetHotspotCopy, int32_t{r.side}}), 0);
+        character()[BehaviourActor::geometry] = TargetHotspotCopy;
         character()[BehaviourActor::x] = r.x;
         run(func_80059ED0);
-        EXPECT_EQ(View<RegionHit>(rdram, ExitHitRecord)[RegionHit::index], r.after);
+        EXPECT_EQ(View<RegionHit>(rdram, TargetHotspotCopy)[RegionHit::index], r.after);
     }
 }
 

@@ -1,9 +1,11 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/sprite_test_support.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/motions.h"
 #include "game/kit/log.h"
 #include "game/loops/area_entry.h"
 #include "game/loops/area_views.h"
@@ -42,6 +44,19 @@ protected:
         world.window_sets();
         game::testing::RomBuilder rom;
         install_areas(world, rom);
+        // The character's start motions, so none plays the substitute.
+        sprite_test::SpriteRom sprites(rom);
+        const uint16_t motions[] = {31, 35, 160, 171, 173, 174};
+        std::vector<sprite_test::Header> hs;
+        for (uint32_t i = 0; i < std::size(motions); ++i) {
+            hs.push_back({sprite_id(kCharacterSpriteSet, motions[i]), 2 * 8 * i, 0, 0, 0, 1, 0});
+            sprites.part_list(2 * 8 * i, {static_cast<uint16_t>(i)});
+            sprites.animation(i, 14 * i, {sprite_test::show(1)});
+        }
+        sprites.image(1, 4, 2);
+        sprites.headers(hs);
+        for (uint16_t p = 0; p < 4; ++p) sprites.palette(p);
+        use_rom(rom);
         poke<int16_t>(EventNumber.addr, -2);
         poke<int16_t>(PreviousEventNumber.addr, -2);
         for (uint32_t set = 0; set < 256; ++set) poke<uint8_t>(SpriteSetSizes + set, static_cast<uint8_t>(set % 3 + 1));
@@ -170,22 +185,19 @@ TEST_F(AreaSetupTest, CharacterPlacementAndStartMotion) {
         CharacterPlacementMode(rdram) = r.mode;
         CharacterStartMotion(rdram) = r.start_motion;
         StartMotionVariant(rdram) = r.variant;
+        FrameStartStamp(rdram) = 0xFFFFFFFFu;
         ASSERT_EQ(enter(r.a, r.b), 0);
         const Actor c = character();
         EXPECT_EQ(has(c, actor_flag::kInUse), r.placed);
         EXPECT_EQ(has(c, actor_flag::kActive), r.placed);
         EXPECT_EQ(c[BehaviourActor::action], 5);
-        // The start reaction's motion first; a placed character's start motion after it.
-        std::vector<uint32_t> motions = calls_of("reaction motion");
-        ASSERT_FALSE(motions.empty());
-        motions.erase(motions.begin());
+        // A placed character's start motion is the one it shows; an unplaced one starts none.
         if (r.motion < 0) {
-            EXPECT_TRUE(motions.empty());
+            EXPECT_EQ(FrameStartStamp(rdram), 0xFFFFFFFFu) << "no motion started";
             EXPECT_EQ(c[BehaviourActor::flags] >> 32, 0u) << "the clear takes every bit from 31 up";
             continue;
         }
-        ASSERT_EQ(motions.size(), 1u);
-        EXPECT_EQ(motions[0], static_cast<uint32_t>(r.motion));
+        EXPECT_EQ(c[BehaviourActor::motion], static_cast<uint32_t>(r.motion));
         EXPECT_EQ(c[BehaviourActor::x], r.x);
         EXPECT_EQ(has(c, actor_flag::kStartMotion), r.start_flag);
         if (r.mode == 1) {

@@ -191,6 +191,7 @@ TEST_F(MotionWaitsTest, PlayAndWaitSoundsAndWalksBack) {
 
 TEST_F(MotionWaitsTest, BumpEndsTheWaitAndStartsTheRecovery) {
     param(0) = int16_t{200};
+    param(1) = int16_t{200};
     set_actor_flags(character(), actor_flag::kBump);
     sounds();
     std::vector<uint16_t> motions;
@@ -201,17 +202,11 @@ TEST_F(MotionWaitsTest, BumpEndsTheWaitAndStartsTheRecovery) {
     EXPECT_EQ(motions.front(), 207) << "no frame waited on the first motion";
     EXPECT_EQ(motions.back(), 208);
     EXPECT_EQ(sounds(), (std::vector<int32_t>{115, 7}));
-    ASSERT_EQ(standins::count_calls("vital change"), 1);
-    for (const auto& c : standins::calls()) {
-        if (std::string_view(c.name) != "vital change") continue;
-        EXPECT_EQ(c.a0, CharacterThread);
-        EXPECT_EQ(static_cast<int32_t>(c.a1), -10);
-        EXPECT_EQ(c.a2, 0u);
-    }
     EXPECT_EQ(param(0), 190);
 }
 
 TEST_F(MotionWaitsTest, WithoutABumpTheMotionPlaysOut) {
+    param(0) = int16_t{300};
     frames.drive(slot, 20);
     int ended_at = 0;
     step_each_frame([&](int n) {
@@ -219,7 +214,7 @@ TEST_F(MotionWaitsTest, WithoutABumpTheMotionPlaysOut) {
     });
     EXPECT_FALSE(frames.run(rdram, ctx, func_8005092C, {CharacterThread, int32_t{kPlain}}));
     EXPECT_EQ(character()[BehaviourActor::motion], kPlain);
-    EXPECT_EQ(standins::count_calls("vital change"), 0);
+    EXPECT_EQ(param(0), 300) << "no vital change";
     EXPECT_EQ(frames.frames(), ended_at);
 }
 

@@ -190,7 +190,7 @@ TEST_F(DebugItemsTest, EventFlagEditor) {
 
 TEST_F(DebugItemsTest, ReactionKeyAndMoney) {
     const uint32_t counter = 0x80320000u;
-    poke<uint32_t>(DebugReactionCounterPointer.addr, counter);
+    poke<uint32_t>(PendingKeyTable.addr, counter);
     poke<int16_t>(counter, -1);
     struct Row {
         int32_t start;

@@ -89,18 +89,9 @@ protected:
         post(kRetraceRecord);
     }
 
-    // Area entries that went as far as building the area's contents: each set-up of the
-    // character asks for its start reaction's motion (and, placed, its start motion's) in one run.
-    static int area_entries() {
-        int n = 0;
-        bool in_run = false;
-        for (const auto& c : game::standins::calls()) {
-            const bool reaction = std::string_view(c.name) == "reaction motion";
-            n += reaction && !in_run;
-            in_run = reaction;
-        }
-        return n;
-    }
+    // Area entries that went as far as building the area's contents: each builds the area's
+    // props once, after the behaving actors' set-up.
+    static int area_entries() { return game::standins::count_calls("build props"); }
 };
 
 #endif

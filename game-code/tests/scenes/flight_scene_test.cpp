@@ -110,7 +110,7 @@ TEST_F(FlightSceneTest, ProbeAndFloorHitsAndTheLastHitEnds) {
             EXPECT_FLOAT_EQ(SceneSpeed(rdram), 0.0f);
             EXPECT_NE(flags() & flight::kStruck, 0);
         }
-        EXPECT_EQ(standins::count_calls("end scene"), c.ends ? 1 : 0);
+        EXPECT_EQ(scene_ended(), c.ends);
         EXPECT_EQ(flags() & flight::kEndRequested, 0);
         if (c.ends) {
             EXPECT_EQ(EventNumber(rdram), 51);
@@ -179,7 +179,7 @@ TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(peek<uint32_t>(flight::kEndWords + 4 * i), 0u);
     flight_frame();
     EXPECT_FLOAT_EQ(SceneSpeed(rdram), static_cast<float>(Data::kLeaveSpeedUp));
-    EXPECT_EQ(standins::count_calls("end scene"), 0);
+    EXPECT_FALSE(scene_ended());
 }
 
 // A mismatched sequence: the retry wait, in which launching works again, ends once the vehicle

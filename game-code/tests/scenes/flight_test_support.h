@@ -84,6 +84,13 @@ protected:
     }
     ~FlightTest() override { game::standins::set_recording(false); }
 
+    // The fixed end of a scene (event 51 in area (11, 23)): whether it ran since the last clear.
+    bool scene_ended() { return game::EventNumber(rdram) == 51 && game::CurrentAreaId.is(rdram, 11, 23); }
+    void clear_scene_end() {
+        game::EventNumber(rdram) = 3;
+        game::CurrentAreaId.set(rdram, 4, 5);
+    }
+
     GuestAddr alloc(uint32_t bytes) {
         const GuestAddr a = game::heap_alloc(rdram, ctx, bytes);
         EXPECT_NE(a, 0u);

@@ -131,13 +131,14 @@ TEST_F(TargetShootingTest, GoalConeEndsTheFlight) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.y << ", " << c.at.z);
         standins::reset();
+        clear_scene_end();
         run(func_80043E20);
         SceneFlags(rdram) = 0;
         SceneState(rdram) = 0;
         EventNumber(rdram) = 3;
         set_vehicle(c.at, 0.0f, 0.0f);
         shooting_frame();
-        EXPECT_EQ(standins::count_calls("end scene"), c.ends ? 1 : 0);
+        EXPECT_EQ(scene_ended(), c.ends);
         EXPECT_EQ(SceneState(rdram), c.ends ? 1 : 0);
         EXPECT_EQ(flags() & flight::kEndRequested, 0);
         if (c.ends) {
@@ -164,6 +165,7 @@ TEST_F(TargetShootingTest, FlyingIntoATargetEndsTheFlight) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         standins::reset();
+        clear_scene_end();
         poke<uint32_t>(anchor + kTargetAnchorFirst, 0u);
         const GuestAddr n = add_target(c.kind, c.at);
         poke<uint16_t>(n + TargetNode::state.offset, c.state);
@@ -171,7 +173,7 @@ TEST_F(TargetShootingTest, FlyingIntoATargetEndsTheFlight) {
         SceneState(rdram) = 0;
         set_vehicle({0.0f, 300.0f, c.kind == shooting::kOrbiting ? 15.0f : 0.0f}, 0.0f, 0.0f);
         shooting_frame();
-        EXPECT_EQ(standins::count_calls("end scene"), c.ends ? 1 : 0);
+        EXPECT_EQ(scene_ended(), c.ends);
         EXPECT_EQ(standins::count_calls("stationary target"), c.kind == shooting::kStationary ? 1 : 0);
     }
 }
@@ -190,6 +192,7 @@ TEST_F(TargetShootingTest, EndRunsOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         standins::reset();
+        clear_scene_end();
         standins::answers().projectile_strike = c.projectiles;
         run(func_80043E20);
         SceneFlags(rdram) = 0;
@@ -197,8 +200,15 @@ TEST_F(TargetShootingTest, EndRunsOnce) {
         SceneCameraDistance(rdram) = 0.0f;
         veh()[FlightState::hits] = c.hits;
         set_vehicle(c.at, 0.0f, 0.0f);
-        for (int frame = 0; frame < 30; ++frame) shooting_frame();
-        EXPECT_EQ(standins::count_calls("end scene"), 1);
+        int ends = 0;
+        for (int frame = 0; frame < 30; ++frame) {
+            shooting_frame();
+            if (scene_ended()) {
+                ++ends;
+                clear_scene_end();
+            }
+        }
+        EXPECT_EQ(ends, 1);
         EXPECT_EQ(SceneState(rdram), 1);
         EXPECT_EQ(flags() & flight::kEndRequested, 0);
         EXPECT_NE(flags() & flight::kEnded, 0);

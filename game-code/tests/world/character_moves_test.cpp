@@ -107,19 +107,20 @@ TEST_F(CharacterMovesTest, PadTriggeredActions) {
     CharacterLastAction(rdram) = 0;
     CharacterIdleTime(rdram) = 0.0f;
     CharacterObject(rdram) = kActor;
+    constexpr int16_t none = kNothingRequested;
     struct Step {
         uint16_t pressed;
-        std::vector<int16_t> actions;  // requests made this call
+        int16_t action;  // requested by this call
         int16_t last;
     };
     const Step steps[] = {
-        {A, {2}, 1}, {A, {}, 1}, {B, {4}, 2}, {B, {}, 2}, {A, {2}, 1},
+        {A, 2, 1}, {A, none, 1}, {B, 4, 2}, {B, none, 2}, {A, 2, 1},
     };
     for (const Step& s : steps) {
-        standins::calls().clear();
+        clear_request();
         pad(0, s.pressed);
         run(func_800226F4, {3u});
-        EXPECT_EQ(requests(), s.actions);
+        EXPECT_EQ(requested(), s.action);
         EXPECT_EQ(CharacterLastAction(rdram), s.last);
     }
     EXPECT_EQ(CharacterIdleTime(rdram), 3.0f);
@@ -132,10 +133,10 @@ TEST_F(CharacterMovesTest, PadTriggeredActions) {
     EXPECT_EQ(CharacterIdleTime(rdram), 0.0f);
     // Another mode asks for nothing.
     CharacterMode(rdram) = 0;
-    standins::calls().clear();
+    clear_request();
     pad(0, A);
     run(func_800226F4, {3u});
-    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(requested(), none);
 }
 
 // The shoulder request of mode 2, and the long idle's way off the bar.
@@ -223,9 +224,9 @@ TEST_F(CharacterMovesTest, LastNodeOfTheRunAndTheBusyActor) {
     EXPECT_EQ(static_cast<uint32_t>(run(func_80023E50)), last);
     for (uint32_t flags : {0x8000u, 0x10000u, 0x8u}) {
         make_actor(0.0f, 0, flags);
-        standins::calls().clear();
+        clear_request();
         run(func_80022690);
-        EXPECT_EQ(requests(), flags == 0x8u ? std::vector<int16_t>{} : std::vector<int16_t>{7}) << flags;
+        EXPECT_EQ(requested(), flags == 0x8u ? kNothingRequested : int16_t{7}) << flags;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/audio/sfx.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/requests.h"
 #include "game/loops/area_entry.h"
 #include "game/loops/area_views.h"
 #include "game/loops/event_scene.h"
@@ -326,11 +327,16 @@ protected:
         CharacterObject(rdram) = kActor;
     }
 
-    std::vector<int16_t> requests() {
-        std::vector<int16_t> out;
-        for (const auto& c : game::standins::calls())
-            if (std::string_view(c.name) == "request action") out.push_back(static_cast<int16_t>(c.a0));
-        return out;
+    // The character's requests as the request entry leaves them: only the latest action stays in
+    // RequestedAction (request 10, the long idle, leaves the neutral 5 and, in a home area such as
+    // this fixture's (1, 1), marks CharacterObject with the special-request flag), and nothing is
+    // kept while there is no CharacterObject. A step starts with clear_request(), a value no
+    // caller posts, so a step that asks for nothing leaves it there.
+    static constexpr int16_t kNothingRequested = -1;
+    void clear_request() { game::RequestedAction(rdram) = kNothingRequested; }
+    int16_t requested() { return game::RequestedAction(rdram); }
+    bool special_request_marked() {
+        return (game::View<game::BehaviourActor>(rdram, kActor)[game::BehaviourActor::flags] & game::kSpecialRequestFlag) != 0;
     }
 };
 

@@ -108,37 +108,44 @@ TEST_F(CharacterUpdateTest, ActionsAtCharacterObject) {
         const char* what;
         uint16_t first, second;  // second: pressed once the action's animation runs
         int16_t walk_state;
-        std::vector<int16_t> requests;
+        // Asked by the first press, by the other button on the way (when pressed) and by the
+        // second press.
+        int16_t first_request, switch_request, second_request;
         int16_t action_anim, second_anim;
     };
     const Case cases[] = {
-        {"A", A, A, 3, {2, 1}, 14, 6},
-        {"B", B, B, 2, {4, 3}, 9, 7},
-        {"A, then B on the way", A, B, 2, {2, 4, 3}, 9, 7},
+        {"A", A, A, 3, 2, kNothingRequested, 1, 14, 6},
+        {"B", B, B, 2, 4, kNothingRequested, 3, 9, 7},
+        {"A, then B on the way", A, B, 2, 2, 4, 3, 9, 7},
     };
     for (const Case& c : cases) {
         make_actor(50.0f);
         place(0.0f, 0.0f);
         character()[R::flags] = 2u;
-        standins::calls().clear();
+        clear_request();
         pad(0, c.first);
         character_frame();
+        EXPECT_EQ(requested(), c.first_request) << c.what;
         EXPECT_EQ(state(), c.first == A ? 3 : 2) << c.what;
         EXPECT_EQ(CharacterLastAction(rdram), 1) << c.what;
         EXPECT_EQ(CharacterHomeX(rdram), 0.0f) << c.what;
         if (c.first != c.second) {
+            clear_request();
             pad(0, c.second);
             character_frame();
+            EXPECT_EQ(requested(), c.switch_request) << c.what;
         }
         EXPECT_EQ(state(), c.walk_state) << c.what;
+        clear_request();
         EXPECT_GT(frames_until([&] { return motion()[M::path][MoveSegment::remaining] == 0.0f && anim() == c.action_anim; }, 40), 0)
             << c.what;
+        EXPECT_EQ(requested(), kNothingRequested) << c.what;  // nothing asked on the way
         EXPECT_EQ(x(), 72.0f) << c.what;  // the actor's right side: 22 beside it
         EXPECT_EQ(motion()[M::facing], 0) << c.what;
         pad(0, c.second);
         character_frame();
         EXPECT_EQ(anim(), c.second_anim) << c.what;
-        EXPECT_EQ(requests(), c.requests) << c.what;
+        EXPECT_EQ(requested(), c.second_request) << c.what;
         EXPECT_GT(frames_until([&] { return state() == 95; }, 20), 0) << c.what;
         EXPECT_EQ(CharacterLastAction(rdram), 1) << c.what;
         EXPECT_GT(frames_until([&] { return state() == 0; }, 60), 0) << c.what;
@@ -195,11 +202,11 @@ TEST_F(CharacterUpdateTest, NoCharacterObject) {
     CharacterObject(rdram) = 0u;
     for (uint16_t b : {A, B}) {
         place(0.0f, 0.0f);
-        standins::calls().clear();
+        clear_request();
         pad(0, b);
         character_frame();
         EXPECT_EQ(state(), 0) << b;
-        EXPECT_TRUE(requests().empty()) << b;
+        EXPECT_EQ(requested(), kNothingRequested) << b;
     }
     CharacterMode(rdram) = 5;
     character_frame();
@@ -279,14 +286,14 @@ TEST_F(CharacterUpdateTest, ZOnAHotspotAnObjectAndNothing) {
         bool hotspot, object;
         float stick_y;
         int16_t want_state, want_anim;
-        std::vector<int16_t> requests;
+        int16_t request;
     };
     const Case cases[] = {
-        {"hotspot", true, false, 0.0f, 10, 2, {9}},
-        {"object", false, true, 0.0f, 10, 2, {8}},
-        {"object, stick down", false, true, -90.0f, 10, 2, {8}},
-        {"nothing", false, false, 0.0f, 1, 10, {6}},
-        {"nothing, stick down", false, false, -90.0f, 60, 17, {}},
+        {"hotspot", true, false, 0.0f, 10, 2, 9},
+        {"object", false, true, 0.0f, 10, 2, 8},
+        {"object, stick down", false, true, -90.0f, 10, 2, 8},
+        {"nothing", false, false, 0.0f, 1, 10, 6},
+        {"nothing, stick down", false, false, -90.0f, 60, 17, kNothingRequested},
     };
     for (const Case& c : cases) {
         run(func_80028468);
@@ -295,15 +302,17 @@ TEST_F(CharacterUpdateTest, ZOnAHotspotAnObjectAndNothing) {
         // Hotspot 7: a kind-0 region without a name shape.
         regions(c.hotspot ? std::vector<game::testing::RegionSpec>{{-20, -50, 40, 50, 7u << 2}} : std::vector<game::testing::RegionSpec>{});
         const uint32_t n = c.object ? create(4, 5.0f, -15.0f) : 0u;
+        make_actor(100.0f);  // someone to take the request
         place(0.0f, 0.0f);
         character()[R::flags] = 2u;
         standins::calls().clear();
+        clear_request();
         const int32_t free_before = free_bytes();
         pad(0, Z, 0.0f, c.stick_y);
         character_frame();
         EXPECT_EQ(state(), c.want_state) << c.what;
         EXPECT_EQ(anim(), c.want_anim) << c.what;
-        EXPECT_EQ(requests(), c.requests) << c.what;
+        EXPECT_EQ(requested(), c.request) << c.what;
         if (c.hotspot) {
             EXPECT_EQ(TargetHotspot(rdram), TargetHotspotCopy) << c.what;
             EXPECT_EQ(peek<uint8_t>(TargetHotspotCopy + 0x16), 7) << c.what;
@@ -328,26 +337,27 @@ TEST_F(CharacterUpdateTest, InputLock) {
     place(0.0f, 0.0f);
     CharacterInputLock(rdram) = 2;
     for (int i = 0; i < 2; ++i) {
-        standins::calls().clear();
+        clear_request();
         const float before_x = x(), before_idle = CharacterIdleTime(rdram);
         pad(0, A, 60.0f, 0.0f);
         character_frame();
-        EXPECT_TRUE(requests().empty()) << i;
+        EXPECT_EQ(requested(), kNothingRequested) << i;
         EXPECT_EQ(state(), 0) << i;
         EXPECT_GT(x(), before_x) << i;
         EXPECT_EQ(CharacterIdleTime(rdram), before_idle + 1.0f) << i;
     }
     EXPECT_EQ(CharacterInputLock(rdram), 0);
+    clear_request();
     pad(0, A);
     character_frame();
-    EXPECT_EQ(requests(), std::vector<int16_t>{2});
+    EXPECT_EQ(requested(), 2);
     // The parameter icons at 0: buttons ignored, the stick still walks.
     place(0.0f, 0.0f);
     poke<int16_t>(kParams, 0);
-    standins::calls().clear();
+    clear_request();
     pad(0, A, 60.0f, 0.0f);
     character_frame();
-    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(requested(), kNothingRequested);
     EXPECT_GT(x(), 0.0f);
 }
 
@@ -395,11 +405,13 @@ TEST_F(CharacterUpdateTest, IdleCapRandomIdleAndLongIdle) {
         poke<int16_t>(kParams + 2, c.icons);
         make_actor(50.0f);
         CharacterIdleTime(rdram) = c.idle;
-        standins::calls().clear();
+        clear_request();
         pad(0, 0, 60.0f, 0.0f);
         character_frame();
         EXPECT_EQ(LongIdleRequest(rdram), c.long_idle ? 1 : 0) << c.icons << " " << c.idle;
-        EXPECT_EQ(requests(), c.long_idle ? std::vector<int16_t>{10} : std::vector<int16_t>{}) << c.icons << " " << c.idle;
+        // Request 10 answered in a home area: the neutral request and the special-request mark.
+        EXPECT_EQ(requested(), c.long_idle ? kNoRequest : kNothingRequested) << c.icons << " " << c.idle;
+        EXPECT_EQ(special_request_marked(), c.long_idle) << c.icons << " " << c.idle;
         EXPECT_EQ(CharacterIdleTime(rdram), 0.0f);
         EXPECT_EQ(CharacterIdleFrames(rdram), 0);
     }

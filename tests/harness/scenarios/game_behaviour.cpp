@@ -12,8 +12,16 @@
 // from the bodies' records and the worker's frame word; each frame's draw list is checked to
 // hold every part of the character and the area actors at their actor's position; at frame 200
 // the character stands parked at the area's exit region, and the per-frame logic's exit takes it
-// through the main loop's area change into area (1, 2).
+// through the main loop's area change into area (1, 2). Ten frames later the character parks
+// at (1, 2)'s exit into area (3, 1), whose set-up starts the race body of the character; the
+// area's process starts the opponent's race body on an actor (func_800490C0) and, two frames
+// later, gives the character its ready flag: the character (base step 10) takes the line ahead
+// of the opponent (step 1.5 from x = 780), event flag 1 is set, and each thread ends itself as
+// its runner passes x = 1000. The character then parks at the area's exit into the area again,
+// and a second race with a low vital value finds it tired at once: it stands, the flag stays
+// clear, and only the opponent's thread ends.
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -27,6 +35,9 @@
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_worker.h"
 #include "game/behaviour/motions.h"
+#include "game/behaviour/race.h"
+#include "game/rules/event_flags.h"
+#include "game/loops/status_screen.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
@@ -56,6 +67,9 @@ constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kAction = 77;
 constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 150, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
 constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
+constexpr int kRaceParkAfter = 10, kReadyAfter = 2, kRaceFrames = 220;
+constexpr float kOpponentStart = 780.0f, kOpponentAheadStart = 870.0f;
+constexpr uint32_t kOpponentSlot = 3;
 
 // What ran, in order: each behaviour body's frame and the main loop's logic after the hand-off.
 struct Step {
@@ -168,6 +182,10 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
     if (name != "character") return;
     note_worker(rdram);
     const GuestAddr character = CharacterObject(rdram);
+    if (g_left && g_main_frames == g_left_at + kRaceParkAfter && CurrentAreaId.is(rdram, 1, 2)) {
+        set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
+        g_notes.push_back("[behaviour] the character parked at the exit into area (3, 1)");
+    }
     if (g_main_frames == kExitAt) {
         // Parked at the exit region: the logic's exit test takes its target.
         set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
@@ -207,6 +225,82 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
     }
 }
 
+// The races of area (3, 1): in each the opponent's thread starts before the character is
+// ready; each frame the runners' progress and the ends of their threads are taken. The first
+// race the character wins and both threads end past 1000; then the character parks at the
+// area's exit into the area again, and in the second, starting with a low vital value, it tires
+// at once and stands while the opponent runs out ahead of it.
+struct Race {
+    int at = -1;  // the main loop's frame of the entry
+    bool done = false;
+    int character_past_line = -1, opponent_past_line = -1, character_ended = -1, opponent_ended = -1;
+    float character_x_at_opponent_line = 0.0f;
+};
+Race g_races[2];
+int g_race = 0;
+
+void race_step(uint8_t* rdram, recomp_context* ctx) {
+    if (g_race > 1 || !CurrentAreaId.is(rdram, 3, 1)) return;
+    const View<BehaviourActor> c(rdram, CharacterObject(rdram));
+    if (g_race == 1 && g_races[0].done && g_races[1].at < 0 && !actor_flag_set(c, actor_flag::kInUse)) return;  // not entered again yet
+    Race& r = g_races[g_race];
+    const bool second = g_race == 1;
+    if (r.at < 0) {
+        // The opponent: a new actor of sprite set 40 in a free slot, on actor thread 3.
+        const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
+        call(func_8005EC54, rdram, ctx, {a.addr(), 40});
+        a[BehaviourActor::sprite_set] = int16_t{40};
+        a[BehaviourActor::descriptor] = uint8_t{3};
+        BehaviourActorSlots(rdram, kOpponentSlot) = a.addr();
+        r.at = g_main_frames;
+        const GuestAddr params = CharacterParamsPointer(rdram);
+        store<int16_t>(rdram, params + 2 * 6, 900);  // base step 1 + 900 / 100
+        store<int16_t>(rdram, params + 2 * 7, 250);  // sure-footed: no trips, no surge
+        if (second) store<int16_t>(rdram, params, 61);  // tired at its first step
+        check(!actor_flag_set(c, kRunnerReady), "the character is not ready when the opponent starts");
+        a[BehaviourActor::x] = second ? kOpponentAheadStart : kOpponentStart;
+        set_actor_flags(a, actor_flag::kInUse | actor_flag::kActive);
+        call(func_800490C0, rdram, ctx, {kRaceActorEntry, a.addr()});
+        g_notes.push_back(second ? "[behaviour] area (3, 1) again: the second race started" : "[behaviour] area (3, 1): the opponent's race started");
+        return;
+    }
+    const View<BehaviourActor> o(rdram, BehaviourActorSlots(rdram, kOpponentSlot));
+    const int t = g_main_frames - r.at;
+    if (t == kReadyAfter) set_actor_flags(c, kRunnerReady);
+    if (r.character_past_line < 0 && c[BehaviourActor::x] >= kRaceFinish) r.character_past_line = t;
+    if (r.opponent_past_line < 0 && o[BehaviourActor::x] >= kRaceFinish) {
+        r.opponent_past_line = t;
+        r.character_x_at_opponent_line = c[BehaviourActor::x];
+    }
+    const uint32_t index = o[BehaviourActor::descriptor];
+    if (r.character_ended < 0 && View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] == 0) r.character_ended = t;
+    if (r.opponent_ended < 0 && index < kActorThreadCount && ActorThreads(rdram, index)[BehaviourThread::running] == 0) r.opponent_ended = t;
+    const bool over = second ? (r.opponent_ended >= 0 && t > 60) : (r.character_ended >= 0 && r.opponent_ended >= 0);
+    if (!over && t <= kRaceFrames) return;
+    r.done = true;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "[behaviour] race %d: the character past 960 at %d, the opponent at %d; threads ended at %d and %d; x %.1f and %.1f", g_race + 1,
+                  r.character_past_line, r.opponent_past_line, r.character_ended, r.opponent_ended, c[BehaviourActor::x].get(), o[BehaviourActor::x].get());
+    g_notes.push_back(text);
+    const bool won = call(func_8005F064, rdram, ctx, {uint32_t{kRaceWonFlag}}) != 0;
+    check(r.opponent_ended >= 0 && o[BehaviourActor::x] >= kRaceEnd, "the opponent's thread ended past 1000");
+    if (!second) {
+        check(won, "the character won the first race (event flag 1)");
+        check(r.character_past_line >= 0 && (r.opponent_past_line < 0 || r.opponent_past_line > r.character_past_line), "the character took the line first");
+        check(r.character_ended >= 0 && c[BehaviourActor::x] >= kRaceEnd, "the character's thread ended past 1000");
+        check(!actor_flag_set(c, actor_flag::kInUse) && !actor_flag_set(o, actor_flag::kInUse), "both runners left the race");
+        // Parked at the area's exit: the area is entered again.
+        set_actor_flags(c, actor_flag::kAtPlace | actor_flag::kParkedAtExit);
+    } else {
+        check(!won, "the second race is lost (event flag 1 cleared at its start)");
+        check((c[BehaviourActor::motion] & 0x1FFF) == kRaceTiredMotion, "the tired character shows 109");
+        check(c[BehaviourActor::x] == r.character_x_at_opponent_line && c[BehaviourActor::x] < kRaceFinish, "the tired character stands short of the line");
+        check(r.character_ended < 0, "the tired character's thread goes on");
+    }
+    ++g_race;
+}
+
 // The area's process, run by the main loop's process pass after the frame came back.
 void main_step(uint8_t* rdram) {
     note_worker(rdram);
@@ -241,6 +335,7 @@ void starter_init(uint8_t* rdram, recomp_context* ctx) {
 }
 void starter_update(uint8_t* rdram, recomp_context* ctx) {
     main_step(rdram);
+    race_step(rdram, ctx);
     set_v0(ctx, 0);
 }
 
@@ -295,6 +390,7 @@ void check_chain() {
     std::snprintf(text, sizeof text, "[behaviour] the exit entered area (1, 2) %d frames after the park", g_left_at - kExitAt);
     g_notes.push_back(text);
     check(g_left && g_left_at > kExitAt && g_left_at < kExitAt + 120, "the exit entered the next area through the area change");
+    check(g_races[0].at > g_left_at && g_races[0].done && g_races[1].done, "both races of area (3, 1) ran to their ends");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -303,7 +399,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     for (int retraces = 0;; ++retraces) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
-        if (g_main_frames > kFrames + 5) {
+        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 700)) {
             check_chain();
             for (const std::string& n : g_notes) harness::note(n);
             if (g_ok) {
@@ -314,7 +410,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             harness::finish();
             for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
         }
-        if (retraces > 20 * kFrames) {
+        if (retraces > 40 * kFrames) {
             char text[120];
             std::snprintf(text, sizeof text, "[behaviour] %d frames after the entry, %zu records", g_main_frames, g_log.size());
             harness::note(text);
@@ -346,7 +442,8 @@ uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpr
 void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> headers;
     const std::pair<uint32_t, uint8_t> sprites[] = {
-        {sprite_id(1, 31), 2}, {sprite_id(34, 323), 1}, {sprite_id(40, 31), 2}, {sprite_id(72, 410), 1}};
+        {sprite_id(1, 31), 2},  {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
+        {sprite_id(40, 31), 2}, {sprite_id(40, 143), 2}, {sprite_id(72, 410), 1}};
     for (const auto& [id, parts] : sprites) {
         put32(headers, id);
         put32(headers, 0);
@@ -416,10 +513,25 @@ HARNESS_SCENARIO(game_behaviour) {
         game::testing::AreaWorld areas;
         // Area (1, 1): one exit region over the whole screen into area (1, 2), entry 0.
         areas.image_set(1, 1, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 1, 2, 0}}}});
-        areas.image_set(1, 2, {});
+        // Area (1, 2): the same into area (3, 1).
+        areas.image_set(1, 2, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 3, 1, 0}}}});
+        // Area (3, 1): a wide exit into the area itself (the race runs to x = 1000).
+        areas.image_set(3, 1, {.points = {game::testing::AreaWorld::Point{{-2000, -120, 2000, 120, 0x0100, 3, 1, 0}}}});
         areas.window_sets();
         areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(1, 2, game::testing::AreaWorld::stream({.images = {{1, 2}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
+        areas.area(3, 1, game::testing::AreaWorld::stream({.images = {{3, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
+        // The race's constants: no surge shape, base step 1 + [6] / 100.
+        auto put_double = [&](uint32_t addr, double v) {
+            const auto bits = std::bit_cast<uint64_t>(v);
+            rom.put_u32(image_offset(addr), static_cast<uint32_t>(bits >> 32));
+            rom.put_u32(image_offset(addr + 4), static_cast<uint32_t>(bits));
+        };
+        put_double(RaceConstants::kSpeedDivisor, 100.0);
+        put_double(RaceConstants::kSurgeDivisor, 1000.0);
+        put_double(RaceConstants::kSurgeEnd, 60.0);
+        put_double(RaceConstants::kOpponentSurgeEnd, 60.0);
+        rom.put_u32(image_offset(RaceConstants::kTiredScroll), std::bit_cast<uint32_t>(0.5f));
         for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
         for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
         for (uint32_t set = 0; set < 256; ++set) rom.put(image_offset(SpriteSetSizes + set), {static_cast<uint8_t>(set == 1 || set == 40 ? 2 : 1)});

@@ -5,6 +5,7 @@
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/character_state.h"
 #include "game/behaviour/destinations.h"
+#include "game/behaviour/key_choice.h"
 #include "game/behaviour/motions.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
@@ -159,7 +160,7 @@ void func_8005A578(uint8_t* rdram, recomp_context* ctx) {
 }
 
 void func_8005A144(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr t = ReactionRecordTable(rdram), r = a0(ctx);
+    const GuestAddr t = PlaceKeyTable(rdram), r = a0(ctx);
     const bool right_side = r == t + 44 * kReactionRecordBytes;
     const bool left_side = r == t + 45 * kReactionRecordBytes || r == t + 22 * kReactionRecordBytes;
     if ((!right_side && !left_side) || !in_side_exit_area(rdram) || CharacterObject(rdram) == 0) return set_v0(ctx, -1);
@@ -217,9 +218,9 @@ void func_8005A2CC(uint8_t* rdram, recomp_context* ctx) {
     } else if (x > 0.0f) {
         return;
     }
-    if (!find_exit_side(rdram, ctx, ExitHitRecord, wanted)) return;
+    if (!find_exit_side(rdram, ctx, TargetHotspotCopy, wanted)) return;
     RequestedAction(rdram) = int16_t{9};
-    TargetHotspot(rdram) = ExitHitRecord;
+    TargetHotspot(rdram) = TargetHotspotCopy;
 }
 
 void func_8005A480(uint8_t* rdram, recomp_context* ctx) {

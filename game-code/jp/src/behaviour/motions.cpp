@@ -5,6 +5,7 @@
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/vitals.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"

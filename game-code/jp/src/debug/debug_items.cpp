@@ -196,7 +196,7 @@ void func_8001F104(uint8_t* rdram, recomp_context* ctx) {
         if (k.repeat(ButtonMask_DRight)) CounterTotal(rdram) += kMoneyStep;
         CharacterResetWord(rdram) = static_cast<uint32_t>(std::clamp(key, 0, kKeyMax));
         if (CharacterResetWord(rdram) != 0) {
-            const GuestAddr target = DebugReactionCounterPointer(rdram);
+            const GuestAddr target = PendingKeyTable(rdram);
             if (in_console_ram(target)) {
                 store<int16_t>(rdram, target, static_cast<int16_t>(CharacterResetWord(rdram).get()));
             } else {

@@ -5,6 +5,7 @@
 #include "game/kit/call.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
+#include "game/behaviour/requests.h"
 #include "game/standins.h"
 
 using namespace game;

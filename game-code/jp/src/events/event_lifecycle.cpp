@@ -14,6 +14,7 @@
 #include "game/loops/process.h"
 #include "game/residents/registry.h"
 #include "game/rules/event_flags.h"
+#include "game/behaviour/entry_modes.h"
 #include "game/standins.h"
 #include "game/system/spi.h"
 #include "game/system/sysmem.h"

@@ -4,6 +4,7 @@
 #include "game/events/event_data.h"
 #include "game/audio/music.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/character_state.h"
 #include "game/system/frame_timing.h"
 #include "game/loops/game_state.h"
 #include "game/graphics/gfx_objects.h"

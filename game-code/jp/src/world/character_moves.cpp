@@ -4,6 +4,7 @@
 
 #include "game/audio/interface.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/requests.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/kit/log.h"

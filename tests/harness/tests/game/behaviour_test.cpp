@@ -14,6 +14,11 @@ TEST(HarnessGame, BehaviourThreadsChainRunAndWaitMessagesDrawListsAndExit) {
     EXPECT_TRUE(run.contains("[behaviour] messages 1 and 10001 reached the message window")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] the character parked at the exit")) << run.output;
     EXPECT_TRUE(run.contains("(0 did not)")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] the character parked at the exit into area (3, 1)")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (3, 1): the opponent's race started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] race 1: the character past 960 at")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (3, 1) again: the second race started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] race 2: the character past 960 at -1")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] checks done")) << run.output;
     EXPECT_TRUE(run.contains("[harness] scenario game_behaviour PASSED")) << run.output;
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;

@@ -14,10 +14,9 @@ namespace game {
 inline constexpr uint32_t kHitEffectSlot = 6;
 inline constexpr int16_t kHitEffectSpriteSet = 72, kHitEffectAnimation = 410;
 inline constexpr Global<int32_t> IdleFidgetCounter{0x8018161C};
-// The character's exit hit record (named for requested action 9 by TargetHotspot, the character's
-// x by CharacterPositionX: both are the pad-driven character's words).
-inline constexpr GuestAddr ExitHitRecord = TargetHotspotCopy;
-inline constexpr Global<uint32_t> ReactionRecordTable{0x80180630};  // 18-byte records
+// The character's exit hit record is TargetHotspotCopy, the word that names it for requested
+// action 9 TargetHotspot and the x it turns or walks to CharacterPositionX: the pad-driven
+// character's words (game/world/character.h).
 
 // Game data: {area id 1, area id 2} pairs ended by a first id of 0.
 inline constexpr GuestAddr SideExitAreas = 0x800E28A8u;

@@ -2,7 +2,9 @@
 #ifndef GAME_BEHAVIOUR_BEHAVIOUR_FUNCTIONS_H
 #define GAME_BEHAVIOUR_BEHAVIOUR_FUNCTIONS_H
 
+#include "game/behaviour/action_steps.h"
 #include "game/behaviour/area_actors.h"
+#include "game/behaviour/attention_walk.h"
 #include "game/behaviour/area_geometry.h"
 #include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_actors.h"
@@ -10,7 +12,15 @@
 #include "game/behaviour/behaviour_worker.h"
 #include "game/behaviour/destinations.h"
 #include "game/behaviour/drop_item.h"
+#include "game/behaviour/entry_modes.h"
+#include "game/behaviour/idle_activity.h"
+#include "game/behaviour/key_choice.h"
 #include "game/behaviour/motions.h"
+#include "game/behaviour/postures.h"
+#include "game/behaviour/race.h"
+#include "game/behaviour/requests.h"
+#include "game/behaviour/vitals.h"
+#include "game/behaviour/walking.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/rules/rule_engine.h"
 
@@ -100,6 +110,42 @@
     X(0x80056DF4, func_80056DF4) \
     X(0x80058824, func_80058824) \
     X(0x80058B4C, func_80058B4C) \
+    X(0x80055FB8, func_80055FB8) \
+    X(0x8005618C, func_8005618C) \
+    X(0x800560A4, func_800560A4) \
+    X(0x80056118, func_80056118) \
+    X(0x80056E88, func_80056E88) \
+    X(0x800574CC, func_800574CC) \
+    X(0x80052508, func_80052508) \
+    X(0x800526C0, func_800526C0) \
+    X(0x8005275C, func_8005275C) \
+    X(0x80051380, func_80051380) \
+    X(0x80059D80, func_80059D80) \
+    X(0x80059D48, func_80059D48) \
+    X(0x80059C3C, func_80059C3C) \
+    X(0x80054198, func_80054198) \
+    X(0x80054264, func_80054264) \
+    X(0x800543B0, func_800543B0) \
+    X(0x80054618, func_80054618) \
+    X(0x800578E8, func_800578E8) \
+    X(0x80057528, func_80057528) \
+    X(0x80054690, func_80054690) \
+    X(0x80055CC4, func_80055CC4) \
+    X(0x80055E40, func_80055E40) \
+    X(0x80057960, func_80057960) \
+    X(0x80055148, func_80055148) \
+    X(0x80055498, func_80055498) \
+    X(0x80055870, func_80055870) \
+    X(0x80051804, func_80051804) \
+    X(0x8005218C, func_8005218C) \
+    X(0x80051700, func_80051700) \
+    X(0x8005151C, func_8005151C) \
+    X(0x80053580, func_80053580) \
+    X(0x8004F6E4, func_8004F6E4) \
+    X(0x800527C4, func_800527C4) \
+    X(0x80050AC4, func_80050AC4) \
+    X(0x80057E00, func_80057E00) \
+    X(0x80057AB8, func_80057AB8) \
     X(0x80058E78, func_80058E78)
 // clang-format on
 

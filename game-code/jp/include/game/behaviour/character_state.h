@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/kit/guest.h"
+#include "game/world/character.h"
 #include "recomp.h"
 
 namespace game {
@@ -23,6 +24,9 @@ inline constexpr Global<int16_t> CharacterStartMotion{0x80180DA4};
 inline constexpr int16_t kStartMotion = 31;
 inline constexpr Global<uint32_t> AreaOneEntryLatch{0x801813CC};
 inline constexpr Global<uint32_t> CharacterResetWord{0x801815D4};
+// CharacterMode (5 after a collapse, 3 while the character goes to the attention point) and
+// CharacterLastAction (3 and 4: the list motions of the idle activity) are the pad-driven
+// character's words (game/world/character.h).
 
 // Rule data a save image can hold: its keyed-record bytes end where the tables begin.
 inline constexpr uint32_t kMaxKeyedRecords = 2500;

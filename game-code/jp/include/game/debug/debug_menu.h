@@ -5,6 +5,7 @@
 #ifndef GAME_DEBUG_DEBUG_MENU_H
 #define GAME_DEBUG_DEBUG_MENU_H
 
+#include "game/behaviour/key_choice.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/guest.h"
 #include "recomp.h"
@@ -48,7 +49,7 @@ inline constexpr Global<float> DebugFrameTimeDivisor{0x800EDB68};
 
 // What the item handlers edit.
 inline constexpr Global<int32_t> DebugFlagNumber{0x800DB5F4};
-inline constexpr Global<uint32_t> DebugReactionCounterPointer{0x80160480};
+// The pending reaction keys (PendingKeyTable) are the character's: game/behaviour/key_choice.h.
 // The object check's field markers (left and right column per field) and its motion steps.
 inline constexpr GuestAddr ObjectCheckMarkers = 0x800DB600u;
 inline constexpr Global<double> ObjectCheckStickX{0x800EDC40}, ObjectCheckStickY{0x800EDC48}, ObjectCheckGrow{0x800EDC50},

@@ -17,23 +17,16 @@
 
 extern "C" {
 // Character behaviour.
-void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
 void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
 void func_8005A9A0(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 24)
 void func_8005ADB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 24)
-void func_80057E00(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 1)
-void func_80057AB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 1)
 void func_8004BB74(uint8_t* rdram, recomp_context* ctx);  // the action coroutine
-void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
-void func_80052508(uint8_t* rdram, recomp_context* ctx);  // change the vital values, their state
 void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
 void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact test
 void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
 void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
 void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
-void func_80055FB8(uint8_t* rdram, recomp_context* ctx);  // request a character action
-void func_8005618C(uint8_t* rdram, recomp_context* ctx);  // whether the long idle is refused
 // Scenes.
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
@@ -48,7 +41,6 @@ void func_80033EFC(uint8_t* rdram, recomp_context* ctx);  // the flight scene's 
 void func_8003AEB0(uint8_t* rdram, recomp_context* ctx);  // effect sprites and enemy projectiles
 void func_8003A0A4(uint8_t* rdram, recomp_context* ctx);  // the flyer's shots
 void func_8003A7F0(uint8_t* rdram, recomp_context* ctx);  // a stationary target
-void func_80059D80(uint8_t* rdram, recomp_context* ctx);  // end a scene in its fixed place
 }
 
 namespace game::standins {
@@ -124,8 +116,6 @@ inline void reset() {
 
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
-    /* Character behaviour */ \
-    X(0x80059D48, func_80059D48) \
     /* "Actions and behaviour bodies: ..." */ \
     X(0x8004A0B4, func_8004A0B4) \
     X(0x8004B770, func_8004B770) \
@@ -137,13 +127,6 @@ inline void reset() {
     X(0x8005CDBC, func_8005CDBC) \
     X(0x80049A00, func_80049A00) \
     X(0x8004A054, func_8004A054) \
-    /* "The character's condition and choices: ..." */ \
-    X(0x80057E00, func_80057E00) \
-    X(0x80057AB8, func_80057AB8) \
-    X(0x80056E88, func_80056E88) \
-    X(0x80052508, func_80052508) \
-    X(0x80055FB8, func_80055FB8) \
-    X(0x8005618C, func_8005618C) \
     /* Scenes */ \
     X(0x800821A0, func_800821A0) \
     X(0x80043DC0, func_80043DC0) \
@@ -158,9 +141,7 @@ inline void reset() {
     X(0x80033EFC, func_80033EFC) \
     X(0x8003AEB0, func_8003AEB0) \
     X(0x8003A0A4, func_8003A0A4) \
-    X(0x8003A7F0, func_8003A7F0) \
-    /* "The character's condition and choices: ..." */ \
-    X(0x80059D80, func_80059D80)
+    X(0x8003A7F0, func_8003A7F0)
 // clang-format on
 
 #endif
