@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "harness.h"
@@ -250,15 +249,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 #undef GAME_BOOT_NAME
                     harness::note(names);
                     char text[120];
-                    int entries = 0;
-                    bool in_run = false;
-                    for (const auto& c : game::standins::calls()) {
-                        const bool reaction = std::string_view(c.name) == "reaction motion";
-                        entries += reaction && !in_run;
-                        in_run = reaction;
-                    }
-                    std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
-                                  FrameCounter(rdram).get(), entries);
+                    std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u", g_updates.load(), FrameCounter(rdram).get());
                     harness::note(text);
                     harness::note("[boot] checks done");
                     harness::finish();
