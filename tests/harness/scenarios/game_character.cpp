@@ -247,9 +247,9 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 } else {
                     const Seen o = object_at(rdram, n);
                     const float dx = o.x - c.x;
-                    // Slow close to it (just past the stick's dead zone): a frame step is several
-                    // retraces long on a busy host and must not carry the character past it.
-                    const int push = std::fabs(dx) < 12.0f ? 7800 : 24000;
+                    // Slow close to it (just past the game's dead zone with this area's stick
+                    // range): a frame step is several retraces long on a busy host.
+                    const int push = std::fabs(dx) < 12.0f ? 9000 : 24000;
                     g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? push : -push);
                     g_stick_y.store(32767);  // down
                 }
