@@ -2,19 +2,17 @@
 #include "tezo/game_program.h"
 
 #ifdef TEZO_HAVE_GAME_CODE
-#include "game/system/section_table.h"
-#include "recomp/overlays.h"
+#include "game/system/image_registration.h"
 #endif
 
 namespace {
 
 #ifdef TEZO_HAVE_GAME_CODE
-// The translated image's section table, registered before anything looks a function up.
+// The program's own image (game_jp or game_en) registers its section table before anything
+// looks a function up. Called from here: a static initialiser alone in the image library would
+// be dropped at link time.
 const bool image_registered = [] {
-    static const int32_t overlay_sections_by_index[] = {-1};
-    const game::ImageSections sections = game::jp_section_table();
-    recomp::overlays::register_overlays({sections.code_sections, sections.num_code_sections, sections.total_num_sections},
-                                        {overlay_sections_by_index, 1});
+    game::register_image();
     return true;
 }();
 #endif
