@@ -140,7 +140,7 @@ void func_8008CA00(uint8_t* rdram, recomp_context* ctx) { commit_save_options(rd
 void func_8008C0D8(uint8_t* rdram, recomp_context* ctx) {
     const Summary s(rdram, a0(ctx));
     s[SlotSummary::flags] = uint16_t{0};
-    for (uint32_t i = 0; i < 2 * kNameCodes; ++i) store_byte(rdram, s.addr_of(SlotSummary::name_a) + i, kNameEnd);
+    for (uint32_t i = 0; i < 2 * kEnNameCodes; ++i) store_byte(rdram, s.addr_of(SlotSummary::name_a) + i, kNameEnd);
     s[SlotSummary::counter] = int16_t{1};
     s[SlotSummary::percent] = uint8_t{0};
     s[SlotSummary::text_rate_code] = uint8_t{0};
