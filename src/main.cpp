@@ -1,5 +1,6 @@
 // tezo-jp and tezo-en: the same program with the variant's registration values.
 #include "tezo/game_program.h"
+#include "tezo/game_variants.h"
 
 #ifdef TEZO_HAVE_GAME_CODE
 #include "game/system/image_registration.h"
@@ -28,9 +29,9 @@ constexpr std::optional<uint64_t> kRomHash = std::nullopt;
 int main(int argc, char** argv) {
     tezo::message_box_command(argc, argv);
 #ifdef TEZO_VARIANT_EN
-    const tezo::GameVariant variant{"en", "tezo_en", "tezo.en.z64", ".z64", kRomHash, "TEZO_EN_ROM_XXH3"};
+    const tezo::GameVariant variant = tezo::en_game_variant(kRomHash);
 #else
-    const tezo::GameVariant variant{"jp", "tezo_jp", "tezo.j1.z64", "falvane.jp.z64", kRomHash, "TEZO_JP_ROM_XXH3"};
+    const tezo::GameVariant variant = tezo::jp_game_variant(kRomHash);
 #endif
     return tezo::run_game_program(variant);
 }
