@@ -16,7 +16,7 @@ namespace {
 
 struct NameCase {
     const char* what;
-    std::vector<uint8_t> a;  // typed on the board; empty: the default
+    std::vector<uint8_t> a;  // typed on the board (seven characters end the name by themselves)
     int erase_b;             // characters taken off the default name B
 };
 
@@ -37,7 +37,9 @@ TEST_F(EnglishSaveTest, NamesSurviveNewGameSaveSlotListAndLoad) {
         ASSERT_TRUE(choose(hs::kPlay, st::kPlaySlot));
         ASSERT_TRUE(choose(hs::kSlot0 + 1, st::kFirstName));
         type(std::vector<uint16_t>(c.a.begin(), c.a.end()));
-        if (c.a.size() < 7) ASSERT_TRUE(choose(hs::kOk, st::kFirstNameConfirm));
+        if (c.a.size() < 7) {
+            ASSERT_TRUE(choose(hs::kOk, st::kFirstNameConfirm));
+        }
         ASSERT_TRUE(reach(st::kFirstNameConfirm));
         EXPECT_EQ(peek_bytes(NameString1, text_of(c.a).size()), text_of(c.a));
         ASSERT_TRUE(choose(hs::kYes, st::kSecondName));
