@@ -20,6 +20,15 @@ constexpr size_t kTotalSections = 2;
 constexpr GameFunction kFunctions[] = {GAME_FUNCTION_LIST(GAME_FN)};
 #undef GAME_FN
 
+// The English ROM has no code at the four odd one-byte addresses of the Japanese one.
+constexpr bool listed(uint32_t vram) {
+    for (const GameFunction& f : kFunctions) {
+        if (f.vram == vram) return true;
+    }
+    return false;
+}
+static_assert(!listed(0x800ECBF5) && !listed(0x800ECC59) && !listed(0x800ECC65) && !listed(0x800ECD25));
+
 struct Tables {
     std::vector<FuncEntry> entry_funcs;
     std::vector<FuncEntry> main_funcs;
