@@ -3,7 +3,9 @@
 // actor to the character's coroutine, and the coroutine back (bodies that only wait a frame).
 // Beside it, in the same run, five bare message round trips between two game threads at the
 // behaviour threads' priority; the ratio is the chain frame over five hand-overs (half of the
-// five round trips).
+// five round trips). The chain's threads hand over quickly only while they spin between frames,
+// which takes a free core for each of them: on a host with fewer, they sleep and each hop pays
+// a wake-up.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
@@ -60,9 +62,15 @@ constexpr int kRoundTrips = 5;
 
 enum Who { kWorker, kCharacter, kActor, kCoroutine, kWhoCount };
 
+// Each body's count on a cache line of its own, apart from what the main thread writes: the
+// bookkeeping must not add traffic between the cores of the threads it measures.
+struct alignas(64) WakeCount {
+    std::atomic<int> n{0};
+};
+
 struct Run {
     int frames = 0;
-    std::array<std::atomic<int>, kWhoCount> wakes{};
+    std::array<WakeCount, kWhoCount> wakes{};
     std::vector<double> chain_ns, round_trips_ns;
     std::atomic<bool> done{false};
 };
@@ -74,7 +82,7 @@ void wait_only(uint8_t* rdram, recomp_context* ctx, Who who) {
     call(func_80098754, rdram, ctx, {uint32_t{load<uint8_t>(rdram, own)}});
     for (;;) {
         call(func_800499B0, rdram, ctx, {own});
-        g_run->wakes[who].fetch_add(1);
+        g_run->wakes[who].n.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -194,7 +202,7 @@ void BM_BehaviourChainFrame(benchmark::State& state) {
     }
     // Every body woke once a frame (the first wait ends at the first frame).
     for (const auto& w : run.wakes) {
-        if (w < run.frames) state.SkipWithError("a behaviour thread missed frames");
+        if (w.n < run.frames) state.SkipWithError("a behaviour thread missed frames");
     }
     const double chain = percentile(run.chain_ns, 0.5), trips = percentile(run.round_trips_ns, 0.5);
     const double five_hand_overs = trips / 2.0;

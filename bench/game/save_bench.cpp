@@ -1,5 +1,5 @@
 // The save screen's two heavy moments. Packing the running game into a save buffer and
-// restoring it (2,500 keyed records, the eleven tables), as a ratio to copying the same 6,144
+// restoring it (the 1,423 keyed records a rule segment has room for, the eleven tables), as a ratio to copying the same 6,144
 // bytes through the checked guest helpers in the same run; and one name-entry frame (the
 // 87-character board, the name line with its cursor, a hit test over a full list of 95
 // hotspots) as a share of the 16.7 ms frame.
@@ -43,7 +43,7 @@ struct SaveGuest : bench::BenchGuest {
         testing::write_resource_constants(rdram);
         testing::RuleData rules;
         rules.nodes.clear();
-        for (int16_t k = 0; k < 2500; ++k) rules.nodes.push_back({static_cast<int16_t>(k * 2), static_cast<uint8_t>(k % 4)});
+        for (uint32_t k = 0; k < testing::RuleData::kNodeRoom; ++k) rules.nodes.push_back({static_cast<int16_t>(k * 2), static_cast<uint8_t>(k % 4)});
         testing::RomBuilder rom;
         for (const auto& p : rules.rom()) rom.bytes(p.addr, p.bytes);
         os.rom = rom.image();
@@ -52,15 +52,6 @@ struct SaveGuest : bench::BenchGuest {
         }
         run(func_8005D150);
         run(func_8005F01C);
-        // The test kit's rule segment lays a node table this long over its character tables'
-        // sources: give the records the values a save can hold, as real rule data has them.
-        const GuestAddr records = KeyedRecordTable(rdram);
-        for (uint32_t i = 0; i < KeyedRecordCount(rdram); ++i) {
-            const View<KeyedRecord> r(rdram, records + KeyedRecord::kSize * i);
-            r[KeyedRecord::last_class] = static_cast<uint8_t>(i & 3);
-            r[KeyedRecord::act_count] = static_cast<uint8_t>(i & 15);
-            r[KeyedRecord::follow_up] = static_cast<uint8_t>((i >> 2) & 3);
-        }
         run(func_80028468);
         for (uint32_t n = 0; n < kNameCharacters; ++n) {
             store_byte(rdram, kNameCharacterTable + 2 * n, static_cast<uint8_t>(0xB0 + n / 94));

@@ -11,6 +11,7 @@
 // share of the full sync.
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <chrono>
 #include <cmath>
@@ -30,6 +31,8 @@
 #include "prism/interpreter/light_manager.h"
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
+#include "prism/interpreter/inspector.h"
+#include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/state.h"
 #include "prism/interpreter/workload_queue.h"
 #include "prism/texture_cache/texture_cache.h"
@@ -824,5 +827,52 @@ void BM_PresetShareOfFullSync(benchmark::State &bench) {
     bench.counters["preset_share_percent"] = presetUs / syncUs * 100.0;
 }
 BENCHMARK(BM_PresetShareOfFullSync)->Unit(benchmark::kMicrosecond);
+
+// One developer-interface frame (the Game editor with the Debugger tab selected and the tree open
+// down to the first call) over the frame's last workload, against the full sync of the same
+// frame, CPU time of the calling thread. The interface draws into a headless ImGui context.
+void BM_InspectShareOfFullSync(benchmark::State &bench) {
+    FrameRun r(false);
+    State &state = r.state;
+    TextureCache cache(nullptr, nullptr, 0, nullptr);
+    state.ext.textureCache = &cache;
+    uint32_t lastSlot = 0;
+    state.workloadQueue().onHandOver = [&](const Workload &w) {
+        for (uint32_t i = 0; i < WorkloadQueue::WorkloadCount; i++) {
+            if (state.workloadQueue().workloads[i].get() == &w) lastSlot = i;
+        }
+    };
+    r.warmUp();
+    PresentQueue &queue = state.presentQueue();
+    queue.inspector = std::make_unique<Inspector>(nullptr, nullptr, UserConfiguration::GraphicsAPI::Vulkan, nullptr);
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 4000);
+    ImGui::LoadIniSettingsFromMemory("[Window][Game editor]\nPos=0,0\nSize=1200,3900\n");
+    // The tab is selected from the frame after the first jump.
+    for (int i = 0; i < 3; i++) {
+        state.debuggerInspector.jumpToSelection = true;
+        state.inspectedWorkloadSlot = lastSlot;
+        state.inspect();
+    }
+    double syncUs = 0.0, inspectUs = 0.0;
+    for (auto _ : bench) {
+        r.run();
+        const double t0 = threadMicroseconds();
+        state.fullSync();
+        const double t1 = threadMicroseconds();
+        state.debuggerInspector.selectedCall = {};
+        state.debuggerInspector.jumpToSelection = true;
+        state.inspectedWorkloadSlot = lastSlot;
+        state.inspect();
+        const double t2 = threadMicroseconds();
+        syncUs += t1 - t0;
+        inspectUs += t2 - t1;
+    }
+    queue.inspector.reset();
+    const double frames = double(bench.iterations());
+    bench.counters["full_sync_cpu_us"] = syncUs / frames;
+    bench.counters["inspect_cpu_us"] = inspectUs / frames;
+    bench.counters["inspect_share_percent"] = inspectUs / syncUs * 100.0;
+}
+BENCHMARK(BM_InspectShareOfFullSync)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t.count = in.take(2);
     }
     rules.nodes.clear();
+    // The loader's limits are fuzzed: a table past the room runs over the header, as it must.
+    rules.nodes_over_header = true;
     while (in.remaining() >= 3 && rules.nodes.size() < 3000) {
         const auto key = static_cast<int16_t>(in.take(2));
         rules.nodes.push_back({key, static_cast<uint8_t>(in.take(1))});

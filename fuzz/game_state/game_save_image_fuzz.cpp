@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         game::testing::RuleData rules;
         rules.nodes.clear();
-        for (int16_t k = 0; k < 2500; ++k) rules.nodes.push_back({static_cast<int16_t>(k * 2), static_cast<uint8_t>(k % 4)});
+        for (uint32_t k = 0; k < game::testing::RuleData::kNodeRoom; ++k) rules.nodes.push_back({static_cast<int16_t>(k * 2), static_cast<uint8_t>(k % 4)});
         g.use_rule_data(rules);
         g.run(func_8005D150);
         g.run(func_8005F01C);

@@ -88,7 +88,8 @@ uint64_t renderer_frames_presented() { return g_frames_presented.load(); }
 
 void set_renderer_ready_hook(RendererReadyHook hook) { g_ready_hook.store(hook); }
 
-PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool) : rdram_(rdram), window_(window) {
+PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, bool developer_mode)
+    : rdram_(rdram), window_(window) {
     std::fprintf(stderr, "[TEZO/Prism] Creating Prism Application (rdram=%p, window=%p)\n", static_cast<void*>(rdram),
                  static_cast<void*>(window));
     Prism::SetPresentObserver(count_present);
@@ -115,6 +116,8 @@ PrismRendererContext::PrismRendererContext(uint8_t* rdram, SDL_Window* window, b
 
     app_ = std::make_unique<Prism::Application>(core, config);
     app_->userConfig.graphicsAPI = api_from_environment(app_->userConfig.graphicsAPI);
+    // Off in the shipped programs' graphics configuration; the inspector (F1) needs it.
+    app_->userConfig.developerMode = developer_mode;
     if (validation_requested()) {
         app_->interfaceOptions.validation = true;
         app_->interfaceOptions.messageCallback = report_validation;

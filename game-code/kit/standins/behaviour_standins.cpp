@@ -1,12 +1,14 @@
-// Stand-ins of the character behaviour: the per-frame logic, the exit hand-over reset, the
-// bodies of the behaviour threads (each registers, waits its frames on the chain and records
-// them), the action coroutine (it takes the frames a test gives, then posts its end), and the
-// motion starts and reaction lookups the area set-up and the rule engine call.
+// Stand-ins of the character behaviour: the exit hand-over reset, the bodies of the character
+// and actor threads (each registers, waits its frames on the chain and records them), the
+// action coroutine (it takes the frames a test gives, then posts its end), the reaction motion,
+// the vital change (no collapse), the interaction sprite, the fight contact and separation,
+// and the character's action request and long-idle check.
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
 #include "game/kit/call.h"
 #include "game/kit/guest.h"
+#include "game/loops/status_screen.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/scheduler.h"
@@ -19,8 +21,6 @@ using game::standins::answers;
 using game::standins::record;
 
 namespace {
-
-constexpr uint64_t kStepped = 0x4;
 
 uint32_t slot_of(uint8_t* rdram, GuestAddr descriptor) { return View<BehaviourThread>(rdram, descriptor)[BehaviourThread::slot]; }
 
@@ -49,9 +49,6 @@ void body(uint8_t* rdram, recomp_context* ctx, const char* who, bool ends) {
 }  // namespace
 
 extern "C" {
-void func_8004DEA4(uint8_t*, recomp_context*) { record("behaviour logic"); }
-
-void func_8004D768(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "worker", false); }
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
 void func_80057E00(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
 void func_8005A9A0(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
@@ -77,28 +74,68 @@ void func_8004BB74(uint8_t* rdram, recomp_context* ctx) {
     for (;;) call(func_80032410, rdram, ctx, {own});
 }
 
-void func_8004EF90(uint8_t* rdram, recomp_context* ctx) {
-    record("character motion", a0(ctx), a1(ctx));
-    const GuestAddr character = CharacterObject(rdram);
-    if (character != 0) {
-        const View<BehaviourActor> a(rdram, character);
-        a[BehaviourActor::motion] = static_cast<uint16_t>(a0(ctx));
-        set_actor_flags(a, kStepped);
-    }
+void func_80056E88(uint8_t*, recomp_context* ctx) {
+    record("reaction motion", a0(ctx), a1(ctx));
+    set_v0(ctx, static_cast<int32_t>(static_cast<int16_t>(a0(ctx))));
 }
-void func_8004F3E8(uint8_t* rdram, recomp_context* ctx) {
-    record("actor animation", a0(ctx), a1(ctx), a2(ctx));
-    const View<BehaviourActor> a(rdram, a0(ctx));
-    a[BehaviourActor::motion] = static_cast<uint16_t>(a2(ctx));
-    set_actor_flags(a, kStepped);
+
+// The vital values take their changes, clamped at 0, and give the vital state; the collapse
+// is the real function's.
+void func_80052508(uint8_t* rdram, recomp_context* ctx) {
+    record("vital change", a0(ctx), a1(ctx), a2(ctx));
+    const GuestAddr params = CharacterParamsPointer(rdram);
+    if (params == 0) return set_v0(ctx, 0);
+    const Ref<int16_t> v0(rdram, params), v1(rdram, params + 2);
+    auto change = [](const Ref<int16_t>& v, uint32_t by) {
+        const auto next = static_cast<int16_t>(static_cast<uint32_t>(v.get()) + by);
+        v = next < 0 ? int16_t{0} : next;
+    };
+    change(v0, a1(ctx));
+    change(v1, a2(ctx));
+    set_v0(ctx, v0 <= 60 ? 1 : (v1 <= 60 ? 2 : 0));
 }
-void func_8005A144(uint8_t*, recomp_context* ctx) { set_v0(ctx, -1); }
-void func_80056E88(uint8_t*, recomp_context* ctx) { set_v0(ctx, static_cast<int32_t>(static_cast<int16_t>(a0(ctx)))); }
+void func_80056848(uint8_t* rdram, recomp_context* ctx) {
+    record("interaction sprite", a0(ctx));
+    if (answers().worker_step) answers().worker_step(rdram, ctx);
+}
+void func_8005C304(uint8_t*, recomp_context*) { record("fight contact"); }
+void func_8005CDBC(uint8_t*, recomp_context*) { record("fighters apart"); }
+
+// Lending an event figure: the fixture's behaving actor (0: none could be taken), with the
+// arguments recorded; asking after it: the fixture's answer and parts drawn.
+void func_80049A00(uint8_t* rdram, recomp_context* ctx) {
+    record("behaving actor from figure", a0(ctx), a1(ctx), a2(ctx));
+    record("behaving actor options", a3(ctx), stack_arg(rdram, ctx, 0), stack_arg(rdram, ctx, 1));
+    record("behaving actor look", stack_arg(rdram, ctx, 2), stack_arg(rdram, ctx, 3), stack_arg(rdram, ctx, 4));
+    set_v0_u(ctx, answers().behaving_actor);
+}
+void func_8004A054(uint8_t* rdram, recomp_context* ctx) {
+    record("behaving actor idle", a0(ctx));
+    if (a1(ctx) != 0) game::store<int16_t>(rdram, a1(ctx), answers().behaving_drawn_parts);
+    set_v0(ctx, answers().behaving_idle ? 1 : 0);
+}
 
 // The exit hand-over is reset unless a scene has claimed it (0xFE).
 void func_80059D48(uint8_t* rdram, recomp_context*) {
     record("exit hand-over reset");
     if (game::load<uint8_t>(rdram, 0x80180D94u) != 0xFE) game::store<uint8_t>(rdram, 0x80180D94u, 0);
     game::store<int16_t>(rdram, 0x80180DA4u, 31);
+}
+
+// The action request: stored for the behaviour threads while there is a CharacterObject to act
+// (action 10, the long idle, also marks it); without one the request goes nowhere.
+void func_80055FB8(uint8_t* rdram, recomp_context* ctx) {
+    const int16_t action = static_cast<int16_t>(a0(ctx));
+    record("request action", static_cast<uint32_t>(action));
+    const GuestAddr actor = CharacterObject(rdram);
+    if (actor == 0) return;
+    RequestedAction(rdram) = action;
+    if (action == 10) game::store<uint32_t>(rdram, actor + 4, game::load<uint32_t>(rdram, actor + 4) | 0x1000u);
+}
+// The long idle is refused (1) unless both parameter icons stand above 60.
+void func_8005618C(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr p = CharacterParamsPointer(rdram);
+    const bool fit = p != 0 && game::load<int16_t>(rdram, p) > 60 && game::load<int16_t>(rdram, p + 2) > 60;
+    set_v0(ctx, fit ? 0 : 1);
 }
 }

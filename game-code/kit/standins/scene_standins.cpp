@@ -1,18 +1,84 @@
-// Stand-ins of the scene routines and props the frame loops and the area entry run.
+// Stand-ins of the scene routine start, the props' build and the prop services of the scene set
+// pieces, which the frame loops, the area entry and the props' frame run.
+#include <cmath>
+
+#include "game/behaviour/area_routines.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
+#include "game/kit/log.h"
+#include "game/kit/lookup.h"
+#include "game/loops/game_state.h"
 #include "game/resources/model_matrices.h"
+#include "game/resources/sprite_animation.h"
+#include "game/resources/sprite_assets.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 #include "game/standins.h"
+#include "game/system/frame_timing.h"
 
 using namespace game;
 using game::standins::record;
 
+namespace {
+
+// The bobbing constants of the game data.
+constexpr Global<double> BobLimit{0x800EF510}, BobReduce{0x800EF518}, BobFactor{0x800EF520};
+
+}  // namespace
+
 extern "C" {
-void func_80034310(uint8_t*, recomp_context*) { record("scene routine"); }
-void func_80082958(uint8_t*, recomp_context*) { record("props"); }
 void func_800821A0(uint8_t*, recomp_context*) { record("build props"); }
-// A scene routine sets up its own matrix pool; the frames need one.
+// Stores the index and runs its set-up from the ROM's SceneRoutineTable through the non-fatal
+// lookup; an entry naming no translated function is warned about and set up nothing. A scene
+// routine sets up its own matrix pool; without one the frames still need a pool.
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx) {
-    record("start scene routine", a0(ctx));
-    call(func_800AF060, rdram, ctx, {60u});
+    const uint16_t index = static_cast<uint16_t>(a0(ctx));
+    record("start scene routine", index);
+    SceneRoutineIndex(rdram) = index;
+    const GuestAddr entry = load<uint32_t>(rdram, kSceneRoutineTable + 4u * index);
+    recomp_func_t* setup = entry != 0 ? find_function(entry) : nullptr;
+    if (setup == nullptr) {
+        if (entry != 0) warn("scene routine %u names set-up 0x%08X, which is no translated function; not set up", index, entry);
+        call(func_800AF060, rdram, ctx, {60u});
+        return;
+    }
+    call(setup, rdram, ctx);
+}
+// Starting the props of an id only records it.
+void func_8008308C(uint8_t*, recomp_context* ctx) { record("start props", a0(ctx)); }
+
+void func_80082C04(uint8_t* rdram, recomp_context* ctx) {
+    const View<Prop> p(rdram, a0(ctx));
+    float phase = p[Prop::phase] + FrameStep(rdram) * 1.5f;
+    if (phase >= BobLimit(rdram)) phase = static_cast<float>(phase - BobReduce(rdram));
+    p[Prop::phase] = phase;
+    p[Prop::y] = static_cast<float>(p[Prop::home_y] + 3.0 * std::sin(phase * BobFactor(rdram)) - 0.5);
+}
+
+void func_80082DD4(uint8_t* rdram, recomp_context* ctx) {
+    const View<Prop> p(rdram, a0(ctx));
+    record("draw prop", p.addr());
+    if ((p[Prop::flags] & prop::kSkipStep) != 0) {
+        p[Prop::flags] = static_cast<uint8_t>(p[Prop::flags] & ~prop::kSkipStep);
+    } else {
+        const int32_t answer = call(func_800B2748, rdram, ctx, {p.addr_of(Prop::objects), p.addr_of(Prop::records)});
+        if (answer == -1) {
+            p[Prop::flags] = static_cast<uint8_t>(p[Prop::flags] | prop::kEnded);
+        } else {
+            p[Prop::parts] = answer;
+            call(func_8005A5F4, rdram, ctx, {p.addr_of(Prop::records)});
+        }
+    }
+    const GuestAddr objects = p[Prop::objects];
+    for (int32_t i = 0; i < p[Prop::parts]; ++i) {
+        const View<GfxObject> o(rdram, objects + static_cast<uint32_t>(i) * kSpriteObjectStride);
+        o[GfxObject::pos(0)] = p[Prop::x].get();
+        o[GfxObject::pos(1)] = p[Prop::y].get();
+        o[GfxObject::pos(2)] = 0.0f;
+        for (uint32_t axis = 0; axis < 3; ++axis) o[GfxObject::scale(axis)] = 1.0f;
+        o[GfxObject::alpha] = static_cast<int16_t>(p[Prop::alpha].get());
+        o[GfxObject::order_key] = p[Prop::order_key].get();
+        if ((static_cast<uint16_t>(GameStateFlags(rdram)) & 0x200u) == 0) call(func_800997D8, rdram, ctx, {o.addr()});
+    }
 }
 }

@@ -175,7 +175,10 @@ TEST_F(AreaSetupTest, CharacterPlacementAndStartMotion) {
         EXPECT_EQ(has(c, actor_flag::kInUse), r.placed);
         EXPECT_EQ(has(c, actor_flag::kActive), r.placed);
         EXPECT_EQ(c[BehaviourActor::action], 5);
-        const std::vector<uint32_t> motions = calls_of("character motion");
+        // The start reaction's motion first; a placed character's start motion after it.
+        std::vector<uint32_t> motions = calls_of("reaction motion");
+        ASSERT_FALSE(motions.empty());
+        motions.erase(motions.begin());
         if (r.motion < 0) {
             EXPECT_TRUE(motions.empty());
             EXPECT_EQ(c[BehaviourActor::flags] >> 32, 0u) << "the clear takes every bit from 31 up";

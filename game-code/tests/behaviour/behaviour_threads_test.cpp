@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "behaviour/behaviour_fixture.h"
+#include "game/behaviour/behaviour_worker.h"
 #include "game/kit/log.h"
 
 using namespace game;
@@ -305,20 +306,21 @@ TEST_F(BehaviourThreadsTest, ActorRunAndWaitPassesOtherMessagesOn) {
 
 namespace {
 
-// A body on the frame driver: the worker's registers, then takes one step a frame and passes
+// A body on the frame driver: the worker registers, then takes one step a frame and passes
 // each frame on (here straight back: no character runs).
 TEST_F(BehaviourThreadsTest, WorkerBodyTakesOneStepAFrame) {
     const uint32_t slot = thread_on(WorkerThread, 14);
-    std::vector<uint32_t> handed_back;
+    std::vector<uint32_t> handed_back, steps;
+    WorkerLastFrame(rdram) = 0xFFFFFFFFu;
     frames.drive(slot, 3);
-    frames.each_frame = [&](int) { handed_back.push_back(static_cast<uint32_t>(drain(BehaviourHandoffQueue).size())); };
+    frames.each_frame = [&](int) {
+        handed_back.push_back(static_cast<uint32_t>(drain(BehaviourHandoffQueue).size()));
+        steps.push_back(WorkerLastFrame(rdram));
+    };
     EXPECT_TRUE(frames.run(rdram, ctx, func_8004D768, {WorkerThread}));
     EXPECT_EQ(frames.frames(), 3);
     EXPECT_NE(slot_state(slot) & kSlotSchedulerClient, 0) << "the body registered";
-    std::vector<uint32_t> steps;
-    for (const auto& c : standins::calls()) {
-        if (std::string_view(c.name) == "worker") steps.push_back(c.a1);
-    }
+    steps.push_back(WorkerLastFrame(rdram));
     EXPECT_EQ(steps, (std::vector<uint32_t>{0, 1, 2, 3})) << "one step per frame, by FrameCounter";
     EXPECT_EQ(handed_back, (std::vector<uint32_t>{1, 1, 1}));
 }

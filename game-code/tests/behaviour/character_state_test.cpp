@@ -132,6 +132,7 @@ TEST_F(CharacterStateTest, TheLargestAcceptedRuleDataInitialises) {
     RuleData data;
     data.nodes.clear();
     for (int16_t k = 0; k < 2500; ++k) data.nodes.push_back({static_cast<int16_t>(2 * k), static_cast<uint8_t>(k & 3)});
+    data.nodes_over_header = true;
     initialise(data);
     EXPECT_EQ(run(func_80061840, {4998}), 2499);
     EXPECT_EQ(run(func_800615C8, {4998}), 3);

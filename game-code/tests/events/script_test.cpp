@@ -378,21 +378,28 @@ TEST_F(ScriptTest, FindOrSpawnQueuesOnlyToANewActor) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(::testing::Message() << std::hex << r.op << " " << r.id);
+        uint32_t body = 0;
         if (r.exists) {
             ASSERT_EQ(spawn(r.id), 0);
+            body = give_body(r.id);
+            const View<EventActorBody> b(rdram, body);
+            b[EventActorBody::alpha] = 40.0f;
+            b[EventActorBody::alpha_speed] = -2.0f;
+            poke<int16_t>(b[EventActorBody::parts] + 0x11E, 40);
         }
         std::vector<uint16_t> command = {r.op, r.id, 1, 2};
         if (r.op == 0xC002) command.insert(command.end(), {3, 4});
         std::vector<uint16_t> words = command;
         words.insert(words.end(), {0xC009, 0});
-        standins::calls().clear();
         ASSERT_EQ(start(words), 0);
         EXPECT_EQ(position(), command.size());
         ASSERT_NE(find(r.id), 0u);
         EXPECT_EQ(ring_of(r.id), r.exists ? std::vector<uint16_t>{} : command);
-        ASSERT_EQ(standins::count_calls("actor fade reset"), r.fade_reset ? 1 : 0);
-        if (r.fade_reset) {
-            EXPECT_EQ(standins::calls().back().a0, find(r.id));
+        if (body != 0) {
+            const View<EventActorBody> b(rdram, body);
+            EXPECT_EQ(b[EventActorBody::alpha], r.fade_reset ? 255.0f : 40.0f);
+            EXPECT_EQ(b[EventActorBody::alpha_speed], r.fade_reset ? 0.0f : -2.0f);
+            EXPECT_EQ(peek<int16_t>(b[EventActorBody::parts] + 0x11E), r.fade_reset ? 255 : 40);
         }
     }
 }
@@ -693,7 +700,7 @@ TEST_F(ClipTransitionTest, AroundAnActorsBands) {
     ASSERT_EQ(spawn(12), 0);
     const uint32_t body = give_body(12, 40.0f, 10.0f);
     const View<EventActorBody> b(rdram, body);
-    b[EventActorBody::drawn_parts] = uint16_t{2};
+    b[EventActorBody::drawn_parts] = 2;
     const uint32_t parts = b[EventActorBody::parts];
     // Part 0 spans y 10 + 30 - 40 .. 10 + 30; part 1 (y 0) spans -20 .. 10: low -20, high 40.
     poke<int32_t>(parts + 0x108, 30);

@@ -23,6 +23,7 @@
 #include "game/menus/save_screen.h"
 #include "game/rules/event_flags.h"
 #include "game/residents/registry.h"
+#include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -90,7 +91,7 @@ protected:
     }
     // Runs the loop until the script is done and it waits again.
     void run_loop() { EXPECT_THROW(run(func_80000C90, {MainThreadControl}), WouldBlock); }
-    int frames() { return standins::count_calls("behaviour logic"); }
+    int frames() { return static_cast<int>(BehaviourLogicCalls(rdram).get()); }
     // The pause indicator, a local of the loop: the object on the main thread's stack that the
     // sprite load gave the pause image and the pause palette (0 when none has them).
     uint32_t indicator() {

@@ -89,11 +89,16 @@ protected:
         post(kRetraceRecord);
     }
 
-    // Area entries that went as far as building the area's contents: each starts the
-    // decoration of actor slot 6 (motion 410).
+    // Area entries that went as far as building the area's contents: each set-up of the
+    // character asks for its start reaction's motion (and, placed, its start motion's) in one run.
     static int area_entries() {
         int n = 0;
-        for (const auto& c : game::standins::calls()) n += std::string_view(c.name) == "actor animation" && c.a2 == 410;
+        bool in_run = false;
+        for (const auto& c : game::standins::calls()) {
+            const bool reaction = std::string_view(c.name) == "reaction motion";
+            n += reaction && !in_run;
+            in_run = reaction;
+        }
         return n;
     }
 };

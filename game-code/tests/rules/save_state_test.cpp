@@ -165,4 +165,63 @@ TEST_F(SaveStateTest, TablesShorterThanTheLayoutStayInsideTheirBlocks) {
     EXPECT_EQ(run(SysMem_GetFreeSpace), free_space);
 }
 
+// The most nodes the segment holds: every keyed record and every table row is read as the
+// segment has it, and a pack of the fresh state is restored.
+TEST_F(SaveStateTest, TheLargestNodeTableLoadsAsWrittenAndItsFreshPackRestores) {
+    RuleData full;
+    full.nodes.clear();
+    for (uint32_t k = 0; k < RuleData::kNodeRoom; ++k) full.nodes.push_back({static_cast<int16_t>(2 * k), static_cast<uint8_t>(k % 4)});
+    initialise(full);
+    ASSERT_EQ(KeyedRecordCount(rdram), RuleData::kNodeRoom);
+    int wrong = 0;
+    for (uint32_t j = 0; j < RuleData::kNodeRoom; ++j) {
+        const View<KeyedRecord> r(rdram, record(j));
+        if (r[KeyedRecord::key] != full.nodes[j].key || r[KeyedRecord::follow_up] != full.nodes[j].follow_up) {
+            if (wrong++ < 4) ADD_FAILURE() << "keyed record " << j << ": key " << r[KeyedRecord::key].get() << ", follow-up " << int{r[KeyedRecord::follow_up].get()};
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
+        const uint32_t table = peek<uint32_t>(full.tables[i].pointer_word);
+        for (uint32_t r = 0; r < full.tables[i].count; ++r) {
+            for (uint32_t s = 0; s < ReactionKeySet::kSlots; ++s) ASSERT_EQ(peek<int16_t>(table + 18 * r + 2 * s), RuleData::table_value(i, r, s)) << i << " " << r << " " << s;
+        }
+    }
+    run(func_8005F410, {kImage});
+    EXPECT_EQ(run(func_8005FC18, {kImage}), 1);
+}
+
+// Test data whose regions would lie over each other is refused when it is laid out, naming both.
+TEST(RuleDataLayout, RegionsThatWouldOverlapAreRefused) {
+    struct Row {
+        const char* name;
+        uint32_t nodes;
+        size_t bank0_text;  // characters of one message of bank 0
+        const char* named;
+    };
+    const Row rows[] = {
+        {"one node past the room", RuleData::kNodeRoom + 1, 0, "the node table overlaps the header"},
+        {"the save's most keyed records", kMaxKeyedRecords, 0, "the node table overlaps the header"},
+        {"a bank-0 text into its block table", 5, RuleData::kBank0Table - RuleData::kBank0Data - RuleData::kBank0TextStart, "message bank 0's texts overlaps message bank 0's block table"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RuleData data;
+        data.nodes.clear();
+        for (uint32_t k = 0; k < r.nodes; ++k) data.nodes.push_back({static_cast<int16_t>(k), 0});
+        if (r.bank0_text != 0) data.messages0 = {{std::string(r.bank0_text, 'x')}};
+        try {
+            (void)data.rom();
+            ADD_FAILURE() << "laid out";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(r.named), std::string::npos) << e.what();
+        }
+    }
+    // What fits is laid out.
+    RuleData fits;
+    fits.nodes.assign(RuleData::kNodeRoom, {1, 0});
+    fits.messages0 = {{std::string(RuleData::kBank0Table - RuleData::kBank0Data - RuleData::kBank0TextStart - 2, 'x')}};
+    EXPECT_NO_THROW((void)fits.rom());
+}
+
 }  // namespace

@@ -378,6 +378,68 @@ TEST_F(SpiDecoderAgreementTest, RandomStreamsGiveTheSameBytesStateAndResult) {
     EXPECT_GT(faults, 30);
 }
 
+TEST_F(SpiDecoderAgreementTest, LongCachedStreamsOfFarMatchesAgreeUpToTheirEnds) {
+    // Hundreds of tokens of the cached method, mostly literals of both kinds (the windowed
+    // decoder reads their runs from one look at the flags) and matches 16 or more back of up to
+    // 17 bytes, with now and then a near or long match, or one back to the output's first byte or
+    // before it, between them; each stream or the declared size then ends the decode at any point
+    // of a run, and now and then a match's distance is damaged.
+    std::mt19937 rng(6601);
+    int whole = 0, faults = 0;
+    for (int round = 0; round < 160; ++round) {
+        const uint32_t produced = rng() % 2 ? 0 : rng() % 5000;
+        TokenWriter w;
+        const uint32_t tokens = 300 + rng() % 1500;
+        for (uint32_t t = 0; t < tokens; ++t) {
+            const uint32_t behind = produced + w.out;
+            const uint32_t kind = rng() % 16;
+            if (kind < 5 || behind < 16) {
+                w.flag(true);
+                w.flag(true);
+                w.bytes.push_back(static_cast<uint8_t>(rng()));
+                ++w.out;
+            } else if (kind < 9) {
+                w.flag(true);
+                w.flag(false);
+                w.nibble(rng() % 16);
+                ++w.out;
+            } else if (kind < 15) {
+                w.match(16 + rng() % (std::min(behind, 4096u) - 15), 3 + rng() % 15);
+            } else if (round % 4 == 0 && behind < 4096 && rng() % 4 == 0) {
+                // Back to the first byte of the output, or one before it.
+                w.match(behind + rng() % 2, 3 + rng() % 15);
+            } else if (rng() % 3 == 0) {
+                w.match(1 + rng() % std::min(behind, 4096u), 18 + rng() % 40);
+            } else {
+                w.match(1 + rng() % std::min(behind, 15u), 3 + rng() % 20);
+            }
+        }
+        uint32_t size = w.out;
+        switch (rng() % 5) {
+        case 0: size = w.out - rng() % std::min(w.out, 600u); break;
+        case 1: size = w.out + 1 + rng() % 100; break;
+        case 2: w.bytes.resize(rng() % w.bytes.size()); break;
+        case 3: w.nibbles.resize(rng() % (w.nibbles.size() + 1)); break;
+        default: break;
+        }
+        if (rng() % 8 == 0) w.flags.resize(rng() % w.flags.size());
+        // Now and then a match reaching before the output somewhere in the stream.
+        if (rng() % 8 == 0) {
+            const size_t at = 2 * (rng() % (w.bytes.size() / 2 + 1));
+            if (at + 1 < w.bytes.size() && (w.bytes[at] >> 4) < 15) w.bytes[at + 1] = 0xFF, w.bytes[at] |= 0x0F;
+        }
+        if (size == 0) size = 1;
+        Bytes before(1 + rng() % 50);
+        for (auto& v : before) v = static_cast<uint8_t>(rng());
+        const auto [fast, reference] = both(spi_container('1', size + produced, w.flags, w.nibbles, w.bytes), kContainer,
+                                            kDst + rng() % 4, produced, before);
+        ASSERT_EQ(fast, reference) << round;
+        (fast.ok ? whole : faults) += 1;
+    }
+    EXPECT_GT(whole, 20);
+    EXPECT_GT(faults, 20);
+}
+
 TEST_F(SpiDecoderAgreementTest, RealAssetsAtUnalignedDestinations) {
     std::mt19937 rng(7);
     Bytes data(5000);

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "prism/common/file_dialog.h"
 #include "prism/gpu/buffer_uploader.h"
 #include "prism/gpu/raster_shader_cache.h"
 #include "prism/gpu/render_worker.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "prism/common/file_dialog.h"
 #include "prism/gpu/buffer_uploader.h"
 #include "prism/gpu/raster_shader.h"
 #include "prism/gpu/raster_shader_cache.h"
@@ -220,6 +221,16 @@ int Application::setup(uint32_t threadId) {
     stateExternal.enhancementConfig = &enhancementConfig;
     stateExternal.userConfig = &userConfig;
     state->setup(stateExternal);
+    State::DeveloperHost &host = state->developerHost;
+    host.swapChain = swapChain.get();
+    host.sharedResources = sharedQueueResources.get();
+    host.window = applicationWindow != nullptr ? applicationWindow->sdlWindow : nullptr;
+    host.inspectorJustOpened = &inspectorOpened;
+    host.graphicsAPI = activeGraphicsAPI;
+    host.updateMultisampling = [this] { updateMultisampling(); };
+    host.displayRefreshRate = [this] { return applicationWindow != nullptr ? int(applicationWindow->getRefreshRate()) : 0; };
+    host.displayListIntervalTimer = &dlApiProfiler;
+    host.screenUpdateIntervalTimer = &screenApiProfiler;
     state->updateMultisampling(userConfig.msaaSampleCount());
     state->rdp->setGBI(interpreter->currentGBI);
 

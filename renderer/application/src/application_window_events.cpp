@@ -3,7 +3,7 @@
 #include "prism/application/application.h"
 
 #include "prism/interpreter/present_queue.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/common/file_dialog.h"
 #include "prism/texture_cache/texture_cache.h"
 
 #include <cstdio>

@@ -172,7 +172,7 @@ TEST_F(DeveloperShortcuts, FilterChainedWhileDeveloperModeIsOnAndRestoredAtTeard
             std::lock_guard lock(app->presentQueue->inspectorMutex);
             EXPECT_EQ(app->presentQueue->inspector != nullptr, k.inspector);
             if (k.inspector && app->presentQueue->inspector != nullptr) {
-                EXPECT_EQ(app->presentQueue->inspector->iniPath, dir.path / "prism-imgui.ini");
+                EXPECT_EQ(app->presentQueue->inspector->iniPath(), dir.path / "prism-imgui.ini");
             }
         }
         done = true;

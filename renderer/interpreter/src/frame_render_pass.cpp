@@ -117,8 +117,8 @@ void WorkloadQueue::threadPrepareWorkload(FrameContext &frame, Workload &w) {
     frame.resizedTargets.clear();
     frame.colorDepthPairs.clear();
     const DebuggerRenderer &debuggerRenderer = *request.debuggerRenderer;
-    frame.pairCount = debuggerRenderer.framebufferPairIndex >= 0
-                          ? std::min<uint32_t>(uint32_t(debuggerRenderer.framebufferPairIndex) + 1, w.fbPairCount)
+    frame.pairCount = debuggerRenderer.framebufferIndex >= 0
+                          ? std::min<uint32_t>(uint32_t(debuggerRenderer.framebufferIndex) + 1, w.fbPairCount)
                           : w.fbPairCount;
     PairTargets t;
     for (uint32_t p = 0; p < frame.pairCount; p++) {

@@ -565,6 +565,7 @@ void State::advanceWorkload(Workload &w, bool paused) {
     w.presentId = presentId;
     w.debuggerRenderer = debuggerInspector.renderer;
     w.debuggerCamera = debuggerInspector.camera;
+    w.debuggerInterpolationWeight = debuggerInspector.interpolationWeight;
     w.paused = paused;
 }
 
@@ -620,6 +621,12 @@ void State::fullSync() {
     WorkloadQueue &queue = workloadQueue();
     lastFullSyncCursor = queue.cursors.write;
     buildExtraParams(w);
+    // The finished workload is still this thread's: the interface may tint its calls, and its
+    // settings are copied into the workload right after.
+    if (userConfig->developerMode) {
+        inspectedWorkloadSlot = queue.cursors.write;
+        inspect();
+    }
     advanceWorkload(w, false);
     queue.advanceToNextWorkload();
     displayListTimer.reset();

@@ -514,6 +514,10 @@ void PresentQueue::threadPresent(const Present &present, bool &swapChainValid) {
                     viRenderer->render(params);
                 }
                 if (RenderHookDraw draw = GetRenderHookDraw()) draw(list, framebuffer);
+                {
+                    std::lock_guard inspectorLock(inspectorMutex);
+                    if (inspector != nullptr) inspector->draw(list);
+                }
                 list->barriers(Stage::GRAPHICS, rhi::RenderTextureBarrier{image, Layout::PRESENT});
                 list->end();
                 worker->execute(acquireSemaphore.get(), releaseSemaphores[imageIndex].get(), true);

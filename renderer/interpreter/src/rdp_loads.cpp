@@ -295,9 +295,18 @@ void RDP::loadBlockOperation(const LoadTile &L, const LoadTexture &T, bool track
         return;
     }
     // Runs of words up to the next row change (or the end of TMEM) go to consecutive places.
+    // The words left in a row depend on the counter alone, which usually comes back to the same
+    // value every row: the quotient is worked out again only when it does not.
+    uint32_t rowAcc = UINT32_MAX, rowWords = 0;
     for (uint32_t w = 0; w < g.count;) {
         uint32_t words = std::min(g.count - w, (0x1000 - t) >> 3);
-        if (dxt != 0) words = std::min(words, (2048 - acc + dxt - 1) / dxt);
+        if (dxt != 0) {
+            if (acc != rowAcc) {
+                rowAcc = acc;
+                rowWords = (2048 - acc + dxt - 1) / dxt;
+            }
+            words = std::min(words, rowWords);
+        }
         copier.run(t, swap, s, words, checked);
         w += words;
         s += 8 * words;

@@ -32,6 +32,27 @@ bool screenBounds(const float3 &p, int32_t &minX, int32_t &minY, int32_t &maxX, 
     return true;
 }
 
+// Quarter-pixel bounds of a triangle's screen positions, as screenBounds of each corner in turn
+// gives them; false when a corner has no finite value. Truncation and the ceiling keep order, so
+// within 2^29 pixels the bounds of the corners' least and greatest coordinates are the same.
+bool triangleBounds(const float3 &p0, const float3 &p1, const float3 &p2, FixedRect &bounds) {
+    constexpr float Near = 536870912.0f;
+    if (__builtin_fabsf(p0.x) < Near && __builtin_fabsf(p0.y) < Near && __builtin_fabsf(p1.x) < Near &&
+        __builtin_fabsf(p1.y) < Near && __builtin_fabsf(p2.x) < Near && __builtin_fabsf(p2.y) < Near) {
+        const float minX = std::min(std::min(p0.x, p1.x), p2.x), maxX = std::max(std::max(p0.x, p1.x), p2.x);
+        const float minY = std::min(std::min(p0.y, p1.y), p2.y), maxY = std::max(std::max(p0.y, p1.y), p2.y);
+        const int32_t tx = int32_t(maxX), ty = int32_t(maxY);
+        bounds.ulx = int32_t(minX * 4.0f);
+        bounds.uly = int32_t(minY * 4.0f);
+        bounds.lrx = (tx + (float(tx) < maxX ? 1 : 0)) * 4;
+        bounds.lry = (ty + (float(ty) < maxY ? 1 : 0)) * 4;
+        return true;
+    }
+    return screenBounds(p0, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry) &&
+           screenBounds(p1, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry) &&
+           screenBounds(p2, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry);
+}
+
 } // namespace
 
 void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
@@ -43,7 +64,8 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
     if ((mode & cullBothMask) == cullBothMask) {
         return;
     }
-    DrawData &dd = state->workload().drawData;
+    Workload &workload = state->workload();
+    DrawData &dd = workload.drawData;
     uint32_t corners[3] = {a, b, c};
     if ((mode & cullBothMask) == cullFrontMask) {
         std::swap(corners[0], corners[2]);
@@ -51,21 +73,23 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
     // Resolve the corners first: slots index the 256-entry cache, and the cache can still name
     // vertices of an earlier workload that no longer exist in this one's draw data.
     uint32_t indices[3];
+    const uint32_t vertexCount = dd.vertexCount();
     for (int i = 0; i < 3; i++) {
         if (!rawIndices && corners[i] >= MaxVertices) {
             return;
         }
         indices[i] = rawIndices ? corners[i] : vertexIndices[corners[i]];
-        if (indices[i] >= dd.vertexCount()) {
+        if (indices[i] >= vertexCount) {
             return;
         }
     }
 
-    if (state->rdp->colorImageChanged || state->rdp->depthImageChanged) {
-        state->rdp->checkFramebufferPair();
+    RDP &rdp = *state->rdp;
+    if (rdp.colorImageChanged || rdp.depthImageChanged) {
+        rdp.checkFramebufferPair();
     }
     const Projection::Type type = getCurrentProjectionType();
-    if (!state->workload().currentFramebufferPair().inProjection(curViewProjIndex, type)) {
+    if (!workload.currentFramebufferPair().inProjection(curViewProjIndex, type)) {
         state->flush();
         addCurrentProjection(type);
     }
@@ -83,6 +107,7 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
 
     // A corner without finite coordinates leaves the call's texture bounds alone.
     float minS = INFINITY, minT = INFINITY, maxS = -INFINITY, maxT = -INFINITY;
+    uint16_t minTransform = call.minTransformIndex, maxTransform = call.maxTransformIndex;
     for (int i = 0; i < 3; i++) {
         if (!rawIndices) {
             usedVertexBits.set(corners[i]);
@@ -96,30 +121,34 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
             maxT = std::max(maxT, tc.y);
         }
         dd.faceIndices.push_back(v);
-        call.minTransformIndex = std::min(call.minTransformIndex, dd.worldIndices[v]);
-        call.maxTransformIndex = std::max(call.maxTransformIndex, dd.worldIndices[v]);
+        minTransform = std::min(minTransform, dd.worldIndices[v]);
+        maxTransform = std::max(maxTransform, dd.worldIndices[v]);
     }
+    call.minTransformIndex = minTransform;
+    call.maxTransformIndex = maxTransform;
+    // The tiles already hold the bounds of the call's earlier triangles (truncation and the
+    // ceiling keep order): only a triangle reaching past them changes the tiles.
     if (minS <= maxS) {
-        state->rdp->updateCallTexcoordBounds(minS, minT, maxS, maxT);
+        float2 &least = state->callTexcoordMin, &greatest = state->callTexcoordMax;
+        if (minS < least.x || minT < least.y || maxS > greatest.x || maxT > greatest.y) {
+            least = {std::min(least.x, minS), std::min(least.y, minT)};
+            greatest = {std::max(greatest.x, maxS), std::max(greatest.y, maxT)};
+            rdp.updateCallTexcoordBounds(minS, minT, maxS, maxT);
+        }
     }
 
+    const float3 &p0 = dd.screenPositions[indices[0]], &p1 = dd.screenPositions[indices[1]], &p2 = dd.screenPositions[indices[2]];
     bool visible = true;
     if (mode & cullBothMask) {
-        const float3 &p0 = dd.screenPositions[indices[0]], &p1 = dd.screenPositions[indices[1]],
-                     &p2 = dd.screenPositions[indices[2]];
         const float d = (p2.x - p0.x) * (p1.y - p0.y) - (p2.y - p0.y) * (p1.x - p0.x);
         visible = !(d < 0.0f);
     }
-    const FixedRect &scissor = state->rdp->scissor();
+    const FixedRect &scissor = rdp.scissor();
     if (visible && !scissor.isNull()) {
-        FramebufferPair &pair = state->workload().currentFramebufferPair();
+        FramebufferPair &pair = workload.currentFramebufferPair();
         pair.scissorRect.merge(scissor);
         FixedRect bounds;
-        bool finite = true;
-        for (int i = 0; i < 3 && finite; i++) {
-            finite = screenBounds(dd.screenPositions[indices[i]], bounds.ulx, bounds.uly, bounds.lrx, bounds.lry);
-        }
-        if (finite) {
+        if (triangleBounds(p0, p1, p2, bounds)) {
             const FixedRect r = bounds.intersection(scissor);
             if (!r.isNull()) {
                 pair.drawColorRect.merge(r);

@@ -77,10 +77,27 @@ void RSP::setVertex(uint32_t address, uint32_t count, uint32_t firstSlot) {
         return;
     }
     const GuestMemory &m = state->memory;
-    for (uint32_t i = 0; i < count; i++) {
-        Vertex &dst = vertices[firstSlot + i];
-        readPositionAndTexcoord(m, a + 16 * i, dst);
-        readFlagAndColor(m, a + 16 * i, dst);
+    if ((a & 3) == 0) {
+        // Whole guest words (the range is checked above): each halfword and byte is a part of one.
+        const uint8_t *src = m.data() + a;
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t w[4];
+            std::memcpy(w, src + 16 * i, 16);
+            Vertex &dst = vertices[firstSlot + i];
+            dst.x = int16_t(w[0] >> 16);
+            dst.y = int16_t(w[0]);
+            dst.z = int16_t(w[1] >> 16);
+            dst.flag = uint16_t(w[1]);
+            dst.s = int16_t(w[2] >> 16);
+            dst.t = int16_t(w[2]);
+            for (uint32_t c = 0; c < 4; c++) dst.color[c] = uint8_t(w[3] >> (24 - 8 * c));
+        }
+    } else {
+        for (uint32_t i = 0; i < count; i++) {
+            Vertex &dst = vertices[firstSlot + i];
+            readPositionAndTexcoord(m, a + 16 * i, dst);
+            readFlagAndColor(m, a + 16 * i, dst);
+        }
     }
     setVertexCommon<true, 16>(a, firstSlot, firstSlot + count);
 }
@@ -218,9 +235,11 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
         dd.transformedPositions.push_back(clip);
         // w can be 0 or tiny: the quotients are then non-finite, and every later use of screen
         // positions as integers tests for that.
-        dd.screenPositions.push_back({clip.x / clip.w * vp.scale.x + vp.translate.x,
-                                      -clip.y / clip.w * vp.scale.y + vp.translate.y,
-                                      clip.z / clip.w * vp.scale.z + vp.translate.z});
+        // The three quotients in one division (each lane rounds as its own would).
+        using Lanes = float __attribute__((vector_size(16)));
+        const Lanes q = Lanes{clip.x, -clip.y, clip.z, 1.0f} / Lanes{clip.w, clip.w, clip.w, clip.w};
+        dd.screenPositions.push_back({q[0] * vp.scale.x + vp.translate.x, q[1] * vp.scale.y + vp.translate.y,
+                                      q[2] * vp.scale.z + vp.translate.z});
     }
 
     for (uint32_t i = firstSlot; i < endSlot; i++) {

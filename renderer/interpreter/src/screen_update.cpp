@@ -51,6 +51,12 @@ void State::updateScreen(const VI &vi, bool earlyPresent) {
         queue.waitForPresentId(presentId);
         workloads.waitForIdle();
         queue.waitForIdle();
+        // Only now is the last workload free of the render thread: the interface writes hover
+        // and overlay colours into it.
+        if (userConfig->developerMode) {
+            inspectedWorkloadSlot = workloads.previousWriteCursor();
+            inspect();
+        }
         advanceWorkload(*workloads.workloads[workloads.previousWriteCursor()], true);
         advancePresent(queue.previous(), true);
         workloads.repeatLastWorkload();

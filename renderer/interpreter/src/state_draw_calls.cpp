@@ -247,6 +247,7 @@ void State::flush() {
     if (c.triangleCount == 0) {
         return;
     }
+    resetCallTexcoordBounds();
     Workload &w = workload();
     FramebufferPair &pair = w.currentFramebufferPair();
     c.cullBothMask = rsp->cullBothMask;
@@ -296,6 +297,7 @@ void State::flush() {
 
 void State::resetDrawCall() {
     drawStatus = DrawStatus(AllDrawAttributes);
+    resetCallTexcoordBounds();
     DrawCall &c = drawCall;
     c.minTransformIndex = 0xFFFF;
     c.maxTransformIndex = 0;

@@ -347,7 +347,7 @@ void WorkloadQueue::renderThreadLoop() {
                 prevWeight = weights.prevFrameWeight;
                 curWeight = weights.curFrameWeight;
             } else if (w.paused) {
-                curWeight = w.debuggerRenderer.interpolationWeight;
+                curWeight = w.debuggerInterpolationWeight;
                 prevWeight = 1.0f - curWeight;
             }
             RenderTarget *target = nullptr;

@@ -1,13 +1,17 @@
 // The present queue in an SDL window (Xvfb) on lavapipe with validation on: stale requests are
 // dropped with their ids published, a repeat shows the last slot again, a minimised window draws
 // nothing, stopping releases every waiter, a resize is published, and colour bars written to
-// guest memory reach the screen pillarboxed through the guest-memory path.
+// guest memory reach the screen pillarboxed through the guest-memory path; the inspector's frame
+// is drawn over the picture and an empty one leaves it as it was.
 #include <gtest/gtest.h>
 
 #include "present_window.h"
+#include "prism/interpreter/inspector.h"
+#include <imgui.h>
 #include "screenshot.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <cstdlib>
@@ -255,6 +259,94 @@ TEST_F(PresentWindow, ColourBarsFromGuestMemoryPillarboxed) {
     EXPECT_EQ(pixel.first, linear.first);
     const auto nearest = presentWith(UserConfiguration::Filtering::Nearest);
     EXPECT_EQ(nearest.second, library->samplerLibrary.nearest.borderBorder.get());
+}
+
+// ImGui's dark style over the colour bars: the window's background blended over the picture, its
+// title bar opaque, everything outside the window untouched; an empty frame gives the picture back.
+TEST_F(PresentWindow, InspectorDrawsOverThePictureAndAnEmptyFrameLeavesIt) {
+    const uint32_t address = 0x100000;
+    GuestScreen screen(*queue);
+    for (uint32_t y = 0; y < 240; y++) {
+        for (uint32_t x = 0; x < 320; x += 2) {
+            const uint16_t c = BarColors[x / 40];
+            screen.state.memory.writeU32(address + (y * 320 + x) * 2, uint32_t(c) << 16 | c);
+        }
+    }
+    const VI vi = ntscVI(address);
+    Inspector *inspector = nullptr;
+    {
+        std::lock_guard lock(queue->inspectorMutex);
+        queue->inspector = std::make_unique<Inspector>(vd.device.get(), swapChain.get(), UserConfiguration::GraphicsAPI::Vulkan, window);
+        inspector = queue->inspector.get();
+        ImGui::GetIO().IniFilename = nullptr;
+    }
+    // The window lies over bars 0-4 of the picture, which starts 80 pixels in.
+    constexpr int Left = 100, Top = 60, Width = 240, Height = 150;
+    const auto build = [&](bool withWindow) {
+        std::lock_guard lock(queue->inspectorMutex);
+        inspector->newFrame(nullptr);
+        if (withWindow) {
+            ImGui::SetNextWindowPos(ImVec2(Left, Top));
+            ImGui::SetNextWindowSize(ImVec2(Width, Height));
+            ImGui::Begin("Inspector test");
+            ImGui::End();
+        }
+        inspector->endFrame();
+    };
+    const auto showFrame = [&](bool withWindow) {
+        build(withWindow);
+        screen.show(vi, true);
+    };
+    const auto barAt = [](int x) { return barRGB(BarColors[(x - 80) / 60]); };
+
+    prism_test::Screenshot before;
+    showFrame(false);
+    ASSERT_TRUE(screenShows([&] { showFrame(false); }, WindowX + 80 + 30, WindowY + 180, barRGB(BarColors[0]), &before))
+        << "the window never showed the picture";
+    EXPECT_EQ(inspector->drawnFrames(), 0u) << "an empty frame records nothing";
+
+    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    const auto blended = [&](int x) {
+        const auto bar = barAt(x);
+        const float rgb[3] = {bg.x, bg.y, bg.z};
+        std::array<uint8_t, 3> out{};
+        for (int i = 0; i < 3; i++) out[i] = uint8_t(std::lround((rgb[i] * bg.w + bar[i] / 255.0f * (1.0f - bg.w)) * 255.0f));
+        return out;
+    };
+    const int bodyX = Left + 130, bodyY = Top + 110;
+    prism_test::Screenshot shown;
+    showFrame(true);
+    ASSERT_TRUE(screenShows([&] { showFrame(true); }, WindowX + bodyX, WindowY + bodyY, blended(bodyX), &shown))
+        << "the inspector's window never showed";
+    EXPECT_GT(inspector->drawnFrames(), 0u);
+    for (int x : {Left + 10, Left + 70, Left + 190}) {
+        const auto got = shown.at(WindowX + x, WindowY + bodyY);
+        EXPECT_TRUE(closeTo(got, blended(x))) << "background at x " << x << ": " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]);
+    }
+    const auto colour = [](ImGuiCol c) {
+        const ImVec4 v = ImGui::GetStyle().Colors[c];
+        return std::array<uint8_t, 3>{uint8_t(std::lround(v.x * 255)), uint8_t(std::lround(v.y * 255)), uint8_t(std::lround(v.z * 255))};
+    };
+    const auto title = shown.at(WindowX + Left + Width - 20, WindowY + Top + 5);
+    EXPECT_TRUE(closeTo(title, colour(ImGuiCol_TitleBgActive)) || closeTo(title, colour(ImGuiCol_TitleBg)))
+        << "title bar: " << int(title[0]) << "," << int(title[1]) << "," << int(title[2]);
+    // Outside the window the picture is as before.
+    for (int y = 0; y < WindowH; y += 7) {
+        for (int x = 0; x < WindowW; x += 7) {
+            if (x >= Left - 2 && x < Left + Width + 2 && y >= Top - 2 && y < Top + Height + 2) continue;
+            ASSERT_TRUE(closeTo(shown.at(WindowX + x, WindowY + y), before.at(WindowX + x, WindowY + y))) << "changed at " << x << "," << y;
+        }
+    }
+
+    prism_test::Screenshot after;
+    showFrame(false);
+    ASSERT_TRUE(screenShows([&] { showFrame(false); }, WindowX + bodyX, WindowY + bodyY, barAt(bodyX), &after))
+        << "the window stayed after an empty frame";
+    for (int y = 0; y < WindowH; y += 3) {
+        for (int x = 0; x < WindowW; x += 3) {
+            ASSERT_TRUE(closeTo(after.at(WindowX + x, WindowY + y), before.at(WindowX + x, WindowY + y))) << "not restored at " << x << "," << y;
+        }
+    }
 }
 
 TEST_F(PresentWindow, TrackedFrameBufferShownFromItsOwnTargetAndAnEmptyImageAsBlack) {

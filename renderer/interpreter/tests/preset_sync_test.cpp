@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "imgui_host.h"
 #include "interpreter_fixture.h"
 #include "prism/texture_cache/texture_cache.h"
 
@@ -308,6 +309,48 @@ TEST(PresetFullSync, MaterialsAndLightsOverTheRealLibraries) {
         EXPECT_EQ(light.pointRadius, lampLight.pointRadius);
     }
     EXPECT_EQ(s.presetDrawCalls.materialCache.size(), 2u) << "\"third\" belongs to a disabled preset";
+}
+
+// The debugger's "Create draw call mod" prompts the draw-call editor with a call's key; the preset
+// confirmed in the editor, given a material, applies to that call at the next full sync.
+TEST(PresetFullSync, APromptedPresetsMaterialAppliesAtTheNextFullSync) {
+    DrawCallKey keys[4];
+    {
+        PresetFrame first;
+        first.state->fullSync();
+        const auto calls = first.syncedCalls();
+        ASSERT_EQ(calls.size(), 4u);
+        for (int i = 0; i < 4; i++) keys[i] = DrawCallKey::fromDrawCall(calls[i]->callDesc, first.submitted->drawData, &first.cache);
+    }
+    const DrawCallKey &key = keys[2];
+    PresetFrame f;
+    State &s = *f.state;
+    imgui_host::Host host;
+    PresetDrawCallLibraryInspector &editor = s.drawCallLibraryInspector;
+    const auto draw = [&] { host.frame([&] { editor.inspectLibrary(s.presetDrawCalls, nullptr, f.cache); }); };
+    editor.promptForNew(key);
+    draw();
+    draw();
+    std::snprintf(editor.newPresetName, sizeof(editor.newPresetName), "from the debugger");
+    imgui_host::Host::press(imgui_host::Host::id("New preset name", {"OK"}));
+    draw();
+    ASSERT_EQ(s.presetDrawCalls.presets.count("from the debugger"), 1u);
+    PresetMaterial shiny;
+    shiny.description.specularExponent = 42.0f;
+    shiny.description.enabledAttributes = 1u << MaterialAttribute::SpecularExponent;
+    s.presetMaterials.presets["shiny"] = shiny;
+    s.presetDrawCalls.presets["from the debugger"].materialPresetName = "shiny";
+    s.presetDrawCalls.clearCache();
+    s.fullSync();
+    const auto calls = f.syncedCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    const PresetDrawCall &made = s.presetDrawCalls.presets["from the debugger"];
+    EXPECT_EQ(made.key, key);
+    EXPECT_EQ(made.mask, DrawCallMask::defaultAll());
+    EXPECT_EQ(calls[2]->callDesc.extraParams.specularExponent, 42.0f);
+    // Every call the preset matches takes the material, and only those.
+    for (int i = 0; i < 4; i++) EXPECT_EQ(calls[i]->callDesc.extraParams.specularExponent == 42.0f, made.matches(keys[i])) << "call " << i;
+    EXPECT_FALSE(made.matches(keys[0])) << "the fill keeps its own state";
 }
 
 } // namespace

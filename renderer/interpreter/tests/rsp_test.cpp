@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -252,6 +253,48 @@ TEST(RSPTest, TriangleTextureBoundsSkipNonFiniteCorners) {
         rsp.drawIndexedTri(0, 1, 2);
         const DrawCall &call = f.state->drawCall;
         ASSERT_EQ(call.tileCount, 1u);
+        const DrawCallTile &tile = dd.callTiles[call.tileIndex];
+        EXPECT_EQ(tile.minS, c.minS);
+        EXPECT_EQ(tile.minT, c.minT);
+        EXPECT_EQ(tile.maxS, c.maxS);
+        EXPECT_EQ(tile.maxT, c.maxT);
+    }
+}
+
+TEST(RSPTest, TriangleTextureBoundsCoverEveryTriangleOfTheirCall) {
+    // Each call's tile bounds take in every triangle of that call and nothing of the call before,
+    // whichever triangle reaches furthest: triangles inside the bounds so far, beyond them on one
+    // side, and a later call whose triangles lie wholly inside the earlier call's bounds.
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    DrawData &dd = f.drawData();
+    f.rdp().setScissor(0, 0, 0, 1280, 960);
+    f.rdp().setCombine(1u << 5); // samples texel 0: the call has one tile
+    rsp.setVertex(0x2000, 8, 0);
+    const uint32_t base = rsp.vertexIndices[0];
+    using Triangle = std::array<float2, 3>;
+    struct Call {
+        std::vector<Triangle> triangles;
+        int32_t minS, minT, maxS, maxT;
+    };
+    const Call calls[] = {
+        {{{{{0.5f, 1.5f}, {10.25f, 2.0f}, {4.0f, 20.75f}}},
+          {{{2.0f, 3.0f}, {3.0f, 4.0f}, {5.0f, 6.0f}}},       // inside the first
+          {{{-7.5f, 5.0f}, {1.0f, 1.0f}, {2.0f, 2.0f}}},       // reaches past it in s only
+          {{{1.0f, 2.0f}, {9.0f, 30.5f}, {1.0f, 1.0f}}}},      // and in t only
+         -7, 1, 11, 31},
+        {{{{{3.0f, 4.0f}, {5.5f, 6.5f}, {4.0f, 5.0f}}}}, 3, 4, 6, 7},
+    };
+    for (const Call &c : calls) {
+        // A state change opens a new call with fresh tile bounds.
+        f.state->updateDrawStatusAttribute(DrawAttribute::Combine);
+        for (const Triangle &t : c.triangles) {
+            for (uint32_t i = 0; i < 3; i++) dd.texcoords[base + i] = t[i];
+            rsp.drawIndexedTri(0, 1, 2);
+        }
+        const DrawCall &call = f.state->drawCall;
+        ASSERT_EQ(call.tileCount, 1u);
+        ASSERT_EQ(call.triangleCount, c.triangles.size());
         const DrawCallTile &tile = dd.callTiles[call.tileIndex];
         EXPECT_EQ(tile.minS, c.minS);
         EXPECT_EQ(tile.minT, c.minT);

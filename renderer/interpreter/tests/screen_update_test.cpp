@@ -5,9 +5,12 @@
 
 #include "prism/gpu/vi.h"
 #include "prism/gpu/vi_renderer.h"
+#include "prism/interpreter/inspector.h"
 #include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/state.h"
+#include "prism/texture_cache/texture_cache.h"
 
+#include <thread>
 #include <vector>
 
 namespace Prism {
@@ -275,6 +278,55 @@ TEST_F(ScreenUpdate, PausedDebuggerShowsTheLastFrameAgain) {
     EXPECT_EQ(p.vi, ntscVI(BufferA)) << "the retrace's own registers are not shown";
     EXPECT_EQ(state.viHistory.top().vi, ntscVI(BufferA));
     EXPECT_EQ(state.lastScreenVI, ntscVI(BufferA));
+}
+
+// While paused, the developer interface runs on every screen update, on the repeated workload,
+// and only once the render thread is done with it: colours it writes into the workload's calls
+// never meet the render thread's reading of them.
+TEST_F(ScreenUpdate, PausedUpdateRunsTheInterfaceAfterTheRenderThreadIsDone) {
+    fill(BufferA, 1);
+    state.updateScreen(ntscVI(BufferA), false);
+    state.userConfig->developerMode = true;
+    TextureCache cache(nullptr, nullptr, 0, nullptr);
+    state.ext.textureCache = &cache;
+    PresentQueue &queue = state.presentQueue();
+    queue.inspector = std::make_unique<Inspector>(nullptr, nullptr, UserConfiguration::GraphicsAPI::Vulkan, nullptr);
+    ImGui::GetIO().DisplaySize = ImVec2(640, 480);
+    WorkloadQueue &workloads = state.workloadQueue();
+    Workload &last = *workloads.workloads[workloads.previousWriteCursor()];
+    last.fbPairs.resize(1);
+    last.fbPairCount = 1;
+    last.fbPairs[0].projections.resize(1);
+    last.fbPairs[0].projectionCount = 1;
+    last.fbPairs[0].projections[0].type = Projection::Type::Rectangle;
+    last.fbPairs[0].projections[0].gameCalls.resize(1);
+    last.fbPairs[0].projections[0].gameCallCount = 1;
+    last.gameCallCount = 1;
+    uint32_t &highlight = last.fbPairs[0].projections[0].gameCalls[0].highlightColor;
+    state.debuggerInspector.paused = true;
+    state.debuggerInspector.viewNativeSamplers = true;
+    // Pending jumps select the Debugger tab (from the next frame on), whose overlay pass colours
+    // every call.
+    for (int frame = 0; frame < 3; frame++) {
+        state.debuggerInspector.jumpToSelection = true;
+        state.inspectedWorkloadSlot = workloads.previousWriteCursor();
+        state.inspect();
+    }
+    ASSERT_EQ(highlight, NativeSamplerIgnoredColor);
+    state.debuggerInspector.jumpToSelection = true;
+    std::thread update;
+    {
+        // This thread plays the render thread drawing the workload: it marks the call while it
+        // holds the render lock, and the interface's overlay must come after, not before.
+        std::lock_guard drawing(workloads.renderMutex);
+        update = std::thread([&] { state.updateScreen(ntscVI(BufferA), false); });
+        highlight = 0x12345678u;
+    }
+    update.join();
+    EXPECT_EQ(queue.inspector->finishedFrames(), 4u);
+    EXPECT_EQ(state.inspectedWorkloadSlot, workloads.previousWriteCursor());
+    EXPECT_EQ(highlight, NativeSamplerIgnoredColor);
+    queue.inspector.reset();
 }
 
 } // namespace

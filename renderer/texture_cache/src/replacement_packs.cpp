@@ -264,6 +264,29 @@ void TextureCache::setReplacementDefaultOperation(ReplacementOperation operation
     reloadReplacements(false, 0);
 }
 
+TextureCache::ReplacementState TextureCache::replacementState() {
+    std::lock_guard lock(cacheMutex);
+    const ReplacementMap &map = textureMap.replacementMap;
+    ReplacementState state;
+    state.directories = map.directories;
+    state.configuration = map.database.configuration;
+    state.singleDirectory = map.packs.size() == 1 && map.databaseEditable;
+    return state;
+}
+
+bool TextureCache::findResolvedPath(uint64_t hash, ReplacementResolvedPath &path) {
+    std::lock_guard lock(cacheMutex);
+    const ReplacementMap &map = textureMap.replacementMap;
+    for (auto it = map.packs.rbegin(); it != map.packs.rend(); ++it) {
+        const auto found = it->resolvedPaths.find(hash);
+        if (found != it->resolvedPaths.end()) {
+            path = found->second;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TextureCache::addReplacement(uint64_t hash, const std::string &relativePath, ReplacementShift shift) {
     waitForAllStreamThreads(false);
     waitForGPUUploads();

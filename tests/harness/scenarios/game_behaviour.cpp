@@ -1,13 +1,18 @@
-// The behaviour threads on the real runtime and area entry. The game boots into area (1, 1),
-// whose set-up starts the character's and the worker's threads (their bodies are stand-ins that
-// register, wait frames on the chain and record each frame); a process of the area starts a
-// checker thread. Over 300 frames after the entry the character's body starts two actor threads
-// (the first ends after 20 frames), runs an action on a coroutine and waits for its end, asks
-// for a fifth coroutine while the pool is full and shows a message of each bank; for ten frames
-// the worker sets GameStateFlags bit 1 before it passes the frame on. Each frame's order of the threads
-// (worker, character, the smallest running actor, the smallest coroutine, then the main loop's
-// process pass)
-// is checked from the bodies' records.
+// The behaviour threads and the behaving actors on the real runtime and area entry. The game
+// boots into area (1, 1), whose set-up places the character (two sprite parts with a body box),
+// the two decorations and the area's two listed actors, and starts the character's thread
+// (its body is a stand-in that registers, waits frames on the chain and records each frame) and
+// the worker (the game's own: each frame it steps every present actor's animation and the area
+// actors' hover); a process of the area starts a checker thread. Over 300 frames after the entry
+// the character's body starts two actor threads (the first ends after 20 frames), runs an action
+// on a coroutine and waits for its end, asks for a fifth coroutine while the pool is full and
+// shows a message of each bank; for ten frames GameStateFlags bit 1 is set inside the worker's
+// step (its call of the interaction-sprite stand-in), so the worker alone takes the frame. Each frame's order of the threads (worker, character, the
+// smallest running actor, the smallest coroutine, then the main loop's process pass) is checked
+// from the bodies' records and the worker's frame word; each frame's draw list is checked to
+// hold every part of the character and the area actors at their actor's position; at frame 200
+// the character stands parked at the area's exit region, and the per-frame logic's exit takes it
+// through the main loop's area change into area (1, 2).
 #include <atomic>
 #include <cstdio>
 #include <set>
@@ -18,7 +23,11 @@
 #include "harness.h"
 #include "game_frames.h"
 
+#include "game/behaviour/area_actors.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/behaviour_worker.h"
+#include "game/behaviour/motions.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
 #include "game/kit/call.h"
@@ -29,9 +38,11 @@
 #include "game/system/frame_timing.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
+#include "game/resources/sprite_assets.h"
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/testing/rule_data.h"
+#include "game/world/frame_services.h"
 #include "game/world/message_window.h"
 
 namespace {
@@ -43,7 +54,8 @@ constexpr int32_t kStarterType = 40;
 constexpr uint32_t kStarterInit = 0x800FFF00, kStarterUpdate = 0x800FFF10, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kAction = 77;
-constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 150, kHoldFrames = 10, kMessagesAt = 180;
+constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 150, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
+constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
 
 // What ran, in order: each behaviour body's frame and the main loop's logic after the hand-off.
 struct Step {
@@ -58,6 +70,80 @@ bool g_ok = true;
 int16_t g_coroutine_priority = -1;
 int16_t g_coroutine_action = -1;
 bool g_holding = false;
+bool g_worker_logged = false;
+int g_draw_frames = 0, g_draw_misses = 0;
+bool g_left = false;
+int g_left_at = -1;
+
+uint32_t slot_of(uint8_t* rdram, GuestAddr descriptor) { return View<BehaviourThread>(rdram, descriptor)[BehaviourThread::slot]; }
+
+// The worker's frame word changes once it has stepped in this frame; the process pass sets it
+// back, so its step is told apart from the last frame's.
+void note_worker(uint8_t* rdram, bool stepping = false) {
+    if (g_worker_logged || (!stepping && WorkerLastFrame(rdram) == kNoWorkerFrame)) return;
+    g_log.push_back({"worker", slot_of(rdram, WorkerThread)});
+    g_worker_logged = true;
+}
+
+// Inside the worker's step of the character: its record, and for ten frames GameStateFlags
+// bit 1, held from here until the process pass, so the worker's pass-on hands straight back.
+void worker_step(uint8_t* rdram, recomp_context*) {
+    note_worker(rdram, true);
+    if (g_main_frames >= kHoldAt && g_main_frames < kHoldAt + kHoldFrames) {
+        GameStateFlags(rdram) |= int16_t{0x2};
+        g_holding = true;
+    }
+}
+
+// This frame's draw lists once the per-frame logic has added the parts: every part of each
+// present actor, at the actor's position.
+bool in_draw_lists(uint8_t* rdram, GuestAddr object) {
+    for (int32_t i = 0; i < DrawListCount1(rdram); ++i) {
+        if (DrawList1(rdram, static_cast<uint32_t>(i))[DrawListEntry::object] == object) return true;
+    }
+    for (int32_t i = 0; i < DrawListCount2(rdram); ++i) {
+        if (DrawList2(rdram, static_cast<uint32_t>(i))[DrawListEntry::object] == object) return true;
+    }
+    return false;
+}
+void check_draw_lists(uint8_t* rdram) {
+    int drawn_actors = 0;
+    bool all = true;
+    for (uint32_t s = 0; s < kActorSlotCount; ++s) {
+        const View<BehaviourActor> a(rdram, BehaviourActorSlots(rdram, s));
+        if (a.addr() == 0 || !actor_flag_set(a, actor_flag::kShown)) continue;
+        const int32_t parts = a[BehaviourActor::motion_result];
+        if (parts <= 0) {
+            all = false;
+            continue;
+        }
+        for (int32_t k = 0; k < parts; ++k) {
+            const View<GfxObject> g(rdram, a[BehaviourActor::gfx_objects] + kGfxObjectBytes * static_cast<uint32_t>(k));
+            all = all && in_draw_lists(rdram, g.addr()) && g[GfxObject::pos(0)] == a[BehaviourActor::x] && g[GfxObject::pos(1)] == a[BehaviourActor::y];
+        }
+        if (s == 0 || s >= kFirstAreaActorSlot) ++drawn_actors;
+    }
+    ++g_draw_frames;
+    if (!all || drawn_actors != 3) {
+        if (g_draw_misses++ == 0) {
+            std::string line = "[behaviour] first draw-list miss:";
+            for (uint32_t s = 0; s < kActorSlotCount; ++s) {
+                const View<BehaviourActor> a(rdram, BehaviourActorSlots(rdram, s));
+                if (a.addr() == 0 || !actor_flag_set(a, actor_flag::kShown)) continue;
+                char t[160];
+                const GuestAddr g = in_console_ram(a[BehaviourActor::gfx_objects]) ? a[BehaviourActor::gfx_objects].get() : 0u;
+                std::snprintf(t, sizeof t, " [%u flags %08X parts %d at %.1f,%.1f first %s %.1f,%.1f]", s,
+                              static_cast<uint32_t>(a[BehaviourActor::flags].get()), a[BehaviourActor::motion_result].get(),
+                              a[BehaviourActor::x].get(), a[BehaviourActor::y].get(), g && in_draw_lists(rdram, g) ? "listed" : "unlisted",
+                              g ? load<float>(rdram, g + GfxObject::pos(0).offset) : 0.0f, g ? load<float>(rdram, g + GfxObject::pos(1).offset) : 0.0f);
+                line += t;
+            }
+            char c[80];
+            std::snprintf(c, sizeof c, " lists %d/%d", DrawListCount1(rdram).get(), DrawListCount2(rdram).get());
+            g_notes.push_back(line + c);
+        }
+    }
+}
 
 void check(bool ok, const std::string& what) {
     if (!ok) {
@@ -66,7 +152,6 @@ void check(bool ok, const std::string& what) {
     }
 }
 
-uint32_t slot_of(uint8_t* rdram, GuestAddr descriptor) { return View<BehaviourThread>(rdram, descriptor)[BehaviourThread::slot]; }
 
 // Runs on each behaviour thread once a frame (the character's body calls the rule engine and
 // the run-and-wait from here, as its real body does).
@@ -80,13 +165,14 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
         check(s[ThreadSlot::actor] == CharacterObject(rdram), "the coroutine behaves for the character");
         return;
     }
-    if (name == "worker" && g_main_frames >= kHoldAt && g_main_frames < kHoldAt + kHoldFrames) {
-        // Held from here until the main loop's logic: the worker's pass-on hands straight back.
-        GameStateFlags(rdram) |= int16_t{0x2};
-        g_holding = true;
-    }
     if (name != "character") return;
+    note_worker(rdram);
     const GuestAddr character = CharacterObject(rdram);
+    if (g_main_frames == kExitAt) {
+        // Parked at the exit region: the logic's exit test takes its target.
+        set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
+        g_notes.push_back("[behaviour] the character parked at the exit");
+    }
     if (g_main_frames == kActorsAt) {
         for (uint32_t s : {2u, 1u}) call(func_800490C0, rdram, ctx, {kActorEntry, BehaviourActorSlots(rdram, s).get()});
         g_notes.push_back("[behaviour] two actor threads started");
@@ -123,12 +209,23 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
 
 // The area's process, run by the main loop's process pass after the frame came back.
 void main_step(uint8_t* rdram) {
+    note_worker(rdram);
     if (g_holding) {
         GameStateFlags(rdram) &= static_cast<int16_t>(~0x2);
         g_holding = false;
     }
     if (!g_log.empty() || g_main_frames > 0) ++g_main_frames;
     g_log.push_back({"main", 0});
+    WorkerLastFrame(rdram) = kNoWorkerFrame;
+    g_worker_logged = false;
+    if (!g_left && CurrentAreaId.is(rdram, 1, 2)) {
+        g_left = true;
+        g_left_at = g_main_frames;
+    }
+}
+
+void props_frame(uint8_t* rdram, recomp_context*) {
+    if (g_main_frames >= 2 && g_main_frames < kExitAt && CurrentAreaId.is(rdram, 1, 1)) check_draw_lists(rdram);
 }
 
 void starter_init(uint8_t* rdram, recomp_context* ctx) {
@@ -191,6 +288,13 @@ void check_chain() {
     check(with_actor > 0 && second_actor > 0, "the second actor ran only after the first ended");
     check(with_coroutine > 0, "the coroutine had frames of its own");
     check(worker_only >= kHoldFrames - 1, "with GameStateFlags bit 1 only the worker runs");
+    std::snprintf(text, sizeof text, "[behaviour] %d frames' draw lists held every part of the character and the two area actors at their positions (%d did not)",
+                  g_draw_frames - g_draw_misses, g_draw_misses);
+    g_notes.push_back(text);
+    check(g_draw_frames >= kExitAt - 10 && g_draw_misses == 0, "each frame's draw list holds every present actor's parts at its position");
+    std::snprintf(text, sizeof text, "[behaviour] the exit entered area (1, 2) %d frames after the park", g_left_at - kExitAt);
+    g_notes.push_back(text);
+    check(g_left && g_left_at > kExitAt && g_left_at < kExitAt + 120, "the exit entered the next area through the area change");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -222,6 +326,76 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 
 uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
 
+void put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, static_cast<uint16_t>(v >> 16));
+    put16(b, static_cast<uint16_t>(v));
+}
+
+// The sprite asset area at the game's offsets: the character's start motion (two parts), the
+// two decorations' animations and the area actors' start animation (two parts), every one a
+// long animation of one 16 x 16 image whose frames carry a body box.
+constexpr uint32_t kSpriteRom = 0x0F27E0, kSpriteVirtual = 0x80400000;
+constexpr uint32_t kSpriteTables[9] = {0x80400000u, 0x80409B40u, 0x8040A9A0u, 0x80412A40u, 0x804412E0u,
+                                       0x8044AB00u, 0x8078D1C0u, 0x807991C0u, 0x8079A730u};
+uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpriteTables[table] - kSpriteVirtual) + offset; }
+
+void put_sprites(harness::RomBuilder& rom) {
+    std::vector<uint8_t> headers;
+    const std::pair<uint32_t, uint8_t> sprites[] = {
+        {sprite_id(1, 31), 2}, {sprite_id(34, 323), 1}, {sprite_id(40, 31), 2}, {sprite_id(72, 410), 1}};
+    for (const auto& [id, parts] : sprites) {
+        put32(headers, id);
+        put32(headers, 0);
+        headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, parts, 0});
+    }
+    headers.resize(0x9B40, 0xFF);
+    rom.put(sprite_rom(0, 0), headers);
+    std::vector<uint8_t> parts;
+    put16(parts, 0);
+    put16(parts, 0);
+    rom.put(sprite_rom(1, 0), parts);
+    std::vector<uint8_t> animation;
+    put32(animation, 0);
+    animation.resize(16, 0);
+    animation.insert(animation.end(), {4, 0, 0, 0});
+    rom.put(sprite_rom(2, 0), animation);
+    std::vector<uint8_t> frames;
+    for (int f = 0; f < 4; ++f) {
+        put16(frames, 5);
+        frames.insert(frames.end(), {0, 1, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // box set 1
+    }
+    rom.put(sprite_rom(3, 0), frames);
+    std::vector<uint8_t> entry;
+    put32(entry, 0x200u * 5);
+    entry.insert(entry.end(), {16, 16, 0, 0});
+    rom.put(sprite_rom(4, 8u * 5), entry);
+    std::vector<uint8_t> piece;
+    for (uint16_t v : {0, 0, 16, 16}) put16(piece, v);
+    piece.insert(piece.end(), 256, 85);
+    put16(piece, 0x8000);
+    put16(piece, 0);
+    std::vector<uint8_t> container = {'S', 'P', 'I', 'N'};
+    put32(container, static_cast<uint32_t>(piece.size()));
+    container.insert(container.end(), piece.begin(), piece.end());
+    rom.put(sprite_rom(5, 0x200u * 5), container);
+    // Every variant the actors load with has a palette.
+    std::vector<uint8_t> palette;
+    for (uint32_t i = 0; i < 256; ++i) put16(palette, static_cast<uint16_t>(i * 0x0101 | 1));
+    for (uint32_t p = 0; p < 80; ++p) rom.put(sprite_rom(6, 512 * p), palette);
+    // Box set 1: one body box.
+    std::vector<uint8_t> set;
+    put32(set, 0);
+    set.insert(set.end(), {1, 0, 0, 0});
+    rom.put(sprite_rom(7, 8), set);
+    std::vector<uint8_t> boxes;
+    for (int16_t v : {-10, -10, 10, 10}) put16(boxes, static_cast<uint16_t>(v));
+    rom.put(sprite_rom(8, 0), boxes);
+}
+
 }  // namespace
 
 HARNESS_SCENARIO(game_behaviour) {
@@ -240,12 +414,20 @@ HARNESS_SCENARIO(game_behaviour) {
         rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType)), kStarterInit);
         rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType) + 4), kStarterUpdate);
         game::testing::AreaWorld areas;
-        areas.image_set(1, 1, {});
+        // Area (1, 1): one exit region over the whole screen into area (1, 2), entry 0.
+        areas.image_set(1, 1, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 1, 2, 0}}}});
+        areas.image_set(1, 2, {});
         areas.window_sets();
         areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
+        areas.area(1, 2, game::testing::AreaWorld::stream({.images = {{1, 2}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
         for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
-        for (uint32_t set = 0; set < 256; ++set) rom.put(image_offset(SpriteSetSizes + set), {1});
+        for (uint32_t set = 0; set < 256; ++set) rom.put(image_offset(SpriteSetSizes + set), {static_cast<uint8_t>(set == 1 || set == 40 ? 2 : 1)});
+        put_sprites(rom);
+        // The area's two listed actors, then the end.
+        std::vector<uint8_t> listed;
+        for (int16_t v : {1, 1, -60, 20, 40, 0, 1, 1, 60, 30, 40, 1, 0, 0, 0, 0, 0, 0}) put16(listed, static_cast<uint16_t>(v));
+        rom.put(image_offset(AreaActorTable), listed);
         harness::put_game_start_data(rom, true);
         game::testing::RuleData rules;
         rules.messages0 = {{"A0"}, {"B00"}};
@@ -260,6 +442,8 @@ HARNESS_SCENARIO(game_behaviour) {
         game::standins::answers().actor_frames = 20;
         game::standins::answers().coroutine_frames = 5;
         game::standins::answers().behaviour_frame = behaviour_frame;
+        game::standins::answers().worker_step = worker_step;
+        game::standins::answers().props_frame = props_frame;
     };
     s.timeout_seconds = 300;
     return s;

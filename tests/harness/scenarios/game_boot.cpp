@@ -251,7 +251,12 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     harness::note(names);
                     char text[120];
                     int entries = 0;
-                    for (const auto& c : game::standins::calls()) entries += std::string_view(c.name) == "actor animation" && c.a2 == 410;
+                    bool in_run = false;
+                    for (const auto& c : game::standins::calls()) {
+                        const bool reaction = std::string_view(c.name) == "reaction motion";
+                        entries += reaction && !in_run;
+                        in_run = reaction;
+                    }
                     std::snprintf(text, sizeof(text), "[boot] frames %d, flips %u, area entries %d", g_updates.load(),
                                   FrameCounter(rdram).get(), entries);
                     harness::note(text);

@@ -28,6 +28,7 @@
 #include "game/testing/game_image.h"
 #include "game/testing/hud_data.h"
 #include "game/testing/rule_data.h"
+#include "game/loops/game_state.h"
 #include "game/loops/main_loop.h"
 #include "game/loops/sysmain.h"
 #include "game/system/thread.h"
@@ -209,6 +210,51 @@ inline ScreenRect camera_scissor(uint8_t* rdram, uint32_t camera) {
     };
     const float vx = ViewOffset.x(rdram), vy = ViewOffset.y(rdram);
     return {edge(0, vx, ShownFrame::kWidth), edge(1, -vy, ShownFrame::kHeight), edge(2, vx, ShownFrame::kWidth), edge(3, -vy, ShownFrame::kHeight)};
+}
+
+// Holding the game's loop on a frame to read it back. The loop builds no frame while an area
+// entry is pending, so a frame named from a process update (whose buffer is then the one shown)
+// stays in its buffer until the loop is let go; it is read once every task has ended.
+inline bool loop_tasks_done(uint8_t* rdram) {
+    using namespace game;
+    const View<ThreadSlot> s = ThreadSlots(rdram, MainThreadSlotId(rdram));
+    for (uint32_t k = 0; k < 2; ++k) {
+        if ((s.at(ThreadSlot::tasks, k)[SchedulerTask::state] & (kStateRspOutstanding | kStateRdpOutstanding)) != 0) return false;
+    }
+    return true;
+}
+inline void hold_loop_frames(uint8_t* rdram) {
+    using namespace game;
+    GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) | game_flag::kAreaEntryPending);
+}
+inline void release_loop_frames(uint8_t* rdram) {
+    using namespace game;
+    GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) & ~game_flag::kAreaEntryPending);
+}
+
+// A frame is read back only when it surely reached the renderer: the loop refuses a frame whose
+// task slot is still busy, and still flips, so the buffer it names then holds an older picture.
+// A frame built while no task is in flight is drawn; when tasks are in flight `drain` holds the
+// loop until they end. Called from a process update (not while a frame is held, `busy`); true
+// when the frame drawn last (whose buffer is the one shown) is such a frame, its state still in
+// place.
+struct DrawnFrame {
+    bool marked = false;
+    uint32_t mark = 0;
+};
+inline bool last_frame_drawn(uint8_t* rdram, DrawnFrame& d, bool busy, const std::function<void()>& drain) {
+    using namespace game;
+    const uint32_t now = FrameCounter(rdram);
+    if (d.marked && now == d.mark + 1) return true;
+    d.marked = false;
+    if (busy) return false;
+    if (loop_tasks_done(rdram)) {
+        d.marked = true;
+        d.mark = now;
+    } else {
+        drain();
+    }
+    return false;
 }
 
 // The video interface as the game's boot leaves it once its first frames are drawn: the mode

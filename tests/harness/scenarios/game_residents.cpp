@@ -104,45 +104,22 @@ std::atomic<bool> g_fade_cleared{false};
 void hold_frame(uint8_t* rdram, Sample kind) {
     g_held.buffer = ShownFrameBuffer(rdram);
     g_held.frame = FrameCounter(rdram);
-    GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) | game_flag::kAreaEntryPending);
+    harness::hold_loop_frames(rdram);
     g_held.kind.store(kind);
     char text[96];
     std::snprintf(text, sizeof text, "[residents] holding the frames after frame %u", g_held.frame);
     harness::note(text);
 }
 void release_frames(uint8_t* rdram) {
-    GameStateFlags(rdram) = static_cast<int16_t>(GameStateFlags(rdram) & ~game_flag::kAreaEntryPending);
+    harness::release_loop_frames(rdram);
     g_held.kind.store(Sample::kNone);
 }
-bool frames_done(uint8_t* rdram) {
-    const View<ThreadSlot> s = ThreadSlots(rdram, MainThreadSlotId(rdram));
-    for (uint32_t k = 0; k < 2; ++k) {
-        if ((s.at(ThreadSlot::tasks, k)[SchedulerTask::state] & (kStateRspOutstanding | kStateRdpOutstanding)) != 0) return false;
-    }
-    return true;
-}
+bool frames_done(uint8_t* rdram) { return harness::loop_tasks_done(rdram); }
 
-// A frame is read back only when it surely reached the renderer: the loop refuses a frame whose
-// task slot is still busy, and still flips, so the buffer it names then holds an older picture.
-// A frame built while no task is in flight is drawn; when tasks are in flight the loop is held
-// until they end. Called from an area's update; true when the frame drawn last (whose buffer is
-// the one shown) is such a frame, its terms still in place.
-struct DrawnFrame {
-    bool marked = false;
-    uint32_t mark = 0;
-};
+// Called from an area's update: true when the frame drawn last surely reached the renderer.
+using harness::DrawnFrame;
 bool last_frame_drawn(uint8_t* rdram, DrawnFrame& d) {
-    const uint32_t now = FrameCounter(rdram);
-    if (d.marked && now == d.mark + 1) return true;
-    d.marked = false;
-    if (g_held.kind.load() != Sample::kNone) return false;
-    if (frames_done(rdram)) {
-        d.marked = true;
-        d.mark = now;
-    } else {
-        hold_frame(rdram, Sample::kDrain);
-    }
-    return false;
+    return harness::last_frame_drawn(rdram, d, g_held.kind.load() != Sample::kNone, [rdram] { hold_frame(rdram, Sample::kDrain); });
 }
 
 void start_checker(uint8_t* rdram, recomp_context* ctx) {

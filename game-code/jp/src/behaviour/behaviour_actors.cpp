@@ -2,6 +2,7 @@
 
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/motions.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/graphics/layers.h"
 #include "game/kit/call.h"

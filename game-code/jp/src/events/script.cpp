@@ -232,7 +232,7 @@ void func_800B81B4(uint8_t* rdram, recomp_context* ctx) {
         const int32_t id = a[EventActor::id];
         if (a[EventActor::body] != 0u && owns_its_figure(id)) {
             const View<EventActorBody> body(rdram, a[EventActor::body]);
-            call(func_800B1C10, rdram, ctx, {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites), uint32_t{body[EventActorBody::sprite_count].get()}});
+            call(func_800B1C10, rdram, ctx, {body.addr_of(EventActorBody::parts), body.addr_of(EventActorBody::sprites), uint32_t{body[EventActorBody::part_count].get()}});
             if (id == kMasterActorId && (body[EventActorBody::flags] & body_flag::kText) != 0) call(func_800B82D8, rdram, ctx, {actor});
         }
         call(func_8000D74C, rdram, ctx, {actor});

@@ -4,6 +4,7 @@
 
 #include "game/audio/interface.h"
 #include "game/events/actor_slots.h"
+#include "game/events/event_actors.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
 #include "game/rules/event_flags.h"

@@ -50,7 +50,7 @@ bool figure_centre(uint8_t* rdram, recomp_context* ctx, uint16_t id, uint16_t ba
         return true;
     }
     float low = 112.0f, high = -112.0f;
-    for (uint32_t i = 0; i < b[EventActorBody::drawn_parts]; ++i) {
+    for (int32_t i = 0; i < b[EventActorBody::drawn_parts]; ++i) {
         const GuestAddr part = first + kPartStride * i;
         const float py = load<float>(rdram, part + kPartY.offset);
         const float top = py + static_cast<float>(load<int32_t>(rdram, part + kPartTop.offset));

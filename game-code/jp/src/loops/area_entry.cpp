@@ -26,6 +26,7 @@
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
 #include "recomp/guest_memory.h"
+#include "game/world/character.h"
 #include "game/world/hud.h"
 #include "game/world/world_objects.h"
 
@@ -55,9 +56,6 @@ constexpr uint32_t kWindowFlags = 0x4000004C;
 constexpr int32_t kWindowOrderKey = 180;
 constexpr float kWindowDepthOffset = -10.0f;
 constexpr uint32_t kWindowCameraMask = 8;
-
-constexpr Global<int16_t> CharacterStartWord{0x801806C0};
-constexpr Global<float> CharacterStartFloat{0x80180EF0};
 
 // Guest locals: the received message, the stream cursor word, a window record and the first
 // words of a set's layer data.
@@ -420,8 +418,8 @@ int32_t Entry::run() {
     fn(func_80015FB4, {kTextSpriteResident});
     fn(func_80015E94, {kTextSpriteResident});
     if (AreaViewMode(rdram_) == 0 && static_cast<uint16_t>(AreaWindowStyle(rdram_)) <= 1) fn(func_80004654, {kWindowProcessType});
-    CharacterStartWord(rdram_) = 0;
-    CharacterStartFloat(rdram_) = 0.0f;
+    CharacterLastAction(rdram_) = 0;
+    CharacterIdleTime(rdram_) = 0.0f;
     BehaviourSyncFlag(rdram_) = 1u;
     fn(func_8005E19C);
     fn(func_8005D800);

@@ -1,4 +1,6 @@
 #include "game/loops/event_scene.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 
 #include "game/loops/area_views.h"
 #include "game/audio/interface.h"
@@ -15,7 +17,9 @@
 #include "game/loops/process.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
+#include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/system/sysmem.h"
 #include "game/world/frame_services.h"

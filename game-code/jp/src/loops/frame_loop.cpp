@@ -14,6 +14,7 @@
 #include "game/system/scheduler_clients.h"
 #include "game/residents/registry.h"
 #include "game/standins.h"
+#include "game/world/carried_object.h"
 #include "game/system/thread.h"
 #include "recomp/guest_memory.h"
 

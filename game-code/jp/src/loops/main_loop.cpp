@@ -1,4 +1,6 @@
 #include "game/loops/main_loop.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 
 #include "game/loops/area_entry.h"
 #include "game/loops/area_views.h"
@@ -27,7 +29,9 @@
 #include "game/audio/interface.h"
 #include "game/residents/fade_overlay.h"
 #include "game/residents/registry.h"
+#include "game/behaviour/behaviour_logic.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"
 #include "game/system/sysmem.h"
@@ -244,6 +248,7 @@ void on_retrace(uint8_t* rdram, recomp_context* ctx, LoopThread& t, LoopState& s
     call(func_800305A4, rdram, ctx);
     call(func_8002A39C, rdram, ctx);
     call(func_80082958, rdram, ctx);
+    standins::after_props_frame(rdram, ctx);
     draw_object_list(rdram, ctx);
 
     if (pause_requested(rdram)) {

@@ -1,4 +1,6 @@
 #include "game/loops/map_navigation.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
 
 #include <cmath>
 
@@ -24,6 +26,7 @@
 #include "game/residents/registry.h"
 #include "game/residents/screen_capture.h"
 #include "game/standins.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/debug_overlays.h"
 #include "game/loops/status_screen.h"
 #include "game/loops/sysmain.h"

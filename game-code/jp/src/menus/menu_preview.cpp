@@ -9,6 +9,7 @@
 #include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
 #include "game/standins.h"
+#include "game/world/carried_object.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mtxutil.h"

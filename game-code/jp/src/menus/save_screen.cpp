@@ -105,8 +105,19 @@ void request_mode(uint8_t* rdram, recomp_context* ctx, const Context& c) {
     const View<SaveStateInfo> i = info(rdram, c[SaveScreenContext::requested]);
     c[SaveScreenContext::requested_mode] = i[SaveStateInfo::mode].get();
     c[SaveScreenContext::requested_sub_mode] = i[SaveStateInfo::sub_mode].get();
-    call(func_8008B494, rdram, ctx, {int32_t{i[SaveStateInfo::mode].get()}, int32_t{i[SaveStateInfo::sub_mode].get()}});
+    const int32_t sent = call(func_8008B494, rdram, ctx, {int32_t{i[SaveStateInfo::mode].get()}, int32_t{i[SaveStateInfo::sub_mode].get()}});
     c[SaveScreenContext::flags] |= sf::kChangeRequested;
+    // A lost mode change would leave the screen waiting for it for ever.
+    if (sent != 0) c[SaveScreenContext::op_flags] |= save_op::kModeChangeRepost;
+}
+
+// Sends a refused mode change again; the flag goes once the main thread's queue takes it.
+void repost_mode_change(uint8_t* rdram, recomp_context* ctx, const Context& c) {
+    if ((c[SaveScreenContext::op_flags] & save_op::kModeChangeRepost) == 0) return;
+    const uint32_t slot = load<uint8_t>(rdram, MainThreadControl);
+    if (call(Thread_SendMesgNoBlock, rdram, ctx, {slot, ModeChangeMessage, 0u}) == 0) {
+        c[SaveScreenContext::op_flags] &= static_cast<uint16_t>(~save_op::kModeChangeRepost);
+    }
 }
 
 void free_text_list(uint8_t* rdram, recomp_context* ctx, GuestAddr list, uint32_t bound) {
@@ -239,6 +250,7 @@ void func_80083700(uint8_t* rdram, recomp_context* ctx) {
         return;
     }
     const Context c(rdram, addr);
+    repost_mode_change(rdram, ctx, c);
     if ((c[SaveScreenContext::flags] & sf::kFading) != 0 && call(func_80088F50, rdram, ctx, {addr}) != 0) {
         c[SaveScreenContext::flags] &= static_cast<uint16_t>(~sf::kFading);
     }
@@ -330,7 +342,8 @@ void func_80088F50(uint8_t* rdram, recomp_context* ctx) {
 void func_8008B494(uint8_t* rdram, recomp_context* ctx) {
     MenuScreenMode.set(rdram, static_cast<int16_t>(a0(ctx)), static_cast<int16_t>(a1(ctx)));
     const uint32_t slot = load<uint8_t>(rdram, MainThreadControl);
-    call(Thread_SendMesgNoBlock, rdram, ctx, {slot, ModeChangeMessage, 0u});
+    // 0 when the main thread's queue took the message, -1 when it was full.
+    set_v0(ctx, call(Thread_SendMesgNoBlock, rdram, ctx, {slot, ModeChangeMessage, 0u}));
 }
 
 void func_80083E28(uint8_t* rdram, recomp_context* ctx) {

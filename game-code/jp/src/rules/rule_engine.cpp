@@ -13,6 +13,7 @@
 #include "game/loops/status_screen.h"
 #include "game/rules/event_flags.h"
 #include "game/rules/rule_records.h"
+#include "game/behaviour/area_routines.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"

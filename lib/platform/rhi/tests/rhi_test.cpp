@@ -4,6 +4,7 @@
 
 #include "rhi/rhi.h"
 #include "rhi_testing/validated_device.h"
+#include "rhi/vulkan_native.h"
 #include "vulkan/vulkan_backend.h"
 
 #include <cstring>
@@ -165,6 +166,99 @@ TEST_F(RhiTest, ClearThroughFramebufferAndReadTexture) {
             EXPECT_EQ(p[3], 255);
         }
     }
+}
+
+// Code with Vulkan commands of its own ends the layer's rendering and draws in a classic render
+// pass on the layer's target: what the layer cleared is loaded, the pass's clear lands beside it,
+// and the layer's tracked layout still holds for the barrier after.
+TEST_F(RhiTest, NativeRenderPassLoadsWhatTheLayerDrewAndKeepsItsLayout) {
+    namespace native = rhi::vulkan_native;
+    auto target = device->createTexture(rhi::RenderTextureDesc::ColorTarget(8, 4, rhi::RenderFormat::B8G8R8A8_UNORM));
+    auto readback = device->createBuffer(rhi::RenderBufferDesc::ReadbackBuffer(8 * 4 * 4));
+    ASSERT_TRUE(target && readback);
+    rhi::RenderFramebufferDesc fbDesc;
+    fbDesc.colorAttachments = {target.get()};
+    auto framebuffer = device->createFramebuffer(fbDesc);
+
+    native::DeviceHandles handles;
+    ASSERT_TRUE(native::deviceHandles(device.get(), &handles));
+    EXPECT_NE(handles.instance, VK_NULL_HANDLE);
+    EXPECT_NE(handles.getInstanceProcAddr, nullptr);
+    EXPECT_NE(handles.physicalDevice, VK_NULL_HANDLE);
+    EXPECT_NE(handles.queue, VK_NULL_HANDLE);
+    EXPECT_EQ(native::textureFormat(target.get()), VK_FORMAT_B8G8R8A8_UNORM);
+    EXPECT_NE(native::textureView(target.get()), VK_NULL_HANDLE);
+    auto other = device->createTexture(rhi::RenderTextureDesc::ColorTarget(8, 4, rhi::RenderFormat::B8G8R8A8_UNORM));
+    EXPECT_NE(native::textureSerial(target.get()), 0u);
+    EXPECT_NE(native::textureSerial(other.get()), native::textureSerial(target.get()));
+    EXPECT_EQ(native::textureSerial(nullptr), 0u);
+    EXPECT_FALSE(native::deviceHandles(nullptr, &handles));
+    EXPECT_EQ(native::textureView(nullptr), VK_NULL_HANDLE);
+
+    VkRenderPass pass = native::createRenderPass(device.get(), native::textureFormat(target.get()));
+    ASSERT_NE(pass, VK_NULL_HANDLE);
+    EXPECT_EQ(native::createRenderPass(device.get(), VK_FORMAT_UNDEFINED), VK_NULL_HANDLE);
+    VkFramebuffer nativeFramebuffer = native::createFramebuffer(device.get(), pass, target.get());
+    ASSERT_NE(nativeFramebuffer, VK_NULL_HANDLE);
+    VkDescriptorPool pool = native::createDescriptorPool(device.get(), 4);
+    ASSERT_NE(pool, VK_NULL_HANDLE);
+    EXPECT_EQ(native::createDescriptorPool(device.get(), 0), VK_NULL_HANDLE);
+
+    // A set of the pool can be allocated and freed one by one.
+    VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1, VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    VkDescriptorSetLayoutCreateInfo layoutInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    layoutInfo.bindingCount = 1;
+    layoutInfo.pBindings = &binding;
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    ASSERT_EQ(vkCreateDescriptorSetLayout(handles.device, &layoutInfo, nullptr, &setLayout), VK_SUCCESS);
+    VkDescriptorSetAllocateInfo allocInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    allocInfo.descriptorPool = pool;
+    allocInfo.descriptorSetCount = 1;
+    allocInfo.pSetLayouts = &setLayout;
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    EXPECT_EQ(vkAllocateDescriptorSets(handles.device, &allocInfo, &set), VK_SUCCESS);
+    EXPECT_EQ(vkFreeDescriptorSets(handles.device, pool, 1, &set), VK_SUCCESS);
+
+    list->begin();
+    list->barriers(rhi::RenderBarrierStage::GRAPHICS, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COLOR_WRITE});
+    list->setFramebuffer(framebuffer.get());
+    EXPECT_EQ(native::framebufferColor(list.get(), 0), target.get());
+    EXPECT_EQ(native::framebufferColor(list.get(), 1), nullptr);
+    const float red[4] = {1, 0, 0, 1};
+    list->clearColor(0, red);
+    native::endRendering(list.get());
+    VkCommandBuffer cb = native::commandBuffer(list.get());
+    ASSERT_NE(cb, VK_NULL_HANDLE);
+    VkRenderPassBeginInfo begin{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+    begin.renderPass = pass;
+    begin.framebuffer = nativeFramebuffer;
+    begin.renderArea = {{0, 0}, {8, 4}};
+    vkCmdBeginRenderPass(cb, &begin, VK_SUBPASS_CONTENTS_INLINE);
+    VkClearAttachment clear{VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+    clear.clearValue.color = {{0.0f, 1.0f, 0.0f, 1.0f}};
+    VkClearRect rect{{{6, 0}, {2, 4}}, 0, 1};
+    vkCmdClearAttachments(cb, 1, &clear, 1, &rect);
+    vkCmdEndRenderPass(cb);
+    list->barriers(rhi::RenderBarrierStage::COPY, rhi::RenderTextureBarrier{target.get(), rhi::RenderTextureLayout::COPY_SOURCE});
+    rhi::RenderTextureCopyLocation loc;
+    loc.texture = target.get();
+    loc.buffer = readback.get();
+    list->copyTextureToBuffer(loc, rhi::RenderBox{0, 0, 0, 8, 4, 1});
+    list->barriers(rhi::RenderBarrierStage::HOST, rhi::RenderBufferBarrier::HostRead(readback.get()));
+    submitAndWait();
+    const auto *px = static_cast<const uint8_t *>(readback->map());
+    for (int y = 0; y < 4; y++) {
+        for (int x = 0; x < 8; x++) {
+            const uint8_t *p = px + (y * 8 + x) * 4; // B, G, R, A
+            EXPECT_EQ(p[2], x < 6 ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(p[1], x < 6 ? 0 : 255) << x << "," << y;
+        }
+    }
+    readback->unmap();
+    vkDestroyDescriptorSetLayout(handles.device, setLayout, nullptr);
+    vkDestroyDescriptorPool(handles.device, pool, nullptr);
+    vkDestroyFramebuffer(handles.device, nativeFramebuffer, nullptr);
+    vkDestroyRenderPass(handles.device, pass, nullptr);
 }
 
 TEST_F(RhiTest, TimestampsAndHardwareResolve) {

@@ -39,6 +39,9 @@ public:
         return false;
     }
 
+    // A waiter has stopped spinning and sleeps in the kernel (or is about to).
+    bool has_sleeping_waiter() const { return count_.load(std::memory_order_relaxed) < 0; }
+
     void wait() {
         if (spin_then_try()) return;
         if (count_.fetch_sub(1, std::memory_order_acquire) > 0) return;

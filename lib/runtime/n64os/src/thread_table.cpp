@@ -29,7 +29,7 @@ bool ThreadTable::signal(uint32_t handle, int32_t record) {
     std::lock_guard lock(mutex_);
     ThreadContext* context = find_locked(handle, record);
     if (context == nullptr) return false;
-    context->running.signal();
+    context->running.post();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lightweight_semaphore.h"
+#include "processor_permit.h"
 
 namespace n64os::detail {
 
@@ -19,7 +20,7 @@ struct ThreadContext {
     int32_t record = 0;   // guest address of the OSThread
     uint32_t handle = 0;  // what the record's context word holds while the thread lives
     std::thread host_thread;
-    LightweightSemaphore running{0};      // permission to run translated code
+    ProcessorPermit running;              // permission to run translated code
     LightweightSemaphore initialized{0};  // posted once by the new host thread
     std::atomic<bool> finished{false};    // the host thread function has returned
 };

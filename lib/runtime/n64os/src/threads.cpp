@@ -402,7 +402,7 @@ bool join_thread_cleaner_thread(std::chrono::milliseconds timeout) {
     for (ThreadContext* context : thread_table().all()) {
         // Wakes a thread waiting for the processor; it sees the exit flag and unwinds. The thread
         // holding the processor unwinds at its next OS call.
-        context->running.signal();
+        context->running.post();
         while (!context->finished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (context->finished.load(std::memory_order_acquire)) {

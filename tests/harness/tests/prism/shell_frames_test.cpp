@@ -52,3 +52,17 @@ TEST(ShellFrames, GameMenuBuyPageReadBack) {
     expect_clean_run("shell_game_menu", {"[menu] buy page read back", "[menu] buy page: 0 pixels differ",
                                          "[menu] the shop closed by steps 11-14", "[menu] checks done"});
 }
+
+// The character carries a world object to a new place: its patch in a frame after the drop is the
+// patch of a frame before the walk, moved with it, and the area shows where it lay.
+TEST(ShellFrames, GameCharacterCarriedObjectReadBack) {
+    expect_clean_run("shell_game_character", {"[character] the dropped object came to rest at x", "[character] frames read back",
+                                              "0 pixels differ; 0 at the old place", "[character] checks done"});
+}
+
+// F1 opens the developer interface over the scripted frame and F1 again closes it: the editor's
+// dark colours at chosen pixels, the rest of the picture untouched, and the first picture back.
+TEST(ShellFrames, InspectorOpensWithF1OverThePictureAndClosesAgain) {
+    expect_clean_run("shell_inspector", {"[inspector] picture before F1 read back", "[inspector] editor shown",
+                                         "[inspector] outside the editor unchanged", "[inspector] F1 again restored the picture"});
+}

@@ -44,8 +44,15 @@ struct BehaviourActor {
     static constexpr Field<float> motion_value{0x88};
     static constexpr Field<int32_t> counter{0x9C};
     static constexpr Field<float> rate{0xA0};
-    static constexpr Field<int16_t> tick{0xAC};
+    static constexpr Field<int16_t> tick{0xAC};  // the fight flags in area (3, 24)
     static constexpr Field<uint32_t> behaviour_code{0xB8};
+    // The same words as the motions, the glide and the area actors use them.
+    static constexpr Field<float> glide_velocity{0x24};
+    static constexpr Field<float> glide_target{0x6C};
+    static constexpr Field<uint32_t> glide_delay{0x88};
+    static constexpr Field<uint32_t> blink_counter{0x8C};
+    static constexpr Field<uint32_t> motion_once{0x98};  // one-shot bits of the current motion
+    static constexpr Field<int32_t> fight_state{0xA4};
 };
 static_assert(fits<BehaviourActor>(BehaviourActor::behaviour_code));
 
@@ -58,6 +65,26 @@ inline constexpr uint64_t kEntryOption = 1ull << 22;
 inline constexpr uint64_t kAreaTenSevenB = 1ull << 24;
 inline constexpr uint64_t kInUse = 1ull << 31;
 inline constexpr uint64_t kActing = 1ull << 32;  // the action coroutine runs; the follow-ups wait
+// What the frame's animation step, the motion starts and the per-frame logic keep.
+inline constexpr uint64_t kAnimationEnded = 0x2;
+inline constexpr uint64_t kStepped = 0x4;  // stepped or started in this frame
+inline constexpr uint64_t kPostureP1 = 0x20, kPostureP2 = 0x40;
+inline constexpr uint64_t kAnimationKind1 = 0x100, kAnimationKind2 = 0x200;
+inline constexpr uint64_t kHoldFrames = 0x400;  // a multi-part animation kept on its frames; the character's idle mark
+inline constexpr uint64_t kGlide = 0x800;
+inline constexpr uint64_t kClockHeld = 0x1000;
+inline constexpr uint64_t kWorldObjectTarget = 0x8000, kAtPlace = 0x10000;
+inline constexpr uint64_t kBump = 0x40000;  // the character: bump reaction pending; an area actor: falling or lying
+inline constexpr uint64_t kParkedAtExit = 0x200000;
+inline constexpr uint64_t kWallsOff = 0x400000;  // the character's wall tests skipped; an area actor: swinging
+inline constexpr uint64_t kPresent = 0x800000;
+inline constexpr uint64_t kBob = 0x1000000;
+inline constexpr uint64_t kStruck = 0x4000000;  // an area actor's stun; the character's contact lock
+inline constexpr uint64_t kBlink = 0x8000000;   // the character's blink; an area actor: has lain 120 frames
+inline constexpr uint64_t kShakeRolled = 0x10000000;
+inline constexpr uint64_t kClockHeldB = 0x40000000;
+inline constexpr uint64_t kClockHeldHigh = 0x8ull << 32;
+inline constexpr uint64_t kShown = kActive | kPresent;  // either marks a present actor
 }  // namespace actor_flag
 
 // A clear masks with a 32-bit constant widened with zeros, so it also clears bits 32-63.
@@ -66,6 +93,9 @@ inline void clear_actor_flags(const View<BehaviourActor>& a, uint32_t bits) {
     a[BehaviourActor::flags] = a[BehaviourActor::flags] & static_cast<uint64_t>(~bits);
 }
 inline bool actor_flag_set(const View<BehaviourActor>& a, uint64_t bit) { return (a[BehaviourActor::flags] & bit) != 0; }
+// Whether the actor has its arrays of graphics objects and sprite records (a sprite set of no
+// parts gives none).
+inline bool actor_has_parts(const View<BehaviourActor>& a) { return a[BehaviourActor::gfx_objects] != 0 && a[BehaviourActor::sprites] != 0; }
 
 inline constexpr uint32_t kActorSlotCount = 16;
 inline constexpr GlobalArray<uint32_t, kActorSlotCount> BehaviourActorSlots{0x80180E80};

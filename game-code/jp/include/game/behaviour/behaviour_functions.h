@@ -2,7 +2,15 @@
 #ifndef GAME_BEHAVIOUR_BEHAVIOUR_FUNCTIONS_H
 #define GAME_BEHAVIOUR_BEHAVIOUR_FUNCTIONS_H
 
+#include "game/behaviour/area_actors.h"
+#include "game/behaviour/area_geometry.h"
+#include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/behaviour_logic.h"
+#include "game/behaviour/behaviour_worker.h"
+#include "game/behaviour/destinations.h"
+#include "game/behaviour/drop_item.h"
+#include "game/behaviour/motions.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/rules/rule_engine.h"
 
@@ -42,7 +50,57 @@
     X(0x80061D20, func_80061D20) \
     X(0x80061E14, func_80061E14) \
     X(0x80061F08, func_80061F08) \
-    X(0x80062678, func_80062678)
+    X(0x80062678, func_80062678) \
+    X(0x8004DEA4, func_8004DEA4) \
+    X(0x8004ECA8, func_8004ECA8) \
+    X(0x8004D768, func_8004D768) \
+    X(0x8004DCE8, func_8004DCE8) \
+    X(0x8004EF90, func_8004EF90) \
+    X(0x8004F3E8, func_8004F3E8) \
+    X(0x80050A24, func_80050A24) \
+    X(0x800507AC, func_800507AC) \
+    X(0x8005092C, func_8005092C) \
+    X(0x8004F66C, func_8004F66C) \
+    X(0x8004FA58, func_8004FA58) \
+    X(0x8004FAA0, func_8004FAA0) \
+    X(0x8005274C, func_8005274C) \
+    X(0x800527B4, func_800527B4) \
+    X(0x80078628, func_80078628) \
+    X(0x800782A8, func_800782A8) \
+    X(0x80077FF0, func_80077FF0) \
+    X(0x800783EC, func_800783EC) \
+    X(0x800780C0, func_800780C0) \
+    X(0x80078A8C, func_80078A8C) \
+    X(0x800784E8, func_800784E8) \
+    X(0x8007959C, func_8007959C) \
+    X(0x800797F4, func_800797F4) \
+    X(0x80079404, func_80079404) \
+    X(0x8007915C, func_8007915C) \
+    X(0x80078168, func_80078168) \
+    X(0x80078494, func_80078494) \
+    X(0x8005D07C, func_8005D07C) \
+    X(0x8005C90C, func_8005C90C) \
+    X(0x80059BA0, func_80059BA0) \
+    X(0x8005A6BC, func_8005A6BC) \
+    X(0x8005A5F4, func_8005A5F4) \
+    X(0x8005A870, func_8005A870) \
+    X(0x80059E28, func_80059E28) \
+    X(0x8005A578, func_8005A578) \
+    X(0x8005A144, func_8005A144) \
+    X(0x8005A768, func_8005A768) \
+    X(0x8005A7C0, func_8005A7C0) \
+    X(0x80059ED0, func_80059ED0) \
+    X(0x8005A2CC, func_8005A2CC) \
+    X(0x8005A480, func_8005A480) \
+    X(0x8005A5E4, func_8005A5E4) \
+    X(0x80057714, func_80057714) \
+    X(0x80057538, func_80057538) \
+    X(0x80056C60, func_80056C60) \
+    X(0x80056D28, func_80056D28) \
+    X(0x80056DF4, func_80056DF4) \
+    X(0x80058824, func_80058824) \
+    X(0x80058B4C, func_80058B4C) \
+    X(0x80058E78, func_80058E78)
 // clang-format on
 
 #endif

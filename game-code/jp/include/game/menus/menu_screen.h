@@ -5,6 +5,7 @@
 #define GAME_MENU_SCREEN_H
 
 #include "game/kit/guest.h"
+#include "game/world/carried_object.h"
 #include "game/world/message_window.h"
 #include "game/world/world_objects.h"
 #include "recomp.h"
@@ -148,10 +149,6 @@ inline constexpr Global<double> SellSizeTarget{0x800EF320};
 inline constexpr Global<double> MotionWrapLimit{0x800EF328}, MotionWrapStep{0x800EF330};
 inline constexpr GlobalArray<double, 6> IdleWraps{0x800EF338};  // limit, step for x, y, z
 inline constexpr Global<double> BuyEndHeight{0x800EF368}, SellEndOffset{0x800EF370};
-
-// ---- the world's words the shops read and write ------------------------------------------
-
-inline constexpr Global<int16_t> CarriedObjectKind{0x80181644};
 
 // The shop item entry e (0-39), or 0 for an entry outside the table: such an entry (a held
 // kind above 40, say) is not for sale and has no name or model.

@@ -149,8 +149,9 @@ inline constexpr uint16_t kInGame = 0x8000, kNoSlot = 0x0800, kSecondSet = 0x040
 namespace save_op {
 inline constexpr uint16_t kBlink = 0x0001, kReadBeforeWrite = 0x0002, kRestoreFailed = 0x0004, kFromTitleMenu = 0x0008;
 // The port's own bits: the running step's pak request was refused and is posted again next
-// frame; something the screen needs could not be allocated at start, so it ends at once.
-inline constexpr uint16_t kRepost = 0x0100, kStartFailed = 0x0200;
+// frame; something the screen needs could not be allocated at start, so it ends at once; the
+// mode change's message found the main thread's queue full and is sent again next frame.
+inline constexpr uint16_t kRepost = 0x0100, kStartFailed = 0x0200, kModeChangeRepost = 0x0400;
 }  // namespace save_op
 
 namespace save_outcome {

@@ -27,6 +27,7 @@
 #include "game/behaviour/character_state.h"
 #include "game/debug/debug_menu.h"
 #include "game/events/actor_slots.h"
+#include "game/events/event_actors.h"
 #include "game/events/event_data.h"
 #include "game/events/script.h"
 #include "game/events/temp_heap.h"
@@ -89,10 +90,12 @@
 #include "game/system/thread.h"
 #include "game/world/debug_overlays.h"
 #include "game/world/world_functions.h"
+#include "game/scenes/scene_functions.h"
 
 // clang-format off
 #define GAME_FUNCTION_LIST(X) \
     GAME_STANDIN_LIST(X) \
+    GAME_SCENE_FUNCTION_LIST(X) \
     GAME_BEHAVIOUR_FUNCTION_LIST(X) \
     GAME_RULES_FUNCTION_LIST(X) \
     GAME_MENU_FUNCTION_LIST(X) \
@@ -581,6 +584,61 @@
     X(0x8000D90C, func_8000D90C) \
     X(0x8000D934, func_8000D934) \
     X(0x8000DA44, func_8000DA44) \
+    X(0x8000DDE0, func_8000DDE0) \
+    X(0x8000DE84, func_8000DE84) \
+    X(0x8000E524, func_8000E524) \
+    X(0x8000E678, func_8000E678) \
+    X(0x8000F53C, func_8000F53C) \
+    X(0x8000F598, func_8000F598) \
+    X(0x80015BD0, func_80015BD0) \
+    X(0x8000E3D4, func_8000E3D4) \
+    X(0x8000E9F8, func_8000E9F8) \
+    X(0x8000F4B0, func_8000F4B0) \
+    X(0x8000E7E4, func_8000E7E4) \
+    X(0x8000FCD8, func_8000FCD8) \
+    X(0x8000FE48, func_8000FE48) \
+    X(0x80010150, func_80010150) \
+    X(0x80010460, func_80010460) \
+    X(0x80010734, func_80010734) \
+    X(0x800108B8, func_800108B8) \
+    X(0x80011040, func_80011040) \
+    X(0x8000F624, func_8000F624) \
+    X(0x8000F9D0, func_8000F9D0) \
+    X(0x80010AC8, func_80010AC8) \
+    X(0x80014F38, func_80014F38) \
+    X(0x80014BD4, func_80014BD4) \
+    X(0x800111E8, func_800111E8) \
+    X(0x8001173C, func_8001173C) \
+    X(0x80011A0C, func_80011A0C) \
+    X(0x800131F4, func_800131F4) \
+    X(0x80011B88, func_80011B88) \
+    X(0x80012164, func_80012164) \
+    X(0x800123AC, func_800123AC) \
+    X(0x80011F7C, func_80011F7C) \
+    X(0x80012068, func_80012068) \
+    X(0x800124B8, func_800124B8) \
+    X(0x80012634, func_80012634) \
+    X(0x8001292C, func_8001292C) \
+    X(0x80013474, func_80013474) \
+    X(0x80012798, func_80012798) \
+    X(0x800129FC, func_800129FC) \
+    X(0x80012E7C, func_80012E7C) \
+    X(0x80013398, func_80013398) \
+    X(0x80013624, func_80013624) \
+    X(0x800139B8, func_800139B8) \
+    X(0x80013AFC, func_80013AFC) \
+    X(0x80013F04, func_80013F04) \
+    X(0x800140D8, func_800140D8) \
+    X(0x80014228, func_80014228) \
+    X(0x80015C30, func_80015C30) \
+    X(0x800145D4, func_800145D4) \
+    X(0x80015D74, func_80015D74) \
+    X(0x80014A80, func_80014A80) \
+    X(0x80013C90, func_80013C90) \
+    X(0x80013FEC, func_80013FEC) \
+    X(0x80014C70, func_80014C70) \
+    X(0x80015B6C, func_80015B6C) \
+    X(0x80014B5C, func_80014B5C) \
     X(0x800B55B0, func_800B55B0) \
     X(0x800B56F0, func_800B56F0) \
     X(0x800B5730, func_800B5730) \

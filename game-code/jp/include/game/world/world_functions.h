@@ -2,10 +2,16 @@
 #ifndef GAME_WORLD_WORLD_FUNCTIONS_H
 #define GAME_WORLD_WORLD_FUNCTIONS_H
 
+#include "game/world/carried_object.h"
+#include "game/world/character.h"
+#include "game/world/character_label.h"
+#include "game/world/character_moves.h"
+#include "game/world/character_update.h"
 #include "game/world/frame_services.h"
 #include "game/world/hud.h"
 #include "game/world/message_window.h"
 #include "game/world/world_objects.h"
+#include "game/world/world_object_frame.h"
 #include "game/world/world_save_image.h"
 
 // clang-format off
@@ -65,7 +71,27 @@
     X(0x8002D798, func_8002D798) \
     X(0x8002D598, func_8002D598) \
     X(0x80030438, func_80030438) \
-    X(0x8002EAF0, func_8002EAF0)
+    X(0x8002EAF0, func_8002EAF0) \
+    X(0x8002A39C, func_8002A39C) \
+    X(0x8002BE00, func_8002BE00) \
+    X(0x8002C004, func_8002C004) \
+    X(0x8002C0FC, func_8002C0FC) \
+    X(0x8002C2F8, func_8002C2F8) \
+    X(0x8002D200, func_8002D200) \
+    X(0x8002C270, func_8002C270) \
+    X(0x80022150, func_80022150) \
+    X(0x80023ED4, func_80023ED4) \
+    X(0x80023634, func_80023634) \
+    X(0x80022690, func_80022690) \
+    X(0x800234D8, func_800234D8) \
+    X(0x80022E48, func_80022E48) \
+    X(0x80023C60, func_80023C60) \
+    X(0x800228A8, func_800228A8) \
+    X(0x80023E50, func_80023E50) \
+    X(0x80023CA0, func_80023CA0) \
+    X(0x800226F4, func_800226F4) \
+    X(0x80022EE4, func_80022EE4) \
+    X(0x80022918, func_80022918)
 // clang-format on
 
 #endif

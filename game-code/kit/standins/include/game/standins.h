@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +17,7 @@
 
 extern "C" {
 // Character behaviour.
-void func_8004DEA4(uint8_t* rdram, recomp_context* ctx);  // per-frame behaviour logic
 void func_80059D48(uint8_t* rdram, recomp_context* ctx);  // exit hand-over reset
-void func_8004D768(uint8_t* rdram, recomp_context* ctx);  // the worker thread's body
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
 void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
 void func_8005A9A0(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 24)
@@ -26,23 +25,21 @@ void func_8005ADB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, ar
 void func_80057E00(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 1)
 void func_80057AB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 1)
 void func_8004BB74(uint8_t* rdram, recomp_context* ctx);  // the action coroutine
-void func_8004EF90(uint8_t* rdram, recomp_context* ctx);  // start a character motion
-void func_8004F3E8(uint8_t* rdram, recomp_context* ctx);  // start an actor's animation
-void func_8005A144(uint8_t* rdram, recomp_context* ctx);  // the special reaction key
 void func_80056E88(uint8_t* rdram, recomp_context* ctx);  // the motion of a reaction
-// Event actors.
-void func_8000DDE0(uint8_t* rdram, recomp_context* ctx);  // event actor init (type 17)
-void func_8000DE84(uint8_t* rdram, recomp_context* ctx);  // event actor update
-void func_80015B6C(uint8_t* rdram, recomp_context* ctx);  // event actor fade reset
-// Character and world.
-void func_8002A39C(uint8_t* rdram, recomp_context* ctx);  // world objects frame
-void func_8002C2F8(uint8_t* rdram, recomp_context* ctx);  // carried object frame
-void func_8002D200(uint8_t* rdram, recomp_context* ctx);  // draw the carried-object model
+void func_80052508(uint8_t* rdram, recomp_context* ctx);  // change the vital values, their state
+void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
+void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact test
+void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
+void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
+void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
+void func_80055FB8(uint8_t* rdram, recomp_context* ctx);  // request a character action
+void func_8005618C(uint8_t* rdram, recomp_context* ctx);  // whether the long idle is refused
 // Scenes.
-void func_80034310(uint8_t* rdram, recomp_context* ctx);  // scene routine
-void func_80082958(uint8_t* rdram, recomp_context* ctx);  // props frame
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
+void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
+void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // a prop's bobbing step
+void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop
 }
 
 namespace game::standins {
@@ -78,13 +75,29 @@ struct Answers {
     // takes before it posts its end.
     int actor_frames = 0;
     int coroutine_frames = 1;
-    // Run by every behaviour body once a frame, before it waits: who ("worker", "character",
+    // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
     // "actor", "coroutine") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
+    // Run by the interaction-sprite stand-in, which the worker calls in its step of the
+    // character's animation: a hook inside the worker's frame.
+    std::function<void(uint8_t*, recomp_context*)> worker_step;
+    // Run by the main loop right after the props' frame (after the per-frame behaviour logic and
+    // the world objects' frame), before the frame's draw lists are rendered.
+    std::function<void(uint8_t*, recomp_context*)> props_frame;
+    // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
+    // parts it leaves drawn.
+    uint32_t behaving_actor = 0;
+    bool behaving_idle = false;
+    int16_t behaving_drawn_parts = 0;
 };
 inline Answers& answers() {
     static Answers a;
     return a;
+}
+// The main loop's hook after the props' frame (answers().props_frame), for the scenarios that
+// read the frame's draw lists there.
+inline void after_props_frame(uint8_t* rdram, recomp_context* ctx) {
+    if (answers().props_frame) answers().props_frame(rdram, ctx);
 }
 // Clears the logs and the answers; recording stays as it was set.
 inline void reset() {
@@ -96,36 +109,32 @@ inline void reset() {
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
     /* Character behaviour */ \
-    X(0x8004DEA4, func_8004DEA4) \
     X(0x80059D48, func_80059D48) \
-    /* "Behaving actors in the frame: ..." */ \
-    X(0x8004D768, func_8004D768) \
-    X(0x8004EF90, func_8004EF90) \
-    X(0x8004F3E8, func_8004F3E8) \
-    X(0x8005A144, func_8005A144) \
     /* "Actions and behaviour bodies: ..." */ \
     X(0x8004A0B4, func_8004A0B4) \
     X(0x8004B770, func_8004B770) \
     X(0x8005A9A0, func_8005A9A0) \
     X(0x8005ADB8, func_8005ADB8) \
     X(0x8004BB74, func_8004BB74) \
+    X(0x80056848, func_80056848) \
+    X(0x8005C304, func_8005C304) \
+    X(0x8005CDBC, func_8005CDBC) \
+    X(0x80049A00, func_80049A00) \
+    X(0x8004A054, func_8004A054) \
     /* "The character's condition and choices: ..." */ \
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
     X(0x80056E88, func_80056E88) \
-    /* Event actors */ \
-    X(0x8000DDE0, func_8000DDE0) \
-    X(0x8000DE84, func_8000DE84) \
-    X(0x80015B6C, func_80015B6C) \
-    /* Character and world */ \
-    X(0x8002A39C, func_8002A39C) \
-    X(0x8002C2F8, func_8002C2F8) \
-    X(0x8002D200, func_8002D200) \
+    X(0x80052508, func_80052508) \
+    X(0x80055FB8, func_80055FB8) \
+    X(0x8005618C, func_8005618C) \
     /* Scenes */ \
-    X(0x80034310, func_80034310) \
-    X(0x80082958, func_80082958) \
     X(0x800821A0, func_800821A0) \
-    X(0x80043DC0, func_80043DC0)
+    X(0x80043DC0, func_80043DC0) \
+    /* "Scene set pieces: ..." */ \
+    X(0x8008308C, func_8008308C) \
+    X(0x80082C04, func_80082C04) \
+    X(0x80082DD4, func_80082DD4)
 // clang-format on
 
 #endif

@@ -77,6 +77,9 @@ class VulkanTexture : public RenderTexture {
     VkImageView defaultView = VK_NULL_HANDLE;
     MemoryAllocation allocation;
     bool ownsImage = true;
+    // Unique for the run, so an image made again at the same address is told apart.
+    const uint64_t serial = nextSerial++;
+    static inline std::atomic<uint64_t> nextSerial{1};
     // Layout after every barrier recorded so far (the order of recording is the order of submission).
     RenderTextureLayout layout = RenderTextureLayout::UNKNOWN;
 };
@@ -202,9 +205,12 @@ class VulkanCommandList : public RenderCommandList {
     // The buffer barriers the last barriers() call recorded.
     const std::vector<VkBufferMemoryBarrier2> &recordedBufferBarriers() const { return bufferBarriers; }
 
+    // Public for recording a classic render pass after the list's own rendering.
+    void endRenderingIfActive();
+    const VulkanFramebuffer *boundFramebuffer() const { return framebuffer; }
+
   private:
     void beginRenderingIfNeeded();
-    void endRenderingIfActive();
     void pushConstants(const VulkanPipelineLayout *layout, uint32_t rangeIndex, const void *data, uint32_t offset, uint32_t size);
     void bindSet(VkPipelineBindPoint bindPoint, const VulkanPipelineLayout *layout, RenderDescriptorSet *set, uint32_t setIndex);
 

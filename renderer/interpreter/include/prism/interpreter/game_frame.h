@@ -12,7 +12,7 @@
 #include "prism/gpu/buffer_uploader.h"
 #include "prism/gpu/render_worker.h"
 #include "prism/interpreter/rigid_body.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/debugger_records.h"
 #include "prism/interpreter/workload.h"
 #include "prism/presets/preset_scene.h"
 

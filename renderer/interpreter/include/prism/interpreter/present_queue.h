@@ -12,7 +12,7 @@
 #include "prism/gpu/framebuffer_operation.h"
 #include "prism/gpu/vi.h"
 #include "prism/gpu/vi_renderer.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/inspector.h"
 #include "rhi/rhi.h"
 
 #include <array>

@@ -4,9 +4,11 @@
 // being assembled, frame-buffer tracking, and the full sync that closes a frame and hands its
 // workload on. Everything here runs on the thread that interprets display lists.
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,7 +27,11 @@
 #include "prism/interpreter/draw_call.h"
 #include "prism/interpreter/framebuffer_pair.h"
 #include "prism/interpreter/guest_memory.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/camera_controller.h"
+#include "prism/interpreter/debugger_inspector.h"
+#include "prism/presets/preset_draw_call_inspector.h"
+#include "prism/presets/preset_lights_inspector.h"
+#include "prism/presets/preset_material_inspector.h"
 #include "prism/presets/preset_draw_call.h"
 #include "prism/presets/preset_lights.h"
 #include "prism/presets/preset_material.h"
@@ -36,6 +42,8 @@
 #include "prism/interpreter/workload_queue.h"
 #include "prism/interpreter/texture_manager.h"
 #include "prism/interpreter/workload.h"
+
+struct SDL_Window;
 
 namespace Prism {
 
@@ -49,6 +57,7 @@ struct BufferUploader;
 struct RenderWorker;
 struct ShaderLibrary;
 struct TextureCache;
+struct SharedQueueResources;
 
 struct State {
     // What set-up hands in; the State never frees it.
@@ -105,6 +114,9 @@ struct State {
     uint64_t submissionCounter = 0;
     std::vector<uint64_t> evictedTextureHashes;
     DrawCall drawCall;
+    // Least and greatest finite texture coordinates of the call's triangles so far, which its
+    // tiles' bounds already take in.
+    float2 callTexcoordMin{__builtin_inff(), __builtin_inff()}, callTexcoordMax{-__builtin_inff(), -__builtin_inff()};
     DrawStatus drawStatus{AllDrawAttributes};
     int32_t spriteCallPairIndex = 0, spriteCallProjectionIndex = 0, spriteCallIndex = 0;
     uint32_t spriteCallCount = 0;
@@ -133,6 +145,28 @@ struct State {
     PresetMaterialLibrary presetMaterials;
     PresetSceneLibrary presetScenes;
     DebuggerInspector debuggerInspector;
+    CameraController cameraController;
+    // No window of the developer interface hosts these editors; the debugger's "Create draw call
+    // mod" prompts the draw-call one.
+    PresetDrawCallLibraryInspector drawCallLibraryInspector;
+    PresetLightsLibraryInspector lightsLibraryInspector;
+    PresetMaterialLibraryInspector materialLibraryInspector;
+    // What the developer interface reaches of the application; set by the application's set-up.
+    struct DeveloperHost {
+        const rhi::RenderSwapChain *swapChain = nullptr;
+        SharedQueueResources *sharedResources = nullptr;
+        SDL_Window *window = nullptr;
+        // Raised when the inspector was just created: the free camera starts off.
+        std::atomic<bool> *inspectorJustOpened = nullptr;
+        UserConfiguration::GraphicsAPI graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;
+        std::function<void()> updateMultisampling;
+        std::function<int()> displayRefreshRate;
+        const ProfilingTimer *displayListIntervalTimer = nullptr;
+        const ProfilingTimer *screenUpdateIntervalTimer = nullptr;
+    };
+    DeveloperHost developerHost;
+    // The workload queue slot of the workload the interface shows (the one last recorded).
+    uint32_t inspectedWorkloadSlot = 0;
     // Raised by the developer tools; the application saves the configuration once the render
     // thread has validated it, then clears this.
     bool saveConfigurationRequested = false;
@@ -240,6 +274,10 @@ struct State {
     void loadDrawState();
     void flush();
     void resetDrawCall();
+    void resetCallTexcoordBounds() {
+        callTexcoordMin = {__builtin_inff(), __builtin_inff()};
+        callTexcoordMax = {-__builtin_inff(), -__builtin_inff()};
+    }
 
     // When a check is pending: stores the tracked frame buffers' guest bytes for the current pair,
     // notices CPU writes to them and turns those into write-changes operations or discards.
@@ -282,6 +320,8 @@ struct State {
     // One video-interface retrace (earlyPresent false) or the full sync's early present (true):
     // queues a present when the shown registers or bytes changed and keeps the VI history.
     void updateScreen(const VI &vi, bool earlyPresent);
+    // One frame of the developer interface (the "Game editor" window); nothing without an inspector.
+    void inspect();
     // Stamps a present with the next present id, the last workload id and the debugger's view.
     void advancePresent(Present &present, bool paused);
     PresentQueue &presentQueue() { return ext.presentQueue != nullptr ? *ext.presentQueue : *ownPresentQueue; }

@@ -18,7 +18,7 @@
 #include "prism/gpu/interop.h"
 #include "prism/interpreter/draw_call.h"
 #include "prism/interpreter/framebuffer_pair.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/debugger_records.h"
 #include "rhi/rhi.h"
 
 namespace Prism {
@@ -65,6 +65,8 @@ struct Workload final : FrameInput {
     uint32_t viSize[2] = {0, 0};
     DebuggerRenderer debuggerRenderer;
     DebuggerCamera debuggerCamera;
+    // Weight of the interpolated frame when the workload is drawn again while paused.
+    float debuggerInterpolationWeight = 1.0f;
     TransformAddressMap transformAddressMap;
     // Rebuilt by game-frame matching: (group id, world transform) ordered by id, equal ids in
     // transform order, and the transforms without an identity.

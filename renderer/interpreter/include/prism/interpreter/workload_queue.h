@@ -26,7 +26,7 @@
 #include "prism/gpu/framebuffer_change.h"
 #include "prism/gpu/render_target_manager.h"
 #include "prism/interpreter/shared_queue_resources.h"
-#include "prism/interpreter/standins/developer_tools.h"
+#include "prism/interpreter/debugger_records.h"
 #include "prism/interpreter/workload.h"
 
 namespace rhi {

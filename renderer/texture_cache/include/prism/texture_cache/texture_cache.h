@@ -85,6 +85,16 @@ struct TextureCache {
     // Writes "prism.json" of the pack folder safely: the new contents go to ".new", are flushed and
     // renamed over it, the previous file kept as ".old"; false (the old file whole) on any failure.
     bool saveReplacementDatabase();
+    // What the developer tools show of the loaded packs.
+    struct ReplacementState {
+        std::vector<ReplacementDirectory> directories;
+        ReplacementConfiguration configuration;
+        // Exactly one pack, loaded as a folder: its database can be edited.
+        bool singleDirectory = false;
+    };
+    ReplacementState replacementState();
+    // The resolved file of a hash, most recently loaded pack first.
+    bool findResolvedPath(uint64_t hash, ReplacementResolvedPath &path);
 
     void resetStreamPerformanceCounters();
     void addStreamLoadTime(uint64_t microseconds);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,16 @@ struct RuleData {
     struct Piece {
         uint32_t addr;  // ROM offset or guest address
         std::vector<uint8_t> bytes;
+        std::string what = {};  // the region, for the overlap check's message
     };
 
     std::vector<Node> nodes = {{3, 0}, {7, 1}, {12, 2}, {40, 3}, {41, 0}};
     std::optional<uint32_t> node_count;       // the header's count, when not the nodes'
     std::optional<uint32_t> node_table_size;  // the header's size, when not the nodes'
+    // A node table longer than the room, as a segment with more nodes than kNodeRoom must be
+    // laid: over the header, whose words then replace the bytes of the nodes under them. Only
+    // for tests of the loader's limits; such keyed records are not the nodes' own.
+    bool nodes_over_header = false;
     std::array<uint8_t, 4> stamp = {0x52, 0x44, 0x01, 0x07};
     std::array<Table, kCharacterTableCount> tables = default_tables();
     std::vector<uint8_t> completion_flags = {1, 2, 3, 4, 5};
@@ -78,6 +84,9 @@ struct RuleData {
                               kWalk = 0x809EB550u, kRandom = 0x809EB868u;
     // Bank 0's text starts past the character tables' ROM copies.
     static constexpr uint32_t kBank0TextStart = 0x10000;
+    // The nodes the segment has room for: the header follows the node table at its fixed place,
+    // so a longer table would lay its nodes over the header and the lists after it.
+    static constexpr uint32_t kNodeRoom = (kRuleHeaderNodeTableSize - kRuleNodeTable) / RuleNode::kSize;
 
     static std::array<Table, kCharacterTableCount> default_tables() {
         std::array<Table, kCharacterTableCount> t{};
@@ -106,30 +115,30 @@ struct RuleData {
             for (int16_t v : {n.params, n.next, n.records}) put16(node, static_cast<uint16_t>(v));
             table.insert(table.end(), node.begin(), node.end());
         }
-        auto entries = [&](uint32_t v, const std::vector<Entry>& list) {
+        auto entries = [&](uint32_t v, const std::vector<Entry>& list, const char* what) {
             std::vector<uint8_t> bytes;
             for (const Entry& e : list) {
                 put32(bytes, e.predicate);
                 put16(bytes, e.value);
                 put16(bytes, 0);
             }
-            if (!bytes.empty()) out.push_back({rom_of(v), bytes});
+            if (!bytes.empty()) out.push_back({rom_of(v), bytes, what});
         };
-        entries(kWalk, walk_entries);
-        entries(kFirstTrue, first_true);
-        entries(kChain, action_chain);
+        entries(kWalk, walk_entries, "the walk entries");
+        entries(kFirstTrue, first_true, "the first-true entries");
+        entries(kChain, action_chain, "the action chain");
         std::vector<uint8_t> bytes;
         for (const ResultClass& r : results) {
             for (int16_t v : {r.params, r.action, r.next, r.records}) put16(bytes, static_cast<uint16_t>(v));
         }
-        if (!bytes.empty()) out.push_back({rom_of(kResults), bytes});
+        if (!bytes.empty()) out.push_back({rom_of(kResults), bytes, "the result classes"});
         bytes.clear();
         for (const Change& c : changes) {
             bytes.push_back(c.index);
             bytes.push_back(0);
             put16(bytes, static_cast<uint16_t>(c.delta));
         }
-        if (!bytes.empty()) out.push_back({rom_of(kChanges), bytes});
+        if (!bytes.empty()) out.push_back({rom_of(kChanges), bytes, "the changes"});
         bytes.clear();
         for (const Record& r : records) {
             put32(bytes, r.table_word);
@@ -139,11 +148,11 @@ struct RuleData {
             bytes.push_back(r.operation);
             bytes.push_back(0);
         }
-        if (!bytes.empty()) out.push_back({rom_of(kRecords), bytes});
+        if (!bytes.empty()) out.push_back({rom_of(kRecords), bytes, "the rule records"});
         bytes.clear();
         for (int16_t v : random_reactions) put16(bytes, static_cast<uint16_t>(v));
-        if (!bytes.empty()) out.push_back({rom_of(kRandom), bytes});
-        auto bank = [&](uint32_t data, uint32_t table_v, uint32_t start, const std::vector<std::vector<std::string>>& blocks) {
+        if (!bytes.empty()) out.push_back({rom_of(kRandom), bytes, "the random reactions"});
+        auto bank = [&](uint32_t data, uint32_t table_v, uint32_t start, const std::vector<std::vector<std::string>>& blocks, const std::string& name) {
             if (blocks.empty()) return;
             std::vector<uint8_t> text, offsets;
             uint32_t at = start;
@@ -159,16 +168,16 @@ struct RuleData {
                 at = start + static_cast<uint32_t>(text.size());
             }
             put32(offsets, at);
-            out.push_back({rom_of(data + start), text});
-            out.push_back({rom_of(table_v), offsets});
+            out.push_back({rom_of(data + start), text, name + "'s texts"});
+            out.push_back({rom_of(table_v), offsets, name + "'s block table"});
         };
-        bank(kBank0Data, kBank0Table, kBank0TextStart, messages0);
-        bank(kBank1Data, kBank1Table, 0, messages1);
-        out.push_back({rom_of(kRuleNodeTable), table});
+        bank(kBank0Data, kBank0Table, kBank0TextStart, messages0, "message bank 0");
+        bank(kBank1Data, kBank1Table, 0, messages1, "message bank 1");
+        out.push_back({rom_of(kRuleNodeTable), table, "the node table"});
         const uint32_t count = node_count.value_or(static_cast<uint32_t>(nodes.size()));
         const uint32_t size = node_table_size.value_or(static_cast<uint32_t>(table.size()));
-        out.push_back({rom_of(kRuleHeaderNodeTableSize), be32({size, count})});
-        out.push_back({rom_of(kRuleHeaderStamp), {stamp.begin(), stamp.end()}});
+        out.push_back({rom_of(kRuleHeaderNodeTableSize), be32({size, count}), "the header"});
+        out.push_back({rom_of(kRuleHeaderStamp), {stamp.begin(), stamp.end()}, "the stamp"});
         for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
             std::vector<uint8_t> bytes;
             for (uint32_t r = 0; r < tables[i].count && r < 200; ++r) {
@@ -178,9 +187,26 @@ struct RuleData {
                     bytes.push_back(static_cast<uint8_t>(v));
                 }
             }
-            out.push_back({rom_of(table_source(i)), bytes});
+            out.push_back({rom_of(table_source(i)), bytes, "character table " + std::to_string(i)});
         }
+        refuse_overlaps(out);
         return out;
+    }
+    // Pieces written over each other would hand the game bytes of two regions at once: such
+    // data is a mistake of the test that built it, never something to load.
+    void refuse_overlaps(const std::vector<Piece>& pieces) const {
+        auto header = [](const Piece& p) { return p.what == "the header" || p.what == "the stamp"; };
+        for (size_t a = 0; a < pieces.size(); ++a) {
+            for (size_t b = a + 1; b < pieces.size(); ++b) {
+                if (nodes_over_header && pieces[a].what == "the node table" && header(pieces[b])) continue;
+                const uint64_t a0 = pieces[a].addr, a1 = a0 + pieces[a].bytes.size();
+                const uint64_t b0 = pieces[b].addr, b1 = b0 + pieces[b].bytes.size();
+                if (a0 < b1 && b0 < a1) {
+                    throw std::logic_error("test rule data: " + pieces[a].what + " overlaps " + pieces[b].what +
+                                           " (at most " + std::to_string(kNodeRoom) + " nodes fit before the header)");
+                }
+            }
+        }
     }
     std::vector<Piece> ram() const {
         std::vector<uint32_t> counts, sources, words;
@@ -191,8 +217,8 @@ struct RuleData {
         }
         std::vector<uint8_t> list = completion_flags;
         list.push_back(kCompletionListEnd);
-        return {{CharacterTableCounts, be32(counts)}, {CharacterTableSources, be32(sources)},
-                {CharacterTablePointers, be32(words)}, {CompletionFlagList, list}};
+        return {{CharacterTableCounts, be32(counts), "the table counts"}, {CharacterTableSources, be32(sources), "the table sources"},
+                {CharacterTablePointers, be32(words), "the pointer words"}, {CompletionFlagList, list, "the completion list"}};
     }
 
     static void put16(std::vector<uint8_t>& out, uint16_t v) {

@@ -1,0 +1,38 @@
+// The scene functions with known guest addresses, for the image's function list.
+#ifndef GAME_SCENES_SCENE_FUNCTIONS_H
+#define GAME_SCENES_SCENE_FUNCTIONS_H
+
+#include "game/scenes/model_viewer.h"
+#include "game/scenes/positional_sound.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_dispatch.h"
+#include "game/scenes/zone_map.h"
+#include "game/world/image_blitter.h"
+
+// clang-format off
+#define GAME_SCENE_FUNCTION_LIST(X) \
+    X(0x80034310, func_80034310) \
+    X(0x80033CF0, func_80033CF0) \
+    X(0x80034230, func_80034230) \
+    X(0x80043E20, func_80043E20) \
+    X(0x80033D78, func_80033D78) \
+    X(0x80034360, func_80034360) \
+    X(0x80044444, func_80044444) \
+    X(0x80048F40, func_80048F40) \
+    X(0x80043F14, func_80043F14) \
+    X(0x80044248, func_80044248) \
+    X(0x800346E4, func_800346E4) \
+    X(0x800345E0, func_800345E0) \
+    X(0x8008250C, func_8008250C) \
+    X(0x80082958, func_80082958) \
+    X(0x80082D18, func_80082D18) \
+    X(0x8003E568, func_8003E568) \
+    X(0x800392F8, func_800392F8) \
+    X(0x800451C0, func_800451C0) \
+    X(0x8003276C, func_8003276C) \
+    X(0x80032844, func_80032844) \
+    X(0x8003288C, func_8003288C) \
+    X(0x80033614, func_80033614)
+// clang-format on
+
+#endif

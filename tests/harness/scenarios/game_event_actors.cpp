@@ -1,0 +1,583 @@
+// The event actors on the real runtime and area loader. The new game enters (1, 1) with event
+// 500, whose program plays script (600, 0, 0) in area (2, 1). The script sets up a sprite
+// figure (actor 5) from a generated sprite, starts its motion, walks it right with 0xC015 and
+// holds itself on 0xC00A until the figure reaches x 0, stops it there, fades it out and waits
+// for the fade, shows the master actor's text sprite with a line that carries the completion
+// percentage, sets up the view's pivot, the viewpoint at z -500 and a model of one node, waits
+// 30 ticks and ends.
+// A checker thread follows each step in guest memory, frame by frame.
+//
+// shell_game_event_actors draws the same run on the port shell's window through the renderer,
+// over a background of one known colour, with the effects' clock held at one step a frame. The
+// area's process names three frames to read back from the frame buffer, each once no task is in
+// flight (the loop held meanwhile, so nothing draws over it): one mid-walk, where the figure's
+// 16 x 16 image shows its palette colour inside the box its position gives and the background
+// around it and where it started; one part-way through the fade, where the image's colour is
+// blended over the background at the part's alpha; one with the text sprite shown, where the
+// faded figure leaves the background in its box and around it.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "game_frames.h"
+
+#include "game/events/actor_slots.h"
+#include "game/events/event_actors.h"
+#include "game/events/event_data.h"
+#include "game/events/script.h"
+#include "game/graphics/screen_state.h"
+#include "game/kit/call.h"
+#include "game/loops/game_state.h"
+#include "game/loops/process.h"
+#include "game/resources/model_matrices.h"
+#include "game/rules/event_flags.h"
+#include "game/standins.h"
+#include "game/system/frame_timing.h"
+#include "game/system/scheduler_clients.h"
+#include "game/system/thread.h"
+#include "game/testing/area_world.h"
+#include "game/testing/game_image.h"
+
+namespace {
+
+using namespace game;
+using game::testing::AreaWorld;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kNewGameType = 40;
+constexpr uint32_t kNewGameInit = 0x800FFF00, kNewGameUpdate = 0x800FFF10, kChecker = 0x800FFF20;
+constexpr int32_t kCheckerPriority = 20;
+constexpr uint16_t kFigure = 5, kModel = 0x4002;
+constexpr int16_t kStartX = -100, kViewZ = -500;
+constexpr uint32_t kModelEntries = 0x800DA000u;  // the model's entry list, in the game data
+constexpr char kLine[] = "DONE %d%%";
+
+std::atomic<uint32_t> g_checker_slot{0};
+bool g_on_window = false;
+
+// On the window: the background every frame paints (RGBA 5551), the figure's image size and the
+// palette colours its two images show (image n's pixels are index 17 n; palette entry i is
+// i * 0x0101 | 1).
+constexpr uint16_t kBackground = 0xF801;
+constexpr int32_t kImageSize = 16;
+constexpr uint16_t image_colour(uint16_t image) { return static_cast<uint16_t>((image * 17) * 0x0101 | 1); }
+constexpr uint16_t kImageColours[2] = {image_colour(5), image_colour(6)};
+
+void new_game_init(uint8_t* rdram, recomp_context* ctx) {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kChecker, 0u, kCheckerPriority});
+        HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the checker thread has a slot");
+        g_checker_slot.store(static_cast<uint32_t>(slot));
+        HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
+        call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+        if (g_on_window) harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
+    }
+    set_v0(ctx, 0);
+}
+
+GuestAddr actor_of(uint8_t* rdram, uint16_t id) {
+    for (uint32_t i = 0; i < kEventActorSlotCount; ++i) {
+        const GuestAddr a = EventActorSlots(rdram, i);
+        if (a != 0 && View<EventActor>(rdram, a)[EventActor::id] == id && View<EventActor>(rdram, a)[EventActor::body] != 0u) return a;
+    }
+    return 0;
+}
+View<EventActorBody> body_of(uint8_t* rdram, GuestAddr a) { return {rdram, View<EventActor>(rdram, a)[EventActor::body]}; }
+View<GfxObject> first_part_of(uint8_t* rdram, GuestAddr a) { return {rdram, body_of(rdram, a)[EventActorBody::parts]}; }
+
+// A frame named for reading back: its buffer and the figure's state it was drawn with.
+enum class Sample { kNone, kDrain, kWalk, kFade, kText };
+struct Held {
+    std::atomic<Sample> kind{Sample::kNone};
+    uint32_t buffer = 0, frame = 0;
+    float x = 0, y = 0;
+    int16_t alpha = 0;
+    int waits = 0;
+};
+Held g_held;
+bool g_walk_named = false, g_fade_named = false, g_text_named = false;
+std::atomic<int> g_frames_checked{0};
+uint32_t g_text_frames = 0;
+
+void hold_frame(uint8_t* rdram, Sample kind) {
+    g_held.buffer = ShownFrameBuffer(rdram);
+    g_held.frame = FrameCounter(rdram);
+    harness::hold_loop_frames(rdram);
+    g_held.kind.store(kind);
+}
+
+// The part's box on the screen: a unit is a pixel, x grows to the right and y upwards from the
+// screen's middle (moved by the view offset), and the image hangs from there.
+harness::ScreenRect part_box(uint8_t* rdram, float x, float y) {
+    const int32_t left = 160 + static_cast<int32_t>(std::lround(x + ViewOffset.x(rdram)));
+    const int32_t top = 120 - static_cast<int32_t>(std::lround(y + ViewOffset.y(rdram)));
+    return {left, top, left + kImageSize, top + kImageSize};
+}
+
+uint16_t pixel(uint8_t* rdram, uint32_t fb, int32_t x, int32_t y) {
+    if (x < 0 || x >= 320 || y < 0 || y >= 240) return 0;
+    return load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(y * 320 + x));
+}
+// The low bit of a pixel is its coverage, not its colour.
+bool same(uint16_t a, uint16_t b) { return (a | 1u) == (b | 1u); }
+
+// The area's process, once a frame: on the window it holds the effects' clock, paints the
+// background and names the frames to read back.
+void new_game_update(uint8_t* rdram, recomp_context* ctx) {
+    if (!g_on_window) return set_v0(ctx, 0);
+    // Rendered frames take many retraces here: a frame step measured from them would walk and
+    // fade the figure within a frame or two.
+    FrameStep(rdram) = 1.0f;
+    for (uint32_t band = 0; band < 4; ++band) call(func_800ABB58, rdram, ctx, {band * 60u, 60u, uint32_t{kBackground}});
+    static harness::DrawnFrame drawn;
+    const GuestAddr figure = actor_of(rdram, kFigure);
+    if (g_held.kind.load() != Sample::kNone || figure == 0 || body_of(rdram, figure)[EventActorBody::parts] == 0u) return set_v0(ctx, 0);
+    const View<EventActorBody> b = body_of(rdram, figure);
+    const View<GfxObject> part = first_part_of(rdram, figure);
+    const float x = part[GfxObject::pos(0)];
+    const int16_t alpha = part[GfxObject::alpha];
+    const GuestAddr master = actor_of(rdram, kMasterActorId);
+    const bool text = master != 0 && (body_of(rdram, master)[EventActorBody::flags] & body_flag::kText) != 0;
+    if (text) ++g_text_frames;
+    Sample want = Sample::kNone;
+    // Both buffers hold the background (far from the figure's path) once the painted lines have
+    // reached the frames.
+    const bool painted = same(pixel(rdram, kColourBuffer0, 160, 40), kBackground) && same(pixel(rdram, kColourBuffer1, 160, 40), kBackground);
+    if (!g_walk_named && painted && b[EventActorBody::action] == 0xE002 && x >= -76.0f && x <= -20.0f && alpha == 255) want = Sample::kWalk;
+    if (!g_fade_named && (b[EventActorBody::flags] & body_flag::kFading) != 0 && alpha >= 100 && alpha <= 200) want = Sample::kFade;
+    // A few frames in: the text sprite's two textures have both been drawn.
+    if (!g_text_named && g_fade_named && text && g_text_frames >= 4 && alpha == 0) want = Sample::kText;
+    if (want == Sample::kNone || !harness::last_frame_drawn(rdram, drawn, false, [rdram] { hold_frame(rdram, Sample::kDrain); })) {
+        return set_v0(ctx, 0);
+    }
+    g_held.x = x;
+    g_held.y = part[GfxObject::pos(1)];
+    g_held.alpha = alpha;
+    if (want == Sample::kWalk) g_walk_named = true;
+    if (want == Sample::kFade) g_fade_named = true;
+    if (want == Sample::kText) g_text_named = true;
+    hold_frame(rdram, want);
+    char text_note[120];
+    std::snprintf(text_note, sizeof text_note, "[actors] holding the frames after frame %u (figure at x %.1f, alpha %d)", g_held.frame,
+                  static_cast<double>(x), alpha);
+    harness::note(text_note);
+    set_v0(ctx, 0);
+}
+
+std::vector<uint16_t> frame_pixels(uint8_t* rdram, uint32_t fb) {
+    std::vector<uint16_t> out(320 * 240);
+    for (int32_t i = 0; i < 320 * 240; ++i) out[static_cast<size_t>(i)] = load<uint16_t>(rdram, fb + 2 * static_cast<uint32_t>(i));
+    return out;
+}
+std::array<double, 3> rgb(uint16_t c) {
+    const auto v = harness::rgba5551_rgb(c);
+    return {static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])};
+}
+// Within `tolerance` of 255 on each channel (a 5-bit step is 8).
+bool looks(uint16_t got, const std::array<double, 3>& want, double tolerance) {
+    return harness::within(harness::rgba5551_rgb(got), {want[0] / 255.0, want[1] / 255.0, want[2] / 255.0}, tolerance);
+}
+// Points around a box, four pixels out (past the filtered edge and a frame's step of the walk).
+std::vector<std::pair<int32_t, int32_t>> around(const harness::ScreenRect& r) {
+    const int32_t mx = (r.x0 + r.x1) / 2, my = (r.y0 + r.y1) / 2;
+    return {{r.x0 - 5, my}, {r.x1 + 4, my}, {mx, r.y0 - 5}, {mx, r.y1 + 4}};
+}
+
+// Mid-walk: inside the figure's box, away from its filtered edges (and a frame's step either
+// way), one of its images' colours; around it and where it started, the background.
+void check_walk(uint8_t* rdram) {
+    const uint32_t fb = g_held.buffer;
+    harness::save_frame_png(frame_pixels(rdram, fb), "game_event_actors_walk.png");
+    const harness::ScreenRect box = part_box(rdram, g_held.x, g_held.y);
+    const uint16_t first = pixel(rdram, fb, box.x0 + 4, box.y0 + 4);
+    int wrong = same(first, kImageColours[0]) || same(first, kImageColours[1]) ? 0 : 1, inside = 0;
+    for (int32_t y = box.y0 + 4; y < box.y1 - 4; ++y) {
+        for (int32_t x = box.x0 + 4; x < box.x1 - 4; ++x) {
+            ++inside;
+            wrong += !same(pixel(rdram, fb, x, y), first);
+        }
+    }
+    auto outside = around(box);
+    const harness::ScreenRect start = part_box(rdram, kStartX, g_held.y);
+    outside.push_back({(start.x0 + start.x1) / 2, (start.y0 + start.y1) / 2});
+    int background_wrong = 0;
+    for (const auto& [x, y] : outside) background_wrong += !same(pixel(rdram, fb, x, y), kBackground);
+    char text[220];
+    std::snprintf(text, sizeof text,
+                  "[actors] walk frame read back: figure at x %.1f, box (%d, %d)-(%d, %d) shows 0x%04X, %d of %d inside wrong, %d of %zu around wrong",
+                  static_cast<double>(g_held.x), box.x0, box.y0, box.x1, box.y1, first, wrong, inside, background_wrong, outside.size());
+    harness::note(text);
+    HARNESS_CHECK(wrong == 0, "mid-walk the figure shows its image's palette colour inside its box");
+    HARNESS_CHECK(background_wrong == 0, "around the walking figure and where it started, the background shows");
+}
+
+// Part-way through the fade: inside the box, an image's colour over the background at the part's
+// alpha; around it, the background.
+void check_fade(uint8_t* rdram) {
+    const uint32_t fb = g_held.buffer;
+    harness::save_frame_png(frame_pixels(rdram, fb), "game_event_actors_fade.png");
+    const harness::ScreenRect box = part_box(rdram, g_held.x, g_held.y);
+    const double a = g_held.alpha / 255.0;
+    std::array<std::array<double, 3>, 2> want{};
+    for (uint32_t k = 0; k < 2; ++k) {
+        const auto image = rgb(kImageColours[k]), ground = rgb(kBackground);
+        for (uint32_t i = 0; i < 3; ++i) want[k][i] = image[i] * a + ground[i] * (1.0 - a);
+    }
+    int wrong = 0, inside = 0;
+    for (int32_t y = box.y0 + 4; y < box.y1 - 4; ++y) {
+        for (int32_t x = box.x0 + 4; x < box.x1 - 4; ++x) {
+            ++inside;
+            const uint16_t got = pixel(rdram, fb, x, y);
+            wrong += !looks(got, want[0], 14.0) && !looks(got, want[1], 14.0);
+        }
+    }
+    int background_wrong = 0;
+    for (const auto& [x, y] : around(box)) background_wrong += !same(pixel(rdram, fb, x, y), kBackground);
+    const uint16_t middle = pixel(rdram, fb, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "[actors] fade frame read back: alpha %d, middle 0x%04X, want (%.0f, %.0f, %.0f) or (%.0f, %.0f, %.0f), %d of %d inside wrong, %d around wrong",
+                  g_held.alpha, middle, want[0][0], want[0][1], want[0][2], want[1][0], want[1][1], want[1][2], wrong, inside, background_wrong);
+    harness::note(text);
+    HARNESS_CHECK(g_held.alpha > 0 && g_held.alpha < 255 && wrong == 0, "part-way through the fade the figure's colour is blended over the background at its alpha");
+    HARNESS_CHECK(background_wrong == 0, "around the fading figure, the background shows");
+}
+
+// With the text sprite shown: the figure, faded out where it stands, leaves the background in
+// its box and around it.
+void check_text(uint8_t* rdram) {
+    const uint32_t fb = g_held.buffer;
+    harness::save_frame_png(frame_pixels(rdram, fb), "game_event_actors_text.png");
+    const harness::ScreenRect box = part_box(rdram, g_held.x, g_held.y);
+    int wrong = 0, checked = 0;
+    for (int32_t y = box.y0 - 4; y < box.y1 + 4; ++y) {
+        for (int32_t x = box.x0 - 4; x < box.x1 + 4; ++x) {
+            ++checked;
+            wrong += !same(pixel(rdram, fb, x, y), kBackground);
+        }
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "[actors] faded frame read back: figure at x %.1f, alpha %d, %d of %d pixels of its box and around it off the background",
+                  static_cast<double>(g_held.x), g_held.alpha, wrong, checked);
+    harness::note(text);
+    HARNESS_CHECK(wrong == 0, "once faded out, the figure's place shows the background");
+}
+
+// A named frame is read once every task has finished; then the loop goes on.
+void read_held_frame(uint8_t* rdram) {
+    const Sample kind = g_held.kind.load();
+    if (kind == Sample::kNone) return;
+    if (!harness::loop_tasks_done(rdram)) {
+        if (++g_held.waits % 600 == 0) harness::note("[actors] waiting for the held frame's task");
+        return;
+    }
+    if (kind == Sample::kWalk) check_walk(rdram);
+    if (kind == Sample::kFade) check_fade(rdram);
+    if (kind == Sample::kText) check_text(rdram);
+    if (kind != Sample::kDrain) g_frames_checked.fetch_add(1);
+    harness::release_loop_frames(rdram);
+    g_held.kind.store(Sample::kNone);
+}
+
+// Rendered frames take many retraces each: the guards against a stuck run allow for them.
+int patience() { return g_on_window ? 30 : 1; }
+
+void checker_thread(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = g_checker_slot.load();
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    enum { kWalk, kFade, kText, kView, kEnd, kDone } phase = kWalk;
+    int retraces = 0, phase_start = 0;
+    float last_x = kStartX;
+    bool held_while_walking = false;
+    char text[200];
+    auto next = [&](auto p) {
+        phase = p;
+        phase_start = retraces;
+    };
+    auto require = [&](bool ok, const char* what) {
+        if (ok) return;
+        harness::fail(what);
+        harness::finish();
+    };
+    for (;;) {
+        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        ++retraces;
+        read_held_frame(rdram);
+        const GuestAddr figure = actor_of(rdram, kFigure);
+        switch (phase) {
+            case kWalk: {
+                if (figure == 0 || body_of(rdram, figure)[EventActorBody::parts] == 0u) break;
+                const View<EventActorBody> b = body_of(rdram, figure);
+                const float x = first_part_of(rdram, figure)[GfxObject::pos(0)];
+                HARNESS_CHECK(x >= last_x, "the figure walks right");
+                last_x = x;
+                if (b[EventActorBody::action] == 0xE002 && x < 0.0f) {
+                    const GuestAddr c = EventScriptContext(rdram);
+                    held_while_walking |= c != 0 && (View<ScriptContext>(rdram, c)[ScriptContext::status] & script_status::kWaitSet) != 0;
+                }
+                if ((b[EventActorBody::flags] & body_flag::kFading) != 0) {
+                    HARNESS_CHECK(held_while_walking, "the script was held while the figure walked to x 0");
+                    HARNESS_CHECK(x >= 0.0f, "the fade started only once the figure had reached x 0");
+                    HARNESS_CHECK((b[EventActorBody::flags] & (body_flag::kShown | body_flag::kAnimating)) == (body_flag::kShown | body_flag::kAnimating),
+                                  "the figure's motion showed it and runs");
+                    std::snprintf(text, sizeof text, "[actors] the figure walked from x %d to x %.1f with 0xC015 and 0xC00A", kStartX, x);
+                    harness::note(text);
+                    next(kFade);
+                }
+                require(retraces < phase_start + 1200 * patience(), "the figure reaches x 0");
+                break;
+            }
+            case kFade:
+                if (figure != 0 && first_part_of(rdram, figure)[GfxObject::alpha] == 0 &&
+                    (body_flag::kFading & body_of(rdram, figure)[EventActorBody::flags]) == 0) {
+                    harness::note("[actors] the figure faded out to alpha 0");
+                    next(kText);
+                }
+                require(retraces < phase_start + 1200 * patience(), "the figure fades out");
+                break;
+            case kText: {
+                const GuestAddr master = actor_of(rdram, kMasterActorId);
+                if (master == 0 || (body_of(rdram, master)[EventActorBody::flags] & body_flag::kText) == 0) {
+                    require(retraces < phase_start + 600 * patience(), "the master actor shows its text sprite");
+                    break;
+                }
+                const View<EventTextRecord> r(rdram, body_of(rdram, master)[EventActorBody::text]);
+                const GuestAddr list = r[EventTextRecord::list], buffer = r[EventTextRecord::buffer];
+                HARNESS_CHECK(list != 0 && load<uint32_t>(rdram, list) != 0 && load<uint32_t>(rdram, list + 4) == 0, "the text sprite lists one line");
+                std::string line;
+                for (GuestAddr p = load<uint32_t>(rdram, list); load<uint8_t>(rdram, p) != 0 && line.size() < 95; ++p) line += static_cast<char>(load<uint8_t>(rdram, p));
+                HARNESS_CHECK(line == kLine, "the line comes from the event's string block");
+                HARNESS_CHECK(View<GfxObject>(rdram, r[EventTextRecord::sprite])[GfxObject::pos(0)] == 40.0f, "the text sprite stands at x 40");
+                (void)buffer;
+                std::snprintf(text, sizeof text, "[actors] the master actor's text sprite shows \"%s\" (completion %u%%)", line.c_str(),
+                              static_cast<unsigned>(CompletionPercent(rdram).get()));
+                harness::note(text);
+                next(kView);
+                break;
+            }
+            case kView: {
+                const GuestAddr model = actor_of(rdram, kModel), view = actor_of(rdram, kViewActorId);
+                const View<ViewRecord> look(rdram, EventLookAt);
+                if (model != 0 && view != 0 && std::fabs(look[ViewRecord::eye(2)] - kViewZ) < 0.1f) {
+                    HARNESS_CHECK(std::fabs(look[ViewRecord::up(1)] - 1.0f) < 1e-3f, "the view's up axis is y");
+                    const GuestAddr node = body_of(rdram, model)[EventActorBody::sprites];
+                    HARNESS_CHECK(node != 0 && View<ModelNode>(rdram, node)[ModelNode::entry] == kModelEntries &&
+                                      View<ModelNode>(rdram, node)[ModelNode::next] == 0u,
+                                  "the model has its one node");
+                    harness::note("[actors] the viewpoint looks from z -500 at the pivot, and the model has its node");
+                    next(kEnd);
+                }
+                require(retraces < phase_start + 600 * patience(), "the viewpoint and the model are set up");
+                break;
+            }
+            case kEnd: {
+                const GuestAddr c = EventScriptContext(rdram);
+                if (c == 0 || (View<ScriptContext>(rdram, c)[ScriptContext::status] & script_status::kEnded) != 0 ||
+                    actor_of(rdram, kFigure) == 0) {
+                    harness::note("[actors] the script released the figure and ended");
+                    next(kDone);
+                }
+                require(retraces < phase_start + 1200 * patience(), "the script ends");
+                break;
+            }
+            case kDone:
+                if (g_on_window) {
+                    if (g_held.kind.load() != Sample::kNone) break;
+                    HARNESS_CHECK(g_frames_checked.load() == 3, "the walk, fade and text frames were read back");
+                }
+                harness::note("[actors] checks done");
+                harness::finish();
+                for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        }
+    }
+}
+
+uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
+uint32_t event_rom(GuestAddr v) { return AreaWorld::kEventRom + (v - AreaWorld::kEventVirtual); }
+
+void put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+void put32(Bytes& b, uint32_t v) {
+    put16(b, static_cast<uint16_t>(v >> 16));
+    put16(b, static_cast<uint16_t>(v));
+}
+Bytes be(const std::vector<uint16_t>& words) {
+    Bytes out;
+    for (uint16_t w : words) put16(out, w);
+    return out;
+}
+// A stored (uncompressed) container.
+Bytes stored(const Bytes& data) {
+    Bytes block = {'S', 'P', 'I', 'N'};
+    put32(block, static_cast<uint32_t>(data.size()));
+    block.insert(block.end(), data.begin(), data.end());
+    return block;
+}
+
+// Sprite 0x00050001 (kind 5, motion 1): one part, two frames of 16 x 16 images, palette 1.
+constexpr uint32_t kSpriteRom = 0x0F27E0, kSpriteVirtual = 0x80400000;
+constexpr uint32_t kSpriteTables[9] = {0x80400000u, 0x80409B40u, 0x8040A9A0u, 0x80412A40u, 0x804412E0u,
+                                       0x8044AB00u, 0x8078D1C0u, 0x807991C0u, 0x8079A730u};
+uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpriteTables[table] - kSpriteVirtual) + offset; }
+
+void put_sprite(harness::RomBuilder& rom) {
+    Bytes headers;
+    put32(headers, 0x00050001u);
+    put32(headers, 0);
+    headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, 1, 0});
+    headers.resize(0x9B40, 0xFF);
+    rom.put(sprite_rom(0, 0), headers);
+    rom.put(sprite_rom(1, 0), be({0}));
+    Bytes a;
+    put32(a, 0);
+    a.resize(16, 0);
+    a.insert(a.end(), {3, 0, 0, 0});
+    rom.put(sprite_rom(2, 0), a);
+    Bytes t;
+    for (const auto& [word, target, time] : {std::tuple<uint16_t, uint8_t, uint8_t>{5, 0xFF, 4}, {6, 0xFF, 4}, {0x8000, 0, 0}}) {
+        put16(t, word);
+        t.insert(t.end(), {target, 0xFF, time, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    rom.put(sprite_rom(3, 0), t);
+    for (uint16_t n : {5, 6}) {
+        Bytes e;
+        put32(e, 0x200u * n);
+        e.insert(e.end(), {16, 16, 0, 0});
+        rom.put(sprite_rom(4, 8u * n), e);
+        Bytes piece;
+        for (uint16_t v : {0, 0, 16, 16}) put16(piece, v);
+        piece.insert(piece.end(), 256, static_cast<uint8_t>(n * 17));
+        put16(piece, 0x8000);
+        put16(piece, 0);
+        rom.put(sprite_rom(5, 0x200u * n), stored(piece));
+    }
+    Bytes palette;
+    for (uint32_t i = 0; i < 256; ++i) put16(palette, static_cast<uint16_t>(i * 0x0101 | 1));
+    rom.put(sprite_rom(6, 512), palette);
+}
+
+void put_events(harness::RomBuilder& rom) {
+    const std::vector<uint16_t> script = {
+        0xC002, kFigure, static_cast<uint16_t>(kStartX), 0, 0, 1,  // set up (palette 1)
+        0xC003, kFigure, 1, 0, 0, 0xFFFF,                          // motion 1
+        0xC015, kFigure, 0x0200, 0, 0,                             // walk right, 2 a frame
+        0xC00A, 0xE002, kFigure, 0,                                // until x 0
+        0xC015, kFigure, 0, 0, 0,                                  // and stands there
+        0xC01A, kFigure, 0xFE80,                                   // fade out, -1.5 a frame
+        0xC00A, 0xE009, kFigure, 0,                                // until alpha 0
+        0xC020, 40, 30, 0,                                         // the master's text sprite, text 0
+        0xC002, kPivotActorId, 0, 0, 0, 0xFFFF,                    // the view's pivot
+        0xC002, kViewActorId, 0, 0, static_cast<uint16_t>(kViewZ), 0xFFFF,
+        0xC002, kModel, 0, 0, 0, 0xFFFF,                           // a model of one node
+        0xC00A, 0xE000, 30, 0,                                     // 30 ticks
+        0xC021,                                                    // the text sprite goes
+        0xC012, kFigure, 0,                                        // the figure is released
+        0xC001};
+    Bytes keys;
+    for (int16_t k : {int16_t{600}, int16_t{0}, int16_t{0}, int16_t{0}}) put16(keys, static_cast<uint16_t>(k));
+    put32(keys, 0);
+    for (int16_t k : {int16_t{-1}, int16_t{-1}, int16_t{-1}, int16_t{0}}) put16(keys, static_cast<uint16_t>(k));
+    put32(keys, static_cast<uint32_t>(script.size()));
+    rom.put(event_rom(kEventTables[1].keys), keys);
+    rom.put(event_rom(kEventTables[1].scripts), be(script));
+    rom.put(event_rom(kEventTables[0].keys), be({0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0}));
+    const std::vector<uint16_t> program = {0xC000, 600, 0, 0, 0xC001, 2, 1};
+    Bytes index;
+    put16(index, 500);
+    put16(index, 0);
+    put32(index, 0);
+    put16(index, 0xFFFF);
+    put16(index, 0);
+    put32(index, static_cast<uint32_t>(2 * program.size()));
+    rom.put(event_rom(kEventTables[1].index), index);
+    rom.put(event_rom(kEventTables[1].programs), be(program));
+    rom.put(event_rom(kEventTables[0].index), be({0xFFFF, 0, 0, 0}));
+    // String block B (scripts of keys 500 and up): text 0 is one line.
+    Bytes strings(kLine, kLine + sizeof kLine);
+    strings.push_back(1);
+    rom.put(event_rom(kEventStringAssetB), stored(strings));
+    rom.put(event_rom(kEventStringAssetA), stored(Bytes{0, 1}));
+    Bytes offsets;
+    put32(offsets, 0);
+    put32(offsets, static_cast<uint32_t>(strings.size()));
+    rom.put(event_rom(0x809968B0u), offsets);
+    for (const auto& [type, init, update] : {std::tuple<int32_t, uint32_t, uint32_t>{kEventProcessType, 0x8000D580u, 0x8000DB14u},
+                                             {kEventControllerType, 0x8000B7A0u, 0u},
+                                             {kEventActorType, 0x8000DDE0u, 0x8000DE84u}}) {
+        rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type)), init);
+        rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type) + 4), update);
+    }
+    // The game data the actors read: the figure's part count, the model's entry list.
+    rom.put(image_offset(ActorPartCounts + kFigure), {1});
+    rom.put_u32(image_offset(ModelEntryLists + 4u * (kModel - 0x4000u)), kModelEntries);
+    Bytes entries;
+    put32(entries, 1);
+    put32(entries, 0xFFFFFFFFu);
+    for (int i = 0; i < 6; ++i) put32(entries, 0);
+    put32(entries, 0x3F800000u);  // scale 1.0
+    put32(entries, 0xFFFFFFFFu);
+    rom.put(image_offset(kModelEntries), entries);
+}
+
+std::vector<uint8_t> build_rom() {
+    harness::RomBuilder rom(harness::default_internal_name, 0x700000);
+    rom.put_u32(image_offset(0x800E8CBC), 1);
+    for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
+                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
+        for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
+    }
+    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);
+    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType) + 4), kNewGameUpdate);
+    rom.put(image_offset(CompletionFlagList), {kCompletionListEnd});
+    AreaWorld areas;
+    areas.window_sets();
+    for (int16_t a = 1; a <= 2; ++a) {
+        areas.image_set(a, 1, {});
+        AreaWorld::Stream stream{.images = {{static_cast<uint16_t>(a), uint16_t{1}}}};
+        if (a == 2) stream.processes = {static_cast<uint16_t>(kNewGameType)};
+        areas.area(static_cast<uint16_t>(a), 1, AreaWorld::stream(stream));
+    }
+    for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
+    for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
+    put_sprite(rom);
+    put_events(rom);
+    // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
+    for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
+    harness::put_game_start_data(rom, false);
+    return rom.build();
+}
+
+}  // namespace
+
+HARNESS_SCENARIO(game_event_actors) {
+    harness::Scenario s;
+    s.functions = harness::game_functions({});
+    s.functions.push_back({kNewGameInit, new_game_init});
+    s.functions.push_back({kNewGameUpdate, new_game_update});
+    s.functions.push_back({kChecker, checker_thread});
+    s.build_rom = build_rom;
+    s.configure_runtime = [](recomp::Configuration& config) {
+        harness::configure_audio_runtime(config);
+        game::standins::reset();
+    };
+    s.timeout_seconds = 180;
+    return s;
+}
+
+HARNESS_SCENARIO(shell_game_event_actors) {
+    g_on_window = true;
+    harness::Scenario s = harness::around_shell_window(harness_scenario_game_event_actors());
+    s.timeout_seconds = 600;
+    return s;
+}
