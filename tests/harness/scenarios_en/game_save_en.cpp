@@ -4,8 +4,10 @@
 // states and works an SDL virtual pad (through the port shell's input), the cursor put on the
 // hotspot it chooses. Two runs of the program on one folder (GAME_SAVE_EN_MODE selects the side):
 // - "save", on a blank controller_pak_0.bin: play, the empty slot 0, B on the empty name A goes
-//   back to the slot choice; slot 0 again, seven characters typed complete name A (state 19), No,
-//   one more replaces its seventh; Yes; name B's default erased, three characters typed, OK, Yes;
+//   back to the slot choice; slot 0 again, OK on the empty name A gives six codes of the default
+//   name (state 19), No; erased, seven characters typed complete name A (19), No, one more
+//   replaces its seventh; Yes; name B's default erased, OK gives all seven of its default (21),
+//   No; erased again, three characters typed, OK, Yes;
 //   the options page's codes 1, 0, 2 and OK: the new game is written (state 4). The pak then
 //   holds one note with name A at bytes 0-6, name B at 0x651-0x657, bytes 7-9 as the new game
 //   leaves them, and the option byte; the names are text again.
@@ -205,6 +207,12 @@ std::vector<Press> save_script() {
     // B on an empty name goes back to the slot choice.
     p.push_back({"B on the empty name A", true, 0, st::kFirstName, [](const View<SaveScreenContext>& c) { return in_state(c, st::kPlaySlot); }});
     p.push_back(choose("slot 0 again", hs::kSlot0, st::kPlaySlot, st::kFirstName));
+    // Ending an empty name A gives it the default's first six codes; the seventh stays empty.
+    p.push_back({"OK on the empty name A", false, hs::kOk, st::kFirstName, [](const View<SaveScreenContext>& c) {
+                     return in_state(c, st::kFirstNameConfirm) && working_name(c, false) == padded({kDefaultA.begin(), kDefaultA.begin() + 6});
+                 }});
+    p.push_back(choose("No to the default A", hs::kNo, st::kFirstNameConfirm, st::kFirstName));
+    for (uint32_t left = 6; left-- > 0;) p.push_back(erase(st::kFirstName, left));
     // The seventh character ('X' for now) completes the name.
     for (uint32_t i = 0; i + 1 < en::kNameCodes; ++i) p.push_back(type(st::kFirstName, kNameA[i], i));
     p.push_back({"the seventh character", false, static_cast<uint16_t>(hs::kFirstCharacter + letter('X')), st::kFirstName,
@@ -214,6 +222,12 @@ std::vector<Press> save_script() {
     p.push_back({"a character into the full name", false, static_cast<uint16_t>(hs::kFirstCharacter + kNameA[6]), st::kFirstName,
                  [](const View<SaveScreenContext>& c) { return in_state(c, st::kFirstNameConfirm) && working_name(c, false)[6] == kNameA[6]; }});
     p.push_back(choose("Yes to name A", hs::kYes, st::kFirstNameConfirm, st::kSecondName));
+    for (uint32_t left = en::kNameCodes; left-- > 0;) p.push_back(erase(st::kSecondName, left));
+    // Ending an empty name B gives it all seven codes of its default.
+    p.push_back({"OK on the empty name B", false, hs::kOk, st::kSecondName, [](const View<SaveScreenContext>& c) {
+                     return in_state(c, st::kSecondNameConfirm) && working_name(c, true) == kDefaultB;
+                 }});
+    p.push_back(choose("No to the default B", hs::kNo, st::kSecondNameConfirm, st::kSecondName));
     for (uint32_t left = en::kNameCodes; left-- > 0;) p.push_back(erase(st::kSecondName, left));
     for (uint32_t i = 0; i < kNameB.size(); ++i) p.push_back(type(st::kSecondName, kNameB[i], i));
     p.push_back(choose("OK on name B", hs::kOk, st::kSecondName, st::kSecondNameConfirm));
@@ -335,10 +349,11 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             note_line(line);
             const std::vector<int16_t> want =
                 g_load_side ? std::vector<int16_t>{st::kCheckTitle, st::kScanTitle, st::kTitleMenu, st::kPlaySlot, st::kOptions, st::kEnd}
-                            : std::vector<int16_t>{st::kCheckTitle,   st::kScanTitle,         st::kTitleMenu,  st::kPlaySlot,  st::kFirstName,
-                                                   st::kPlaySlot,     st::kFirstName,         st::kFirstNameConfirm, st::kFirstName,
-                                                   st::kFirstNameConfirm, st::kSecondName,    st::kSecondNameConfirm, st::kOptions,
-                                                   st::kWriteTitle,   st::kEnd};
+                            : std::vector<int16_t>{st::kCheckTitle,        st::kScanTitle,         st::kTitleMenu,  st::kPlaySlot,
+                                                   st::kFirstName,         st::kPlaySlot,          st::kFirstName,  st::kFirstNameConfirm,
+                                                   st::kFirstName,         st::kFirstNameConfirm,  st::kFirstName,  st::kFirstNameConfirm,
+                                                   st::kSecondName,        st::kSecondNameConfirm, st::kSecondName, st::kSecondNameConfirm,
+                                                   st::kOptions,           st::kWriteTitle,        st::kEnd};
             HARNESS_CHECK(states == want, "the screen went through the run's states");
             // The last press ends the screen: the states above show where it led.
             HARNESS_CHECK(step + (pressed_at != 0 ? 1 : 0) == script.size(), "every scripted press was made and taken");

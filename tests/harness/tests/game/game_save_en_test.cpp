@@ -15,9 +15,10 @@ TEST(HarnessGameEnglish, NewGameNamedAndSavedOnABlankPakLoadsBackWithItsNames) {
     save.env = {{"GAME_SAVE_EN_MODE", "save"}};
     const harness::RunResult first = harness::run_scenario("game_save_en", dir.path(), save);
     ASSERT_EQ(first.exit_status, 0) << first.output;
-    // B on the empty name A back to the slot choice; the seventh character completes name A
-    // (19), No, one more replaces it (19 again); name B, its confirmation (21), options, write.
-    EXPECT_TRUE(first.contains("[save] states 0 2 7 10 18 10 18 19 18 19 20 21 22 4 24")) << first.output;
+    // B on the empty name A back to the slot choice; OK on the empty name A (19: the default's
+    // six codes), No; the seventh character completes name A (19), No, one more replaces it (19
+    // again); name B: OK on it empty (21: its default's seven), No, then typed (21); options, write.
+    EXPECT_TRUE(first.contains("[save] states 0 2 7 10 18 10 18 19 18 19 18 19 20 21 20 21 22 4 24")) << first.output;
     EXPECT_TRUE(first.contains("[save] note: 1 on the pak, name A 00 0B 04 17 00 0D 03, bytes 7-9 FF FF FF, "
                                "name B 01 0E 01 FF FF FF FF, option byte 22"))
         << first.output;
