@@ -1,20 +1,19 @@
 // tezo-jp and tezo-en: the same program with the variant's registration values.
 #include "tezo/game_program.h"
+#include "tezo/game_variants.h"
 
 #ifdef TEZO_HAVE_GAME_CODE
-#include "game/system/section_table.h"
-#include "recomp/overlays.h"
+#include "game/system/image_registration.h"
 #endif
 
 namespace {
 
 #ifdef TEZO_HAVE_GAME_CODE
-// The translated image's section table, registered before anything looks a function up.
+// The program's own image (game_jp or game_en) registers its section table before anything
+// looks a function up. Called from here: a static initialiser alone in the image library would
+// be dropped at link time.
 const bool image_registered = [] {
-    static const int32_t overlay_sections_by_index[] = {-1};
-    const game::ImageSections sections = game::jp_section_table();
-    recomp::overlays::register_overlays({sections.code_sections, sections.num_code_sections, sections.total_num_sections},
-                                        {overlay_sections_by_index, 1});
+    game::register_image();
     return true;
 }();
 #endif
@@ -30,9 +29,9 @@ constexpr std::optional<uint64_t> kRomHash = std::nullopt;
 int main(int argc, char** argv) {
     tezo::message_box_command(argc, argv);
 #ifdef TEZO_VARIANT_EN
-    const tezo::GameVariant variant{"en", "tezo_en", "tezo.en.z64", ".z64", kRomHash, "TEZO_EN_ROM_XXH3"};
+    const tezo::GameVariant variant = tezo::en_game_variant(kRomHash);
 #else
-    const tezo::GameVariant variant{"jp", "tezo_jp", "tezo.j1.z64", "falvane.jp.z64", kRomHash, "TEZO_JP_ROM_XXH3"};
+    const tezo::GameVariant variant = tezo::jp_game_variant(kRomHash);
 #endif
     return tezo::run_game_program(variant);
 }

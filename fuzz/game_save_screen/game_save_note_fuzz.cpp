@@ -3,7 +3,8 @@
 // from it. Nothing may be read or written outside the buffers: guard bytes around the note,
 // the summary and the two name strings must stay, a stray access throws and ends the run as a
 // crash, and the restore answers 0 or -1.
-//   input: the 6,144 bytes of the note (shorter inputs are padded with zeros).
+//   input: the 6,144 bytes of the note (shorter inputs are padded with zeros). Built twice: with
+//   the Japanese image and with the English one.
 #include <cstdio>
 #include <cstdlib>
 #include <utility>

@@ -11,4 +11,7 @@ void tezo::fuzz::write_seeds(Seeds& seeds) {
     named[100] = 0xFF;
     for (size_t i = 10; i < 100; ++i) named[i] = static_cast<uint8_t>(i * 7);
     seeds.add("named", named);
+    // The English image keeps name B at 0x651.
+    for (size_t i = 0; i < 7; ++i) named[0x651 + i] = names[i + 3];
+    seeds.add("named_en", named);
 }

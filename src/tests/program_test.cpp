@@ -212,18 +212,50 @@ protected:
 }  // namespace
 
 TEST_F(Program, BuildWithoutRomHashRefusesEveryRom) {
-    fs::create_directories(config());
-    write_bytes(stored(), rom);
-    Process p(TEZO_JP_PROGRAM, {{"TEZO_CONFIG_DIR", config().string()}}, dir.path);
+    const struct {
+        const char* program;
+        const char* variant;
+        const char* setting;
+        const char* stored;
+    } programs[] = {{TEZO_JP_PROGRAM, "jp", "TEZO_JP_ROM_XXH3", "tezo_jp.z64"}, {TEZO_EN_PROGRAM, "en", "TEZO_EN_ROM_XXH3", "tezo_en.z64"}};
+    for (const auto& v : programs) {
+        SCOPED_TRACE(v.program);
+        fs::create_directories(config());
+        write_bytes(config() / v.stored, rom);
+        Process p(v.program, {{"TEZO_CONFIG_DIR", config().string()}}, dir.path);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.wait("the refusal of a build without the ROM hash"), 1);
+        EXPECT_NE(p.stderr_text().find(v.setting), std::string::npos) << p.stderr_text();
+        EXPECT_NE(p.stdout_text().find("=== TEZO Recomp Starting ==="), std::string::npos);
+        // The hash printed is the one expected, here none.
+        EXPECT_NE(p.stdout_text().find(std::string("Variant: ") + v.variant +
+                                       "; ROM hash: 0x0000000000000000 (expected XXH3-64 of the ROM; not set in this build)\n"),
+                  std::string::npos)
+            << p.stdout_text();
+    }
+}
+
+// The English registration values: with TEZO_ROM unset and no stored copy, input/tezo.en.z64
+// becomes tezo_en.z64 in the configuration folder.
+TEST_F(Program, EnglishProgramStoresItsDefaultRomAndNamesItsVariant) {
+    fs::create_directories(dir.path / "input");
+    write_bytes(dir.path / "input" / "tezo.en.z64", rom);
+    write_bytes(dir.path / "input" / "tezo.j1.z64", make_rom(7));
+    Process p(TEZO_SHELL_TEST_GAME_EN, {{"TEZO_CONFIG_DIR", config().string()}, {"TEZO_ROM", "<unset>"}, {"TEZO_TEST_ROM_XXH3", rom_hash}},
+              dir.path);
     ASSERT_TRUE(p.started());
-    EXPECT_EQ(p.wait("the refusal of a build without the ROM hash"), 1);
-    EXPECT_NE(p.stderr_text().find("TEZO_JP_ROM_XXH3"), std::string::npos) << p.stderr_text();
-    EXPECT_NE(p.stdout_text().find("=== TEZO Recomp Starting ==="), std::string::npos);
-    // The hash printed is the one expected, here none.
-    EXPECT_NE(p.stdout_text().find("Variant: jp; ROM hash: 0x0000000000000000 (expected XXH3-64 of the ROM; not set "
-                                   "in this build)\n"),
-              std::string::npos)
+    ASSERT_TRUE(p.wait_for_stderr("first frame presented", "the first frame"));
+    EXPECT_EQ(read_bytes(config() / "tezo_en.z64"), rom);
+    EXPECT_FALSE(fs::exists(config() / "tezo_jp.z64"));
+    EXPECT_NE(p.stdout_text().find("ROM: .z64\n"), std::string::npos) << p.stdout_text();
+    EXPECT_NE(p.stdout_text().find("Variant: en; ROM hash: 0x" + rom_hash + " (expected XXH3-64 of the ROM)\n"), std::string::npos)
         << p.stdout_text();
+    EXPECT_EQ(rom_hash.size(), 16u);
+    EXPECT_EQ(rom_hash.find_first_not_of("0123456789ABCDEF"), std::string::npos) << rom_hash;
+    const unsigned long window = find_window("Falvane - Recompiled", p.pid());
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(tezo::test::request_close(window));
+    EXPECT_EQ(p.wait("the end after the window was closed"), 0) << p.stderr_text();
 }
 
 TEST_F(Program, StartUpFailuresExitWithStatusOne) {

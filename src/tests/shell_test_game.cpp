@@ -14,6 +14,7 @@
 #include "prism/gpu/render_worker.h"
 #include "recomp/overlays.h"
 #include "tezo/game_program.h"
+#include "tezo/game_variants.h"
 #include "tezo/renderer_bridge.h"
 
 namespace {
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     }
     std::optional<uint64_t> hash;
     if (const char* text = std::getenv("TEZO_TEST_ROM_XXH3"); text && *text) hash = std::strtoull(text, nullptr, 16);
-    const tezo::GameVariant variant{"jp", "tezo_jp", "tezo.j1.z64", "falvane.jp.z64", hash, "TEZO_TEST_ROM_XXH3"};
+#ifdef TEZO_TEST_VARIANT_EN
+    const tezo::GameVariant variant = tezo::en_game_variant(hash, "TEZO_TEST_ROM_XXH3");
+#else
+    const tezo::GameVariant variant = tezo::jp_game_variant(hash, "TEZO_TEST_ROM_XXH3");
+#endif
     return tezo::run_game_program(variant);
 }

@@ -35,13 +35,15 @@ RunResult run_window_scenario(const std::string& scenario, const std::filesystem
     return run_scenario(scenario, config_dir, options);
 }
 
+std::filesystem::path english_harness_program() { return TEZO_HARNESS_EN_PROGRAM; }
+
 RunResult run_scenario(const std::string& scenario, const std::filesystem::path& config_dir, const RunOptions& options) {
     RunResult result;
     result.config_dir = config_dir;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return result;
 
-    std::vector<std::string> args{harness_program().string()};
+    std::vector<std::string> args{(options.program.empty() ? harness_program() : options.program).string()};
     if (options.args.empty())
         args.push_back(scenario);
     else

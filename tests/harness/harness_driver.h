@@ -35,7 +35,11 @@ private:
 struct RunOptions {
     std::vector<std::pair<std::string, std::string>> env;  // added to the inherited environment
     std::vector<std::string> args;                         // replaces the scenario argument when set
+    std::filesystem::path program;                         // the harness program; empty: tezo-harness
 };
+
+// The harness program linked with the English image (tezo-harness-en), for its scenarios.
+std::filesystem::path english_harness_program();
 
 // Runs `tezo-harness <scenario>` with TEZO_CONFIG_DIR=config_dir.
 RunResult run_scenario(const std::string& scenario, const std::filesystem::path& config_dir,

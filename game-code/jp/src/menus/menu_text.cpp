@@ -1,6 +1,6 @@
-// The menu's page text, laid out for the Japanese release's two-byte characters: the option
-// labels, the item list, the buy and sell details, the service list and the service page,
-// printed into the menu text sprite through the text console.
+// The menu's page text: the option labels, the item list, the buy and sell details, the
+// service list and the service page, printed into the menu text sprite through the text
+// console, placed by the image's layout (its characters' widths).
 #include <stdexcept>
 #include <vector>
 
@@ -22,14 +22,13 @@ namespace sf = menu_screen_flag;
 constexpr uint32_t kTextBuffer = 96;
 constexpr uint32_t kMaxScan = 1024;
 constexpr int32_t kListLines = 6;
-constexpr int32_t kHalfCharacter = 6;
 constexpr uint32_t kShowAsMost = 100000;
 constexpr int32_t kMostShown = 99999;
 constexpr uint32_t kListColours = 128, kDarkEntry = 129, kLightEntry = 130, kClearedEntry = 16;
 
 // Format texts of the game data.
 constexpr GuestAddr kFmtListLine = 0x800EF230, kFmtDetailsHead = 0x800EF23C, kFmtBalanceMost = 0x800EF240,
-                    kFmtBalance = 0x800EF248, kFmtNameHead = 0x800EF250, kFmtName = 0x800EF25C, kFmtBuyPrice = 0x800EF260,
+                    kFmtBalance = 0x800EF248, kFmtName = 0x800EF25C, kFmtBuyPrice = 0x800EF260,
                     kFmtNoPrice = 0x800EF268, kFmtSellPrice = 0x800EF270, kFmtServiceLine = 0x800EF278,
                     kFmtServiceHead = 0x800EF280, kFmtFirstLine = 0x800EF284, kFmtSecondLine = 0x800EF290,
                     kFmtValueFixed = 0x800EF298, kFmtValue = 0x800EF29C, kFmtThirdLine = 0x800EF2A4, kFmtExtraLine = 0x800EF2AC,
@@ -130,7 +129,7 @@ void item_list(PageText& t) {
     }
 }
 
-void item_details(PageText& t, bool buy) {
+void item_details(PageText& t, bool buy, const MenuTextLayout& layout) {
     uint8_t* rdram = t.rdram_;
     t.at(173, 20);
     t.colour(kListColours, kColourLight);
@@ -144,8 +143,9 @@ void item_details(PageText& t, bool buy) {
         const GuestAddr name = t.copy(View<ShopItemRecord>(rdram, item)[ShopItemRecord::name], 0);
         call(func_800808A4, rdram, t.ctx_, {name});
         t.at(36, 100);
-        t.print(kFmtNameHead, {});
-        t.at(81 - kHalfCharacter * t.characters(name), 100);
+        t.print(layout.name_head_format, {});
+        // Centred on the name column, or from its left edge.
+        t.at(layout.name_centre_x != 0 ? layout.name_centre_x - layout.name_half_character * t.characters(name) : layout.name_left_x, 100);
         t.print(kFmtName, {name});
     }
     t.at(157, 100);
@@ -218,9 +218,9 @@ void service_page(PageText& t) {
 
 }  // namespace
 
-extern "C" {
+namespace game {
 
-void func_8007D538(uint8_t* rdram, recomp_context* ctx) {
+void draw_menu_text(uint8_t* rdram, recomp_context* ctx, const MenuTextLayout& layout) {
     if ((MenuScreenFlags(rdram) & sf::kTextShown) == 0) return;
     call(func_8001ABEC, rdram, ctx, {MenuTextSprite});
     call(func_8008EAA8, rdram, ctx, {0, 0});
@@ -230,8 +230,8 @@ void func_8007D538(uint8_t* rdram, recomp_context* ctx) {
     {
         PageText t(rdram, ctx);
         if (shown(rdram, kShopMode, kItemListPage)) item_list(t);
-        if (shown(rdram, kShopMode, kBuyPage)) item_details(t, true);
-        if (shown(rdram, kShopMode, kSellPage)) item_details(t, false);
+        if (shown(rdram, kShopMode, kBuyPage)) item_details(t, true, layout);
+        if (shown(rdram, kShopMode, kSellPage)) item_details(t, false, layout);
         if (shown(rdram, kShopMode, kServiceListPage)) service_list(t);
         if (shown(rdram, kShopMode, kServicePage)) service_page(t);
         t.colour(kClearedEntry, 0);
@@ -240,7 +240,7 @@ void func_8007D538(uint8_t* rdram, recomp_context* ctx) {
     call(func_8001ADBC, rdram, ctx, {MenuTextSprite});
 }
 
-void func_8007E94C(uint8_t* rdram, recomp_context* ctx) {
+void draw_menu_labels(uint8_t* rdram, recomp_context* ctx, const MenuTextLayout& layout) {
     if (option_table(rdram) == 0) return;
     PageText t(rdram, ctx);
     const bool main_page = shown(rdram, kShopMode, kItemMainPage), services = shown(rdram, kShopMode, kServiceListPage);
@@ -259,13 +259,17 @@ void func_8007E94C(uint8_t* rdram, recomp_context* ctx) {
         int32_t x = 0, y = 0;
         uint16_t colour = 0;
         t.option_place(i, x, y, colour);
-        t.at(x - kHalfCharacter * t.characters(text) + 24, y);
+        t.at(x - layout.label_half_character * t.characters(text) + 24, y);
         if (main_page && i == 1 && nothing_held) colour = kColourDisabled;
         if (services && (i == 10 || i == 11)) continue;
         t.colour(static_cast<uint32_t>(i) + 1, colour);
         t.print(kFmtLabel, {static_cast<uint32_t>(i) + 1, text});
     }
 }
+
+}  // namespace game
+
+extern "C" {
 
 void func_800805C4(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr text = a0(ctx);

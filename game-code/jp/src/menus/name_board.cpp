@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "game/kit/call.h"
+#include "game/menus/save_handlers.h"
 #include "game/menus/save_screen.h"
 #include "game/system/frame_timing.h"
 #include "game/text/console.h"
@@ -17,7 +18,7 @@ using Context = View<SaveScreenContext>;
 constexpr GuestAddr kEmptyPlace = 0x800EF55Cu, kNameLineColour = 0x800EF560u, kNameCursor = 0x800EF564u,
                     kCopyLineColour = 0x800EF568u, kCopyEmptyPlace = 0x800EF56Cu, kSourceDigit = 0x800EF570u,
                     kDestinationDigit = 0x800EF574u, kCopyMark = 0x800EF578u, kBoardColour = 0x800EF57Cu;
-constexpr int32_t kLineY = 130, kLineX = 187, kPlaceStep = 13;
+constexpr int32_t kLineY = 130, kLineX = 187, kPlaceStep = 13;  // the copy line's pitch
 constexpr float kBlinkTime = 40.0f, kMarkTime = 20.0f;
 
 void text_size_12x14(uint8_t* rdram, recomp_context* ctx) {
@@ -34,7 +35,60 @@ void cursor_at(uint8_t* rdram, int32_t x, int32_t y) {
     TextCursorY(rdram) = y;
 }
 
+void copy_character(uint8_t* rdram, GuestAddr to, GuestAddr from, uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i) store_byte(rdram, to + i, load_byte(rdram, from + i));
+}
+
 }  // namespace
+
+namespace game::save_handlers {
+
+void draw_name_field(uint8_t* rdram, recomp_context* ctx, const NameLayout& layout) {
+    const Context c(rdram, a0(ctx));
+    const GuestAddr codes = a1(ctx);
+    const bool blink = a2(ctx) != 0;
+    const uint32_t cb = layout.character_bytes, places = layout.codes;
+    text_size_12x14(rdram, ctx);
+    StackFrame frame(ctx, 16 + 16 + 4);
+    const GuestAddr line = frame.addr(16), one = frame.addr(28);
+    int32_t n = 0;
+    if (codes != 0) n = call(func_8008BE0C, rdram, ctx, {line, codes, layout.text_limit}) / 2;
+    // The empty places show the filler character.
+    for (uint32_t k = static_cast<uint32_t>(std::max(n, 0)); k < places; ++k) copy_character(rdram, line + cb * k, kEmptyPlace, cb);
+    store_byte(rdram, line + cb * places, 0);
+    print(rdram, ctx, {kNameLineColour, 130u});
+    cursor_at(rdram, kLineX, kLineY);
+    // One character at a time, each a pixel after the last one's own advance.
+    for (uint32_t k = 0; k < places && load_byte(rdram, line + cb * k) != 0; ++k) {
+        copy_character(rdram, one, line + cb * k, cb);
+        store_byte(rdram, one + cb, 0);
+        print(rdram, ctx, {one});
+        TextCursorX(rdram) = TextCursorX(rdram) + 1;
+    }
+    if (!blink) {
+        c[SaveScreenContext::blink_timer] = 0.0f;
+        c[SaveScreenContext::op_flags] &= static_cast<uint16_t>(~save_op::kBlink);
+        return;
+    }
+    float t = c[SaveScreenContext::blink_timer] + FrameStep(rdram);
+    while (t > kBlinkTime) {
+        c[SaveScreenContext::op_flags] ^= save_op::kBlink;
+        t -= kBlinkTime;
+    }
+    c[SaveScreenContext::blink_timer] = t;
+    // The cursor keeps a fixed pitch, whatever the characters before it.
+    const int32_t place = std::min(n, static_cast<int32_t>(places) - 1);
+    cursor_at(rdram, kLineX + layout.field_pitch * place, kLineY);
+    if ((c[SaveScreenContext::op_flags] & save_op::kBlink) != 0) {
+        print(rdram, ctx, {kNameCursor});
+    } else {
+        copy_character(rdram, one, line + cb * static_cast<uint32_t>(place), cb);
+        store_byte(rdram, one + cb, 0);
+        print(rdram, ctx, {one});
+    }
+}
+
+}  // namespace game::save_handlers
 
 extern "C" {
 
@@ -56,47 +110,6 @@ void func_8008BC70(uint8_t* rdram, recomp_context* ctx) {
                 ++code;
             }
         }
-    }
-}
-
-void func_8008B738(uint8_t* rdram, recomp_context* ctx) {
-    const Context c(rdram, a0(ctx));
-    const GuestAddr codes = a1(ctx);
-    const bool blink = a2(ctx) != 0;
-    text_size_12x14(rdram, ctx);
-    StackFrame frame(ctx, 16 + 16 + 4);
-    const GuestAddr line = frame.addr(16), one = frame.addr(28);
-    int32_t n = 0;
-    if (codes != 0) n = call(func_8008BE0C, rdram, ctx, {line, codes, 10u}) / 2;
-    for (int32_t k = n; k < 5; ++k) copy_pair(rdram, line + 2 * static_cast<uint32_t>(k), kEmptyPlace);
-    store_byte(rdram, line + 10, 0);
-    print(rdram, ctx, {kNameLineColour, 130u});
-    cursor_at(rdram, kLineX, kLineY);
-    for (uint32_t k = 0; k < 5 && load_byte(rdram, line + 2 * k) != 0; ++k) {
-        copy_pair(rdram, one, line + 2 * k);
-        store_byte(rdram, one + 2, 0);
-        print(rdram, ctx, {one});
-        TextCursorX(rdram) = TextCursorX(rdram) + 1;
-    }
-    if (!blink) {
-        c[SaveScreenContext::blink_timer] = 0.0f;
-        c[SaveScreenContext::op_flags] &= static_cast<uint16_t>(~save_op::kBlink);
-        return;
-    }
-    float t = c[SaveScreenContext::blink_timer] + FrameStep(rdram);
-    while (t > kBlinkTime) {
-        c[SaveScreenContext::op_flags] ^= save_op::kBlink;
-        t -= kBlinkTime;
-    }
-    c[SaveScreenContext::blink_timer] = t;
-    const int32_t place = std::min(n, 4);
-    cursor_at(rdram, kLineX + kPlaceStep * place, kLineY);
-    if ((c[SaveScreenContext::op_flags] & save_op::kBlink) != 0) {
-        print(rdram, ctx, {kNameCursor});
-    } else {
-        copy_pair(rdram, one, line + 2 * static_cast<uint32_t>(place));
-        store_byte(rdram, one + 2, 0);
-        print(rdram, ctx, {one});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "game/graphics/layers.h"
 #include "game/kit/call.h"
 #include "game/kit/log.h"
+#include "game/menus/save_names.h"
 #include "game/menus/save_screen.h"
 #include "game/system/contpak.h"
 #include "game/text/console.h"
@@ -24,32 +25,35 @@ int32_t count_slots(uint8_t* rdram, uint16_t want) {
 
 }  // namespace
 
+namespace game {
+
+void draw_slot_list(uint8_t* rdram, recomp_context* ctx, const SlotRecordLayout& layout) {
+    call(func_80090754, rdram, ctx, {uint32_t{kTextFont10}});
+    call(func_80090728, rdram, ctx, {uint32_t{kTextFont12x14}});
+    call(func_8008ECE4, rdram, ctx, {kListColourFormat, uint32_t{kNormalColour}});
+    StackFrame frame(ctx, 16 + 16);
+    const GuestAddr name = frame.addr(16);
+    for (uint32_t n = 0; n < kSaveSlots; ++n) {
+        const Summary s = PakSlotSummaries(rdram, n);
+        if ((s[PakSlotSummary::flags] & slot_flag::kSaveThere) != slot_flag::kSaveThere) continue;
+        const int32_t y = 8 + 48 * static_cast<int32_t>(n);
+        TextCursorX(rdram) = 34;
+        TextCursorY(rdram) = y;
+        call(func_8008BE0C, rdram, ctx, {name, s.addr() + layout.name_a, layout.text_limit});
+        call(func_8008ECE4, rdram, ctx, {name});
+        TextCursorX(rdram) = 110;
+        call(func_8008ECE4, rdram, ctx, {kListParameterFormat, int32_t{load<int16_t>(rdram, s.addr() + layout.counter)}});
+        TextCursorX(rdram) = 118;
+        TextCursorY(rdram) = y + 15;
+        const uint32_t percent = layout.percent_byte ? uint32_t{load_byte(rdram, s.addr() + layout.percent)}
+                                                     : uint32_t{load<uint16_t>(rdram, s.addr() + layout.percent)};
+        call(func_8008ECE4, rdram, ctx, {kListCompletionFormat, percent});
+    }
+}
+
+}  // namespace game
+
 extern "C" {
-
-void func_8008C558(uint8_t* rdram, recomp_context* ctx) {
-    const Summary s(rdram, a0(ctx));
-    const GuestAddr block = a1(ctx);
-    s[PakSlotSummary::flags] |= slot_flag::kSaveThere;
-    copy_guest_bytes(rdram, s.addr_of(PakSlotSummary::first_name), block + save_buffer::kFirstName, kNameCodes);
-    copy_guest_bytes(rdram, s.addr_of(PakSlotSummary::second_name), block + save_buffer::kSecondName, kNameCodes);
-    s[PakSlotSummary::parameter32] = load<int16_t>(rdram, block + save_buffer::kParameter32);
-    s[PakSlotSummary::completion] = load<uint16_t>(rdram, block + save_buffer::kCompletion);
-    const uint8_t o = load_byte(rdram, block + save_buffer::kOptions);
-    s[PakSlotSummary::text_rate_code] = static_cast<uint16_t>((o >> 1) & 7);
-    s[PakSlotSummary::saved_flag_code] = static_cast<uint16_t>(o & 1);
-    s[PakSlotSummary::stick_code] = static_cast<uint16_t>(o >> 4);
-}
-
-void func_8008C0D8(uint8_t* rdram, recomp_context* ctx) {
-    const Summary s(rdram, a0(ctx));
-    s[PakSlotSummary::flags] = uint16_t{0};
-    for (uint32_t i = 0; i < 2 * kNameCodes; ++i) store_byte(rdram, s.addr_of(PakSlotSummary::first_name) + i, kNameEnd);
-    s[PakSlotSummary::parameter32] = int16_t{1};
-    s[PakSlotSummary::completion] = uint16_t{0};
-    s[PakSlotSummary::text_rate_code] = uint16_t{0};
-    s[PakSlotSummary::saved_flag_code] = uint16_t{0};
-    s[PakSlotSummary::stick_code] = uint16_t{0};
-}
 
 void func_8008C160(uint8_t* rdram, recomp_context* ctx) { set_v0(ctx, count_slots(rdram, slot_flag::kSaveThere)); }
 
@@ -73,28 +77,6 @@ void func_8008C2E8(uint8_t* rdram, recomp_context* ctx) {
     const int32_t slot = static_cast<int32_t>(a1(ctx));
     store_byte(rdram, ext, slot == 0 ? uint8_t{0} : static_cast<uint8_t>(((slot - 1) & 0xFF) + 26));
     for (uint32_t i = 1; i < 4; ++i) store_byte(rdram, ext + i, 0);
-}
-
-void func_8008B600(uint8_t* rdram, recomp_context* ctx) {
-    call(func_80090754, rdram, ctx, {uint32_t{kTextFont10}});
-    call(func_80090728, rdram, ctx, {uint32_t{kTextFont12x14}});
-    call(func_8008ECE4, rdram, ctx, {kListColourFormat, uint32_t{kNormalColour}});
-    StackFrame frame(ctx, 16 + 16);
-    const GuestAddr name = frame.addr(16);
-    for (uint32_t n = 0; n < kSaveSlots; ++n) {
-        const Summary s = PakSlotSummaries(rdram, n);
-        if ((s[PakSlotSummary::flags] & slot_flag::kSaveThere) != slot_flag::kSaveThere) continue;
-        const int32_t y = 8 + 48 * static_cast<int32_t>(n);
-        TextCursorX(rdram) = 34;
-        TextCursorY(rdram) = y;
-        call(func_8008BE0C, rdram, ctx, {name, s.addr_of(PakSlotSummary::first_name), 10u});
-        call(func_8008ECE4, rdram, ctx, {name});
-        TextCursorX(rdram) = 110;
-        call(func_8008ECE4, rdram, ctx, {kListParameterFormat, int32_t{s[PakSlotSummary::parameter32].get()}});
-        TextCursorX(rdram) = 118;
-        TextCursorY(rdram) = y + 15;
-        call(func_8008ECE4, rdram, ctx, {kListCompletionFormat, uint32_t{s[PakSlotSummary::completion].get()}});
-    }
 }
 
 void func_80089418(uint8_t* rdram, recomp_context* ctx) {

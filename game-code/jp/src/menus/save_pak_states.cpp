@@ -5,7 +5,7 @@
 #include "game/kit/heap.h"
 #include "game/kit/log.h"
 #include "game/text/console.h"
-#include "save_handlers.h"
+#include "game/menus/save_handlers.h"
 
 using namespace game;
 using namespace game::save_handlers;
@@ -331,17 +331,6 @@ void func_800857BC(uint8_t* rdram, recomp_context* ctx) {
         return void(h.result(st::kEnd));
     }
     h.result(st::kChooseSlot);
-}
-
-void func_800859DC(uint8_t* rdram, recomp_context* ctx) {
-    const Handler h(rdram, ctx);
-    h.fn(func_8008B4EC, {h.c.addr()});
-    h.fn(func_8008B600);
-    h.fn(func_8008B738, {h.c.addr(), 0u, 0u});
-    const int32_t slot = h.hit_slot();
-    if (slot >= 0 && (slot_flags(rdram, slot) & slot_flag::kSaveThere) == slot_flag::kSaveThere) {
-        h.fn(func_8008B738, {h.c.addr(), summary(rdram, slot).addr_of(PakSlotSummary::second_name), 0u});
-    }
 }
 
 void func_80085ACC(uint8_t* rdram, recomp_context* ctx) {

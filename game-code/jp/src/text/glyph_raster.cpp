@@ -77,15 +77,6 @@ private:
     int64_t pixels_ = 0;
 };
 
-struct Font {
-    GuestAddr data;     // the FontData word's value
-    int32_t first;      // index of the font's first glyph
-    uint32_t size;      // bytes per glyph
-    uint32_t row_bytes;
-    uint32_t rows;
-    uint32_t width;     // pixels per row
-};
-
 // Pixel index of the first pixel of glyph row `r` (2r for a doubled glyph), in single
 // precision as the console computes it.
 int32_t row_start(uint8_t* rdram, int32_t r) {
@@ -95,11 +86,21 @@ int32_t row_start(uint8_t* rdram, int32_t r) {
     return trunc_w(sum + static_cast<float>(TextRowBias(rdram).get()));
 }
 
-// Draws one glyph box; a font word of 0, or a glyph outside RAM, draws nothing.
-void draw_glyph(uint8_t* rdram, const Font& font, int32_t index, bool doubled) {
-    if (font.data == 0) return;
+}  // namespace
+
+namespace game {
+
+// A font word of 0, or a glyph outside RAM, has no record: nothing is drawn.
+GuestAddr glyph_record(const GlyphFont& font, int32_t index) {
+    if (font.data == 0) return 0;
     const GuestAddr glyph = font.data + static_cast<uint32_t>(wrap_sub(index, font.first)) * font.size;
-    if (!in_console_ram(glyph) || glyph + font.size > kRamEnd || glyph + font.size < glyph) return;
+    if (!in_console_ram(glyph) || glyph + font.size > kRamEnd || glyph + font.size < glyph) return 0;
+    return glyph;
+}
+
+void draw_glyph(uint8_t* rdram, const GlyphFont& font, int32_t index, bool doubled) {
+    const GuestAddr glyph = glyph_record(font, index);
+    if (glyph == 0) return;
     const Plotter plotter(rdram, TextTargetBuffer(rdram));
     const int32_t color = TextColorIndex(rdram), alt = TextAltColorIndex(rdram);
     const int32_t stride = trunc_w(TextAreaWidth(rdram).get());
@@ -119,46 +120,29 @@ void draw_glyph(uint8_t* rdram, const Font& font, int32_t index, bool doubled) {
     }
 }
 
-void advance(uint8_t* rdram, int32_t pixels) { TextCursorX(rdram) += pixels; }
+void advance_text_cursor(uint8_t* rdram, int32_t pixels) { TextCursorX(rdram) += pixels; }
 
-bool doubled(uint8_t* rdram) { return (TextFlags(rdram) & kTextDouble) != 0; }
+bool text_doubled(uint8_t* rdram) { return (TextFlags(rdram) & kTextDouble) != 0; }
 
-}  // namespace
+}  // namespace game
 
 extern "C" {
 
 void func_80091A04(uint8_t* rdram, recomp_context* ctx) {
     const bool second = (TextFlags(rdram) & kTextSecondFont) != 0;
-    const Font font{second ? FontData8x8Second(rdram).get() : FontData8x8(rdram).get(), second ? 32 : 0, 8, 1, 8, 8};
+    const GlyphFont font{second ? FontData8x8Second(rdram).get() : FontData8x8(rdram).get(), second ? 32 : 0, 8, 1, 8, 8};
     draw_glyph(rdram, font, static_cast<int32_t>(a0(ctx)), false);
-    advance(rdram, static_cast<int32_t>(a1(ctx)));
-}
-
-void func_80091E34(uint8_t* rdram, recomp_context* ctx) {
-    draw_glyph(rdram, {FontData10x10(rdram), 32, 32, 2, 10, 10}, static_cast<int32_t>(a0(ctx)), false);
-    advance(rdram, static_cast<int32_t>(a1(ctx)));
+    advance_text_cursor(rdram, static_cast<int32_t>(a1(ctx)));
 }
 
 void func_80093B30(uint8_t* rdram, recomp_context* ctx) {
     draw_glyph(rdram, {FontData16x16(rdram), 32, 32, 2, 16, 16}, static_cast<int32_t>(a0(ctx)), false);
-    advance(rdram, static_cast<int32_t>(a1(ctx)));
-}
-
-void func_80094230(uint8_t* rdram, recomp_context* ctx) {
-    const int32_t index = static_cast<int32_t>(a0(ctx)), step = static_cast<int32_t>(a1(ctx));
-    const GuestAddr data = FontData12Row(rdram);
-    if (index < kFirstFullWidthGlyph) {
-        draw_glyph(rdram, {data, 0, 12, 1, 12, 8}, index, false);
-        advance(rdram, step);
-    } else {
-        draw_glyph(rdram, {data, 192, 24, 2, 12, 12}, index, doubled(rdram));
-        advance(rdram, wrap_mul(step, 2));
-    }
+    advance_text_cursor(rdram, static_cast<int32_t>(a1(ctx)));
 }
 
 void func_8009230C(uint8_t* rdram, recomp_context* ctx) {
-    draw_glyph(rdram, {FontData12x12(rdram), 32, 32, 2, 12, 12}, static_cast<int32_t>(a0(ctx)), doubled(rdram));
-    advance(rdram, static_cast<int32_t>(a1(ctx)));
+    draw_glyph(rdram, {FontData12x12(rdram), 32, 32, 2, 12, 12}, static_cast<int32_t>(a0(ctx)), text_doubled(rdram));
+    advance_text_cursor(rdram, static_cast<int32_t>(a1(ctx)));
 }
 
 void func_80090784(uint8_t* rdram, recomp_context* ctx) {

@@ -204,9 +204,9 @@ private:
 
 }  // namespace
 
-extern "C" {
+namespace game {
 
-void func_80090A7C(uint8_t* rdram, recomp_context*) {
+void set_text_cell_size(uint8_t* rdram, int32_t cell_width_12x14) {
     const uint16_t flags = TextFlags(rdram);
     if ((flags & kTextKeepCell) != 0) return;
     int32_t width = 8, height = 8;
@@ -216,7 +216,7 @@ void func_80090A7C(uint8_t* rdram, recomp_context*) {
         width = height = 10;
     } else if ((flags & kTextFont12x14) != 0) {
         const bool doubled = (flags & kTextDouble) != 0;
-        width = doubled ? 24 : 12;
+        width = doubled ? 24 : cell_width_12x14;
         height = doubled ? 28 : 14;
     } else if ((flags & kTextFont6x12) != 0) {
         width = 6;
@@ -225,6 +225,10 @@ void func_80090A7C(uint8_t* rdram, recomp_context*) {
     TextCellWidth(rdram) = width;
     TextCellHeight(rdram) = height;
 }
+
+}  // namespace game
+
+extern "C" {
 
 void func_80090E58(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr word = a0(ctx);

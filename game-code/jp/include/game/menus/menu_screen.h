@@ -170,6 +170,18 @@ void request_page(uint8_t* rdram, int16_t mode, int16_t sub_mode);
 // Shows a text in the message window; input waits for it.
 void show_message(uint8_t* rdram, recomp_context* ctx, uint32_t text, bool advances);
 
+// Where the page text goes: the images differ in their characters' widths.
+struct MenuTextLayout {
+    int32_t label_half_character;  // an option label of n characters moves 24 - this * n
+    GuestAddr name_head_format;    // printed at (36, 100) before the item's name
+    int32_t name_centre_x;         // the item's name centred here (half a character each), or
+    int32_t name_half_character;
+    int32_t name_left_x;           // when name_centre_x is 0, from here
+};
+// The page text (the option labels through func_8007E94C) and the option labels.
+void draw_menu_text(uint8_t* rdram, recomp_context* ctx, const MenuTextLayout& layout);
+void draw_menu_labels(uint8_t* rdram, recomp_context* ctx, const MenuTextLayout& layout);
+
 }  // namespace game
 
 extern "C" {

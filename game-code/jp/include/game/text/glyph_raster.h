@@ -24,6 +24,24 @@ inline constexpr GuestAddr kImageFont10x10 = 0x800E4CB0u;
 // index 192 on (the first in use, 320, sits right after the narrow ones).
 inline constexpr int32_t kFirstFullWidthGlyph = 255;
 
+// One font's glyph records, for the plotters of both images.
+struct GlyphFont {
+    GuestAddr data;     // the FontData word's value
+    int32_t first;      // index of the font's first glyph
+    uint32_t size;      // bytes per glyph
+    uint32_t row_bytes;
+    uint32_t rows;
+    uint32_t width;     // pixels per row
+};
+
+// Address of glyph `index`'s record, or 0 when the font word is 0 or the record leaves RAM.
+GuestAddr glyph_record(const GlyphFont& font, int32_t index);
+// Draws one glyph box at the text cursor (doubled: 2x2 blocks); nothing for a record
+// glyph_record refuses.
+void draw_glyph(uint8_t* rdram, const GlyphFont& font, int32_t index, bool doubled);
+void advance_text_cursor(uint8_t* rdram, int32_t pixels);
+bool text_doubled(uint8_t* rdram);
+
 }  // namespace game
 
 extern "C" {

@@ -10,6 +10,10 @@ namespace game {
 // The EUC-JP pairs of the full-width forms of ' ' to '@' (game data).
 inline constexpr GuestAddr kFullWidthPairs = 0x800E4C60u;
 
+// The cell size TextFlags select, the 12 x 14 font's (not doubled) cell `cell_width_12x14`
+// wide: 12 for the two-byte glyphs of the Japanese image, 8 for the English image's.
+void set_text_cell_size(uint8_t* rdram, int32_t cell_width_12x14);
+
 }  // namespace game
 
 extern "C" {

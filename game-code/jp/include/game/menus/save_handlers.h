@@ -96,6 +96,40 @@ int32_t poll(const Context& c, uint8_t* rdram, recomp_context* ctx, PakPost what
 constexpr bool pak_error(int32_t r) { return r >= kPakFailureFlag; }
 inline constexpr int32_t kMissingNote = kPakFailureFlag | kPakNoteMissing;
 
+// ---- what the images' name and slot states differ in -------------------------------------
+
+// The names' layout in a slot summary (and the working copy) and in text, and the name field.
+struct NameLayout {
+    uint32_t codes;                   // codes a name
+    uint32_t name_a, name_b;          // offsets in a summary
+    uint32_t default_a, default_b;    // codes of the default names an empty name gets
+    uint32_t text_limit;              // func_8008BE0C's limit (2 a character)
+    uint32_t option[3];               // offsets of the text rate, saved flag and stick codes
+    bool option_bytes;                // bytes, or halfwords
+    uint32_t character_bytes;         // bytes of one character in text
+    int32_t field_pitch;              // the name field's cursor step
+};
+
+// The slot list with the name field of the slot under the cursor (fixed_slot < 0) or of a
+// fixed slot.
+void draw_slots_and_name(const Handler& h, int32_t fixed_slot, const NameLayout& layout);
+// Name entry's update (name A or B): the next state.
+int16_t name_entry(const Handler& h, bool second, const NameLayout& layout);
+// A name state's draw: the board and the name field of the codes at `name`, with the cursor
+// while entering.
+void draw_name_state(const Handler& h, GuestAddr name, bool entering);
+// A name confirmation's enter: the name into its text.
+void enter_name_confirmation(const Handler& h, bool second, const NameLayout& layout);
+// The slot to play's update.
+void choose_slot_to_play(const Handler& h, const NameLayout& layout);
+// The first name's confirmation: yes gives name B its default.
+void confirm_first_name(const Handler& h, const NameLayout& layout);
+// The options page: its enter marks the current values, its update changes them.
+void enter_options(const Handler& h, const NameLayout& layout);
+void update_options(const Handler& h, const NameLayout& layout);
+// The name field (func_8008B738's work): a0 = context, a1 = codes or 0, a2 = blink cursor.
+void draw_name_field(uint8_t* rdram, recomp_context* ctx, const NameLayout& layout);
+
 }  // namespace game::save_handlers
 
 #endif
