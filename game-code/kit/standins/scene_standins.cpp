@@ -1,5 +1,6 @@
 // Stand-ins of the scene routine start, the props' build and the prop services of the scene set
-// pieces, which the frame loops, the area entry and the props' frame run.
+// pieces, which the frame loops, the area entry and the props' frame run; and the stick filter
+// and the tile block drawer the tile-field scene walks and draws with.
 #include <cmath>
 
 #include "game/behaviour/area_routines.h"
@@ -7,12 +8,14 @@
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/kit/lookup.h"
+#include "game/kit/mips_math.h"
 #include "game/loops/game_state.h"
 #include "game/resources/model_matrices.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/scenes/props.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/scenes/zone_map.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 
@@ -23,6 +26,22 @@ namespace {
 
 // The bobbing constants of the game data.
 constexpr Global<double> BobLimit{0x800EF510}, BobReduce{0x800EF518}, BobFactor{0x800EF520};
+// The stick pushes already passed on: 0x1 back, 0x2 left, 0x4 right.
+constexpr Global<uint8_t> StickLatch{0x801A72AE};
+constexpr float kStickPush = 50.0f;
+
+// A push keeps its value on the frame it starts and reads 0.0 while it is held.
+void latch(uint8_t* rdram, float& v, bool pushed, uint8_t bit) {
+    uint8_t l = StickLatch(rdram);
+    if (!pushed) {
+        l = static_cast<uint8_t>(l & ~bit);
+    } else if ((l & bit) != 0) {
+        v = 0.0f;
+    } else {
+        l = static_cast<uint8_t>(l | bit);
+    }
+    StickLatch(rdram) = l;
+}
 
 }  // namespace
 
@@ -79,6 +98,36 @@ void func_80082DD4(uint8_t* rdram, recomp_context* ctx) {
         o[GfxObject::alpha] = static_cast<int16_t>(p[Prop::alpha].get());
         o[GfxObject::order_key] = p[Prop::order_key].get();
         if ((static_cast<uint16_t>(GameStateFlags(rdram)) & 0x200u) == 0) call(func_800997D8, rdram, ctx, {o.addr()});
+    }
+}
+
+void func_80034048(uint8_t* rdram, recomp_context* ctx) {
+    const Ref<float> rx(rdram, a0(ctx)), ry(rdram, a1(ctx));
+    float x = rx, y = ry;
+    if (std::fabs(x) > kStickPush && y < 0.0f) y = 0.0f;
+    latch(rdram, y, y < -kStickPush, 0x1);
+    latch(rdram, x, x < -kStickPush, 0x2);
+    latch(rdram, x, x > kStickPush, 0x4);
+    rx = x;
+    ry = y;
+}
+
+// The tile under the point and its eight neighbours, those inside the grid.
+void func_800349C0(uint8_t* rdram, recomp_context* ctx) {
+    const float width = as_float(a1(ctx)), depth = as_float(a2(ctx)), x = as_float(a3(ctx));
+    const float z = as_float(stack_arg(rdram, ctx, 0));
+    const int32_t across = static_cast<int32_t>(stack_arg(rdram, ctx, 1)), down = static_cast<int32_t>(stack_arg(rdram, ctx, 2));
+    TileDrawWidth(rdram) = width;
+    TileDrawDepth(rdram) = depth;
+    TileDrawRow(rdram) = static_cast<uint32_t>(across);
+    TileDrawGrid(rdram) = a0(ctx);
+    if (!(width > 0.0f) || !(depth > 0.0f) || a0(ctx) == 0) return;
+    const int32_t c = trunc_w(x / width), r = trunc_w(z / depth);
+    for (int32_t row = r - 1; row <= r + 1; ++row) {
+        for (int32_t col = c - 1; col <= c + 1; ++col) {
+            if (row < 0 || col < 0 || row >= down || col >= across) continue;
+            call(func_800345E0, rdram, ctx, {static_cast<uint32_t>(col), static_cast<uint32_t>(row)});
+        }
     }
 }
 }

@@ -3,6 +3,7 @@
 #include "audio/driver_fixture.h"
 #include "game/kit/log.h"
 #include "game/loops/game_state.h"
+#include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/scenes/scene_dispatch.h"
 #include "game/standins.h"
@@ -49,6 +50,14 @@ protected:
     }
     void press(uint16_t pressed) { LatchedPads(rdram, 0)[ControllerRecord::pressed] = pressed; }
     float wrap(float x) { return run_f(func_80033CF0, {x}); }
+    // The sound effects started since the requests were last emptied, in request order.
+    std::vector<int32_t> sounds() {
+        std::vector<int32_t> ids;
+        for (uint32_t i = 0; i < kSoundRequestCount; ++i) {
+            if (SoundRequests(rdram, i)[SoundRequest::flags] != 0) ids.push_back(SoundSlots(rdram, i)[SoundSlot::soundId]);
+        }
+        return ids;
+    }
 };
 
 TEST_F(SceneTest, DispatchRunsTheTableEntryOfTheIndex) {
@@ -142,6 +151,32 @@ TEST_F(SceneTest, ButtonSequenceRewind) {
     EXPECT_FLOAT_EQ(peek<float>(kSeq), 9.0f);
     EXPECT_EQ(peek<int16_t>(kSeq + 8), 4);
     EXPECT_NO_THROW(run(func_80048F40, {0u}));
+}
+
+// The sounds of a sprite's frame: bit 0x4000 plays entry 0 of its sound table, 0x8000 entry 1,
+// both in that order; the frame is reported once until the sprite code clears the mark.
+TEST_F(SceneTest, FrameSoundsPlayTheFlaggedEntriesOncePerReport) {
+    constexpr uint32_t kRecord = 0x80320000, kAnimation = 0x80320040, kFrames = 0x80320080;
+    poke<uint32_t>(kRecord + SpriteRecord::animation.offset, kAnimation);
+    poke<uint32_t>(kRecord + SpriteRecord::frames.offset, kFrames);
+    poke<uint16_t>(kAnimation + SpriteAnimation::attribute(0).offset, 0x0100);
+    poke<uint16_t>(kAnimation + SpriteAnimation::attribute(1).offset, 0x0101);
+    const struct {
+        uint16_t flags;
+        std::vector<int32_t> sounds;
+    } cases[] = {{0x4000, {0x0100}}, {0x8000, {0x0101}}, {0xC000, {0x0100, 0x0101}}, {0x2000, {}}, {0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        poke<uint16_t>(kFrames + SpriteFrame::flags.offset, c.flags);
+        poke<uint16_t>(kRecord + SpriteRecord::flags.offset, 0);
+        run(func_800B9CEC);
+        run(func_80033C60, {kRecord});
+        EXPECT_EQ(sounds(), c.sounds);
+        // Asked again before the mark is cleared: nothing.
+        run(func_800B9CEC);
+        run(func_80033C60, {kRecord});
+        EXPECT_EQ(sounds(), std::vector<int32_t>{});
+    }
 }
 
 // The prompt frame by frame: R asks, B cancels, A answers (and pays under flag 13 outside area

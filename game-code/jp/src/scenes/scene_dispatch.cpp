@@ -8,6 +8,7 @@
 #include "game/kit/lookup.h"
 #include "game/kit/mips_math.h"
 #include "game/loops/game_state.h"
+#include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/system/controller.h"
@@ -76,6 +77,19 @@ void func_80034230(uint8_t* rdram, recomp_context* ctx) {
         if (x > 0.0f) x = 0.0f;
     }
     value = x;
+}
+
+void func_80033C60(uint8_t* rdram, recomp_context* ctx) {
+    // The sprite queries take the address of a word holding the record.
+    StackFrame frame(ctx, 8);
+    const GuestAddr word = frame.addr(0);
+    store<uint32_t>(rdram, word, a0(ctx));
+    const uint32_t attribute = static_cast<uint32_t>(call(func_800B3434, rdram, ctx, {word, 0u}));
+    for (uint32_t entry = 0; entry < 2; ++entry) {
+        if ((attribute & (0x4000u << entry)) == 0) continue;
+        const uint32_t sound = static_cast<uint32_t>(call(func_800B32E4, rdram, ctx, {word, entry})) & 0xFFFFu;
+        call(func_800B9000, rdram, ctx, {sound});
+    }
 }
 
 void func_80043E20(uint8_t* rdram, recomp_context* ctx) {

@@ -40,6 +40,8 @@ void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routi
 void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
 void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // a prop's bobbing step
 void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop
+void func_80034048(uint8_t* rdram, recomp_context* ctx);  // filter the stick for a scene
+void func_800349C0(uint8_t* rdram, recomp_context* ctx);  // draw the tiles around a point
 }
 
 namespace game::standins {
@@ -134,7 +136,9 @@ inline void reset() {
     /* "Scene set pieces: ..." */ \
     X(0x8008308C, func_8008308C) \
     X(0x80082C04, func_80082C04) \
-    X(0x80082DD4, func_80082DD4)
+    X(0x80082DD4, func_80082DD4) \
+    X(0x80034048, func_80034048) \
+    X(0x800349C0, func_800349C0)
 // clang-format on
 
 #endif
