@@ -2,6 +2,7 @@
 
 #include "audio/driver_fixture.h"
 #include "game/kit/log.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/loops/game_state.h"
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
@@ -177,6 +178,22 @@ TEST_F(SceneTest, FrameSoundsPlayTheFlaggedEntriesOncePerReport) {
         run(func_80033C60, {kRecord});
         EXPECT_EQ(sounds(), std::vector<int32_t>{});
     }
+}
+
+// The heading sprite: one block, its object placed on the screen and its image asked for.
+TEST_F(SceneTest, HeadingSpriteIsPlacedOnTheScreen) {
+    run(SysMem_HeapInit);
+    run(func_80044444);
+    const GuestAddr o = HeadingSprite(rdram);
+    ASSERT_NE(o, 0u);
+    const View<GfxObject> obj(rdram, o);
+    EXPECT_EQ(obj[GfxObject::flags] & 0x8214u, 0x8214u);
+    EXPECT_EQ(obj[GfxObject::order_key], 0x7FFF);
+    EXPECT_EQ(obj[GfxObject::cameraMask], 16);
+    EXPECT_EQ(obj[GfxObject::alpha], 255);
+    EXPECT_FLOAT_EQ(obj[GfxObject::pos(0)], -109.0f);
+    EXPECT_FLOAT_EQ(obj[GfxObject::pos(1)], -61.0f);
+    EXPECT_FLOAT_EQ(obj[GfxObject::scale(2)], 1.0f);
 }
 
 // The prompt frame by frame: R asks, B cancels, A answers (and pays under flag 13 outside area

@@ -105,6 +105,29 @@ TEST_F(ViewerTest, FrameWritesLightsTheArrangementAndTheClearingCommand) {
     }
 }
 
+// The set-up compiles the eight models into the viewer's words, in order, and places the model.
+TEST_F(ViewerTest, SetUpCompilesTheEightModelsAndPlacesTheModel) {
+    create_dma_queue();
+    for (uint32_t i = 0; i < 8; ++i) ViewerModels(rdram, i) = 0u;
+    ViewerStartScale(rdram) = 0.25f;
+    SceneState(rdram) = 3;
+    run(func_800451C0);
+    std::set<uint32_t> lists;
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_NE(ViewerModels(rdram, i).get(), 0u) << i;
+        lists.insert(ViewerModels(rdram, i));
+    }
+    EXPECT_EQ(lists.size(), 8u) << "one list for each model";
+    EXPECT_EQ(SceneState(rdram), 0);
+    EXPECT_FLOAT_EQ(SceneTurnX(rdram), 0.0f);
+    EXPECT_FLOAT_EQ(SceneTurnY(rdram), 90.0f);
+    EXPECT_FLOAT_EQ(SceneTurnZ(rdram), -20.0f);
+    EXPECT_FLOAT_EQ(ScenePosX(rdram), 0.0f);
+    EXPECT_FLOAT_EQ(ScenePosY(rdram), 15.0f);
+    EXPECT_FLOAT_EQ(ScenePosZ(rdram), -40.0f);
+    EXPECT_FLOAT_EQ(SceneSpeed(rdram), 0.25f);
+}
+
 TEST_F(ViewerTest, PadTurnsSizesAndCyclesTheArrangement) {
     LatchedPads(rdram, 0)[ControllerRecord::stick_x] = 10.0f;
     LatchedPads(rdram, 0)[ControllerRecord::stick_y] = -4.0f;

@@ -272,3 +272,32 @@ TEST_F(WalkTest, TheCameraOrbitsTheWalkerAndTheTilesAroundItAreDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scenes' stick filter: while x is pushed past 50 a negative y reads 0; back and sideways
+// pushes keep their value only on the frame they start; forward is never latched.
+TEST_F(WalkTest, StickFilterPassesBackAndSidewaysPushesOnce) {
+    const GuestAddr sx = 0x803CE800, sy = sx + 4;
+    auto filter = [&](float x, float y) {
+        poke<float>(sx, x);
+        poke<float>(sy, y);
+        run(func_80034048, {sx, sy});
+        return std::pair<float, float>{peek<float>(sx), peek<float>(sy)};
+    };
+    using P = std::pair<float, float>;
+    const struct {
+        float x, y;
+        P out;
+    } frames[] = {
+        {0, 80, {0, 80}},   {0, 80, {0, 80}},      // forward, held: always
+        {0, -80, {0, -80}}, {0, -80, {0, 0}},      // back: once
+        {0, 0, {0, 0}},     {0, -80, {0, -80}},    // let go and pushed again
+        {80, 0, {80, 0}},   {80, 0, {0, 0}},       // right: once
+        {-80, 0, {-80, 0}}, {-80, 0, {0, 0}},      // left straight after: once
+        {70, -30, {70, 0}}, {-70, -60, {-70, 0}},  // sideways: y below 0 reads 0
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) EXPECT_EQ(filter(frames[i].x, frames[i].y), frames[i].out) << i;
+}
+
+}  // namespace

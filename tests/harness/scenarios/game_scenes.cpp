@@ -43,6 +43,8 @@
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/os_imports.h"
+#include "game/system/scheduler_clients.h"
+#include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/world/character.h"
 #include "game/world/image_blitter.h"
@@ -55,7 +57,8 @@ using namespace game;
 using game::testing::AreaWorld;
 
 constexpr int32_t kSetupType = 40;
-constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10;
+constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10, kReader = 0x800FFF20;
+constexpr int32_t kReaderPriority = 20;
 constexpr uint32_t kModelRom = 0x6E3A40, kModelVirtual = 0x809F1260;
 constexpr uint32_t kGridVirtual = 0x80A00000;
 constexpr uint32_t kLayoutData = 0x800E3800;  // the layout's rectangles and exit table, in the image
@@ -75,9 +78,46 @@ void pump(void* data) {
     g_harness_gfx.update_gfx(data);
 }
 
+// A frame named for reading back on the window: the loop is held until its task has ended.
+enum class Sample { kNone, kDrain, kField, kImage };
+std::atomic<Sample> g_held{Sample::kNone};
+std::atomic<uint32_t> g_reader_slot{0};
+
+void hold_frame(uint8_t* rdram, Sample kind) {
+    harness::hold_loop_frames(rdram);
+    g_held.store(kind);
+}
+
+void read_field(uint8_t* rdram, recomp_context* ctx);
+void read_image(uint8_t* rdram, recomp_context* ctx);
+
+// On the window, a thread that follows the retraces reads the held frame once its task is done
+// and lets the loop go on.
+void reader_thread(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = g_reader_slot.load();
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    for (;;) {
+        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        const Sample kind = g_held.load();
+        if (kind == Sample::kNone || !harness::loop_tasks_done(rdram)) continue;
+        if (kind == Sample::kField) read_field(rdram, ctx);
+        if (kind == Sample::kImage) read_image(rdram, ctx);
+        g_held.store(Sample::kNone);
+        harness::release_loop_frames(rdram);
+    }
+}
+
 void setup_init(uint8_t* rdram, recomp_context* ctx) {
     static bool shown = false;
-    if (!shown && g_on_window) harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
+    if (!shown && g_on_window) {
+        harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
+        const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kReader, 0u, kReaderPriority});
+        HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the reader thread has a slot");
+        g_reader_slot.store(static_cast<uint32_t>(slot));
+        HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the reader hears the retraces");
+        call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+    }
     shown = true;
     set_v0(ctx, 0);
 }
@@ -94,7 +134,6 @@ struct Run {
     float last_yaw = 0.0f;
     harness::DrawnFrame drawn{};
     bool field_read = false;
-    harness::ShownFrame field_frame{};
 };
 Run g_run;
 
@@ -157,10 +196,10 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
         case Phase::kRelease:
             if (std::fabs(game_stick_y(rdram)) < 10.0f && std::fabs(game_stick_x(rdram)) < 10.0f) {
                 if (g_on_window && !g_run.field_read) {
-                    if (harness::last_frame_drawn(rdram, g_run.drawn, false, [] {})) {
-                        g_run.field_frame = harness::read_shown_frame(rdram, ctx);
-                        harness::save_frame_png(g_run.field_frame.pixels, "game_scenes_field.png");
+                    if (harness::last_frame_drawn(rdram, g_run.drawn, g_held.load() != Sample::kNone,
+                                                  [rdram] { hold_frame(rdram, Sample::kDrain); })) {
                         g_run.field_read = true;
+                        hold_frame(rdram, Sample::kField);
                     }
                     break;
                 }
@@ -218,19 +257,37 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
 
 // The test image's quad: listed with its 13 commands; on the window, the frame read back shows
 // the image's texels across the quad.
-void check_image(uint8_t* rdram, recomp_context* ctx) {
+void check_image(uint8_t* rdram, recomp_context*) {
     const View<ImageQuad> q(rdram, kTestImageQuad);
     const GuestAddr list = q[ImageQuad::display_list];
-    if (!g_on_window) {
+    static bool listed = false;
+    if (!listed) {
         HARNESS_CHECK(list != 0 && load<uint32_t>(rdram, list + 8 * (kImageQuadCommands - 1)) == 0xB8000000u,
                       "the test image's list holds its 13 commands");
         harness::note("[scenes] the blitter's test image was listed");
-        harness::note("[scenes] checks done");
-        harness::finish();
-        g_run.phase = Phase::kDone;
+        listed = true;
+    }
+    if (g_on_window) {
+        if (harness::last_frame_drawn(rdram, g_run.drawn, g_held.load() != Sample::kNone,
+                                      [rdram] { hold_frame(rdram, Sample::kDrain); })) {
+            g_run.phase = Phase::kDone;
+            hold_frame(rdram, Sample::kImage);
+        }
         return;
     }
-    if (!harness::last_frame_drawn(rdram, g_run.drawn, false, [] {})) return;
+    harness::note("[scenes] checks done");
+    harness::finish();
+    g_run.phase = Phase::kDone;
+}
+
+// The field: no tiles and no walker image in this layout, the area's background and the HUD.
+void read_field(uint8_t* rdram, recomp_context* ctx) {
+    const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
+    harness::save_frame_png(shown.pixels, "game_scenes_field.png");
+    harness::note("[scenes] field frame read back");
+}
+
+void read_image(uint8_t* rdram, recomp_context* ctx) {
     const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
     harness::save_frame_png(shown.pixels, "game_scenes_image.png");
     std::set<std::array<uint8_t, 3>> texels;
@@ -252,7 +309,6 @@ void check_image(uint8_t* rdram, recomp_context* ctx) {
     HARNESS_CHECK(seen.size() > 100, "the frame shows the noise, not one colour");
     harness::note("[scenes] checks done");
     harness::finish();
-    g_run.phase = Phase::kDone;
 }
 
 uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
@@ -335,6 +391,7 @@ HARNESS_SCENARIO(game_scenes) {
     s.functions = harness::game_functions({});
     s.functions.push_back({kSetupInit, setup_init});
     s.functions.push_back({kSetupUpdate, setup_update});
+    s.functions.push_back({kReader, reader_thread});
     s.build_rom = build_rom;
     harness::drive_with_virtual_pad(s, "scenes pad", g_pad);
     s.configure_runtime = [](recomp::Configuration& config) {
