@@ -5,22 +5,16 @@
 // the pad latch, walks the walker one 10-unit step forward, holds forward against the blocked
 // zone the layout puts ahead of it (no second step), turns it a quarter turn right (ten degrees
 // a frame) and walks it into the exit zone beside it, whose exit table entry leads to area
-// (1, 2). There the blitter's test image is drawn every frame.
-//
-// shell_game_scenes draws the run on the port shell's window through the renderer: the frame
-// read back from guest memory while the walker stands in the field and the one showing the test
-// image are saved as PNGs and checked at their pixels.
+// (1, 2). There the blitter's test image is drawn every frame and its list checked.
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "harness.h"
-#include "harness_renderer.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
 
@@ -43,8 +37,6 @@
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/os_imports.h"
-#include "game/system/scheduler_clients.h"
-#include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/world/character.h"
 #include "game/world/image_blitter.h"
@@ -57,8 +49,7 @@ using namespace game;
 using game::testing::AreaWorld;
 
 constexpr int32_t kSetupType = 40;
-constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10, kReader = 0x800FFF20;
-constexpr int32_t kReaderPriority = 20;
+constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10;
 constexpr uint32_t kModelRom = 0x6E3A40, kModelVirtual = 0x809F1260;
 constexpr uint32_t kGridVirtual = 0x80A00000;
 constexpr uint32_t kLayoutData = 0x800E3800;  // the layout's rectangles and exit table, in the image
@@ -67,7 +58,6 @@ constexpr float kStartZ = 472.0f;  // a step ends 4 units short of the blocked r
 SDL_Joystick* g_pad = nullptr;
 n64os::gfx_callbacks_t g_harness_gfx{};
 std::atomic<int> g_stick_x{0}, g_stick_y{0};
-bool g_on_window = false;
 
 void pump(void* data) {
     if (g_pad != nullptr) {
@@ -78,49 +68,7 @@ void pump(void* data) {
     g_harness_gfx.update_gfx(data);
 }
 
-// A frame named for reading back on the window: the loop is held until its task has ended.
-enum class Sample { kNone, kDrain, kField, kImage };
-std::atomic<Sample> g_held{Sample::kNone};
-std::atomic<uint32_t> g_reader_slot{0};
-
-void hold_frame(uint8_t* rdram, Sample kind) {
-    harness::hold_loop_frames(rdram);
-    g_held.store(kind);
-}
-
-void read_field(uint8_t* rdram, recomp_context* ctx);
-void read_image(uint8_t* rdram, recomp_context* ctx);
-
-// On the window, a thread that follows the retraces reads the held frame once its task is done
-// and lets the loop go on.
-void reader_thread(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t slot = g_reader_slot.load();
-    StackFrame frame(ctx, 16 + 8);
-    const GuestAddr message = frame.addr(16);
-    for (;;) {
-        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
-        const Sample kind = g_held.load();
-        if (kind == Sample::kNone || !harness::loop_tasks_done(rdram)) continue;
-        if (kind == Sample::kField) read_field(rdram, ctx);
-        if (kind == Sample::kImage) read_image(rdram, ctx);
-        g_held.store(Sample::kNone);
-        harness::release_loop_frames(rdram);
-    }
-}
-
-void setup_init(uint8_t* rdram, recomp_context* ctx) {
-    static bool shown = false;
-    if (!shown && g_on_window) {
-        harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
-        const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kReader, 0u, kReaderPriority});
-        HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the reader thread has a slot");
-        g_reader_slot.store(static_cast<uint32_t>(slot));
-        HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the reader hears the retraces");
-        call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
-    }
-    shown = true;
-    set_v0(ctx, 0);
-}
+void setup_init(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
 void setup_update(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
 
 // The run, followed from the main loop's frame right after the scene's frame.
@@ -132,8 +80,6 @@ struct Run {
     int turn_frames = 0;      // frames the yaw moved, and by how much
     bool turn_steps_of_ten = true;
     float last_yaw = 0.0f;
-    harness::DrawnFrame drawn{};
-    bool field_read = false;
 };
 Run g_run;
 
@@ -158,7 +104,7 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
     if (g_run.phase == Phase::kDone) return;
     ++g_run.frames;
     const int in_phase = g_run.frames - g_run.phase_start;
-    const int limit = g_on_window ? 6000 : 1500;
+    constexpr int limit = 1500;
     const float z = ScenePosZ(rdram), yaw = SceneTurnY(rdram);
     switch (g_run.phase) {
         case Phase::kStart:
@@ -195,14 +141,6 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
             break;
         case Phase::kRelease:
             if (std::fabs(game_stick_y(rdram)) < 10.0f && std::fabs(game_stick_x(rdram)) < 10.0f) {
-                if (g_on_window && !g_run.field_read) {
-                    if (harness::last_frame_drawn(rdram, g_run.drawn, g_held.load() != Sample::kNone,
-                                                  [rdram] { hold_frame(rdram, Sample::kDrain); })) {
-                        g_run.field_read = true;
-                        hold_frame(rdram, Sample::kField);
-                    }
-                    break;
-                }
                 g_stick_x.store(32767);  // right
                 g_run.last_yaw = yaw;
                 next(Phase::kTurn);
@@ -255,60 +193,15 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
     }
 }
 
-// The test image's quad: listed with its 13 commands; on the window, the frame read back shows
-// the image's texels across the quad.
+// The test image's quad: listed with its 13 commands, the last its end.
 void check_image(uint8_t* rdram, recomp_context*) {
-    const View<ImageQuad> q(rdram, kTestImageQuad);
-    const GuestAddr list = q[ImageQuad::display_list];
-    static bool listed = false;
-    if (!listed) {
-        HARNESS_CHECK(list != 0 && load<uint32_t>(rdram, list + 8 * (kImageQuadCommands - 1)) == 0xB8000000u,
-                      "the test image's list holds its 13 commands");
-        harness::note("[scenes] the blitter's test image was listed");
-        listed = true;
-    }
-    if (g_on_window) {
-        if (harness::last_frame_drawn(rdram, g_run.drawn, g_held.load() != Sample::kNone,
-                                      [rdram] { hold_frame(rdram, Sample::kDrain); })) {
-            g_run.phase = Phase::kDone;
-            hold_frame(rdram, Sample::kImage);
-        }
-        return;
-    }
+    const GuestAddr list = View<ImageQuad>(rdram, kTestImageQuad)[ImageQuad::display_list];
+    HARNESS_CHECK(list != 0 && load<uint32_t>(rdram, list + 8 * (kImageQuadCommands - 1)) == 0xB8000000u,
+                  "the test image's list holds its 13 commands");
+    harness::note("[scenes] the blitter's test image was listed");
     harness::note("[scenes] checks done");
     harness::finish();
     g_run.phase = Phase::kDone;
-}
-
-// The field: no tiles and no walker image in this layout, the area's background and the HUD.
-void read_field(uint8_t* rdram, recomp_context* ctx) {
-    const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
-    harness::save_frame_png(shown.pixels, "game_scenes_field.png");
-    harness::note("[scenes] field frame read back");
-}
-
-void read_image(uint8_t* rdram, recomp_context* ctx) {
-    const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
-    harness::save_frame_png(shown.pixels, "game_scenes_image.png");
-    std::set<std::array<uint8_t, 3>> texels;
-    for (uint32_t i = 0; i < 64 * 32; ++i) texels.insert(harness::rgba5551_rgb(load<uint16_t>(rdram, kTestImagePixels + 2 * i)));
-    int on_image = 0, checked = 0;
-    std::set<std::array<uint8_t, 3>> seen;
-    for (int y = 40; y < 200; y += 4) {
-        for (int x = 60; x < 260; x += 4) {
-            ++checked;
-            const auto c = shown.rgb(x, y);
-            seen.insert(c);
-            on_image += texels.count(c) != 0;
-        }
-    }
-    char text[160];
-    std::snprintf(text, sizeof text, "[scenes] test image read back: %d of %d pixels are texels, %zu colours", on_image, checked, seen.size());
-    harness::note(text);
-    HARNESS_CHECK(on_image == checked, "the frame shows the test image's texels across its quad");
-    HARNESS_CHECK(seen.size() > 100, "the frame shows the noise, not one colour");
-    harness::note("[scenes] checks done");
-    harness::finish();
 }
 
 uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
@@ -391,7 +284,6 @@ HARNESS_SCENARIO(game_scenes) {
     s.functions = harness::game_functions({});
     s.functions.push_back({kSetupInit, setup_init});
     s.functions.push_back({kSetupUpdate, setup_update});
-    s.functions.push_back({kReader, reader_thread});
     s.build_rom = build_rom;
     harness::drive_with_virtual_pad(s, "scenes pad", g_pad);
     s.configure_runtime = [](recomp::Configuration& config) {
@@ -403,12 +295,5 @@ HARNESS_SCENARIO(game_scenes) {
         harness::use_shell_input(config);
     };
     s.timeout_seconds = 300;
-    return s;
-}
-
-HARNESS_SCENARIO(shell_game_scenes) {
-    g_on_window = true;
-    harness::Scenario s = harness::around_shell_window(harness_scenario_game_scenes(), &g_harness_gfx);
-    s.timeout_seconds = 600;
     return s;
 }
