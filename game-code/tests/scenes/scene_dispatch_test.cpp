@@ -82,6 +82,16 @@ TEST_F(SceneTest, DispatchOfAnEntryNamingNoFunctionWarnsOnceAndCallsNothing) {
     EXPECT_EQ(ran(), (std::vector<uint32_t>{kRoutineA}));
 }
 
+// An empty entry (0, a table slot the ROM leaves unused) is refused the same way: one warning.
+TEST_F(SceneTest, DispatchOfAnEmptyEntryWarnsOnceAndCallsNothing) {
+    poke<uint32_t>(kSceneUpdateTable + 12, 0u);
+    SceneRoutineIndex(rdram) = 3;
+    const unsigned long before = warning_count();
+    for (int frame = 0; frame < 3; ++frame) EXPECT_NO_THROW(run(func_80034310));
+    EXPECT_EQ(warning_count(), before + 1);
+    EXPECT_TRUE(ran().empty());
+}
+
 // The scene routine start stores the index and runs the set-up its SceneRoutineTable entry names,
 // through the non-fatal lookup: an entry naming no function is warned about and runs nothing.
 TEST_F(SceneTest, RoutineStartRunsTheSetUpOfTheIndexThroughTheLookup) {

@@ -19,8 +19,9 @@ using namespace game;
 
 namespace {
 
-// The last table entry that named no translated function: one warning per bad entry in a row,
-// not one a frame.
+// The last table entry that named no translated function (an empty one, 0, among them): one
+// warning per bad entry in a row, not one a frame.
+bool refusing = false;
 GuestAddr last_refused = 0;
 
 GuestAddr slot_object(GuestAddr pool, uint32_t n) { return pool + kScenePoolObjects + kScenePoolSlotStride * n; }
@@ -44,13 +45,14 @@ void func_80034310(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr entry = load<uint32_t>(rdram, kSceneUpdateTable + 4 * index);
     recomp_func_t* routine = find_function(entry);
     if (routine == nullptr) {
-        if (entry != last_refused) {
+        if (!refusing || entry != last_refused) {
             warn("scene routine %u names 0x%08X, which is no translated function; its frame is skipped", index, entry);
+            refusing = true;
             last_refused = entry;
         }
         return;
     }
-    last_refused = 0;
+    refusing = false;
     call(routine, rdram, ctx);
 }
 
