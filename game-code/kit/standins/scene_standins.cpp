@@ -1,5 +1,6 @@
 // Stand-ins of the scene routine start, the props' build and the prop services of the scene set
-// pieces, which the frame loops, the area entry and the props' frame run.
+// pieces, which the frame loops, the area entry and the props' frame run; and the stick filter
+// and the tile block drawer the tile-field scene walks and draws with.
 #include <cmath>
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 #include "game/kit/call.h"
 #include "game/kit/log.h"
 #include "game/kit/lookup.h"
+#include "game/kit/mips_math.h"
 #include "game/loops/game_state.h"
 #include "game/resources/model_matrices.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/scenes/props.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/scenes/zone_map.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 
@@ -32,6 +35,22 @@ namespace {
 
 // The bobbing constants of the game data.
 constexpr Global<double> BobLimit{0x800EF510}, BobReduce{0x800EF518}, BobFactor{0x800EF520};
+// The stick pushes already passed on: 0x1 back, 0x2 left, 0x4 right.
+constexpr Global<uint8_t> StickLatch{0x801A72AE};
+constexpr float kStickPush = 50.0f;
+
+// A push keeps its value on the frame it starts and reads 0.0 while it is held.
+void latch(uint8_t* rdram, float& v, bool pushed, uint8_t bit) {
+    uint8_t l = StickLatch(rdram);
+    if (!pushed) {
+        l = static_cast<uint8_t>(l & ~bit);
+    } else if ((l & bit) != 0) {
+        v = 0.0f;
+    } else {
+        l = static_cast<uint8_t>(l | bit);
+    }
+    StickLatch(rdram) = l;
+}
 
 }  // namespace
 
@@ -112,26 +131,6 @@ void func_80034E9C(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, 1);
 }
 
-// The tiles around a point: the tile under it and its neighbours inside the grid.
-void func_800349C0(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr grid = a0(ctx);
-    const float width = as_float(a1(ctx)), depth = as_float(a2(ctx)), x = as_float(a3(ctx));
-    const float z = as_float(stack_arg(rdram, ctx, 0));
-    const int32_t per_row = static_cast<int32_t>(stack_arg(rdram, ctx, 1)), per_column = static_cast<int32_t>(stack_arg(rdram, ctx, 2));
-    standins::record("draw tiles", grid, per_row, per_column);
-    TileDrawWidth(rdram) = width;
-    TileDrawDepth(rdram) = depth;
-    TileDrawRow(rdram) = static_cast<uint32_t>(per_row);
-    TileDrawGrid(rdram) = grid;
-    if (grid == 0 || !(width > 0.0f) || !(depth > 0.0f)) return;
-    const int32_t column = static_cast<int32_t>(std::floor(x / width)), row = static_cast<int32_t>(std::floor(z / depth));
-    for (int32_t r = std::max(row - 1, 0); r <= std::min(row + 1, per_column - 1); ++r) {
-        for (int32_t c = std::max(column - 1, 0); c <= std::min(column + 1, per_row - 1); ++c) {
-            call(func_800345E0, rdram, ctx, {c, r});
-        }
-    }
-}
-
 // The button sequence answers the fixture's statuses in turn, then 0 (still matching).
 void func_80048DC4(uint8_t*, recomp_context* ctx) {
     standins::record("step sequence", a0(ctx));
@@ -158,5 +157,36 @@ void func_8003A0A4(uint8_t*, recomp_context* ctx) {
 void func_8003A7F0(uint8_t*, recomp_context* ctx) {
     standins::record("stationary target", a0(ctx), a1(ctx), a2(ctx) & 0xFFFFu);
     set_v0(ctx, (a2(ctx) & 0xFFFFu) != 0 ? standins::answers().target_points : 0);
+}
+
+void func_80034048(uint8_t* rdram, recomp_context* ctx) {
+    const Ref<float> rx(rdram, a0(ctx)), ry(rdram, a1(ctx));
+    float x = rx, y = ry;
+    if (std::fabs(x) > kStickPush && y < 0.0f) y = 0.0f;
+    latch(rdram, y, y < -kStickPush, 0x1);
+    latch(rdram, x, x < -kStickPush, 0x2);
+    latch(rdram, x, x > kStickPush, 0x4);
+    rx = x;
+    ry = y;
+}
+
+// The tile under the point and its eight neighbours, those inside the grid.
+void func_800349C0(uint8_t* rdram, recomp_context* ctx) {
+    const float width = as_float(a1(ctx)), depth = as_float(a2(ctx)), x = as_float(a3(ctx));
+    const float z = as_float(stack_arg(rdram, ctx, 0));
+    const int32_t across = static_cast<int32_t>(stack_arg(rdram, ctx, 1)), down = static_cast<int32_t>(stack_arg(rdram, ctx, 2));
+    standins::record("draw tiles", a0(ctx), across, down);
+    TileDrawWidth(rdram) = width;
+    TileDrawDepth(rdram) = depth;
+    TileDrawRow(rdram) = static_cast<uint32_t>(across);
+    TileDrawGrid(rdram) = a0(ctx);
+    if (!(width > 0.0f) || !(depth > 0.0f) || a0(ctx) == 0) return;
+    const int32_t c = trunc_w(x / width), r = trunc_w(z / depth);
+    for (int32_t row = r - 1; row <= r + 1; ++row) {
+        for (int32_t col = c - 1; col <= c + 1; ++col) {
+            if (row < 0 || col < 0 || row >= down || col >= across) continue;
+            call(func_800345E0, rdram, ctx, {static_cast<uint32_t>(col), static_cast<uint32_t>(row)});
+        }
+    }
 }
 }

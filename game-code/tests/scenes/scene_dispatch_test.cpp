@@ -2,7 +2,9 @@
 
 #include "audio/driver_fixture.h"
 #include "game/kit/log.h"
+#include "game/graphics/gfx_objects.h"
 #include "game/loops/game_state.h"
+#include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/scenes/scene_dispatch.h"
 #include "game/standins.h"
@@ -49,6 +51,14 @@ protected:
     }
     void press(uint16_t pressed) { LatchedPads(rdram, 0)[ControllerRecord::pressed] = pressed; }
     float wrap(float x) { return run_f(func_80033CF0, {x}); }
+    // The sound effects started since the requests were last emptied, in request order.
+    std::vector<int32_t> sounds() {
+        std::vector<int32_t> ids;
+        for (uint32_t i = 0; i < kSoundRequestCount; ++i) {
+            if (SoundRequests(rdram, i)[SoundRequest::flags] != 0) ids.push_back(SoundSlots(rdram, i)[SoundSlot::soundId]);
+        }
+        return ids;
+    }
 };
 
 TEST_F(SceneTest, DispatchRunsTheTableEntryOfTheIndex) {
@@ -70,6 +80,16 @@ TEST_F(SceneTest, DispatchOfAnEntryNamingNoFunctionWarnsOnceAndCallsNothing) {
     SceneRoutineIndex(rdram) = 0;
     run(func_80034310);
     EXPECT_EQ(ran(), (std::vector<uint32_t>{kRoutineA}));
+}
+
+// An empty entry (0, a table slot the ROM leaves unused) is refused the same way: one warning.
+TEST_F(SceneTest, DispatchOfAnEmptyEntryWarnsOnceAndCallsNothing) {
+    poke<uint32_t>(kSceneUpdateTable + 12, 0u);
+    SceneRoutineIndex(rdram) = 3;
+    const unsigned long before = warning_count();
+    for (int frame = 0; frame < 3; ++frame) EXPECT_NO_THROW(run(func_80034310));
+    EXPECT_EQ(warning_count(), before + 1);
+    EXPECT_TRUE(ran().empty());
 }
 
 // The scene routine start stores the index and runs the set-up its SceneRoutineTable entry names,
@@ -142,6 +162,48 @@ TEST_F(SceneTest, ButtonSequenceRewind) {
     EXPECT_FLOAT_EQ(peek<float>(kSeq), 9.0f);
     EXPECT_EQ(peek<int16_t>(kSeq + 8), 4);
     EXPECT_NO_THROW(run(func_80048F40, {0u}));
+}
+
+// The sounds of a sprite's frame: bit 0x4000 plays entry 0 of its sound table, 0x8000 entry 1,
+// both in that order; the frame is reported once until the sprite code clears the mark.
+TEST_F(SceneTest, FrameSoundsPlayTheFlaggedEntriesOncePerReport) {
+    constexpr uint32_t kRecord = 0x80320000, kAnimation = 0x80320040, kFrames = 0x80320080;
+    poke<uint32_t>(kRecord + SpriteRecord::animation.offset, kAnimation);
+    poke<uint32_t>(kRecord + SpriteRecord::frames.offset, kFrames);
+    poke<uint16_t>(kAnimation + SpriteAnimation::attribute(0).offset, 0x0100);
+    poke<uint16_t>(kAnimation + SpriteAnimation::attribute(1).offset, 0x0101);
+    const struct {
+        uint16_t flags;
+        std::vector<int32_t> sounds;
+    } cases[] = {{0x4000, {0x0100}}, {0x8000, {0x0101}}, {0xC000, {0x0100, 0x0101}}, {0x2000, {}}, {0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        poke<uint16_t>(kFrames + SpriteFrame::flags.offset, c.flags);
+        poke<uint16_t>(kRecord + SpriteRecord::flags.offset, 0);
+        run(func_800B9CEC);
+        run(func_80033C60, {kRecord});
+        EXPECT_EQ(sounds(), c.sounds);
+        // Asked again before the mark is cleared: nothing.
+        run(func_800B9CEC);
+        run(func_80033C60, {kRecord});
+        EXPECT_EQ(sounds(), std::vector<int32_t>{});
+    }
+}
+
+// The heading sprite: one block, its object placed on the screen and its image asked for.
+TEST_F(SceneTest, HeadingSpriteIsPlacedOnTheScreen) {
+    run(SysMem_HeapInit);
+    run(func_80044444);
+    const GuestAddr o = HeadingSprite(rdram);
+    ASSERT_NE(o, 0u);
+    const View<GfxObject> obj(rdram, o);
+    EXPECT_EQ(obj[GfxObject::flags] & 0x8214u, 0x8214u);
+    EXPECT_EQ(obj[GfxObject::order_key], 0x7FFF);
+    EXPECT_EQ(obj[GfxObject::cameraMask], 16);
+    EXPECT_EQ(obj[GfxObject::alpha], 255);
+    EXPECT_FLOAT_EQ(obj[GfxObject::pos(0)], -109.0f);
+    EXPECT_FLOAT_EQ(obj[GfxObject::pos(1)], -61.0f);
+    EXPECT_FLOAT_EQ(obj[GfxObject::scale(2)], 1.0f);
 }
 
 // The prompt frame by frame: R asks, B cancels, A answers (and pays under flag 13 outside area

@@ -1,7 +1,9 @@
 #include <set>
 #include <vector>
 
+#include "audio/driver_fixture.h"
 #include "game/graphics/gfx_setup.h"
+#include "game/loops/process.h"
 #include "game/loops/game_state.h"
 #include "game/resources/model_matrices.h"
 #include "game/scenes/model_viewer.h"
@@ -51,6 +53,38 @@ TEST_F(SceneSoundTest, PanFollowsTheSideAlongTheHeading) {
     // other quarter turn.
     const std::set<int16_t> sides = {level(0.0f, 90.0f, 0.0f, 50.0f).pan, level(0.0f, -90.0f, 0.0f, 50.0f).pan};
     EXPECT_EQ(sides, (std::set<int16_t>{38, 88}));
+}
+
+// The whole call: the level goes to a new sound emitter (control word 0x100) with the sound.
+class ScenePlayTest : public game::testing::AudioDriverTest {
+protected:
+    static constexpr int32_t kSound = 60;
+    ScenePlayTest() {
+        run(MtxUtil_InitStack);
+        game::testing::write_math_constants(rdram);
+        ScenePanCentre(rdram) = 127.0;
+        poke<uint32_t>(ProcessTypeTable + ProcessType::kSize * kSoundEmitterType, 0x80031D94u);
+        poke<uint32_t>(ProcessTypeTable + ProcessType::kSize * kSoundEmitterType + 4, 0x80031FF4u);
+        sound(kSound, {40, ScriptEnd});
+    }
+};
+
+TEST_F(ScenePlayTest, ASceneSoundStartsOnANewEmitterWithItsLevel) {
+    const struct {
+        float d, x;
+        int32_t volume;
+        uint8_t pan;
+    } cases[] = {{100.0f, 50.0f, 23192, 88}, {0.0f, -500.0f, 32767, 0}, {249.0f, 0.0f, 8292, 63}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        run(func_800B9CEC);
+        LastCreatedProcess(rdram) = 0u;
+        run(func_8003E568, {static_cast<uint32_t>(kSound), float_bits(250.0f), float_bits(c.d), float_bits(0.0f), float_bits(c.x), float_bits(0.0f)});
+        ASSERT_NE(LastCreatedProcess(rdram).get(), 0u) << "a new emitter";
+        EXPECT_EQ(request(0)[SoundRequest::targetVolume], c.volume);
+        EXPECT_EQ(request(0)[SoundRequest::pan], c.pan);
+        EXPECT_EQ(SoundSlots(rdram, 0)[SoundSlot::soundId], kSound);
+    }
 }
 
 class ViewerTest : public SceneSoundTest {
@@ -103,6 +137,29 @@ TEST_F(ViewerTest, FrameWritesLightsTheArrangementAndTheClearingCommand) {
         EXPECT_EQ(list.back(), (std::pair<uint32_t, uint32_t>{0xB6000000, 0x001F3204}));
         EXPECT_EQ(models(list), c.models);
     }
+}
+
+// The set-up compiles the eight models into the viewer's words, in order, and places the model.
+TEST_F(ViewerTest, SetUpCompilesTheEightModelsAndPlacesTheModel) {
+    create_dma_queue();
+    for (uint32_t i = 0; i < 8; ++i) ViewerModels(rdram, i) = 0u;
+    ViewerStartScale(rdram) = 0.25f;
+    SceneState(rdram) = 3;
+    run(func_800451C0);
+    std::set<uint32_t> lists;
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_NE(ViewerModels(rdram, i).get(), 0u) << i;
+        lists.insert(ViewerModels(rdram, i));
+    }
+    EXPECT_EQ(lists.size(), 8u) << "one list for each model";
+    EXPECT_EQ(SceneState(rdram), 0);
+    EXPECT_FLOAT_EQ(SceneTurnX(rdram), 0.0f);
+    EXPECT_FLOAT_EQ(SceneTurnY(rdram), 90.0f);
+    EXPECT_FLOAT_EQ(SceneTurnZ(rdram), -20.0f);
+    EXPECT_FLOAT_EQ(ScenePosX(rdram), 0.0f);
+    EXPECT_FLOAT_EQ(ScenePosY(rdram), 15.0f);
+    EXPECT_FLOAT_EQ(ScenePosZ(rdram), -40.0f);
+    EXPECT_FLOAT_EQ(SceneSpeed(rdram), 0.25f);
 }
 
 TEST_F(ViewerTest, PadTurnsSizesAndCyclesTheArrangement) {

@@ -1,8 +1,13 @@
 #include <vector>
 
+#include "game/graphics/dl_objects.h"
 #include "game/kit/heap.h"
 #include "game/kit/log.h"
+#include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
+#include "game/standins.h"
+#include "game/system/mtxutil.h"
+#include "game/system/scheduler_clients.h"
 #include "game/scenes/zone_map.h"
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"
@@ -137,6 +142,71 @@ TEST_F(ZoneMapTest, NoMapReadsBlockedAndFillsNothing) {
     EXPECT_NO_THROW(fill(0, 0, 3, 3, 1, 80));
     EXPECT_GT(warning_count(), warnings);
     EXPECT_EQ(read(0u, 10.0f, 10.0f, 80), 15);
+}
+
+// The tile block around a point: each tile inside the grid whose byte names a model is drawn at
+// (column x width, 0, row x depth) with that model of the loaded pack; no tile (255) and places
+// past the grid's edges draw nothing.
+TEST_F(ZoneMapTest, TheTilesAroundAPointDrawTheirModelsAtTheirPlaces) {
+    constexpr uint32_t kLists = 0x80390000;  // model t's display list at kLists + 0x10 t
+    run(MtxUtil_InitStack);
+    run(func_800AF060, {12u});
+    run(func_800A41B4, {64u});
+    // Every point in front of the eye is kept.
+    VisibilityNear(rdram) = -1.0e6f;
+    VisibilityFar(rdram) = 1.0e6f;
+    VisibilitySlope(rdram) = 1.0f;
+    PlacedModelRadius(rdram) = 1.0e6f;
+    std::vector<uint8_t> tiles(64);
+    for (uint32_t i = 0; i < 64; ++i) tiles[i] = static_cast<uint8_t>(i);
+    tiles[2 + 3 * 8] = kNoTile;
+    poke_bytes(kGrid, tiles);
+    const uint32_t pack = heap_alloc(rdram, ctx, 4 * 64);
+    const uint32_t dls = heap_alloc(rdram, ctx, 4 * 64);
+    for (uint32_t t = 0; t < 64; ++t) {
+        const uint32_t placed = heap_alloc(rdram, ctx, 16);
+        for (uint32_t i = 0; i < 16; ++i) poke<uint8_t>(placed + i, 0);
+        poke<uint16_t>(placed + 0xC, static_cast<uint16_t>(t));
+        poke<uint16_t>(placed + 0xE, 1);
+        poke<uint32_t>(pack + 4 * t, placed);
+        poke<uint32_t>(dls + 4 * t, kLists + 0x10 * t);
+    }
+    ModelDataPack(rdram) = pack;
+    ModelListPack(rdram) = dls;
+    ModelListPackCount(rdram) = uint16_t{64};
+    struct Drawn {
+        uint32_t tile;
+        float x, z;
+        bool operator<(const Drawn& o) const { return tile < o.tile; }
+        bool operator==(const Drawn& o) const { return tile == o.tile && x == o.x && z == o.z; }
+    };
+    auto draw = [&](float x, float z) {
+        PreparedListCount(rdram) = 0;
+        run(func_80099768);
+        run(func_800349C0, {kGrid, float_bits(200.0f), float_bits(200.0f), float_bits(x), float_bits(z), 8u, 8u});
+        std::vector<Drawn> out;
+        for (int32_t i = 0; i < PreparedListCount(rdram); ++i) {
+            const uint32_t r = PreparedListPool(rdram) + DlDrawRecord::kSize * static_cast<uint32_t>(i);
+            out.push_back({(peek<uint32_t>(r + DlDrawRecord::display_list.offset) - kLists) / 0x10, peek<float>(r + 0x80 + 0x30),
+                           peek<float>(r + 0x80 + 0x38)});
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<Drawn> middle = draw(450.0f, 650.0f);  // tile (2, 3)
+    std::vector<Drawn> want;
+    for (uint32_t row = 2; row <= 4; ++row) {
+        for (uint32_t col = 1; col <= 3; ++col) {
+            if (col == 2 && row == 3) continue;
+            want.push_back({col + 8 * row, 200.0f * col, 200.0f * row});
+        }
+    }
+    EXPECT_EQ(middle, want);
+    EXPECT_EQ(draw(50.0f, 50.0f), (std::vector<Drawn>{{0, 0, 0}, {1, 200, 0}, {8, 0, 200}, {9, 200, 200}})) << "the corner";
+    EXPECT_EQ(draw(1550.0f, 1550.0f), (std::vector<Drawn>{{54, 1200, 1200}, {55, 1400, 1200}, {62, 1200, 1400}, {63, 1400, 1400}}));
+    EXPECT_TRUE(draw(5000.0f, 5000.0f).empty()) << "far past the grid";
+    EXPECT_EQ(TileDrawRow(rdram), 8u);
+    EXPECT_FLOAT_EQ(TileDrawDepth(rdram), 200.0f);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/kit/lookup.h"
 #include "game/kit/mips_math.h"
 #include "game/loops/game_state.h"
+#include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/system/controller.h"
@@ -18,8 +19,9 @@ using namespace game;
 
 namespace {
 
-// The last table entry that named no translated function: one warning per bad entry in a row,
-// not one a frame.
+// The last table entry that named no translated function (an empty one, 0, among them): one
+// warning per bad entry in a row, not one a frame.
+bool refusing = false;
 GuestAddr last_refused = 0;
 
 GuestAddr slot_object(GuestAddr pool, uint32_t n) { return pool + kScenePoolObjects + kScenePoolSlotStride * n; }
@@ -43,13 +45,14 @@ void func_80034310(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr entry = load<uint32_t>(rdram, kSceneUpdateTable + 4 * index);
     recomp_func_t* routine = find_function(entry);
     if (routine == nullptr) {
-        if (entry != last_refused) {
+        if (!refusing || entry != last_refused) {
             warn("scene routine %u names 0x%08X, which is no translated function; its frame is skipped", index, entry);
+            refusing = true;
             last_refused = entry;
         }
         return;
     }
-    last_refused = 0;
+    refusing = false;
     call(routine, rdram, ctx);
 }
 
@@ -76,6 +79,19 @@ void func_80034230(uint8_t* rdram, recomp_context* ctx) {
         if (x > 0.0f) x = 0.0f;
     }
     value = x;
+}
+
+void func_80033C60(uint8_t* rdram, recomp_context* ctx) {
+    // The sprite queries take the address of a word holding the record.
+    StackFrame frame(ctx, 8);
+    const GuestAddr word = frame.addr(0);
+    store<uint32_t>(rdram, word, a0(ctx));
+    const uint32_t attribute = static_cast<uint32_t>(call(func_800B3434, rdram, ctx, {word, 0u}));
+    for (uint32_t entry = 0; entry < 2; ++entry) {
+        if ((attribute & (0x4000u << entry)) == 0) continue;
+        const uint32_t sound = static_cast<uint32_t>(call(func_800B32E4, rdram, ctx, {word, entry})) & 0xFFFFu;
+        call(func_800B9000, rdram, ctx, {sound});
+    }
 }
 
 void func_80043E20(uint8_t* rdram, recomp_context* ctx) {

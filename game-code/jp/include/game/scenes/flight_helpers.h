@@ -7,26 +7,18 @@
 #include <array>
 
 #include "game/kit/guest.h"
+#include "game/scenes/scene_words.h"
 #include "recomp.h"
 
 namespace game {
 
-// Scene words shared by the scene routines; each scene gives the records behind the pointer
-// words its own layout.
-inline constexpr Global<float> SceneTimer{0x801A50C8};           // flight: the bump timer
-inline constexpr Global<float> SceneAuxA{0x801A50D0}, SceneAuxB{0x801A50D8};  // jingle timer and length; wrap remainders
-inline constexpr Global<uint16_t> SceneFlags{0x801A728E};        // FlightFlags in the flight scenes
-inline constexpr Global<float> SceneCameraDistance{0x801A720C};  // flight: the shake timer
-inline constexpr Global<uint32_t> SceneDisplayLists{0x801A722C};  // the scene model table
-inline constexpr Global<uint32_t> SceneGate{0x801A7220};          // pickup places; the drifting object
-inline constexpr Global<uint32_t> SceneMarkers{0x801A7240};       // the scenery list
-inline constexpr Global<uint32_t> SceneGoalRecord{0x801A7260};    // GroundScroll
-inline constexpr Global<uint32_t> SceneCatchTarget{0x801A726C};   // the launched object
-inline constexpr Global<uint32_t> SceneViewpoint{0x801A7278};     // FlightState
-inline constexpr Global<uint32_t> SceneShotPool{0x801A7298};      // the creature; the ShotBlock
-inline constexpr Global<uint32_t> SceneTargetList{0x801A72A4};    // the landing sequence; the target list anchor
-inline constexpr Global<uint32_t> SceneExtraObjects{0x801A72C8};  // the ground quads; the ground image
-inline constexpr Global<uint32_t> SceneMissileTable{0x801A7214};  // the flight scene's phase record
+// The shared scene words as the flight scenes read them: SceneTimer the bump timer, SceneAuxA/B
+// the jingle timer and length or wrap remainders, SceneFlags the flight flags, SceneCameraDistance
+// the shake timer, SceneDisplayLists the model table, SceneGate the pickup places or the drifting
+// object, SceneMarkers the scenery, SceneGoalRecord the GroundScroll, SceneCatchTarget the
+// launched object, SceneViewpoint the FlightState, SceneShotPool the creature or the ShotBlock,
+// SceneTargetList the landing sequence or the target anchor, SceneExtraObjects the ground quads
+// or image, SceneTableWord the flight scene's phase record.
 // The pickups' and the creature's jingle: 0 none, 1 waiting, 2 playing.
 inline constexpr Global<uint8_t> FlightJingle{0x801A7256};
 

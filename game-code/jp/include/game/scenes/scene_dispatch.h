@@ -1,5 +1,5 @@
 // The per-frame scene dispatch and the helpers the scene routines share: angle wrap, step toward
-// zero, the scene sprite pool, the two-choice prompt and the rewind of a button sequence.
+// zero, a sprite frame's sounds, the scene sprite pool, the two-choice prompt and the rewind of a button sequence.
 #ifndef GAME_SCENES_SCENE_DISPATCH_H
 #define GAME_SCENES_SCENE_DISPATCH_H
 
@@ -47,6 +47,7 @@ extern "C" {
 void func_80034310(uint8_t* rdram, recomp_context* ctx);  // run the scene's frame
 void func_80033CF0(uint8_t* rdram, recomp_context* ctx);  // wrap an angle one turn
 void func_80034230(uint8_t* rdram, recomp_context* ctx);  // step a float toward zero
+void func_80033C60(uint8_t* rdram, recomp_context* ctx);  // the sounds of a sprite's frame
 void func_80043E20(uint8_t* rdram, recomp_context* ctx);  // create the scene sprite pool
 void func_80033D78(uint8_t* rdram, recomp_context* ctx);  // take a pool slot
 void func_80034360(uint8_t* rdram, recomp_context* ctx);  // one step of the two-choice prompt

@@ -8,6 +8,8 @@
 #include "game/scenes/positional_sound.h"
 #include "game/scenes/props.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/scenes/scene_setups.h"
+#include "game/scenes/tile_field_walk.h"
 #include "game/scenes/target_shooting.h"
 #include "game/scenes/zone_map.h"
 #include "game/world/image_blitter.h"
@@ -17,6 +19,7 @@
     X(0x80034310, func_80034310) \
     X(0x80033CF0, func_80033CF0) \
     X(0x80034230, func_80034230) \
+    X(0x80033C60, func_80033C60) \
     X(0x80043E20, func_80043E20) \
     X(0x80033D78, func_80033D78) \
     X(0x80034360, func_80034360) \
@@ -32,6 +35,8 @@
     X(0x8003E568, func_8003E568) \
     X(0x800392F8, func_800392F8) \
     X(0x800451C0, func_800451C0) \
+    X(0x80046980, func_80046980) \
+    X(0x8003D180, func_8003D180) \
     X(0x8003276C, func_8003276C) \
     X(0x80032844, func_80032844) \
     X(0x8003288C, func_8003288C) \

@@ -41,6 +41,7 @@ void func_80033EFC(uint8_t* rdram, recomp_context* ctx);  // the flight scene's 
 void func_8003AEB0(uint8_t* rdram, recomp_context* ctx);  // effect sprites and enemy projectiles
 void func_8003A0A4(uint8_t* rdram, recomp_context* ctx);  // the flyer's shots
 void func_8003A7F0(uint8_t* rdram, recomp_context* ctx);  // a stationary target
+void func_80034048(uint8_t* rdram, recomp_context* ctx);  // filter the stick for a scene
 }
 
 namespace game::standins {
@@ -141,7 +142,8 @@ inline void reset() {
     X(0x80033EFC, func_80033EFC) \
     X(0x8003AEB0, func_8003AEB0) \
     X(0x8003A0A4, func_8003A0A4) \
-    X(0x8003A7F0, func_8003A7F0)
+    X(0x8003A7F0, func_8003A7F0) \
+    X(0x80034048, func_80034048)
 // clang-format on
 
 #endif
