@@ -234,7 +234,7 @@ private:
 
         // Tokens of either kind decoded alike, without a branch on the kind (which the text-like
         // data makes unpredictable): each copies 16 bytes to the output, from the byte stream
-        // for a literal or from the output for a match, then a cached literal sets its first byte,
+        // for a literal or from the output for a match (past the byte a cached literal names),
         // and the output advances by the token's length. Runs in blocks while the streams and the
         // window hold a whole block of the longest such tokens; stops before a token that needs
         // the careful path (a match longer than 16 bytes or nearer than its length, or, while the
@@ -242,9 +242,10 @@ private:
         // output already holds a whole window, so no distance reaches before it.
         auto block_tokens = [&]<bool Cached, bool Far>() {
             constexpr uint32_t kBlock = Cached ? 15 : 24;  // the flags (and nibbles) of one look
+            // Each token writes at most 17 bytes from where it starts and gives at most 16.
             constexpr uint32_t kFlagsPerToken = Cached ? 2 : 1;
             while (flag_bits - bit >= kFlagsPerToken * kBlock && byte_count - byte >= 2 * kBlock &&
-                   limit - done >= 16 * kBlock && (!Cached || nibble_total - nibble >= kBlock) &&
+                   limit - done >= 16 * kBlock + 1 && (!Cached || nibble_total - nibble >= kBlock) &&
                    (Far || produced + done < kWindow)) {
                 // A set bit below the flags (and the nibbles) the block can use: the count of
                 // those read comes back from where it has moved to.
@@ -278,22 +279,23 @@ private:
                     const uint32_t is_match = literal - 1u;
                     const uint32_t from = (b & ~is_match) | ((out - back) & is_match);
                     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out), chunk);
                     uint32_t flags_read = 1;
                     uint32_t bytes_read = 2 - literal;
                     if constexpr (Cached) {
                         const uint32_t second = static_cast<uint32_t>(ahead >> 62) & 1u;
                         const uint32_t from_byte = literal & second;
                         const uint32_t from_cache = literal ^ from_byte;
-                        const uint32_t named = cache[named_ahead >> 60];
-                        const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(chunk)) & 0xFFu;
-                        const uint32_t keep_named = 0u - from_cache;
-                        base[out] = static_cast<uint8_t>((named & keep_named) | (first & ~keep_named));
-                        cache[16u ^ ((16u ^ (c & 15u)) & (0u - from_byte))] = first;
+                        // The named byte goes first; the chunk lands on it, or for a literal
+                        // from the cache one byte after it.
+                        base[out] = static_cast<uint8_t>(cache[named_ahead >> 60]);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out + from_cache), chunk);
+                        cache[16u ^ ((16u ^ (c & 15u)) & (0u - from_byte))] = v >> 8;
                         c += from_byte;
                         named_ahead <<= 4 * from_cache;
                         flags_read += literal;
                         bytes_read -= from_cache;
+                    } else {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out), chunk);
                     }
                     out += 1 + ((code + kMinMatch - 1) & is_match);
                     b += bytes_read;
