@@ -261,9 +261,9 @@ private:
                 bool stopped = false;
                 for (uint32_t k = 0; k < kBlock; ++k) {
                     const uint32_t literal = static_cast<uint32_t>(ahead >> 63);
-                    uint32_t pair;
-                    std::memcpy(&pair, base + b, 4);
-                    const uint32_t v = __builtin_bswap32(pair) >> 16;  // the match's two bytes
+                    uint16_t pair;
+                    std::memcpy(&pair, base + b, 2);
+                    const uint32_t v = __builtin_bswap16(pair);  // the match's two bytes
                     const uint32_t code = v >> 12;
                     const uint32_t back = (v & 0x0FFFu) + 1;
                     // Sign bits: a length past 16, a match overlapping the bytes it gives (the
@@ -275,9 +275,9 @@ private:
                         stopped = true;
                         break;
                     }
-                    // Chosen by masks: the compiler would otherwise branch on the kind.
+                    // Even odds: the compiler then selects rather than branching on the kind.
                     const uint32_t is_match = literal - 1u;
-                    const uint32_t from = (b & ~is_match) | ((out - back) & is_match);
+                    const uint32_t from = __builtin_expect_with_probability(literal != 0, true, 0.5) ? b : out - back;
                     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
                     uint32_t flags_read = 1;
                     uint32_t bytes_read = 2 - literal;
