@@ -440,6 +440,77 @@ TEST_F(SpiDecoderAgreementTest, LongCachedStreamsOfFarMatchesAgreeUpToTheirEnds)
     EXPECT_GT(faults, 20);
 }
 
+TEST_F(SpiDecoderAgreementTest, BlocksOfTokensAgreeAtEveryEdge) {
+    // Long streams of both methods, so the decoder takes its tokens in blocks, with one token
+    // that the blocks leave to the careful path (or one just inside what they take) after a
+    // run of ordinary ones of every length, so that it falls at every place of a block: matches
+    // 1 to 8, 15 and 16 back as long as their distance or one longer, of 16, 17 and 18 bytes,
+    // long ones, back to the output's first byte and one before it, with the output starting at every word offset, short of a whole
+    // window, crossing it, or past it; the streams or the declared size end anywhere.
+    std::mt19937 rng(6602);
+    struct Edge {
+        uint32_t distance, length;  // distance 0: the output's first byte; ~0u: one before it
+    };
+    const Edge edges[] = {{1, 3},   {2, 3},   {3, 3},   {3, 4},   {4, 4},   {4, 5},    {5, 5},  {5, 6},
+                          {6, 6},   {6, 7},   {7, 7},   {7, 8},   {8, 8},   {8, 9},    {3, 16}, {8, 17},
+                          {15, 15}, {15, 16}, {16, 16}, {16, 17}, {17, 16}, {40, 17},  {40, 18}, {300, 16},
+                          {2, 70},  {900, 400}, {0, 3},  {0, 16},  {~0u, 3}};
+    int whole = 0, faults = 0;
+    for (char method : {'0', '1'}) {
+        for (uint32_t produced : {0u, 3900u, 5000u}) {
+            for (int round = 0; round < 24; ++round) {
+                TokenWriter w;
+                auto ordinary = [&](uint32_t count) {
+                    for (uint32_t t = 0; t < count; ++t) {
+                        const uint32_t behind = produced + w.out;
+                        const uint32_t kind = rng() % 4;
+                        if (kind == 0 || behind < 16) {
+                            w.flag(true);
+                            if (method == '1') w.flag(true);
+                            w.bytes.push_back(static_cast<uint8_t>(rng()));
+                            ++w.out;
+                        } else if (kind == 1 && method == '1') {
+                            w.flag(true);
+                            w.flag(false);
+                            w.nibble(rng() % 16);
+                            ++w.out;
+                        } else {
+                            w.match(16 + rng() % (std::min(behind, 4096u) - 15), 3 + rng() % 14);
+                        }
+                    }
+                };
+                for (int edge = 0; edge < 12; ++edge) {
+                    ordinary(30 + rng() % 40);
+                    const Edge e = edges[rng() % std::size(edges)];
+                    const uint32_t behind = produced + w.out;
+                    const uint32_t distance = e.distance == 0 ? behind : e.distance == ~0u ? behind + 1 : e.distance;
+                    if (distance <= 4096 && (distance <= behind || rng() % 4 == 0)) w.match(distance, e.length);
+                }
+                ordinary(40);
+                uint32_t size = w.out;
+                switch (rng() % 6) {
+                case 0: size = w.out - rng() % std::min(w.out, 300u); break;
+                case 1: size = w.out + 1 + rng() % 50; break;
+                // A stream may end hundreds of bytes of output before the declared size.
+                case 2: w.bytes.resize(w.bytes.size() - rng() % std::min<size_t>(w.bytes.size(), 400)); break;
+                case 3: w.nibbles.resize(w.nibbles.size() - rng() % std::min<size_t>(w.nibbles.size() + 1, 150)); break;
+                case 4: w.flags.resize(w.flags.size() - rng() % std::min<size_t>(w.flags.size(), 100)); break;
+                default: break;
+                }
+                if (size == 0) size = 1;
+                Bytes before(1 + rng() % 50);
+                for (auto& v : before) v = static_cast<uint8_t>(rng());
+                const auto [fast, reference] = both(spi_container(method, size + produced, w.flags, w.nibbles, w.bytes),
+                                                    kContainer, kDst + rng() % 4, produced, before);
+                ASSERT_EQ(fast, reference) << method << " " << produced << " " << round;
+                (fast.ok ? whole : faults) += 1;
+            }
+        }
+    }
+    EXPECT_GT(whole, 20);
+    EXPECT_GT(faults, 20);
+}
+
 TEST_F(SpiDecoderAgreementTest, RealAssetsAtUnalignedDestinations) {
     std::mt19937 rng(7);
     Bytes data(5000);

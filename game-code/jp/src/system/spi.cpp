@@ -1,6 +1,8 @@
 #include "game/system/spi.h"
 
+#include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "game/kit/call.h"
@@ -108,24 +110,27 @@ private:
         const uint64_t reachable = 8 * uint64_t{flag_count} + 255 * uint64_t{byte_count};
         const uint32_t limit = reachable < room ? static_cast<uint32_t>(reachable) : room;
 
-        thread_local std::vector<uint8_t> window, flags, nibbles, bytes;
+        // The byte stream follows the window in one buffer, so that a token's source is an
+        // offset into it whichever kind the token is.
+        thread_local std::vector<uint8_t> window, flags, nibbles;
         auto fit = [](std::vector<uint8_t>& v, size_t n) {
             if (v.size() < n) v.resize(n);
         };
-        fit(window, size_t{history} + limit + kSlack);
+        const size_t byte_offset = size_t{history} + limit + kSlack;
+        fit(window, byte_offset + byte_count + kSlack);
         fit(flags, size_t{flag_count} + kSlack);
         fit(nibbles, size_t{nibble_count} + kSlack);
-        fit(bytes, size_t{byte_count} + kSlack);
         // Bits past the flag stream read as match flags; the count of bits stops them.
         std::memset(flags.data() + flag_count, 0, kSlack);
         guest::copy_from_guest(rdram_, window.data(), out_ - history, history);
         guest::copy_from_guest(rdram_, flags.data(), flag_, flag_count);
         guest::copy_from_guest(rdram_, nibbles.data(), nibble_, nibble_count);
-        guest::copy_from_guest(rdram_, bytes.data(), byte_, byte_count);
-        uint8_t* const start = window.data() + history;
+        guest::copy_from_guest(rdram_, window.data() + byte_offset, byte_, byte_count);
+        uint8_t* const base = window.data();
+        uint8_t* const start = base + history;
         const uint8_t* const flag_data = flags.data();
         const uint8_t* const nibble_data = nibbles.data();
-        const uint8_t* const byte_data = bytes.data();
+        const uint8_t* const byte_data = base + byte_offset;
 
         const uint64_t flag_bits = uint64_t{flag_count} * 8;
         uint64_t bit = 0;  // flag bits read
@@ -227,8 +232,93 @@ private:
             return true;
         };
 
+        // Tokens of either kind decoded alike, without a branch on the kind (which the text-like
+        // data makes unpredictable): each copies 16 bytes to the output, from the byte stream
+        // for a literal or from the output for a match (past the byte a cached literal names),
+        // and the output advances by the token's length. Runs in blocks while the streams and the
+        // window hold a whole block of the longest such tokens; stops before a token that needs
+        // the careful path (a match longer than 16 bytes or nearer than its length, or, while the
+        // output is short, one reaching before it), which the loop below then decodes. `Far`: the
+        // output already holds a whole window, so no distance reaches before it.
+        auto block_tokens = [&]<bool Cached, bool Far>() {
+            constexpr uint32_t kBlock = Cached ? 15 : 24;  // the flags (and nibbles) of one look
+            // Each token writes at most 17 bytes from where it starts and gives at most 16.
+            constexpr uint32_t kFlagsPerToken = Cached ? 2 : 1;
+            while (flag_bits - bit >= kFlagsPerToken * kBlock && byte_count - byte >= 2 * kBlock &&
+                   limit - done >= 16 * kBlock + 1 && (!Cached || nibble_total - nibble >= kBlock) &&
+                   (Far || produced + done < kWindow)) {
+                // A set bit below the flags (and the nibbles) the block can use: the count of
+                // those read comes back from where it has moved to.
+                uint64_t ahead = (peek_flags() & ~uint64_t{0xFFFFFFFF}) | 0x80000000u;
+                uint64_t named_ahead = 0;
+                if constexpr (Cached) {
+                    uint64_t word;
+                    std::memcpy(&word, nibble_data + (nibble >> 1), 8);
+                    named_ahead = ((__builtin_bswap64(word) << ((nibble & 1u) * 4)) & ~uint64_t{0xF}) | 8u;
+                }
+                const uint32_t first_byte = static_cast<uint32_t>(byte_offset) + byte;
+                uint32_t b = first_byte, c = counter, out = history + done;
+                bool stopped = false;
+                for (uint32_t k = 0; k < kBlock; ++k) {
+                    const uint32_t literal = static_cast<uint32_t>(ahead >> 63);
+                    uint16_t pair;
+                    std::memcpy(&pair, base + b, 2);
+                    const uint32_t v = __builtin_bswap16(pair);  // the match's two bytes
+                    const uint32_t code = v >> 12;
+                    const uint32_t back = (v & 0x0FFFu) + 1;
+                    // Sign bits: a length past 16, a match overlapping the bytes it gives (the
+                    // chunk would read some before they are written), before the output.
+                    uint32_t careful = (0xDFFFu - v) | (back - code - kMinMatch);
+                    if constexpr (!Far) careful |= out - back;  // the window then holds the whole output
+                    careful &= literal - 1u;
+                    if ((careful >> 31) != 0) {
+                        stopped = true;
+                        break;
+                    }
+                    // Even odds: the compiler then selects rather than branching on the kind.
+                    const uint32_t is_match = literal - 1u;
+                    const uint32_t from = __builtin_expect_with_probability(literal != 0, true, 0.5) ? b : out - back;
+                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
+                    uint32_t flags_read = 1;
+                    uint32_t bytes_read = 2 - literal;
+                    if constexpr (Cached) {
+                        const uint32_t second = static_cast<uint32_t>(ahead >> 62) & 1u;
+                        const uint32_t from_byte = literal & second;
+                        const uint32_t from_cache = literal ^ from_byte;
+                        // The named byte goes first; the chunk lands on it, or for a literal
+                        // from the cache one byte after it.
+                        base[out] = static_cast<uint8_t>(cache[named_ahead >> 60]);
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out + from_cache), chunk);
+                        cache[16u ^ ((16u ^ (c & 15u)) & (0u - from_byte))] = v >> 8;
+                        c += from_byte;
+                        named_ahead <<= 4 * from_cache;
+                        flags_read += literal;
+                        bytes_read -= from_cache;
+                    } else {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out), chunk);
+                    }
+                    out += 1 + ((code + kMinMatch - 1) & is_match);
+                    b += bytes_read;
+                    ahead <<= flags_read;
+                }
+                bit += static_cast<uint32_t>(__builtin_ctzll(ahead)) - 31;
+                byte += b - first_byte;
+                if constexpr (Cached) nibble += (static_cast<uint32_t>(__builtin_ctzll(named_ahead)) - 3) / 4;
+                counter = c;
+                done = out - history;
+                if (stopped) return;
+            }
+        };
+
         bool ok = true;
         while (done < room) {
+            const bool far = produced + done >= kWindow;
+            if (cached) {
+                far ? block_tokens.template operator()<true, true>() : block_tokens.template operator()<true, false>();
+            } else {
+                far ? block_tokens.template operator()<false, true>() : block_tokens.template operator()<false, false>();
+            }
+            if (done >= room) break;
             if (bit >= flag_bits) {
                 flag_missing = true;
                 ok = false;

@@ -1,9 +1,11 @@
 #include "game/testing/fake_os.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/kit/call.h"
 #include "game/system/os_imports.h"
+#include "recomp/guest_memory.h"
 
 namespace game::testing {
 
@@ -154,9 +156,17 @@ void osPiStartDma_recomp(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t queue = stack_arg(rdram, ctx, 2);
     FakeOs& o = os();
     o.pi_reads.push_back({offset, dst, size});
-    for (uint32_t i = 0; i < size; ++i) {
-        const uint8_t b = offset + i < o.rom.size() ? o.rom[offset + i] : 0;
-        store_byte(rdram, dst + i, b);
+    // Bytes past the image read as 0. A destination inside guest memory takes the image's
+    // bytes in one copy; one that leaves it fails at its first byte outside, as byte stores do.
+    const uint64_t in_rom = offset < o.rom.size() ? std::min<uint64_t>(size, o.rom.size() - offset) : 0;
+    if (recomp::guest::is_valid_range(dst, size)) {
+        if (in_rom != 0) recomp::guest::copy_to_guest(rdram, dst, o.rom.data() + offset, in_rom);
+        recomp::guest::fill_guest(rdram, dst + static_cast<uint32_t>(in_rom), 0, size - in_rom);
+    } else {
+        for (uint32_t i = 0; i < size; ++i) {
+            const uint8_t b = offset + i < o.rom.size() ? o.rom[offset + i] : 0;
+            store_byte(rdram, dst + i, b);
+        }
     }
     o.send(queue, 0, false);
     set_v0(ctx, 0);
