@@ -40,9 +40,6 @@ void configurationTab(State &state, ChangeFlags &flags) {
     UserConfiguration &user = *state.userConfig;
     EmulatorConfiguration &emulator = *state.emulatorConfig;
     EnhancementConfiguration &enhancement = *state.enhancementConfig;
-    // The colour format the renderer started with: captured at the first draw of this tab.
-    static int configColorFormat = 3;
-
     ImGui::NewLine();
     ImGui::Separator();
     ImGui::Text("User Configuration (persistent)");
@@ -96,9 +93,9 @@ void configurationTab(State &state, ChangeFlags &flags) {
     if (user.refreshRate == UserConfiguration::RefreshRate::Manual) {
         flags.user |= ImGui::InputInt("Refresh Rate Target", &user.refreshRateTarget, 1, 100);
     }
-    if (configColorFormat == 3) configColorFormat = int(user.internalColorFormat);
+    if (state.startingColorFormat < 0) state.startingColorFormat = int32_t(user.internalColorFormat);
     flags.user |= enumCombo("Color Format", user.internalColorFormat, "Standard\0High\0Automatic\0");
-    if (int(user.internalColorFormat) != configColorFormat) ImGui::Text("You must restart the application for this change to be applied.");
+    if (int32_t(user.internalColorFormat) != state.startingColorFormat) ImGui::Text("You must restart the application for this change to be applied.");
     // The render targets take the setting with the published configuration: they have no switch
     // of their own for this thread to flip.
     flags.user |= enumCombo("Hardware Resolve", user.hardwareResolve, "Disabled\0Enabled\0Automatic\0");

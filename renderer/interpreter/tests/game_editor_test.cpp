@@ -9,6 +9,10 @@
 #include "prism/interpreter/state.h"
 #include "prism/texture_cache/texture_cache.h"
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 namespace Prism {
 namespace {
 
@@ -39,6 +43,28 @@ struct GameEditor : ::testing::Test {
         ImGui::LoadIniSettingsFromMemory(settings);
     }
     ~GameEditor() override { state.presentQueue().inspector.reset(); }
+
+    // The text every frame draws, logged from the start of the frame to its end through hooks
+    // on the context (State::inspect begins and ends its own frames).
+    std::string frameText;
+    void captureText() {
+        ImGuiContextHook begin;
+        begin.Type = ImGuiContextHookType_NewFramePost;
+        begin.Callback = [](ImGuiContext *, ImGuiContextHook *) {
+            imgui_host::capturedClipboard().clear();
+            ImGui::LogToClipboard(0);
+        };
+        ImGuiContextHook end;
+        end.Type = ImGuiContextHookType_EndFramePre;
+        end.UserData = this;
+        end.Callback = [](ImGuiContext *, ImGuiContextHook *hook) {
+            ImGui::LogFinish();
+            static_cast<GameEditor *>(hook->UserData)->frameText = imgui_host::capturedClipboard();
+        };
+        ImGui::AddContextHook(ImGui::GetCurrentContext(), &begin);
+        ImGui::AddContextHook(ImGui::GetCurrentContext(), &end);
+    }
+    bool drew(const std::string &text) const { return frameText.find(text) != std::string::npos; }
 
     // One interface frame with the editor's window placed at the top left.
     void frame() { state.inspect(); }
@@ -221,17 +247,145 @@ TEST_F(GameEditor, RightClickOverTheWindowDoesNotReachTheDebugger) {
     EXPECT_EQ(state.debuggerInspector.popupCalls.size(), 1u);
 }
 
+// The restart message compares with the colour format this renderer started with, whatever
+// another renderer in the process started with.
+TEST_F(GameEditor, ColorFormatAsksForARestartUntilSetBackToTheStartingOne) {
+    state.presentQueue().inspector.reset();
+    {
+        // Another renderer, started earlier with the standard format, drew its tab first.
+        std::vector<uint8_t> otherMemory(MemorySize);
+        uint32_t otherMi = 0;
+        State other{otherMemory.data(), MemorySize, &otherMi, nullptr};
+        other.userConfig->internalColorFormat = UserConfiguration::InternalColorFormat::Standard;
+        other.presentQueue().inspector = std::make_unique<Inspector>(nullptr, nullptr, UserConfiguration::GraphicsAPI::Vulkan, nullptr);
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::GetIO().DisplaySize = ImVec2(1280, 4000);
+        other.inspect();
+        other.presentQueue().inspector.reset();
+    }
+    state.presentQueue().inspector = std::make_unique<Inspector>(nullptr, nullptr, UserConfiguration::GraphicsAPI::Vulkan, nullptr);
+    ImGuiIO &io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 4000);
+    io.SetClipboardTextFn = [](void *, const char *text) { imgui_host::capturedClipboard() = text; };
+    ImGui::LoadIniSettingsFromMemory("[Window][Game editor]\nPos=0,0\nSize=900,3600\nCollapsed=0\n");
+    state.userConfig->internalColorFormat = UserConfiguration::InternalColorFormat::High;
+    captureText();
+    openTab("Configuration");
+    frame();
+    const std::string restart = "Color Format\nYou must restart the application for this change to be applied.";
+    EXPECT_TRUE(drew("Color Format")) << frameText;
+    EXPECT_FALSE(drew(restart)) << frameText;
+    pickCombo("Configuration", "Color Format", 0, "Standard");
+    frame();
+    EXPECT_EQ(state.userConfig->internalColorFormat, UserConfiguration::InternalColorFormat::Standard);
+    EXPECT_TRUE(drew(restart)) << frameText;
+    EXPECT_TRUE(state.saveConfigurationRequested);
+    pickCombo("Configuration", "Color Format", 1, "High");
+    frame();
+    EXPECT_FALSE(drew(restart)) << frameText;
+}
+
+namespace {
+
+// A pack folder with an empty database.
+std::filesystem::path writeEmptyPack(const std::filesystem::path &folder) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "prism.json") << R"({"configuration":{"hashVersion":5,"autoPath":"prism"},"textures":[]})";
+    return folder;
+}
+
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string templ = (std::filesystem::temp_directory_path() / "game-editor-XXXXXX").string();
+        path = mkdtemp(templ.data()) != nullptr ? std::filesystem::path(templ) : std::filesystem::path();
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+// Two packs: both listed, the properties shown but not editable (also from the keyboard), the
+// note about single folders, and "Unload textures" unloads both.
+TEST_F(GameEditor, TwoPacksListBothAndKeepTheirPropertiesFromBeingEdited) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path.empty());
+    const std::filesystem::path first = writeEmptyPack(temp.path / "first"), second = writeEmptyPack(temp.path / "second");
+    std::vector<std::filesystem::path> answers = {first, second};
+    filedialog::setTestHook([&](filedialog::Kind kind, const std::vector<filedialog::Filter> &) {
+        EXPECT_EQ(kind, filedialog::Kind::PickFolder);
+        if (answers.empty()) return filedialog::Answer{filedialog::Result::Cancel, ""};
+        const std::string path = answers.front().string();
+        answers.erase(answers.begin());
+        return filedialog::Answer{filedialog::Result::Okay, path};
+    });
+    captureText();
+    openTab("Textures");
+    Host::press(inTab("Textures", "Load directories"));
+    frame();
+    filedialog::setTestHook({});
+    ASSERT_EQ(cache.replacementState().directories.size(), 2u);
+    EXPECT_FALSE(cache.replacementState().singleDirectory);
+    frame();
+    EXPECT_TRUE(drew("Texture replacement path: " + first.string())) << frameText;
+    EXPECT_TRUE(drew("Texture replacement path: " + second.string())) << frameText;
+    EXPECT_TRUE(drew("Properties can only be edited when loading a texture pack as a single directory.")) << frameText;
+    EXPECT_FALSE(drew("Remove unused entries")) << frameText;
+    const ReplacementShift shift = cache.replacementState().configuration.defaultShift;
+    const ReplacementOperation operation = cache.replacementState().configuration.defaultOperation;
+    pickCombo("Textures", "Default Shift", shift == ReplacementShift::None ? 1 : 0, shift == ReplacementShift::None ? "Half" : "None");
+    pickCombo("Textures", "Default Operation", operation == ReplacementOperation::Stream ? 0 : 1,
+              operation == ReplacementOperation::Stream ? "Preload" : "Stream");
+    EXPECT_EQ(cache.replacementState().configuration.defaultShift, shift);
+    EXPECT_EQ(cache.replacementState().configuration.defaultOperation, operation);
+    Host::press(inTab("Textures", "Unload textures"));
+    frame();
+    EXPECT_TRUE(cache.replacementState().directories.empty());
+    // One pack loaded as a folder: the same choice edits it.
+    ASSERT_TRUE(cache.loadReplacementDirectory({first, ""}));
+    frame();
+    const ReplacementShift single = cache.replacementState().configuration.defaultShift;
+    pickCombo("Textures", "Default Shift", single == ReplacementShift::None ? 1 : 0, single == ReplacementShift::None ? "Half" : "None");
+    EXPECT_NE(cache.replacementState().configuration.defaultShift, single);
+}
+
+// The Render tab: the averages and the device lines, the legend hiding a line, and the
+// ubershader switches reaching the workload queue.
+TEST_F(GameEditor, RenderTabShowsTimersAndSwitchesTheUbershaders) {
+    state.developerHost.displayRefreshRate = [] { return 75; };
+    captureText();
+    openTab("Render");
+    frame();
+    EXPECT_TRUE(drew("Frametimes")) << frameText;
+    EXPECT_TRUE(drew("Average Present: 0.000000ms (0.0 FPS)")) << frameText;
+    EXPECT_TRUE(drew("Average Update Screen (CPU):")) << frameText;
+    EXPECT_TRUE(drew("Specialized Shaders: 0")) << frameText;
+    EXPECT_TRUE(drew("Graphics API: Vulkan")) << frameText;
+    EXPECT_TRUE(drew("Display Refresh Rate (OS): 75")) << frameText;
+    EXPECT_TRUE(drew("Texture Pool Used: 0.0 MB")) << frameText;
+    // No device: no device lines.
+    EXPECT_FALSE(drew("Vendor ID")) << frameText;
+    WorkloadQueue &workloads = state.workloadQueue();
+    ASSERT_FALSE(workloads.ubershadersOnly.load());
+    Host::press(inTab("Render", "Ubershaders Only"));
+    frame();
+    EXPECT_TRUE(workloads.ubershadersOnly.load());
+    Host::press(inTab("Render", "Ubershaders Visible"));
+    frame();
+    EXPECT_TRUE(workloads.ubershadersVisible.load());
+    Host::press(inTab("Render", "Ubershaders Only"));
+    frame();
+    EXPECT_FALSE(workloads.ubershadersOnly.load());
+    // Nothing of this tab is the user's configuration.
+    EXPECT_FALSE(state.saveConfigurationRequested);
+    state.developerHost.graphicsAPI = UserConfiguration::GraphicsAPI::Metal;
+    frame();
+    EXPECT_TRUE(drew("Graphics API: Metal")) << frameText;
+}
+
 } // namespace
 } // namespace Prism
-namespace Prism {
-TEST_F(GameEditor, DebugProbe) {
-    frame();
-    Inspector &in = *state.presentQueue().inspector;
-    in.newFrame(nullptr);
-    ImGui::Begin("Game editor");
-    ImVec2 p = ImGui::GetWindowPos(), s = ImGui::GetWindowSize();
-    printf("pos %f %f size %f %f collapsed %d disp %f %f\n", p.x, p.y, s.x, s.y, ImGui::IsWindowCollapsed(), ImGui::GetIO().DisplaySize.x, ImGui::GetIO().DisplaySize.y);
-    ImGui::End();
-    in.endFrame();
-}
-}

@@ -170,6 +170,9 @@ struct State {
     // Raised by the developer tools; the application saves the configuration once the render
     // thread has validated it, then clears this.
     bool saveConfigurationRequested = false;
+    // The colour format this renderer started with, taken when the Configuration tab is first
+    // drawn (-1 before): choosing another needs a restart. Each renderer keeps its own.
+    int32_t startingColorFormat = -1;
     ProfilingTimer displayListTimer{120};
     ProfilingTimer frameTimer{120};
     uint64_t workloadId = 0;
