@@ -168,6 +168,13 @@ void Inspector::setIniPath(const std::filesystem::path &path) {
 void Inspector::newFrame(RenderWorker *) {
     frameMutex.lock();
     ImGuiIO &io = ImGui::GetIO();
+    // Releases held back for the last frame take effect now; those held back since stay for this one.
+    for (int key : releasesAtNextFrame) {
+        if (key >= 0 && key < int(IM_ARRAYSIZE(io.KeysDown))) io.KeysDown[key] = false;
+    }
+    releasesAtNextFrame.swap(releasesHeldBack);
+    releasesHeldBack.clear();
+    keysPressedSinceFrame.clear();
     if (vulkanDraw && vulkanDraw->backend) ImGui_ImplVulkan_NewFrame();
     if (platformBackend) {
         ImGui_ImplSDL2_NewFrame();
@@ -215,8 +222,28 @@ void Inspector::draw(rhi::RenderCommandList *commandList) {
 }
 
 bool Inspector::handleSdlEvent(SDL_Event *event) {
-    if (!platformBackend || !ImGui_ImplSDL2_ProcessEvent(event)) return false;
+    if (!platformBackend) return false;
     const ImGuiIO &io = ImGui::GetIO();
+    if (event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) {
+        const int key = int(event->key.keysym.scancode);
+        const auto pressed = std::find(keysPressedSinceFrame.begin(), keysPressedSinceFrame.end(), key);
+        // Modifiers are left as they come: ImGui takes their state from each key event.
+        const SDL_Scancode code = event->key.keysym.scancode;
+        const bool modifier = code == SDL_SCANCODE_LCTRL || code == SDL_SCANCODE_RCTRL || code == SDL_SCANCODE_LSHIFT || code == SDL_SCANCODE_RSHIFT ||
+                              code == SDL_SCANCODE_LALT || code == SDL_SCANCODE_RALT || code == SDL_SCANCODE_LGUI || code == SDL_SCANCODE_RGUI;
+        if (event->type == SDL_KEYUP && pressed != keysPressedSinceFrame.end() && !modifier) {
+            keysPressedSinceFrame.erase(pressed);
+            releasesHeldBack.push_back(key);
+            return io.WantCaptureKeyboard;
+        }
+        if (event->type == SDL_KEYDOWN) {
+            if (pressed == keysPressedSinceFrame.end()) keysPressedSinceFrame.push_back(key);
+            // Pressed again before a held-back release took effect: the key stays down.
+            releasesHeldBack.erase(std::remove(releasesHeldBack.begin(), releasesHeldBack.end(), key), releasesHeldBack.end());
+            releasesAtNextFrame.erase(std::remove(releasesAtNextFrame.begin(), releasesAtNextFrame.end(), key), releasesAtNextFrame.end());
+        }
+    }
+    if (!ImGui_ImplSDL2_ProcessEvent(event)) return false;
     switch (event->type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <mutex>
 
 #include "prism/common/user_configuration.h"
@@ -64,6 +65,12 @@ private:
     std::filesystem::path iniPathText;
     uint64_t finishedFrameCount = 0;
     uint64_t drawnFrameCount = 0;
+    // ImGui reads keys as they are when a frame starts, so a key pressed and released between two
+    // frames (a quick tap, or a slow frame) would never be seen pressed: such a release is held
+    // back until one frame has seen the key down.
+    std::vector<int> keysPressedSinceFrame;
+    std::vector<int> releasesHeldBack;
+    std::vector<int> releasesAtNextFrame;
     struct VulkanDraw;
     std::unique_ptr<VulkanDraw> vulkanDraw;
 };
