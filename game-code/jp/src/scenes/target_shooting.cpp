@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/audio/interface.h"
+#include "game/behaviour/entry_modes.h"
 #include "game/graphics/cameras.h"
 #include "game/graphics/display_list.h"
 #include "game/graphics/dl_objects.h"
