@@ -11,10 +11,12 @@ namespace {
 constexpr uint16_t kStand = 31, kAttackMotion = 35, kComboMotion = 39, kDownMotion = kKnockDownMotion;
 constexpr uint16_t kOpponentAnim = 1;
 constexpr uint16_t kComboBit = 0x2000;
+constexpr uint16_t kShort = 64;  // two frames: the opening, the hit reaction, the defeat and the victory
 
 std::vector<ConditionTest::Motion> fight_motions() {
     std::vector<ConditionTest::Motion> ms;
-    for (uint16_t id : {kStand, kAttackMotion, uint16_t{224}, kDownMotion, uint16_t{234}}) ms.push_back({id, 0, true});
+    for (uint16_t id : {kStand, kAttackMotion, kDownMotion, uint16_t{234}}) ms.push_back({id, 0, true});
+    for (uint16_t id : {uint16_t{224}, kShort}) ms.push_back({id});
     ms.push_back({kComboMotion, 0, true, 1, kComboBit});
     for (uint16_t set : {uint16_t{66}, uint16_t{72}}) {
         ms.push_back({kOpponentAnim, 0, true, set});
@@ -30,7 +32,8 @@ protected:
         opponent = actor(1, kFightSet66, 0.0f, 0.0f);
         OpponentObject(rdram) = opponent.addr();
         for (uint32_t s = 0; s < 14; ++s) {
-            poke<int16_t>(FightData::kCharacterMotions + 2 * s, static_cast<int16_t>(s == 9 ? kDownMotion : s >= 4 && s <= 7 ? kAttackMotion : kStand));
+            const uint16_t m = s == 9 ? kDownMotion : s >= 4 && s <= 7 ? kAttackMotion : s >= 8 ? kShort : kStand;
+            poke<int16_t>(FightData::kCharacterMotions + 2 * s, static_cast<int16_t>(m));
             poke<int16_t>(FightData::kSet66Animations + 2 * s, static_cast<int16_t>(kOpponentAnim));
             poke<int16_t>(FightData::kSet72Animations + 2 * s, static_cast<int16_t>(kOpponentAnim));
         }
@@ -275,6 +278,49 @@ TEST_F(FightTest, OverlappingBodiesMoveApart) {
     clear_actor_flags(opponent, static_cast<uint32_t>(actor_flag::kPresent));
     run(func_8005CDBC);
     EXPECT_EQ(c()[BehaviourActor::x], -2.0f);
+}
+
+// The character's body over a whole fight: a win sets event flag 1; a loss (hit to 0) leaves it
+// clear with placement mode 0xFE and start motion 31; either way the record and thread end.
+TEST_F(FightTest, TheCharactersBodyEndsInAWinOrALoss) {
+    struct Row {
+        const char* what;
+        bool loses;
+    };
+    for (const Row& r : {Row{"the opponent is defeated", false}, Row{"the character is hit to 0", true}}) {
+        SCOPED_TRACE(r.what);
+        CharacterPlacementMode(rdram) = uint8_t{0};
+        CharacterStartMotion(rdram) = int16_t{0};
+        run(func_8005F0DC, {kFightWonFlag});  // the body clears it first
+        param(kParamVitalityA) = int16_t{r.loses ? 50 : 300};
+        present();
+        c()[Fighter::fight_flags] = 0;
+        opponent[Fighter::fight_flags] = r.loses ? 0 : fight_flag::kDefeated;
+        opponent[Fighter::state] = 0;
+        opponent[BehaviourActor::x] = 200.0f;
+        View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] = uint8_t{1};
+        bool hit = false;
+        int under_way = 0;
+        drive(400, [&](int n) {
+            if (under_way == 0 && (c()[Fighter::fight_flags] & fight_flag::kUnderWay) != 0) under_way = n;
+            if (r.loses && under_way != 0 && !hit) {
+                hit = true;
+                opponent[Fighter::state] = 4;
+                c()[Fighter::fight_flags] = static_cast<uint16_t>(c()[Fighter::fight_flags] | fight_flag::kHit);
+            }
+        });
+        EXPECT_TRUE(go(func_8005A9A0, {CharacterThread})) << "the ended body only waits";
+        EXPECT_GT(under_way, 0) << "after the opening motion";
+        EXPECT_EQ(std::count(started.begin(), started.end(), uint16_t{224}), 1);
+        EXPECT_EQ(peek<int16_t>(CharacterFightStats), r.loses ? 0 : 300) << "hit points from [0]";
+        EXPECT_EQ(run(func_8005F064, {kFightWonFlag}) != 0, !r.loses);
+        EXPECT_EQ(CharacterPlacementMode(rdram), r.loses ? kFightLostPlacement : 0);
+        EXPECT_EQ(CharacterStartMotion(rdram), r.loses ? kFightLostStartMotion : 0);
+        EXPECT_EQ(c()[Fighter::state], r.loses ? fight_state::kDefeated : fight_state::kVictory);
+        EXPECT_FALSE(actor_flag_set(c(), actor_flag::kInUse));
+        EXPECT_FALSE(actor_flag_set(c(), actor_flag::kPresent));
+        EXPECT_EQ(View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running], 0);
+    }
 }
 
 }  // namespace
