@@ -56,6 +56,8 @@ void latch(uint8_t* rdram, float& v, bool pushed, uint8_t bit) {
 
 extern "C" {
 void func_800821A0(uint8_t*, recomp_context*) { record("build props"); }
+// Bits of a prop's flag byte, set or cleared: only recorded.
+void func_8008312C(uint8_t*, recomp_context* ctx) { record("prop bits", a0(ctx), a1(ctx), a2(ctx)); }
 // Stores the index and runs its set-up from the ROM's SceneRoutineTable through the non-fatal
 // lookup; an entry naming no translated function is warned about and set up nothing. A scene
 // routine sets up its own matrix pool; without one the frames still need a pool.

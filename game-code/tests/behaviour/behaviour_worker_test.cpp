@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "behaviour/frame_fixture.h"
+#include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_worker.h"
 
 using namespace game;
@@ -17,10 +18,12 @@ protected:
                  {sprite_id(1, 91), 1 << 5, 1, {show(1), show(2)}},
                  {sprite_id(1, 92), 2 << 5, 1, {show(1), show(2)}},
                  {sprite_id(1, 93), 3 << 5, 1, {show(1), show(2)}},
-                 {sprite_id(1, 105), 0, 1, {show(1), show(2)}},
+                 {sprite_id(1, 105), 0, 1, {boxed(1, 1), boxed(2, 1)}},
                  {kSubstituteSprite, 0, 1, {show(1), show(2)}},
-                 {sprite_id(40, 1), 0, 2, {show(1, 3), show(2, 3), show(3, 3)}},
+                 {sprite_id(40, 1), 0, 2, {boxed(1, 1, 3), boxed(2, 1, 3), boxed(3, 1, 3)}},
                  {sprite_id(72, 410), 0, 1, {show(1), show(2)}}});
+        // A body box, for the fighters' separation.
+        box_set(1, {{{{-10, -10, 10, 10}}, {}, {}, {}}});
         actor(0, 1);
         slot = thread_on(WorkerThread, 14);
         for (uint32_t s = 1; s < kActorSlotCount; ++s) actor(s, 40);
@@ -175,19 +178,26 @@ TEST_F(WorkerTest, FightStepOnlyWhileBothFight) {
         const char* what;
         int32_t state_c, state_o;
         int16_t flags_o;
-        int calls;
+        float moved;
     };
-    for (const Row& r : {Row{"both fighting", 0, 0, 0x20, 1}, Row{"the opponent in state 10", 0, 10, 0x20, 0},
-                         Row{"the opponent not under way", 0, 0, 0, 0}}) {
+    // Both stand on one x with their body boxes: the separation moves each by 1 when it runs.
+    for (const Row& r : {Row{"both fighting", 0, 0, 0x20, 1.0f}, Row{"the opponent in state 10", 0, 10, 0x20, 0.0f},
+                         Row{"the opponent not under way", 0, 0, 0, 0.0f}}) {
         SCOPED_TRACE(r.what);
-        standins::calls().clear();
+        start_motion(105);
+        start(o, 40, 1);
+        for (const Actor& a : {c, o}) {
+            a[BehaviourActor::x] = 0.0f;
+            run(func_8005D07C, {a.addr(), 0.0f, 0.0f});
+            a[BehaviourActor::flags] = actor_flag::kPresent;
+        }
         c[BehaviourActor::fight_state] = r.state_c;
         o[BehaviourActor::fight_state] = r.state_o;
         c[BehaviourActor::tick] = int16_t{0x20};
         o[BehaviourActor::tick] = r.flags_o;
         work(0);
-        EXPECT_EQ(standins::count_calls("fight contact"), r.calls);
-        EXPECT_EQ(standins::count_calls("fighters apart"), r.calls);
+        EXPECT_EQ(c[BehaviourActor::x], -r.moved);
+        EXPECT_EQ(o[BehaviourActor::x], r.moved);
     }
 }
 

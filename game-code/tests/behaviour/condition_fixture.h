@@ -20,6 +20,7 @@ public:
         uint16_t attribute = 0;
         bool boxed = false;  // one long frame with box set 1 (a body box of 20 x 20)
         uint16_t set = 1;    // the sprite set (1: the character's)
+        uint16_t frame_flags = 0;  // the flag word of the boxed frame
     };
     static std::vector<Motion> default_motions();
 
@@ -31,7 +32,9 @@ protected:
         std::vector<Sprite> list;
         for (const Motion& m : motions) {
             const std::vector<sprite_test::Frame> two = {sprite_test::show(1), sprite_test::show(2)};
-            list.push_back({sprite_id(m.set, m.id), m.attribute, 1, m.boxed ? std::vector<sprite_test::Frame>{boxed(1, 1, 200)} : two});
+            sprite_test::Frame long_frame = boxed(1, 1, 200);
+            long_frame.flags = m.frame_flags;
+            list.push_back({sprite_id(m.set, m.id), m.attribute, 1, m.boxed ? std::vector<sprite_test::Frame>{long_frame} : two});
         }
         sprites(list);
         box_set(1, {{{{-10, -10, 10, 10}}, {}, {}, {}}});

@@ -4,8 +4,9 @@
 // (its body is a stand-in that registers, waits frames on the chain and records each frame) and
 // the worker (the game's own: each frame it steps every present actor's animation and the area
 // actors' hover); a process of the area starts a checker thread. Over 300 frames after the entry
-// the character's body starts two actor threads (the first ends after 20 frames), runs an action
-// on a coroutine and waits for its end, asks for a fifth coroutine while the pool is full and
+// the character's body starts two actor threads (the first ends after 20 frames), runs a
+// two-step action of the ROM (two short motions, the first with a message the player skips) on
+// the game's action coroutine and waits for its end, asks for a fifth coroutine while the pool is full and
 // shows a message of each bank; for ten frames GameStateFlags bit 1 is set inside the worker's
 // step (its call of the interaction-sprite stand-in), so the worker alone takes the frame. Each frame's order of the threads (worker, character, the
 // smallest running actor, the smallest coroutine, then the main loop's process pass) is checked
@@ -20,6 +21,7 @@
 // its runner passes x = 1000. The character then parks at the area's exit into the area again,
 // and a second race with a low vital value finds it tired at once: it stands, the flag stays
 // clear, and only the opponent's thread ends.
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdio>
@@ -65,6 +67,7 @@ constexpr int32_t kStarterType = 40;
 constexpr uint32_t kStarterInit = 0x800FFF00, kStarterUpdate = 0x800FFF10, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kAction = 77;
+constexpr uint16_t kActionMotions[2] = {64, 65};
 constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 150, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
 constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
 constexpr int kRaceParkAfter = 10, kReadyAfter = 2, kRaceFrames = 220;
@@ -83,6 +86,8 @@ std::vector<std::string> g_notes;
 bool g_ok = true;
 int16_t g_coroutine_priority = -1;
 int16_t g_coroutine_action = -1;
+std::vector<uint16_t> g_coroutine_motions;
+std::set<uint32_t> g_coroutine_texts;
 bool g_holding = false;
 bool g_worker_logged = false;
 int g_draw_frames = 0, g_draw_misses = 0;
@@ -169,16 +174,29 @@ void check(bool ok, const std::string& what) {
 
 // Runs on each behaviour thread once a frame (the character's body calls the rule engine and
 // the run-and-wait from here, as its real body does).
+// The coroutine (the game's own) leaves no record of its frames: it is the chain's last, so a
+// coroutine listed when the frame comes back took its step in that frame. What it does is taken
+// there too: how far it read, its priority, the motions and texts it started.
+void note_coroutine(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr d = CoroutineThreads(rdram, 0);
+    if (d == 0) return;
+    const View<BehaviourThread> t(rdram, d);
+    const View<ThreadSlot> s(rdram, t[BehaviourThread::slot_address]);
+    g_log.push_back({"coroutine", t[BehaviourThread::slot]});
+    if (s[ThreadSlot::first_arg] > g_coroutine_action) g_coroutine_action = s[ThreadSlot::first_arg];
+    g_coroutine_priority = static_cast<int16_t>(call(Thread_GetPriority, rdram, ctx, {uint32_t{t[BehaviourThread::slot].get()}}));
+    check(s[ThreadSlot::actor] == CharacterObject(rdram), "the coroutine behaves for the character");
+    const uint16_t m = View<BehaviourActor>(rdram, CharacterObject(rdram))[BehaviourActor::motion] & 0x1FFF;
+    if (g_coroutine_motions.empty() || g_coroutine_motions.back() != m) g_coroutine_motions.push_back(m);
+    for (uint32_t i = 0; i < kMessageRingSize; ++i)
+        if (MessageTextRing(rdram, i) != 0) g_coroutine_texts.insert(MessageTextRing(rdram, i));
+    // The player does not wait for a shown text's time to run out.
+    if (call(func_80031AC8, rdram, ctx) == 1) call(func_80031BB0, rdram, ctx);
+}
+
 void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint32_t descriptor) {
     const std::string name = who;
-    g_log.push_back({name == "coroutine frame" ? "coroutine" : name, slot_of(rdram, descriptor)});
-    if (name == "coroutine frame") {
-        const View<ThreadSlot> s(rdram, View<BehaviourThread>(rdram, descriptor)[BehaviourThread::slot_address]);
-        g_coroutine_action = s[ThreadSlot::first_arg];
-        g_coroutine_priority = static_cast<int16_t>(call(Thread_GetPriority, rdram, ctx, {slot_of(rdram, descriptor)}));
-        check(s[ThreadSlot::actor] == CharacterObject(rdram), "the coroutine behaves for the character");
-        return;
-    }
+    g_log.push_back({name, slot_of(rdram, descriptor)});
     if (name != "character") return;
     note_worker(rdram);
     const GuestAddr character = CharacterObject(rdram);
@@ -196,12 +214,19 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
         g_notes.push_back("[behaviour] two actor threads started");
     } else if (g_main_frames == kActionAt) {
         const uint32_t own = slot_of(rdram, CharacterThread);
+        // Standing in the first posture, so the steps' motions need no transition.
+        set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kPostureP1);
         call(func_8004BA04, rdram, ctx, {int32_t{kAction}, 0, 1, character});
         check(CoroutineSlotMask(rdram) == 0, "the coroutine's pool entry is free again");
         for (uint32_t i = 0; i < kCoroutinePoolSize; ++i) check(CoroutineThreads(rdram, i) == 0, "no coroutine descriptor is left");
         check((ThreadSlots(rdram, own)[ThreadSlot::state] & kSlotSchedulerClient) != 0, "the character is a scheduler client again");
-        check(g_coroutine_action == kAction && g_coroutine_priority == 12, "the coroutine ran the action at priority 12");
-        g_notes.push_back("[behaviour] run-and-wait: the coroutine ran action 77 at priority 12 and was destroyed");
+        check(g_coroutine_action == kAction + 2 && g_coroutine_priority == 12, "the coroutine read the action's two steps at priority 12");
+        const uint32_t text = testing::RuleData::rom_of(testing::RuleData::kBank0Data + testing::RuleData::kBank0TextStart + 4);
+        check(g_coroutine_texts.count(text) == 1, "the first step's message reached the window");
+const auto first = std::find(g_coroutine_motions.begin(), g_coroutine_motions.end(), kActionMotions[0]);
+        check(first != g_coroutine_motions.end() && std::find(first, g_coroutine_motions.end(), kActionMotions[1]) != g_coroutine_motions.end(),
+              "each step started its motion, in order");
+        g_notes.push_back("[behaviour] run-and-wait: the coroutine played action 77's two steps and its message at priority 12 and was destroyed");
     } else if (g_main_frames == kPoolFullAt) {
         CoroutineSlotMask(rdram) = uint8_t{0x0F};
         const int created = call(Thread_GetCreatedThreadsCount, rdram, ctx);
@@ -302,8 +327,9 @@ void race_step(uint8_t* rdram, recomp_context* ctx) {
 }
 
 // The area's process, run by the main loop's process pass after the frame came back.
-void main_step(uint8_t* rdram) {
+void main_step(uint8_t* rdram, recomp_context* ctx) {
     note_worker(rdram);
+    note_coroutine(rdram, ctx);
     if (g_holding) {
         GameStateFlags(rdram) &= static_cast<int16_t>(~0x2);
         g_holding = false;
@@ -334,7 +360,7 @@ void starter_init(uint8_t* rdram, recomp_context* ctx) {
     set_v0(ctx, 0);
 }
 void starter_update(uint8_t* rdram, recomp_context* ctx) {
-    main_step(rdram);
+    main_step(rdram, ctx);
     race_step(rdram, ctx);
     set_v0(ctx, 0);
 }
@@ -442,11 +468,13 @@ uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpr
 void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> headers;
     const std::pair<uint32_t, uint8_t> sprites[] = {
-        {sprite_id(1, 31), 2},  {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
+        {sprite_id(1, 31), 2},  {sprite_id(1, 35), 2}, {sprite_id(1, kActionMotions[0]), 2}, {sprite_id(1, kActionMotions[1]), 2}, {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
         {sprite_id(40, 31), 2}, {sprite_id(40, 143), 2}, {sprite_id(72, 410), 1}};
     for (const auto& [id, parts] : sprites) {
         put32(headers, id);
-        put32(headers, 0);
+        // The action's motions are short (their part list names the second animation).
+        const bool short_motion = id == sprite_id(1, kActionMotions[0]) || id == sprite_id(1, kActionMotions[1]);
+        put32(headers, short_motion ? 4u : 0u);
         headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, parts, 0});
     }
     headers.resize(0x9B40, 0xFF);
@@ -454,16 +482,21 @@ void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> parts;
     put16(parts, 0);
     put16(parts, 0);
+    put16(parts, 1);
+    put16(parts, 1);
     rom.put(sprite_rom(1, 0), parts);
     std::vector<uint8_t> animation;
     put32(animation, 0);
     animation.resize(16, 0);
     animation.insert(animation.end(), {4, 0, 0, 0});
+    put32(animation, 14 * 4);
+    animation.resize(36, 0);
+    animation.insert(animation.end(), {2, 0, 0, 0});
     rom.put(sprite_rom(2, 0), animation);
     std::vector<uint8_t> frames;
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 6; ++f) {
         put16(frames, 5);
-        frames.insert(frames.end(), {0, 1, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // box set 1
+        frames.insert(frames.end(), {0, 1, static_cast<uint8_t>(f < 4 ? 255 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0});  // box set 1
     }
     rom.put(sprite_rom(3, 0), frames);
     std::vector<uint8_t> entry;
@@ -545,6 +578,10 @@ HARNESS_SCENARIO(game_behaviour) {
         rules.messages0 = {{"A0"}, {"B00"}};
         rules.messages1 = {{"C"}, {"DD"}};
         harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address, rules);
+        // Action 77 of bank 0: two short motions, the first with message 1.
+        std::vector<uint8_t> action;
+        for (uint16_t v : {uint16_t{0x4000 | kActionMotions[0]}, uint16_t{1}, kActionMotions[1], uint16_t{0xFFFF}}) put16(action, v);
+        rom.put(game::testing::RuleData::rom_of(0x809EB978u + 4u * kAction), action);
         return rom.build();
     };
     s.configure_runtime = [](recomp::Configuration& config) {
@@ -552,7 +589,6 @@ HARNESS_SCENARIO(game_behaviour) {
         game::standins::reset();
         game::standins::set_recording(true);
         game::standins::answers().actor_frames = 20;
-        game::standins::answers().coroutine_frames = 5;
         game::standins::answers().behaviour_frame = behaviour_frame;
         game::standins::answers().worker_step = worker_step;
         game::standins::answers().props_frame = props_frame;

@@ -4,6 +4,7 @@
 #include "game/behaviour/area_geometry.h"
 #include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/fight.h"
 #include "game/behaviour/character_state.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"

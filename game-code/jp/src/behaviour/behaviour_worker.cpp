@@ -3,6 +3,7 @@
 #include "game/behaviour/area_actors.h"
 #include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/fight.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
 #include "game/behaviour/drop_item.h"

@@ -9,7 +9,7 @@ TEST(HarnessGame, BehaviourThreadsChainRunAndWaitMessagesDrawListsAndExit) {
     const harness::RunResult run = harness::run_scenario("game_behaviour", dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] two actor threads started")) << run.output;
-    EXPECT_TRUE(run.contains("[behaviour] run-and-wait: the coroutine ran action 77 at priority 12 and was destroyed")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] run-and-wait: the coroutine played action 77's two steps and its message at priority 12 and was destroyed")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] a fifth coroutine was refused and the caller went on")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] messages 1 and 10001 reached the message window")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] the character parked at the exit")) << run.output;

@@ -13,6 +13,8 @@
 #include "game/behaviour/destinations.h"
 #include "game/behaviour/drop_item.h"
 #include "game/behaviour/entry_modes.h"
+#include "game/behaviour/fight.h"
+#include "game/behaviour/action_coroutine.h"
 #include "game/behaviour/idle_activity.h"
 #include "game/behaviour/key_choice.h"
 #include "game/behaviour/motions.h"
@@ -146,6 +148,16 @@
     X(0x80050AC4, func_80050AC4) \
     X(0x80057E00, func_80057E00) \
     X(0x80057AB8, func_80057AB8) \
+    X(0x8005A9A0, func_8005A9A0) \
+    X(0x8005ADB8, func_8005ADB8) \
+    X(0x8005B110, func_8005B110) \
+    X(0x8005B490, func_8005B490) \
+    X(0x8005B610, func_8005B610) \
+    X(0x8005CB6C, func_8005CB6C) \
+    X(0x8005B994, func_8005B994) \
+    X(0x8005C304, func_8005C304) \
+    X(0x8005CDBC, func_8005CDBC) \
+    X(0x8004BB74, func_8004BB74) \
     X(0x80058E78, func_80058E78)
 // clang-format on
 

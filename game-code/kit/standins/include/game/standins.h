@@ -19,15 +19,19 @@ extern "C" {
 // Character behaviour.
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
 void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
-void func_8005A9A0(uint8_t* rdram, recomp_context* ctx);  // the character's body, area (3, 24)
-void func_8005ADB8(uint8_t* rdram, recomp_context* ctx);  // an actor's body, area (3, 24)
-void func_8004BB74(uint8_t* rdram, recomp_context* ctx);  // the action coroutine
 void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
-void func_8005C304(uint8_t* rdram, recomp_context* ctx);  // the fight's contact test
-void func_8005CDBC(uint8_t* rdram, recomp_context* ctx);  // keep the two fighters apart
+void func_80056274(uint8_t* rdram, recomp_context* ctx);  // the interaction object's attributes and use x
+void func_80056590(uint8_t* rdram, recomp_context* ctx);  // the interaction fields of a step
+void func_80056B74(uint8_t* rdram, recomp_context* ctx);  // end the interaction after some steps
+void func_8004F8CC(uint8_t* rdram, recomp_context* ctx);  // end the world-object interaction
+void func_8005031C(uint8_t* rdram, recomp_context* ctx);  // a prop step performed whole
+void func_8005007C(uint8_t* rdram, recomp_context* ctx);  // the falling sequence
+void func_8004FAB0(uint8_t* rdram, recomp_context* ctx);  // the exchange sequence
+void func_8004FE20(uint8_t* rdram, recomp_context* ctx);  // the rest sequence
 void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
 void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
 // Scenes.
+void func_8008312C(uint8_t* rdram, recomp_context* ctx);  // set or clear bits of a prop
 void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
 void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
 void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
@@ -73,12 +77,12 @@ inline int count_calls(const char* name) {
 
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
-    // Frames an actor body lives before it ends (0: for ever), frames the action coroutine
-    // takes before it posts its end.
+    // Frames an actor body lives before it ends (0: for ever).
     int actor_frames = 0;
-    int coroutine_frames = 1;
+    // The x at which the character uses the object it interacts with.
+    float object_use_x = 0.0f;
     // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
-    // "actor", "coroutine") and its descriptor.
+    // "actor") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
     // Run by the interaction-sprite stand-in, which the worker calls in its step of the
     // character's animation: a hook inside the worker's frame.
@@ -120,18 +124,22 @@ inline void reset() {
     /* "Actions and behaviour bodies: ..." */ \
     X(0x8004A0B4, func_8004A0B4) \
     X(0x8004B770, func_8004B770) \
-    X(0x8005A9A0, func_8005A9A0) \
-    X(0x8005ADB8, func_8005ADB8) \
-    X(0x8004BB74, func_8004BB74) \
     X(0x80056848, func_80056848) \
-    X(0x8005C304, func_8005C304) \
-    X(0x8005CDBC, func_8005CDBC) \
+    X(0x80056274, func_80056274) \
+    X(0x80056590, func_80056590) \
+    X(0x80056B74, func_80056B74) \
+    X(0x8004F8CC, func_8004F8CC) \
+    X(0x8005031C, func_8005031C) \
+    X(0x8005007C, func_8005007C) \
+    X(0x8004FAB0, func_8004FAB0) \
+    X(0x8004FE20, func_8004FE20) \
     X(0x80049A00, func_80049A00) \
     X(0x8004A054, func_8004A054) \
     /* Scenes */ \
     X(0x800821A0, func_800821A0) \
     X(0x80043DC0, func_80043DC0) \
     /* "Scene set pieces: ..." */ \
+    X(0x8008312C, func_8008312C) \
     X(0x8008308C, func_8008308C) \
     X(0x80082C04, func_80082C04) \
     X(0x80082DD4, func_80082DD4) \
