@@ -194,9 +194,10 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     enum { kFrontEnd, kOpen, kShown, kUp, kDown, kToProbe2, kPage, kToArea, kRaise, kToView, kViewPage, kReload, kViewEnd, kLeave, kEntered } phase =
         kFrontEnd;
     int retraces = 0, phase_start = 0;
-    bool reached_seen = false, raised = false;
+    bool reached_seen = false, raised = false, raising = false;
     uint32_t reached_at = 0;
-    uint32_t tap_start = 0, shown_buffer = 0;
+    uint32_t tap_start = 0, shown_buffer = 0, tap_target = 0, tap_read_at = 0;
+    bool tapped = false;
     int swaps = 0;
     uint16_t colour0 = 0;
     // The renderer on the window (software Vulkan, sanitizers, a loaded machine) may take
@@ -207,10 +208,11 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
         phase_start = retraces;
         tap_start = FrameCounter(rdram);
         reached_seen = false;
+        tapped = false;
     };
     // A key held until its effect shows, then released; true once the effect has stood for
     // three drawn frames (the game reads the pads once a frame, and a frame may take longer than
-    // a retrace behind a slow renderer).
+    // a retrace behind a slow renderer). For keys whose effect does not repeat while held.
     auto press_until = [&](std::atomic<bool>& key, bool reached) {
         if (!reached) {
             key.store(true);
@@ -218,6 +220,34 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             return false;
         }
         key.store(false);
+        if (!reached_seen) {
+            reached_seen = true;
+            reached_at = FrameCounter(rdram);
+        }
+        return FrameCounter(rdram) - reached_at >= 3;
+    };
+    // One tap the game reads exactly once (a key held over slow frames repeats its step);
+    // true once it has been read and three frames have been drawn since.
+    auto tap_read = [&](std::atomic<bool>& key, uint16_t buttons) {
+        if (tap_target == 0) tap_target = harness::tap_pad(key, buttons);
+        if (harness::pad_taps_taken() < tap_target) {
+            tap_read_at = FrameCounter(rdram);
+            return false;
+        }
+        if (FrameCounter(rdram) - tap_read_at < 3) return false;
+        tap_target = 0;
+        return true;
+    };
+    // One tap, then its effect: true once `reached` has stood for three drawn frames.
+    auto tap_until = [&](std::atomic<bool>& key, uint16_t buttons, bool reached) {
+        if (!tapped) {
+            tapped = tap_read(key, buttons);
+            return false;
+        }
+        if (!reached) {
+            reached_seen = false;
+            return false;
+        }
         if (!reached_seen) {
             reached_seen = true;
             reached_at = FrameCounter(rdram);
@@ -261,21 +291,21 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 break;
             }
             case kUp:
-                if (press_until(g_up, g_under.load() == 4)) {
+                if (tap_until(g_up, tezo::kButtonUp, g_under.load() == 4)) {
                     harness::note("[debug] D-up on the first item went to the last (the area view test)");
                     next(kDown);
                 }
                 require(retraces < phase_start + kLimit, "D-up wraps to the last selectable item");
                 break;
             case kDown:
-                if (press_until(g_down, g_under.load() == 1)) {
+                if (tap_until(g_down, tezo::kButtonDown, g_under.load() == 1)) {
                     harness::note("[debug] D-down on the last item went to the first, over the label");
                     next(kToProbe2);
                 }
                 require(retraces < phase_start + kLimit, "D-down wraps to the first selectable item");
                 break;
             case kToProbe2:
-                if (press_until(g_down, g_under.load() == 2)) {
+                if (tap_until(g_down, tezo::kButtonDown, g_under.load() == 2)) {
                     g_start_page.store(true);
                     next(kPage);
                 }
@@ -293,19 +323,18 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 require(retraces < phase_start + kLimit, "the probe's item starts its page");
                 break;
             case kToArea:
-                if (press_until(g_down, g_under.load() == 0)) next(kRaise);
+                if (tap_until(g_down, tezo::kButtonDown, g_under.load() == 0)) next(kRaise);
                 require(retraces < phase_start + kLimit, "D-down moves to the area editor");
                 break;
             case kRaise: {
-                // A steps the first id up and B down, repeating while held: on a loaded machine a
-                // release may be latched only after a repeat, so the id is brought to 2 from
-                // either side, and stands there five frames with nothing held.
+                // A steps the first id up and B down, repeating while held: taps read once
+                // each bring it to 2, where it stands three frames.
                 const int16_t first = AreaSelectId.a(rdram);
-                if (first >= 2) raised = true;
-                g_a.store(first < 2);
-                g_b.store(first > 2);
-                if (first != 2) tap_start = FrameCounter(rdram);
-                if (first == 2 && FrameCounter(rdram) - tap_start > 5) {
+                if (tap_target != 0 || first != 2) {
+                    if (tap_target == 0) raising = first < 2;
+                    if (tap_read(raising ? g_a : g_b, raising ? tezo::kButtonA : tezo::kButtonB) && raising) raised = true;
+                    tap_start = FrameCounter(rdram);
+                } else if (FrameCounter(rdram) - tap_start >= 3) {
                     HARNESS_CHECK(raised && AreaSelectId.is(rdram, 2, 0), "A raises the area pair's first id");
                     next(kToView);
                 }
@@ -313,7 +342,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 break;
             }
             case kToView:
-                if (press_until(g_down, g_under.load() == 4)) next(kViewPage);
+                if (tap_until(g_down, tezo::kButtonDown, g_under.load() == 4)) next(kViewPage);
                 require(retraces < phase_start + kLimit, "D-down moves to the view test's item");
                 break;
             case kViewPage:

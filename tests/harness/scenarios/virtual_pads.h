@@ -4,7 +4,13 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 #include "harness.h"
+#include "n64os/lifecycle.h"
 #include "recomp/runtime.h"
 #include "tezo/input.h"
 
@@ -32,10 +38,60 @@ inline void unplug_virtual_pad(SDL_Joystick*& pad) {
         if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
 }
 
+// A tap: one press of a virtual pad's buttons that exactly one of the game's reads of pad 0
+// sees. A pad's state reaches the game late and unevenly (the scenario's pump sets it on the
+// main thread, the shell's snapshot takes it, the game reads the snapshot once a frame), and a
+// press the game reads in more than one frame may repeat once the frames are slow (the game's
+// repeat timer counts retraces), while one let go too early is never read. So the read that
+// sees the press lets go of its key and waits until the shell reports the release; no game
+// thread runs meanwhile, so the game's next read sees the release.
+struct PadTap {
+    std::atomic<std::atomic<bool>*> key{nullptr};
+    std::atomic<uint16_t> buttons{0};
+    std::atomic<uint32_t> taken{0};  // taps read so far
+};
+
+inline PadTap& pad_tap() {
+    static PadTap tap;
+    return tap;
+}
+
+// Starts a tap of the shell's `buttons` (tezo::kButton*), which the scenario's pump sets while
+// `key` is true; returns the number pad_taps_taken() reaches once the game has read it.
+inline uint32_t tap_pad(std::atomic<bool>& key, uint16_t buttons) {
+    PadTap& t = pad_tap();
+    const uint32_t after = t.taken.load() + 1;
+    t.buttons.store(buttons);
+    t.key.store(&key);
+    key.store(true);
+    return after;
+}
+
+inline uint32_t pad_taps_taken() { return pad_tap().taken.load(); }
+
+inline bool shell_pad_buttons_up(uint16_t buttons) {
+    uint16_t now = 0;
+    float x = 0.0f, y = 0.0f;
+    return !tezo::input_get(0, &now, &x, &y) || (now & buttons) == 0;
+}
+
+inline bool tapped_input_get(int controller, uint16_t* buttons, float* x, float* y) {
+    const bool ok = tezo::input_get(controller, buttons, x, y);
+    PadTap& t = pad_tap();
+    std::atomic<bool>* key = t.key.load();
+    const uint16_t wanted = t.buttons.load();
+    if (!ok || controller != 0 || key == nullptr || (*buttons & wanted) != wanted) return ok;
+    key->store(false);
+    while (!shell_pad_buttons_up(wanted) && !n64os::exit_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.key.store(nullptr);
+    t.taken.fetch_add(1);
+    return ok;
+}
+
 // The runtime reads the controllers through the port shell's input, as the programs do.
 inline void use_shell_input(recomp::Configuration& config) {
     config.input_callbacks.poll_input = tezo::input_poll;
-    config.input_callbacks.get_input = tezo::input_get;
+    config.input_callbacks.get_input = tapped_input_get;
     config.input_callbacks.set_rumble = tezo::input_set_rumble;
     config.input_callbacks.get_connected_device_info = tezo::input_get_connected_device_info;
 }
