@@ -251,6 +251,66 @@ void check_fade(uint8_t* rdram) {
     HARNESS_CHECK(background_wrong == 0, "around the fading figure, the background shows");
 }
 
+// The master actor's text sprite: its texture's ink (texels other than 0 and the paper, whose
+// palette entry is cleared) shows over the background on the screen, where the sprite's position
+// puts its middle (found within a few pixels, as the screen's rounding may move it), and the
+// background shows through the paper around the glyphs.
+void check_text_sprite(uint8_t* rdram, uint32_t fb) {
+    constexpr uint8_t kPaper = 16;
+    constexpr int32_t kSlack = 10;
+    const GuestAddr master = actor_of(rdram, kMasterActorId);
+    HARNESS_CHECK(master != 0 && body_of(rdram, master)[EventActorBody::text] != 0u, "the text sprite is there to read back");
+    if (master == 0 || body_of(rdram, master)[EventActorBody::text] == 0u) return;
+    const View<GfxObject> sprite(rdram, View<EventTextRecord>(rdram, body_of(rdram, master)[EventActorBody::text])[EventTextRecord::sprite]);
+    const GuestAddr texture = sprite[GfxObject::texture];
+    HARNESS_CHECK(texture != 0, "the text sprite has its texture");
+    if (texture == 0) return;
+    const int32_t w = static_cast<int32_t>(kTextSpriteWidth), h = static_cast<int32_t>(kTextSpriteHeight);
+    auto ink = [&](int32_t u, int32_t v) {
+        if (u < 0 || v < 0 || u >= w || v >= h) return false;
+        const uint8_t t = load<uint8_t>(rdram, texture + static_cast<uint32_t>(v * w + u));
+        return t != 0 && t != kPaper;
+    };
+    const int32_t left = 160 + static_cast<int32_t>(std::lround(sprite[GfxObject::pos(0)] - w / 2.0f + ViewOffset.x(rdram)));
+    const int32_t top = 120 - static_cast<int32_t>(std::lround(sprite[GfxObject::pos(1)] + h / 2.0f + ViewOffset.y(rdram)));
+    std::vector<std::pair<int32_t, int32_t>> inked_texels;
+    for (int32_t v = 0; v < h; ++v)
+        for (int32_t u = 0; u < w; ++u)
+            if (ink(u, v)) inked_texels.push_back({u, v});
+    const int inked = static_cast<int>(inked_texels.size());
+    int best = -1, best_dx = 0, best_dy = 0;
+    for (int32_t dy = -kSlack; dy <= kSlack; ++dy) {
+        for (int32_t dx = -kSlack; dx <= kSlack; ++dx) {
+            int shown = 0;
+            for (const auto& [u, v] : inked_texels) shown += !same(pixel(rdram, fb, left + dx + u, top + dy + v), kBackground) ? 1 : 0;
+            if (shown > best) {
+                best = shown;
+                best_dx = dx;
+                best_dy = dy;
+            }
+        }
+    }
+    // Paper texels away from any ink show the background.
+    int paper = 0, paper_wrong = 0;
+    for (int32_t v = 0; v < h; v += 2) {
+        for (int32_t u = 0; u < w; u += 2) {
+            bool near = false;
+            for (int32_t e = -2; e <= 2 && !near; ++e)
+                for (int32_t f = -2; f <= 2 && !near; ++f) near = ink(u + f, v + e);
+            const int32_t x = left + best_dx + u, y = top + best_dy + v;
+            if (near || x < 0 || x >= 320 || y < 0 || y >= 240) continue;
+            ++paper;
+            paper_wrong += !same(pixel(rdram, fb, x, y), kBackground) ? 1 : 0;
+        }
+    }
+    char text[220];
+    std::snprintf(text, sizeof text, "[actors] text sprite read back: %d ink texels, %d show at (%d, %d) moved by (%d, %d); %d of %d paper points off the background",
+                  inked, best, left, top, best_dx, best_dy, paper_wrong, paper);
+    harness::note(text);
+    HARNESS_CHECK(inked > 0 && 10 * best >= 9 * inked, "the text sprite's ink shows over the background");
+    HARNESS_CHECK(paper > 0 && paper_wrong == 0, "the background shows through the text sprite's paper");
+}
+
 // With the text sprite shown: the figure, faded out where it stands, leaves the background in
 // its box and around it.
 void check_text(uint8_t* rdram) {
@@ -269,6 +329,7 @@ void check_text(uint8_t* rdram) {
                   static_cast<double>(g_held.x), g_held.alpha, wrong, checked);
     harness::note(text);
     HARNESS_CHECK(wrong == 0, "once faded out, the figure's place shows the background");
+    check_text_sprite(rdram, fb);
 }
 
 // A named frame is read once every task has finished; then the loop goes on.

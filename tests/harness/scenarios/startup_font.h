@@ -1,7 +1,7 @@
 // The generated start-up font of the test ROMs: a glyph for every index the 12-row rasteriser
-// can be handed (the string renderer keeps 15 bits of a two-byte character), each a box with
-// the index's low four bits inside it, so a drawn glyph shows ink and can be told from its
-// neighbours. The font is stored as a compressed Spi container: its glyphs repeat every 16
+// is handed for text the formatter has encoded (up to the last code of the EUC-JP rows), each a
+// box with bits of the index inside it, so a drawn glyph shows ink and can be told from its
+// neighbours (every narrow glyph from every other). The font is stored as a compressed Spi container: its glyphs repeat every 16
 // indices, which the format's back-references cover, so it fits in the room the event assets
 // give it.
 #ifndef HARNESS_STARTUP_FONT_H
@@ -14,12 +14,14 @@
 namespace harness::startup_font {
 
 // Narrow glyphs 0-255 (12 bytes, 8 pixels a row), then full-width glyphs from index 320 (24
-// bytes, 12 pixels a row), up to the highest index the renderer can form.
+// bytes, 12 pixels a row), up to the index of the last two-byte EUC-JP code (0xFE 0xFE).
 inline constexpr uint32_t kNarrowGlyphs = 256, kNarrowBytes = 12;
-inline constexpr int32_t kFirstFullWidth = 320, kLastIndex = 0x7FFF;
+inline constexpr int32_t kFirstFullWidth = 320, kLastIndex = 21188;
+// The last index before the kanji (the rows of symbols, digits, kana and alphabets): a font
+// that ends there leaves the heap to scenarios that need most of it.
+inline constexpr int32_t kLastBeforeKanji = kFirstFullWidth + 188 * 7 - 1;  // lead bytes 0x81-0x87
 inline constexpr uint32_t kFullWidthBytes = 24, kRows = 12;
-inline constexpr uint32_t kSize = kNarrowGlyphs * kNarrowBytes + (kLastIndex - kFirstFullWidth + 1) * kFullWidthBytes;
-// Rows that carry the index's bits.
+// Rows of a full-width glyph that carry the index's bits.
 inline constexpr uint32_t kBitsFirstRow = 3, kBitsLastRow = 8;
 
 // Row `r` of full-width glyph `index` as its 12 pixels, leftmost in bit 11: the box's edge
@@ -35,11 +37,13 @@ inline uint16_t full_width_row(int32_t index, uint32_t r) {
     return row;
 }
 // Row `r` of narrow glyph `index` as its 8 pixels, leftmost in bit 7: a box 6 pixels wide (the
-// 6 x 12 cell), the index's low four bits in pixels 1-4 of the middle rows.
+// 6 x 12 cell), the index's low four bits in pixels 1-4 of rows 2-4 and its high four bits in
+// those of rows 7-9.
 inline uint8_t narrow_row(int32_t index, uint32_t r) {
     if (r == 0 || r == kRows - 1) return 0xFC;
     uint8_t row = 0x84;
-    if (r >= kBitsFirstRow && r <= kBitsLastRow) row |= static_cast<uint8_t>((index & 0xF) << 3);
+    if (r >= 2 && r <= 4) row |= static_cast<uint8_t>((index & 0xF) << 3);
+    if (r >= 7 && r <= 9) row |= static_cast<uint8_t>((index >> 4 & 0xF) << 3);
     return row;
 }
 // Whether pixel (x, y) of the glyph drawn for `index` at single size is ink.
@@ -49,13 +53,13 @@ inline bool ink(int32_t index, bool full_width, uint32_t x, uint32_t y) {
     return x < 8 && (narrow_row(index, y) >> (7 - x) & 1) != 0;
 }
 
-inline std::vector<uint8_t> bytes() {
+inline std::vector<uint8_t> bytes(int32_t last = kLastIndex) {
     std::vector<uint8_t> out;
-    out.reserve(kSize);
+    out.reserve(kNarrowGlyphs * kNarrowBytes + static_cast<size_t>(last - kFirstFullWidth + 1) * kFullWidthBytes);
     for (uint32_t n = 0; n < kNarrowGlyphs; ++n) {
         for (uint32_t r = 0; r < kRows; ++r) out.push_back(narrow_row(static_cast<int32_t>(n), r));
     }
-    for (int32_t n = kFirstFullWidth; n <= kLastIndex; ++n) {
+    for (int32_t n = kFirstFullWidth; n <= last; ++n) {
         for (uint32_t r = 0; r < kRows; ++r) {
             const uint16_t row = full_width_row(n, r);
             out.push_back(static_cast<uint8_t>(row >> 4));
@@ -127,10 +131,7 @@ inline std::vector<uint8_t> spi_compressed(const std::vector<uint8_t>& data) {
     return c;
 }
 
-inline const std::vector<uint8_t>& container() {
-    static const std::vector<uint8_t> c = spi_compressed(bytes());
-    return c;
-}
+inline std::vector<uint8_t> container(int32_t last = kLastIndex) { return spi_compressed(bytes(last)); }
 
 }  // namespace harness::startup_font
 
