@@ -101,6 +101,9 @@ struct Held {
     float x = 0, y = 0;
     int16_t alpha = 0;
     int waits = 0;
+    // The text sprite as the text frame was drawn with it: its texture's texels and position.
+    std::vector<uint8_t> text_texels;
+    float text_x = 0, text_y = 0;
 };
 Held g_held;
 bool g_walk_named = false, g_fade_named = false, g_text_named = false;
@@ -163,7 +166,16 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     g_held.alpha = alpha;
     if (want == Sample::kWalk) g_walk_named = true;
     if (want == Sample::kFade) g_fade_named = true;
-    if (want == Sample::kText) g_text_named = true;
+    if (want == Sample::kText) {
+        g_text_named = true;
+        // The script goes on while the frame waits to be read: the sprite is kept as drawn.
+        const View<GfxObject> sprite(rdram, View<EventTextRecord>(rdram, body_of(rdram, master)[EventActorBody::text])[EventTextRecord::sprite]);
+        const GuestAddr texture = sprite[GfxObject::texture];
+        g_held.text_texels.assign(texture != 0 ? static_cast<size_t>(kTextSpriteWidth * kTextSpriteHeight) : 0, 0);
+        for (size_t i = 0; i < g_held.text_texels.size(); ++i) g_held.text_texels[i] = load<uint8_t>(rdram, texture + static_cast<uint32_t>(i));
+        g_held.text_x = sprite[GfxObject::pos(0)];
+        g_held.text_y = sprite[GfxObject::pos(1)];
+    }
     hold_frame(rdram, want);
     char text_note[120];
     std::snprintf(text_note, sizeof text_note, "[actors] holding the frames after frame %u (figure at x %.1f, alpha %d)", g_held.frame,
@@ -258,21 +270,16 @@ void check_fade(uint8_t* rdram) {
 void check_text_sprite(uint8_t* rdram, uint32_t fb) {
     constexpr uint8_t kPaper = 16;
     constexpr int32_t kSlack = 10;
-    const GuestAddr master = actor_of(rdram, kMasterActorId);
-    HARNESS_CHECK(master != 0 && body_of(rdram, master)[EventActorBody::text] != 0u, "the text sprite is there to read back");
-    if (master == 0 || body_of(rdram, master)[EventActorBody::text] == 0u) return;
-    const View<GfxObject> sprite(rdram, View<EventTextRecord>(rdram, body_of(rdram, master)[EventActorBody::text])[EventTextRecord::sprite]);
-    const GuestAddr texture = sprite[GfxObject::texture];
-    HARNESS_CHECK(texture != 0, "the text sprite has its texture");
-    if (texture == 0) return;
+    HARNESS_CHECK(!g_held.text_texels.empty(), "the text sprite had its texture when its frame was held");
+    if (g_held.text_texels.empty()) return;
     const int32_t w = static_cast<int32_t>(kTextSpriteWidth), h = static_cast<int32_t>(kTextSpriteHeight);
     auto ink = [&](int32_t u, int32_t v) {
         if (u < 0 || v < 0 || u >= w || v >= h) return false;
-        const uint8_t t = load<uint8_t>(rdram, texture + static_cast<uint32_t>(v * w + u));
+        const uint8_t t = g_held.text_texels[static_cast<size_t>(v * w + u)];
         return t != 0 && t != kPaper;
     };
-    const int32_t left = 160 + static_cast<int32_t>(std::lround(sprite[GfxObject::pos(0)] - w / 2.0f + ViewOffset.x(rdram)));
-    const int32_t top = 120 - static_cast<int32_t>(std::lround(sprite[GfxObject::pos(1)] + h / 2.0f + ViewOffset.y(rdram)));
+    const int32_t left = 160 + static_cast<int32_t>(std::lround(g_held.text_x - w / 2.0f + ViewOffset.x(rdram)));
+    const int32_t top = 120 - static_cast<int32_t>(std::lround(g_held.text_y + h / 2.0f + ViewOffset.y(rdram)));
     std::vector<std::pair<int32_t, int32_t>> inked_texels;
     for (int32_t v = 0; v < h; ++v)
         for (int32_t u = 0; u < w; ++u)
