@@ -365,6 +365,48 @@ TEST_F(SaveScreenTest, RefusedPostsArePostedAgainAndOnlyAcceptedOnesPolled) {
     run(func_80083AD0);
 }
 
+// A mode change the main thread's full queue refuses is sent again each frame until the queue
+// has room, and reaches the loop once: the screen is not left waiting for a change never sent.
+TEST_F(SaveScreenTest, AModeChangeAFullMainQueueRefusedIsSentAgainUntilTaken) {
+    const uint32_t slot = peek<uint8_t>(MainThreadControl);
+    ASSERT_EQ(run(func_800C1154, {slot, kSlotQueueCapacity}), 0);
+    const uint32_t queue = ThreadSlots.at(slot) + ThreadSlot::queue.offset;
+    auto empty_queue = [&] {
+        int changes = 0;
+        const uint32_t out = 0x80400000u;
+        while (os.pending(queue) > 0) {
+            os.recv(queue, out, false);
+            changes += peek<uint32_t>(out) == ModeChangeMessage ? 1 : 0;
+        }
+        return changes;
+    };
+    begin(true);
+    ASSERT_TRUE(reach(st::kChooseSlot));
+    ASSERT_TRUE(choose(hs::kSlot0, st::kConfirmSave));
+    ASSERT_TRUE(point(hs::kConfirmSave));
+    empty_queue();
+    // Retraces the busy main thread has not taken yet fill its queue.
+    for (uint32_t i = 0; i < kSlotQueueCapacity; ++i) ASSERT_EQ(os.send(queue, kRetraceRecord, false), 0);
+    LatchedPad0Pressed(rdram) = kA;
+    run(func_80083700);
+    ASSERT_NE(screen_flags() & save_flag::kChangeRequested, 0);
+    EXPECT_NE(screen()[SaveScreenContext::op_flags] & save_op::kModeChangeRepost, 0);
+    LatchedPad0Pressed(rdram) = 0;
+    for (int i = 0; i < 3; ++i) {
+        run(func_80083700);
+        EXPECT_NE(screen()[SaveScreenContext::op_flags] & save_op::kModeChangeRepost, 0);
+        EXPECT_EQ(os.pending(queue), static_cast<int32_t>(kSlotQueueCapacity));
+    }
+    // The loop takes one retrace: the next frame's post fits.
+    os.recv(queue, 0x80400000u, false);
+    run(func_80083700);
+    EXPECT_EQ(screen()[SaveScreenContext::op_flags] & save_op::kModeChangeRepost, 0);
+    run(func_80083700);
+    EXPECT_EQ(empty_queue(), 1);
+    run(func_80083E28);
+    EXPECT_EQ(state(), st::kWriteInGame);
+}
+
 // After the title side rewrites a save's options it restores the game from the note; a note
 // that no longer fits the running game is refused and the player is told so.
 TEST_F(SaveScreenTest, ARefusedRestoreAfterAnOptionsWriteGoesToThePakProblem) {

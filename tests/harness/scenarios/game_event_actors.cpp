@@ -101,6 +101,9 @@ struct Held {
     float x = 0, y = 0;
     int16_t alpha = 0;
     int waits = 0;
+    // The text sprite as the text frame was drawn with it: its texture's texels and position.
+    std::vector<uint8_t> text_texels;
+    float text_x = 0, text_y = 0;
 };
 Held g_held;
 bool g_walk_named = false, g_fade_named = false, g_text_named = false;
@@ -163,7 +166,16 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     g_held.alpha = alpha;
     if (want == Sample::kWalk) g_walk_named = true;
     if (want == Sample::kFade) g_fade_named = true;
-    if (want == Sample::kText) g_text_named = true;
+    if (want == Sample::kText) {
+        g_text_named = true;
+        // The script goes on while the frame waits to be read: the sprite is kept as drawn.
+        const View<GfxObject> sprite(rdram, View<EventTextRecord>(rdram, body_of(rdram, master)[EventActorBody::text])[EventTextRecord::sprite]);
+        const GuestAddr texture = sprite[GfxObject::texture];
+        g_held.text_texels.assign(texture != 0 ? static_cast<size_t>(kTextSpriteWidth * kTextSpriteHeight) : 0, 0);
+        for (size_t i = 0; i < g_held.text_texels.size(); ++i) g_held.text_texels[i] = load<uint8_t>(rdram, texture + static_cast<uint32_t>(i));
+        g_held.text_x = sprite[GfxObject::pos(0)];
+        g_held.text_y = sprite[GfxObject::pos(1)];
+    }
     hold_frame(rdram, want);
     char text_note[120];
     std::snprintf(text_note, sizeof text_note, "[actors] holding the frames after frame %u (figure at x %.1f, alpha %d)", g_held.frame,
@@ -251,6 +263,61 @@ void check_fade(uint8_t* rdram) {
     HARNESS_CHECK(background_wrong == 0, "around the fading figure, the background shows");
 }
 
+// The master actor's text sprite: its texture's ink (texels other than 0 and the paper, whose
+// palette entry is cleared) shows over the background on the screen, where the sprite's position
+// puts its middle (found within a few pixels, as the screen's rounding may move it), and the
+// background shows through the paper around the glyphs.
+void check_text_sprite(uint8_t* rdram, uint32_t fb) {
+    constexpr uint8_t kPaper = 16;
+    constexpr int32_t kSlack = 10;
+    HARNESS_CHECK(!g_held.text_texels.empty(), "the text sprite had its texture when its frame was held");
+    if (g_held.text_texels.empty()) return;
+    const int32_t w = static_cast<int32_t>(kTextSpriteWidth), h = static_cast<int32_t>(kTextSpriteHeight);
+    auto ink = [&](int32_t u, int32_t v) {
+        if (u < 0 || v < 0 || u >= w || v >= h) return false;
+        const uint8_t t = g_held.text_texels[static_cast<size_t>(v * w + u)];
+        return t != 0 && t != kPaper;
+    };
+    const int32_t left = 160 + static_cast<int32_t>(std::lround(g_held.text_x - w / 2.0f + ViewOffset.x(rdram)));
+    const int32_t top = 120 - static_cast<int32_t>(std::lround(g_held.text_y + h / 2.0f + ViewOffset.y(rdram)));
+    std::vector<std::pair<int32_t, int32_t>> inked_texels;
+    for (int32_t v = 0; v < h; ++v)
+        for (int32_t u = 0; u < w; ++u)
+            if (ink(u, v)) inked_texels.push_back({u, v});
+    const int inked = static_cast<int>(inked_texels.size());
+    int best = -1, best_dx = 0, best_dy = 0;
+    for (int32_t dy = -kSlack; dy <= kSlack; ++dy) {
+        for (int32_t dx = -kSlack; dx <= kSlack; ++dx) {
+            int shown = 0;
+            for (const auto& [u, v] : inked_texels) shown += !same(pixel(rdram, fb, left + dx + u, top + dy + v), kBackground) ? 1 : 0;
+            if (shown > best) {
+                best = shown;
+                best_dx = dx;
+                best_dy = dy;
+            }
+        }
+    }
+    // Paper texels away from any ink show the background.
+    int paper = 0, paper_wrong = 0;
+    for (int32_t v = 0; v < h; v += 2) {
+        for (int32_t u = 0; u < w; u += 2) {
+            bool near = false;
+            for (int32_t e = -2; e <= 2 && !near; ++e)
+                for (int32_t f = -2; f <= 2 && !near; ++f) near = ink(u + f, v + e);
+            const int32_t x = left + best_dx + u, y = top + best_dy + v;
+            if (near || x < 0 || x >= 320 || y < 0 || y >= 240) continue;
+            ++paper;
+            paper_wrong += !same(pixel(rdram, fb, x, y), kBackground) ? 1 : 0;
+        }
+    }
+    char text[220];
+    std::snprintf(text, sizeof text, "[actors] text sprite read back: %d ink texels, %d show at (%d, %d) moved by (%d, %d); %d of %d paper points off the background",
+                  inked, best, left, top, best_dx, best_dy, paper_wrong, paper);
+    harness::note(text);
+    HARNESS_CHECK(inked > 0 && 10 * best >= 9 * inked, "the text sprite's ink shows over the background");
+    HARNESS_CHECK(paper > 0 && paper_wrong == 0, "the background shows through the text sprite's paper");
+}
+
 // With the text sprite shown: the figure, faded out where it stands, leaves the background in
 // its box and around it.
 void check_text(uint8_t* rdram) {
@@ -269,6 +336,7 @@ void check_text(uint8_t* rdram) {
                   static_cast<double>(g_held.x), g_held.alpha, wrong, checked);
     harness::note(text);
     HARNESS_CHECK(wrong == 0, "once faded out, the figure's place shows the background");
+    check_text_sprite(rdram, fb);
 }
 
 // A named frame is read once every task has finished; then the loop goes on.

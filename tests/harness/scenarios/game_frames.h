@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "startup_font.h"
 #include "window_capture.h"
 
 #include "audio_test_kit.h"
@@ -66,18 +67,17 @@ inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t ima
     for (const auto& p : data.ram()) rom.put(image_rom + (p.addr - image_base), p.bytes);
 }
 // The start-up data every game scenario's ROM holds, in a ROM whose code starts at `code_rom` for
-// the image at `entry`: the halt's dither cell, the start-up font (a stored Spi container), the
-// game's audio image, the rule data and, when asked, the HUD's data (each in its own room).
+// the image at `entry`: the halt's dither cell, the start-up font (generated glyphs up to
+// `font_last`), the game's audio image, the rule data and, when asked, the HUD's data (each in
+// its own room).
 inline void put_game_start_data(RomBuilder& rom, bool with_hud, uint32_t code_rom = code_rom_offset,
-                                uint32_t entry = entry_address) {
-    constexpr uint32_t kFontRom = 0x0068C280, kFontBytes = 0x1000;
+                                uint32_t entry = entry_address, int32_t font_last = startup_font::kLastIndex) {
+    constexpr uint32_t kFontRom = 0x0068C280;
     for (uint32_t j = 0; j < 64; ++j) {
         const uint32_t v = (j / 8) * 320 + j % 8;
         rom.put(code_rom + (game::HaltDitherTable + 2 * j - entry), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
     }
-    std::vector<uint8_t> font = {'S', 'P', 'I', 'N', 0, 0, static_cast<uint8_t>(kFontBytes >> 8), 0};
-    for (uint32_t i = 0; i < kFontBytes; ++i) font.push_back(static_cast<uint8_t>(i * 7));
-    rom.put(kFontRom, font);
+    rom.put(kFontRom, startup_font::container(font_last));
     put_game_audio_image(rom, code_rom, entry);
     put_game_rule_data(rom, code_rom, entry);
     if (with_hud) put_game_hud_data(rom, code_rom, entry);

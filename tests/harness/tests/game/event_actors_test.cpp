@@ -25,7 +25,7 @@ TEST(HarnessGame, EventActorsOnTheRenderer) {
     harness::TempDir dir;
     const harness::RunResult run = harness::run_window_scenario("shell_game_event_actors", dir.path(), HARNESS_TEST_OUTPUT_DIR, false);
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    for (const char* line : {"[actors] walk frame read back", "[actors] fade frame read back", "[actors] faded frame read back: figure at x",
+    for (const char* line : {"[actors] walk frame read back", "[actors] text sprite read back", "[actors] fade frame read back", "[actors] faded frame read back: figure at x",
                              "[actors] the script released the figure and ended", "[actors] checks done",
                              "[harness] scenario shell_game_event_actors PASSED"}) {
         EXPECT_TRUE(run.contains(line)) << line << "\n" << run.output;
