@@ -622,7 +622,8 @@ std::vector<uint8_t> build_rom() {
     put_events(rom);
     // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
     for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
-    harness::put_game_start_data(rom, false);
+    // The actors' texts reach into the kanji: the whole font.
+    harness::put_game_start_data(rom, false, harness::code_rom_offset, harness::entry_address, harness::startup_font::kLastIndex);
     return rom.build();
 }
 

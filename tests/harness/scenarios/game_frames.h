@@ -68,10 +68,11 @@ inline void put_game_rule_data(RomBuilder& rom, uint32_t image_rom, uint32_t ima
 }
 // The start-up data every game scenario's ROM holds, in a ROM whose code starts at `code_rom` for
 // the image at `entry`: the halt's dither cell, the start-up font (generated glyphs up to
-// `font_last`), the game's audio image, the rule data and, when asked, the HUD's data (each in
+// `font_last`; by default it ends before the kanji, as the whole font takes half a megabyte of
+// the game's heap), the game's audio image, the rule data and, when asked, the HUD's data (each in
 // its own room).
 inline void put_game_start_data(RomBuilder& rom, bool with_hud, uint32_t code_rom = code_rom_offset,
-                                uint32_t entry = entry_address, int32_t font_last = startup_font::kLastIndex) {
+                                uint32_t entry = entry_address, int32_t font_last = startup_font::kLastBeforeKanji) {
     constexpr uint32_t kFontRom = 0x0068C280;
     for (uint32_t j = 0; j < 64; ++j) {
         const uint32_t v = (j / 8) * 320 + j % 8;

@@ -595,8 +595,7 @@ std::vector<uint8_t> build_rom() {
     areas.area(3, 1, AreaWorld::stream({.images = {{3, 1}}, .processes = {static_cast<uint16_t>(kThirdAreaType)}}));
     for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
-    // The wipe's capture and the residents take most of the heap: the font ends before the kanji.
-    harness::put_game_start_data(rom, false, harness::code_rom_offset, harness::entry_address, harness::startup_font::kLastBeforeKanji);
+    harness::put_game_start_data(rom, false);
     // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
     for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
     return rom.build();
