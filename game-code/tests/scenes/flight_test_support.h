@@ -194,7 +194,7 @@ protected:
         set_vehicle({0.0f, 300.0f, 0.0f}, 0.0f, 0.0f);
         veh()[FlightState::hits] = 8;
         phase = alloc(FlightPhase::kSize);
-        SceneTableWord(rdram) = phase;
+        SceneRecord(rdram) = phase;
         ground = alloc(GroundScroll::kSize);
         SceneGoalRecord(rdram) = ground;
         const GuestAddr quads = alloc(4 * flight::kDrawObjectStride);

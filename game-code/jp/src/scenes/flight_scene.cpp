@@ -211,7 +211,7 @@ void draw_landmark(uint8_t* rdram, recomp_context* ctx, GuestAddr view, float an
 extern "C" {
 
 void func_80037578(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr vehicle_rec = SceneViewpoint(rdram), phase_rec = SceneTableWord(rdram), ground_rec = SceneGoalRecord(rdram);
+    const GuestAddr vehicle_rec = SceneViewpoint(rdram), phase_rec = SceneRecord(rdram), ground_rec = SceneGoalRecord(rdram);
     // A set-up that could not build the vehicle, its phase or its ground leaves nothing to fly.
     if (vehicle_rec == 0 || phase_rec == 0 || ground_rec == 0) return;
     const View<FlightState> v(rdram, vehicle_rec);

@@ -1,0 +1,81 @@
+// The shooting scene's frame machinery: the effect pool's draw, the Z-button twin-shot burst and
+// its shots' flight, one target's state machine and the missiles the targets fire.
+#ifndef GAME_SCENES_SHOOTING_GALLERY_H
+#define GAME_SCENES_SHOOTING_GALLERY_H
+
+#include "game/kit/guest.h"
+#include "game/scenes/scene_words.h"
+#include "recomp.h"
+
+namespace game {
+
+inline constexpr Global<uint32_t> SceneShotPool{0x801A7298};
+inline constexpr Global<uint32_t> SceneViewpoint{0x801A7278};
+// The shooting scene keeps its missile table in the scene's own record word.
+inline constexpr const auto& SceneMissileTable = SceneRecord;
+
+struct SceneShot {
+    static constexpr uint32_t kSize = 464;
+    static constexpr Field<float> pos(uint32_t axis) { return {4 * axis}; }
+    static constexpr Field<uint16_t> active{0x0C};
+    static constexpr Field<float> remaining{0x28};
+    static constexpr uint32_t kMotion = 0x10, kObject = 0x30;
+};
+static_assert(fits<SceneShot>(SceneShot::remaining));
+
+struct ShotPool {
+    static constexpr uint32_t kShots = 6;
+    static constexpr uint32_t kSize = 0xAE8;
+    static constexpr Field<uint16_t> burst{0xAE0};
+    static constexpr Field<float> timer{0xAE4};
+};
+static_assert(fits<ShotPool>(ShotPool::timer));
+
+struct MissileTable {
+    static constexpr uint32_t kMissiles = 10, kEntries = 12, kEntrySize = 20;
+    static constexpr uint32_t kSize = kEntries + kMissiles * kEntrySize;
+};
+struct Missile {
+    static constexpr uint32_t kSize = 20;
+    static constexpr Field<float> life{0x0};
+    static constexpr Field<int16_t> slot{0x4};
+    static constexpr Field<float> velocity(uint32_t axis) { return {8 + 4 * axis}; }
+};
+static_assert(fits<Missile>(Missile::velocity(2)));
+
+struct TargetNode {
+    static constexpr uint32_t kSize = 0x14C;
+    static constexpr Field<uint16_t> state{0x02};
+    static constexpr Field<uint16_t> colour(uint32_t i) { return {0xFC + 2 * i}; }
+    static constexpr Field<uint32_t> block{0x148};
+};
+static_assert(fits<TargetNode>(TargetNode::block));
+
+struct TargetBlock {
+    static constexpr uint32_t kSize = 12;
+    static constexpr Field<float> timer{0x0};
+    static constexpr Field<uint16_t> flash{0x4}, hits{0x6}, cooldown{0x8};
+};
+static_assert(fits<TargetBlock>(TargetBlock::cooldown));
+
+namespace shooting {
+inline constexpr uint16_t kSecondPair = 2, kThirdPair = 4;
+inline constexpr uint16_t kReady = 0, kFlashing = 1, kDestroyed = 2, kGone = 3;
+inline constexpr uint32_t kShotSound = 86, kMissileSound = 33, kHitSound = 87, kDestroySound = 53;
+inline constexpr int32_t kDestroyScore = 10;
+inline constexpr uint32_t kTallyParameter = 0x48;  // CharacterParams byte offset
+}  // namespace shooting
+
+}  // namespace game
+
+extern "C" {
+void func_80033EFC(uint8_t* rdram, recomp_context* ctx);  // draw and animate the effect pool
+void func_8003A0A4(uint8_t* rdram, recomp_context* ctx);  // the shot burst and the shots' flight
+void func_8003A7F0(uint8_t* rdram, recomp_context* ctx);  // one target's frame
+void func_8003AEB0(uint8_t* rdram, recomp_context* ctx);  // the missiles' flight and hit
+// The shot services of the flight scenes' helpers.
+void func_80039F78(uint8_t* rdram, recomp_context* ctx);  // launch a shot
+void func_80039C5C(uint8_t* rdram, recomp_context* ctx);  // shots that hit a point
+}
+
+#endif
