@@ -106,7 +106,7 @@ protected:
         area_entry_count() = 0;
         game::testing::register_function(kEntryMarkerInit, [](uint8_t*, recomp_context* c) {
             ++area_entry_count();
-            set_v0(c, 0);
+            game::set_v0(c, 0);
         });
         poke<uint32_t>(game::ProcessTypeTable + 8 * kEntryMarkerType, kEntryMarkerInit);
     }
@@ -114,8 +114,6 @@ protected:
     static void reset_log() {
         game::standins::reset();
         area_entry_count() = 0;
-    }
-};
     }
 };
 

@@ -53,12 +53,16 @@ protected:
         for (uint32_t i = 0; i < size; ++i) poke<uint8_t>(b + i, 0);
         return b;
     }
-    // One frame of the burst with the pad word; the shots launched in it.
+    // One frame of the burst with the pad word; the shots launched in it (idle before, flying
+    // after: a shot's flight lasts longer than the burst).
     int burst_frame(uint16_t pressed) {
         LatchedPads(rdram, 0)[ControllerRecord::pressed] = pressed;
-        const int before = standins::count_calls("launch shot");
+        bool idle[ShotPool::kShots];
+        for (uint32_t i = 0; i < ShotPool::kShots; ++i) idle[i] = shot(i)[SceneShot::active] == 0;
         run(func_8003A0A4, {0.0f, 0.0f, 0.0f, kOrientation});
-        return standins::count_calls("launch shot") - before;
+        int launched = 0;
+        for (uint32_t i = 0; i < ShotPool::kShots; ++i) launched += idle[i] && shot(i)[SceneShot::active] != 0;
+        return launched;
     }
     float timer() { return View<ShotPool>(rdram, shots)[ShotPool::timer]; }
     View<SceneShot> shot(uint32_t i) { return View<SceneShot>(rdram, shots + SceneShot::kSize * i); }
@@ -169,32 +173,32 @@ TEST_F(ShootingTest, ATwoHitTargetDiesOnTheThird) {
         View<ShotPool>(rdram, shots)[ShotPool::burst] = kSecondPair;
         shot(0)[SceneShot::active] = 1;
         shot(0)[SceneShot::pos(2)] = -300.0f;
-        ASSERT_EQ(state(), kReady);
+        ASSERT_EQ(state(), kTargetReady);
         scores.push_back(target(-300.0f));
         EXPECT_EQ(shot(0)[SceneShot::active], 0) << "the shot is spent";
         int calls = 0;
-        while (state() == kFlashing && calls < 200) {
+        while (state() == kTargetFlashing && calls < 200) {
             scores.push_back(target(-300.0f));
             ++calls;
         }
         if (hit < 2) EXPECT_EQ(calls, 55) << "eleven flash steps of five calls";
     }
-    EXPECT_EQ(state(), kDestroyed);
+    EXPECT_EQ(state(), kTargetDestroyed);
     EXPECT_EQ(scores.back(), 10);
     int tens = 0;
     for (int32_t s : scores) tens += s == 10;
     EXPECT_EQ(tens, 1);
     EXPECT_EQ(peek<int16_t>(params + kTallyParameter), 8);
     int calls = 0;
-    while (state() == kDestroyed && calls < 100) {
+    while (state() == kTargetDestroyed && calls < 100) {
         target(-300.0f);
         ++calls;
     }
     EXPECT_EQ(calls, 17);
-    EXPECT_EQ(state(), kGone);
+    EXPECT_EQ(state(), kTargetGone);
     // Without a running burst a shot passes through.
     View<ShotPool>(rdram, shots)[ShotPool::burst] = 0;
-    View<TargetNode>(rdram, kNode)[TargetNode::state] = kReady;
+    View<TargetNode>(rdram, kNode)[TargetNode::state] = kTargetReady;
     shot(0)[SceneShot::active] = 1;
     EXPECT_EQ(target(-300.0f), 0);
     EXPECT_EQ(shot(0)[SceneShot::active], 1);

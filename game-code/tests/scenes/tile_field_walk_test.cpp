@@ -12,6 +12,7 @@
 #include "game/loops/game_state.h"
 #include "game/menus/menu_actor.h"
 #include "game/resources/model_matrices.h"
+#include "game/scenes/scene_3d_helpers.h"
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/scene_words.h"
 #include "game/scenes/tile_field_walk.h"

@@ -20,13 +20,14 @@
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/scene_dispatch.h"
 #include "game/scenes/zone_map.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
 #include "game/world/character.h"
 #include "game/world/message_window.h"
+#include "game/scenes/scene_3d_helpers.h"
+#include "game/scenes/button_sequence.h"
 
 using namespace game;
 using namespace game::flight;

@@ -150,13 +150,13 @@ void func_8003A0A4(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8003A7F0(uint8_t* rdram, recomp_context* ctx) {
     const View<TargetNode> node(rdram, a0(ctx));
-    const View<TargetBlock> b(rdram, a1(ctx));
+    const View<TargetBlock> b(rdram, a1(ctx));  // the node's data record
     const bool visible = static_cast<uint16_t>(a2(ctx)) != 0;
     const GuestAddr at = a3(ctx);
     const float p[3] = {load<float>(rdram, at), load<float>(rdram, at + 4), load<float>(rdram, at + 8)};
     int32_t result = 0;
     switch (node[TargetNode::state]) {
-    case kReady: {
+    case kTargetReady: {
         float q[3];
         if (!visible || !viewpoint(rdram, q)) break;
         if (b[TargetBlock::cooldown] == 0) {
@@ -174,35 +174,35 @@ void func_8003A7F0(uint8_t* rdram, recomp_context* ctx) {
             }
             call(func_800B9000, rdram, ctx, {kDestroySound});
             call(func_80033D78, rdram, ctx, {p[0], p[1], p[2], 1.0f, 105, 481, 54, 0});
-            node[TargetNode::state] = kDestroyed;
+            node[TargetNode::state] = kTargetDestroyed;
             b[TargetBlock::timer] = 0.0f;
             result = kDestroyScore;
         } else {
             call(func_800B9000, rdram, ctx, {kHitSound});
             b[TargetBlock::hits] = static_cast<uint16_t>(b[TargetBlock::hits] - 1);
-            node[TargetNode::state] = kFlashing;
+            node[TargetNode::state] = kTargetFlashing;
         }
         break;
     }
-    case kFlashing: {
+    case kTargetFlashing: {
         const bool odd = (b[TargetBlock::flash] & 1) != 0;
         const uint16_t colour[3] = {static_cast<uint16_t>(odd ? 128 : 0), static_cast<uint16_t>(odd ? 64 : 0), 0};
-        for (uint32_t i = 0; i < 3; ++i) node[TargetNode::colour(i)] = colour[i];
+        for (uint32_t i = 0; i < 3; ++i) node[TargetNode::blink(i)] = static_cast<int16_t>(colour[i]);
         b[TargetBlock::timer] = b[TargetBlock::timer] + FrameStep(rdram);
         if (b[TargetBlock::timer] > 4.0f) {
             b[TargetBlock::timer] = 0.0f;
             if (b[TargetBlock::flash] > 9) {
                 b[TargetBlock::flash] = 0;
-                node[TargetNode::state] = kReady;
+                node[TargetNode::state] = kTargetReady;
             } else {
                 b[TargetBlock::flash] = static_cast<uint16_t>(b[TargetBlock::flash] + 1);
             }
         }
         break;
     }
-    case kDestroyed:
+    case kTargetDestroyed:
         b[TargetBlock::timer] = b[TargetBlock::timer] + FrameStep(rdram);
-        if (b[TargetBlock::timer] > 16.0f) node[TargetNode::state] = kGone;
+        if (b[TargetBlock::timer] > 16.0f) node[TargetNode::state] = kTargetGone;
         break;
     default:
         break;

@@ -23,11 +23,11 @@
 #include "game/scenes/scene_dispatch.h"
 #include "game/scenes/scene_words.h"
 #include "game/scenes/zone_map.h"
-#include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
 #include "game/world/character.h"
+#include "game/scenes/scene_3d_helpers.h"
 
 using namespace game;
 

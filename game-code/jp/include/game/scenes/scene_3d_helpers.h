@@ -4,6 +4,7 @@
 #define GAME_SCENES_SCENE_3D_HELPERS_H
 
 #include "game/kit/guest.h"
+#include "game/scenes/scene_words.h"
 #include "recomp.h"
 
 namespace game {
@@ -11,7 +12,6 @@ namespace game {
 // The soft limit's memory: bit 0 second value below -50, bit 1 first below -50, bit 2 first
 // above 50 at the last call.
 inline constexpr Global<uint8_t> SceneBoundsFlags{0x801A72AE};
-inline constexpr Global<uint32_t> SceneCatchTarget{0x801A726C};
 // The occupancy test's scales of y (layer), x (column byte) and z (row).
 inline constexpr Global<double> OccupancyLayerScale{0x800EE988}, OccupancyColumnScale{0x800EE990},
     OccupancyRowScale{0x800EE998};

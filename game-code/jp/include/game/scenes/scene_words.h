@@ -25,6 +25,15 @@ inline constexpr Global<uint32_t> SceneViewpoint{0x801A7278};
 inline constexpr Global<uint32_t> SceneShotPool{0x801A7298};
 inline constexpr Global<uint32_t> SceneTargetList{0x801A72A4};
 inline constexpr Global<uint32_t> SceneExtraObjects{0x801A72C8};
+// A small count: the maze's beacons found, the flight scenes' jingle state.
+inline constexpr Global<uint8_t> SceneCounter{0x801A7256};
+// A sprite's object and record (the avatar's, the walker's ground sprite), and a sprite group's
+// part arrays, part count and parts drawn (-1 none).
+inline constexpr Global<uint32_t> SceneAvatarObject{0x801A8C48}, SceneAvatarRecord{0x801A8C4C};
+inline constexpr Global<uint32_t> SceneGroupObjects{0x801A8C60}, SceneGroupRecords{0x801A8C64};
+inline constexpr Global<int16_t> SceneGroupParts{0x801A8C68}, SceneGroupDrawn{0x801A8C6A};
+// Turn budgets in degrees: the right and left totals, or what a hover turn still rises and falls.
+inline constexpr Global<float> SceneTurnTotalRight{0x801AC580}, SceneTurnTotalLeft{0x801AC584};
 // The scene's own record: the race state, the missile table, a lights block or cell
 // destinations, by scene.
 inline constexpr Global<uint32_t> SceneRecord{0x801A7214};

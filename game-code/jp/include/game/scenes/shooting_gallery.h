@@ -5,12 +5,11 @@
 
 #include "game/kit/guest.h"
 #include "game/scenes/scene_words.h"
+#include "game/scenes/target_shooting.h"
 #include "recomp.h"
 
 namespace game {
 
-inline constexpr Global<uint32_t> SceneShotPool{0x801A7298};
-inline constexpr Global<uint32_t> SceneViewpoint{0x801A7278};
 // The shooting scene keeps its missile table in the scene's own record word.
 inline constexpr const auto& SceneMissileTable = SceneRecord;
 
@@ -43,14 +42,6 @@ struct Missile {
 };
 static_assert(fits<Missile>(Missile::velocity(2)));
 
-struct TargetNode {
-    static constexpr uint32_t kSize = 0x14C;
-    static constexpr Field<uint16_t> state{0x02};
-    static constexpr Field<uint16_t> colour(uint32_t i) { return {0xFC + 2 * i}; }
-    static constexpr Field<uint32_t> block{0x148};
-};
-static_assert(fits<TargetNode>(TargetNode::block));
-
 struct TargetBlock {
     static constexpr uint32_t kSize = 12;
     static constexpr Field<float> timer{0x0};
@@ -60,7 +51,8 @@ static_assert(fits<TargetBlock>(TargetBlock::cooldown));
 
 namespace shooting {
 inline constexpr uint16_t kSecondPair = 2, kThirdPair = 4;
-inline constexpr uint16_t kReady = 0, kFlashing = 1, kDestroyed = 2, kGone = 3;
+// A stationary target's states (TargetNode::state).
+inline constexpr uint16_t kTargetReady = 0, kTargetFlashing = 1, kTargetDestroyed = 2, kTargetGone = 3;
 inline constexpr uint32_t kShotSound = 86, kMissileSound = 33, kHitSound = 87, kDestroySound = 53;
 inline constexpr int32_t kDestroyScore = 10;
 inline constexpr uint32_t kTallyParameter = 0x48;  // CharacterParams byte offset
@@ -73,9 +65,6 @@ void func_80033EFC(uint8_t* rdram, recomp_context* ctx);  // draw and animate th
 void func_8003A0A4(uint8_t* rdram, recomp_context* ctx);  // the shot burst and the shots' flight
 void func_8003A7F0(uint8_t* rdram, recomp_context* ctx);  // one target's frame
 void func_8003AEB0(uint8_t* rdram, recomp_context* ctx);  // the missiles' flight and hit
-// The shot services of the flight scenes' helpers.
-void func_80039F78(uint8_t* rdram, recomp_context* ctx);  // launch a shot
-void func_80039C5C(uint8_t* rdram, recomp_context* ctx);  // shots that hit a point
 }
 
 #endif

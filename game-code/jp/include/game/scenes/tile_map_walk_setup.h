@@ -11,11 +11,6 @@
 
 namespace game {
 
-// The group sprite's arrays, part count and parts drawn; the avatar's pair.
-inline constexpr Global<uint32_t> SceneGroupObjects{0x801A8C60}, SceneGroupRecords{0x801A8C64};
-inline constexpr Global<int16_t> SceneGroupParts{0x801A8C68}, SceneGroupDrawn{0x801A8C6A};
-inline constexpr Global<uint32_t> SceneAvatarObject{0x801A8C48}, SceneAvatarRecord{0x801A8C4C};
-inline constexpr Global<float> SceneTurnTotalRight{0x801AC580}, SceneTurnTotalLeft{0x801AC584};
 // The walk keeps its creature's sound gap in the word the character's x is elsewhere.
 inline constexpr const auto& SceneCreatureSoundGap = CharacterPositionX;
 

@@ -4,12 +4,13 @@
 #define GAME_SCENES_TILE_MAZE_SETUP_H
 
 #include "game/kit/guest.h"
+#include "game/scenes/scene_words.h"
 #include "recomp.h"
 
 namespace game {
 
-inline constexpr Global<uint32_t> SceneGate{0x801A7220}, SceneCreature{0x801A724C}, SceneGoalRecord{0x801A7260};
-inline constexpr Global<uint8_t> SceneFoundCount{0x801A7256};
+// The beacons found.
+inline constexpr const auto& SceneFoundCount = SceneCounter;
 
 struct MazeGoal {
     static constexpr uint32_t kSize = 28;

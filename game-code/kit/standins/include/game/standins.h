@@ -76,13 +76,6 @@ struct Answers {
     uint32_t behaving_actor = 0;
     bool behaving_idle = false;
     int16_t behaving_drawn_parts = 0;
-    // Scenes: whether the collision probe finds a point blocked (none when unset); the statuses
-    // the button-sequence step answers in turn (0 once they are used up); whether the enemy
-    // projectiles reach the flyer; the points a stationary target is worth when visible.
-    std::function<bool(float x, float y, float z)> blocked;
-    std::vector<uint16_t> sequence_statuses;
-    bool projectile_strike = false;
-    int32_t target_points = 0;
 };
 inline Answers& answers() {
     static Answers a;
