@@ -30,6 +30,11 @@ struct ShotPool {
 };
 static_assert(fits<ShotPool>(ShotPool::timer));
 
+// The same shot block as the target-shooting scene's ShotBlock, seen shot by shot.
+static_assert(SceneShot::kSize == ShotBlock::kShotStride && SceneShot::active.offset == ShotBlock::kActive &&
+              SceneShot::kMotion == ShotBlock::kPath && ShotPool::kShots == ShotBlock::kShots && ShotPool::kSize == ShotBlock::kSize &&
+              ShotPool::burst.offset == ShotBlock::volley.offset && ShotPool::timer.offset == ShotBlock::volley_timer.offset);
+
 struct MissileTable {
     static constexpr uint32_t kMissiles = 10, kEntries = 12, kEntrySize = 20;
     static constexpr uint32_t kSize = kEntries + kMissiles * kEntrySize;
@@ -42,6 +47,7 @@ struct Missile {
 };
 static_assert(fits<Missile>(Missile::velocity(2)));
 
+// A stationary target's data record (its TargetNode::data).
 struct TargetBlock {
     static constexpr uint32_t kSize = 12;
     static constexpr Field<float> timer{0x0};
