@@ -122,8 +122,8 @@ TEST_F(FlightSceneTest, ProbeAndFloorHitsAndTheLastHitEnds) {
     }
 }
 
-// From free flight at the landmark to hovering, the sequence matched (Z, Z, A pressed while hovering),
-// the landmark's parts turning, and leaving with event 60.
+// From free flight at the landmark to hovering, the sequence matched (Z, Z, A pressed while
+// hovering), the landmark's parts turning, and leaving with event 60.
 TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
     at_landmark();
     // Flag 162 keeps the landmark shut.
@@ -186,8 +186,8 @@ TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
     EXPECT_FALSE(scene_ended());
 }
 
-// A mismatched sequence (a wrong press): the retry wait, in which launching works again, ends once the vehicle
-// has left the landmark.
+// A mismatched sequence (a wrong press): the retry wait, in which launching works again, ends
+// once the vehicle has left the landmark.
 TEST_F(FlightSceneTest, MismatchedSequenceWaitsForTheRetry) {
     at_landmark();
     landing_presses({A});
