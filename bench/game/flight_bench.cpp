@@ -99,7 +99,7 @@ struct FlightGuest : bench::BenchGuest {
         // What the flight scene's set-up leaves.
         vehicle = zeroed(FlightState::kSize);
         SceneViewpoint(rdram) = vehicle;
-        SceneTableWord(rdram) = zeroed(FlightPhase::kSize);
+        SceneRecord(rdram) = zeroed(FlightPhase::kSize);
         SceneGoalRecord(rdram) = zeroed(GroundScroll::kSize);
         quads = zeroed(4 * flight::kDrawObjectStride);
         for (uint32_t i = 0; i < 4; ++i) run(func_800A424C, {quads + flight::kDrawObjectStride * i, kLists + 0x40u * i});

@@ -4,6 +4,7 @@
 #include "game/audio/sfx.h"
 #include "game/behaviour/action_coroutine.h"
 #include "game/rules/rule_records.h"
+#include "game/scenes/props.h"
 #include "game/testing/rule_data.h"
 #include "game/world/character.h"
 #include "game/world/message_window.h"
@@ -213,15 +214,18 @@ TEST_F(CoroutineTest, EndingAtTheMenuPlaceOpensTheMenu) {
         c()[BehaviourActor::x] = 0.0f;
         c()[BehaviourActor::geometry] = place;
         set_flags(actor_flag::kAtPlace);
-        standins::calls().clear();
+        // The place's prop, all its flag bits set: the end clears its bit 4.
+        const uint32_t prop = zeroed(Prop::kSize);
+        View<Prop>(rdram, prop)[Prop::id] = int16_t{r.prop};
+        View<Prop>(rdram, prop)[Prop::flags] = uint8_t{0xFF};
+        PropListHead(rdram) = prop;
         action(4, 0, 1);
         play(30);
         EXPECT_TRUE(MenuScreenMode.is(rdram, r.mode_a, r.mode_b));
         EXPECT_EQ((GameStateFlags(rdram) & 0x40) != 0, r.mode_a != 0);
         EXPECT_FALSE(actor_flag_set(c(), actor_flag::kAtPlace));
-        ASSERT_EQ(standins::count_calls("prop bits"), 1);
-        for (const auto& call : standins::calls())
-            if (std::string_view(call.name) == "prop bits") EXPECT_EQ((std::array<uint32_t, 3>{call.a0, call.a1, call.a2}), (std::array<uint32_t, 3>{r.prop, 4u, 0u}));
+        EXPECT_EQ(View<Prop>(rdram, prop)[Prop::flags], uint8_t{0xFF & ~4});
+        PropListHead(rdram) = 0u;
         EXPECT_EQ(end_message(), CoroutineEndMessage);
     }
 }

@@ -18,11 +18,13 @@
 #include "game/residents/fade_overlay.h"
 #include "game/residents/frame_rect_wipe.h"
 #include "game/residents/registry.h"
+#include "game/scenes/scene_dispatch.h"
 #include "game/standins.h"
 #include "game/loops/sysmain.h"
 #include "game/system/scheduler.h"
 #include "game/system/sysmem.h"
 #include "game/testing/area_world.h"
+#include "game/testing/guest_memory.h"
 #include "loops/main_thread_fixture.h"
 
 using namespace game;
@@ -238,11 +240,21 @@ protected:
         CurrentAreaId.set(rdram, a, b);
         return run(func_80002F20);
     }
-    bool called(const char* name, uint32_t a0) {
-        for (const auto& c : standins::calls()) {
-            if (std::string_view(c.name) == name && c.a0 == a0) return true;
-        }
-        return false;
+    // Scene 5's set-up: makes the area's matrix pool as a scene's set-up does and counts its runs.
+    static constexpr uint32_t kSceneSetUp = 0x80300070;
+    static int& scene_set_ups() {
+        static int n = 0;
+        return n;
+    }
+    static void scene_set_up(uint8_t* m, recomp_context* c) {
+        ++scene_set_ups();
+        call(func_800AF060, m, c, {60u});
+    }
+    void give_scene_5_a_set_up() {
+        scene_set_ups() = 0;
+        game::testing::register_function(kSceneSetUp, scene_set_up);
+        poke<uint32_t>(kSceneRoutineTable + 4 * 5, kSceneSetUp);
+        SceneRoutineIndex(rdram) = 0;
     }
 };
 
@@ -288,12 +300,15 @@ TEST_F(AreaEntryTest, EdgeCases) {
         w.area(static_cast<uint16_t>(r.want_a), static_cast<uint16_t>(r.want_b), AreaWorld::stream([&] {
                    Stream s = r.stream;
                    s.images = {{1, 1}};
+                   s.processes.push_back(kEntryMarkerType);
                    return s;
                }()));
         w.image_set(1, 1, Set{});
         game::testing::RomBuilder rom;
         install_areas(w, rom);
-        standins::reset();
+        reset_log();
+        give_scene_5_a_set_up();
+        DrawListFlags(rdram) = 0u;
         for (uint32_t i = 0; i < 32; ++i) ProcessTable(rdram, i)[Process::flags] = 0u;
         poke<int16_t>(EventNumber.addr, r.event);
         poke<int16_t>(PreviousEventNumber.addr, r.previous);
@@ -331,7 +346,9 @@ TEST_F(AreaEntryTest, EdgeCases) {
             EXPECT_EQ(View<FrameRectWipe>(rdram, static_cast<uint32_t>(run(func_80016074, {12})))[FrameRectWipe::mode],
                       static_cast<int32_t>(FrameRectTransitionArg(rdram)));
         }
-        EXPECT_EQ(called("start scene routine", 5), r.want_scene);
+        EXPECT_EQ(scene_set_ups(), r.want_scene ? 1 : 0);
+        EXPECT_EQ(SceneRoutineIndex(rdram), r.want_scene ? 5 : 0);
+        EXPECT_EQ((DrawListFlags(rdram) & kDrawListFlagCameraDepth) != 0, r.want_scene);
         EXPECT_EQ(peek<int16_t>(ModelMatrixCount.addr), r.want_pool);
         EXPECT_TRUE(is_layer(0) && is_layer(8) && is_layer(12));
         EXPECT_EQ(layer(8)[GfxObject::order_key], 180);
@@ -381,7 +398,7 @@ TEST_F(AreaEntryTest, AreasItCannotEnterReturnOne) {
         SCOPED_TRACE(r.what);
         AreaWorld w;
         if (r.image) w.image_set(1, 1, Set{});
-        if (r.directory) w.area(1, 1, AreaWorld::stream({.images = {{1, 1}}}));
+        if (r.directory) w.area(1, 1, AreaWorld::stream({.images = {{1, 1}}, .processes = {kEntryMarkerType}}));
         if (r.window) {
             w.window_sets();
         } else {
@@ -402,7 +419,7 @@ TEST_F(AreaEntryTest, AreasItCannotEnterReturnOne) {
             rom.bytes(AreaWorld::kWindowRom + 160, std::vector<uint8_t>(64, 0));
             use_rom(rom);
         }
-        standins::reset();
+        reset_log();
         EXPECT_EQ(enter(1, 1), kAreaEntryFailed);
         EXPECT_EQ(area_entries(), 0);
     }
@@ -486,7 +503,7 @@ TEST_F(AreaEntryTest, EntryEventWaitsAndTakesTheRequestedArea) {
         os.send(queue, 0x80153E30, false);
     };
     poke<int16_t>(AreaTransitionFlags.addr, 4);
-    standins::reset();
+    reset_log();
     run(func_8005F0DC, {512});
     ASSERT_EQ(enter(1, 1), 0);
     EXPECT_EQ(waits, 4);
@@ -525,7 +542,7 @@ TEST_F(AreaEntryTest, EntryEventWaitCountsTheFrameReplyItTakes) {
         os.send(queue, waits++ == 0 ? reply : 0x80153E30u, false);
     };
     poke<int16_t>(AreaTransitionFlags.addr, 4);
-    standins::reset();
+    reset_log();
     ASSERT_EQ(enter(1, 1), 0);
     EXPECT_EQ(waits, 4);
     EXPECT_EQ(peek<uint32_t>(frame_word), 0u);

@@ -62,7 +62,7 @@ protected:
         sprites.palette(kPausePalette);
         game::testing::AreaWorld areas = simple_areas({{1, 1}, {11, 25}});
         areas.image_set(3, 4, {.layers = 2});
-        areas.area(3, 4, game::testing::AreaWorld::stream({.images = {{3, 4}}}));
+        areas.area(3, 4, game::testing::AreaWorld::stream({.images = {{3, 4}}, .processes = {kEntryMarkerType}}));
         install_areas(areas, rom);
         sysmain_startup(rdram, ctx, MainThreadControl);
         os.on_block = [this](uint32_t queue) {
@@ -256,7 +256,7 @@ TEST_F(MainLoopTest, StandInLogsStayEmptyWhileNothingRecords) {
         if (frame_word() == 0) return post(kRetraceRecord);
         if (++drawn == kRecorded) {
             recorded_frames = frames();
-            standins::reset();
+            reset_log();
             standins::set_recording(false);
         }
         poke<int32_t>(kSchedulerCommands + 8, 0);  // the scheduler took the task
@@ -280,7 +280,7 @@ TEST_F(MainLoopTest, PauseRefusedOutsideDebugAndGrantedWithoutEvent) {
     };
     for (const Row& r : {Row{12, 0, -2, false, 0}, Row{-2, 0, -2, true, -42.0f}, Row{-2, 0, 30, true, -36.0f},
                          Row{12, game_flag::kDebugMode, -2, true, -42.0f}}) {
-        standins::reset();
+        reset_log();
         MusicVolumeTarget(rdram) = 0;
         poke<uint32_t>(SystemFlags.addr, 0);
         // The last row's frame has been drawn: the entry waits for no task.

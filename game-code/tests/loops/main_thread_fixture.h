@@ -6,10 +6,12 @@
 #define GAME_TESTS_MAIN_THREAD_FIXTURE_H
 
 #include <initializer_list>
-#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game/system/boot.h"
+#include "game/kit/call.h"
+#include "game/loops/process.h"
 #include "game/graphics/gfx_setup.h"
 #include "game/standins.h"
 #include "game/testing/area_world.h"
@@ -25,6 +27,7 @@ protected:
     MainThreadTest() {
         using namespace game;
         standins::reset();
+        count_area_entries();
         game::testing::write_math_constants(rdram);
         game::testing::write_resource_constants(rdram);
         run(SysMem_HeapInit);
@@ -51,7 +54,8 @@ protected:
         game::testing::AreaWorld w;
         for (const auto& [a, b] : pairs) {
             w.image_set(a, b, {});
-            w.area(static_cast<uint16_t>(a), static_cast<uint16_t>(b), game::testing::AreaWorld::stream({.images = {{static_cast<uint16_t>(a), static_cast<uint16_t>(b)}}}));
+            w.area(static_cast<uint16_t>(a), static_cast<uint16_t>(b),
+                   game::testing::AreaWorld::stream({.images = {{static_cast<uint16_t>(a), static_cast<uint16_t>(b)}}, .processes = {kEntryMarkerType}}));
         }
         w.window_sets();
         return w;
@@ -89,9 +93,28 @@ protected:
         post(kRetraceRecord);
     }
 
-    // Area entries that went as far as building the area's contents: each builds the area's
-    // props once, after the behaving actors' set-up.
-    static int area_entries() { return game::standins::count_calls("build props"); }
+    // Area entries that went as far as building the area's contents: the test areas list one
+    // process of the marker type, which each entry creates right after building the props.
+    static constexpr uint16_t kEntryMarkerType = 42;
+    static constexpr uint32_t kEntryMarkerInit = 0x80170000u + 16 * kEntryMarkerType;
+    static int& area_entry_count() {
+        static int n = 0;
+        return n;
+    }
+    static int area_entries() { return area_entry_count(); }
+    void count_area_entries() {
+        area_entry_count() = 0;
+        game::testing::register_function(kEntryMarkerInit, [](uint8_t*, recomp_context* c) {
+            ++area_entry_count();
+            game::set_v0(c, 0);
+        });
+        poke<uint32_t>(game::ProcessTypeTable + 8 * kEntryMarkerType, kEntryMarkerInit);
+    }
+    // The stand-ins' log and the entry count fresh.
+    static void reset_log() {
+        game::standins::reset();
+        area_entry_count() = 0;
+    }
 };
 
 #endif

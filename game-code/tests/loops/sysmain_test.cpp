@@ -196,7 +196,7 @@ TEST_F(SysMainTest, ModeLoopStartsTheMainLoopWithTheOpeningOrTheDebugChoice) {
     install_areas(simple_areas({{1, 1}}), rom);
     area_menu();
     for (const Row& r : {Row{0, false, 0, 0, 1, 1, 500}, Row{1, false, 0, 0, 1, 1, 500}, Row{1, true, 5, 0, 5, 1, -2}}) {
-        standins::reset();
+        reset_log();
         area_presses = r.choose ? r.area_a : 0;
         serve_front_end(r.debug);
         poke<uint32_t>(ThreadSlots.at(0) + 0x82EC, 7);

@@ -118,15 +118,17 @@ TEST_F(FlightHelpersTest, LaunchedObjectHittingAWallAtOnceComesHome) {
     }
     ASSERT_EQ(obj()[LaunchedObject::state], 0);
     MessageAutoAdvance(rdram) = 1;
+    // Inside the occupancy bitmap, so that the wall below is met.
+    set_vehicle({2000.0f, 300.0f, 2000.0f}, 0.0f, 0.0f);
     pad(0, Z);
     new_frame();
     in_view(func_8003547C, {0u});
     EXPECT_TRUE(sounded(67));
     // In front of the vehicle's nose, below it: (0, -20, -3 - D) in its frame.
     EXPECT_NEAR(obj()[LaunchedObject::drawn(1)], 280.0f, 1e-3);
-    EXPECT_NEAR(obj()[LaunchedObject::drawn(2)], -13.0f, 1e-3);
+    EXPECT_NEAR(obj()[LaunchedObject::drawn(2)], 2000.0f - 13.0f, 1e-3);
     EXPECT_NEAR(obj()[LaunchedObject::velocity(2)], -2.5f, 1e-3);
-    standins::answers().blocked = [](float, float, float) { return true; };
+    walls_everywhere();
     pad(0, 0);
     std::vector<int> trail{obj()[LaunchedObject::state]};
     for (int frame = 0; frame < 20 && trail.back() != 0; ++frame) {

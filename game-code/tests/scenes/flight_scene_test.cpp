@@ -89,9 +89,9 @@ TEST_F(FlightSceneTest, ProbeAndFloorHitsAndTheLastHitEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        standins::reset();
-        if (c.blocked) standins::answers().blocked = [](float, float, float) { return true; };
-        set_vehicle({0.0f, c.y, 0.0f}, 0.0f, 0.0f);
+        // Inside the occupancy bitmap, so that its walls are met.
+        walls_everywhere(c.blocked);
+        set_vehicle({2000.0f, c.y, 2000.0f}, 0.0f, 0.0f);
         veh()[FlightState::hits] = c.hits;
         SceneSpeed(rdram) = c.speed;
         SceneFlags(rdram) = c.flags;
@@ -122,8 +122,8 @@ TEST_F(FlightSceneTest, ProbeAndFloorHitsAndTheLastHitEnds) {
     }
 }
 
-// From free flight at the landmark to hovering, the sequence matched (its statuses scripted),
-// the landmark's parts turning, and leaving with event 60.
+// From free flight at the landmark to hovering, the sequence matched (Z, Z, A pressed while
+// hovering), the landmark's parts turning, and leaving with event 60.
 TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
     at_landmark();
     // Flag 162 keeps the landmark shut.
@@ -138,7 +138,7 @@ TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
 
     at_landmark();
     SceneSpeed(rdram) = 0.5f;
-    standins::answers().sequence_statuses = {0, 0, flight::kSequenceFinished | flight::kSequenceMatched};
+    landing_presses({Z, Z, A});
     flight_frame();
     ASSERT_EQ(phase_now(), flight::kHover);
     EXPECT_NE(flags() & flight::kHovering, 0);
@@ -157,13 +157,17 @@ TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
     }
     EXPECT_GT(vehicle_at().z, kLandmarkZ);
     EXPECT_FLOAT_EQ(veh()[FlightState::yaw], 0.0f);
-    pad(0);
+    pad(0, A);
     flight_frame();
     ASSERT_EQ(phase_now(), flight::kFinish);
     EXPECT_TRUE(sounded(12));
     EXPECT_TRUE(queued(0xC));
     EXPECT_EQ(MessageTimerEnabled(rdram), 1);
-    EXPECT_EQ(standins::count_calls("step sequence"), 3);
+    // The sequence stepped in each of the three hovering frames.
+    const View<ButtonSequence> seq(rdram, sequence);
+    EXPECT_EQ(seq[ButtonSequence::position], 3);
+    EXPECT_NE(seq[ButtonSequence::status] & flight::kSequenceMatched, 0);
+    pad(0);
     // The parts turn a step a frame; past 80 the area change is requested.
     int frames = 0;
     while (phase_now() == flight::kFinish && frames < 200) {
@@ -182,13 +186,14 @@ TEST_F(FlightSceneTest, PhasesFromFreeFlightToLeaving) {
     EXPECT_FALSE(scene_ended());
 }
 
-// A mismatched sequence: the retry wait, in which launching works again, ends once the vehicle
-// has left the landmark.
+// A mismatched sequence (a wrong press): the retry wait, in which launching works again, ends
+// once the vehicle has left the landmark.
 TEST_F(FlightSceneTest, MismatchedSequenceWaitsForTheRetry) {
     at_landmark();
-    standins::answers().sequence_statuses = {flight::kSequenceFinished | flight::kSequenceMismatch};
+    landing_presses({A});
     flight_frame();
     ASSERT_EQ(phase_now(), flight::kHover);
+    pad(0, B);
     flight_frame();
     ASSERT_EQ(phase_now(), flight::kRetry);
     EXPECT_EQ(flags() & flight::kHovering, 0);

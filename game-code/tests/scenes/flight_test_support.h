@@ -3,7 +3,7 @@
 // heading sprite, tile field, launched object, creature, overlay, pickup places; the
 // target-shooting scene's: target list, scenery, shot block, ground image, drifting object,
 // sprite pool), the game data they read as fixture values (documented here), the launched
-// object's sprites, and helpers for the pad, the sounds and the stand-ins' calls.
+// object's sprites, and helpers for the pad, the sounds and the field's walls.
 #ifndef GAME_TESTS_SCENES_FLIGHT_TEST_SUPPORT_H
 #define GAME_TESTS_SCENES_FLIGHT_TEST_SUPPORT_H
 
@@ -18,10 +18,13 @@
 #include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
 #include "game/rules/event_flags.h"
+#include "game/scenes/button_sequence.h"
 #include "game/scenes/flight_helpers.h"
 #include "game/scenes/flight_scene.h"
 #include "game/scenes/model_viewer.h"
+#include "game/scenes/scene_3d_helpers.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/scenes/shooting_gallery.h"
 #include "game/scenes/target_shooting.h"
 #include "game/scenes/zone_map.h"
 #include "game/standins.h"
@@ -146,6 +149,10 @@ protected:
         poke<double>(AngleWrapLimit.addr, 360.0);
         poke<double>(AngleWrapDown.addr, 360.0);
         poke<double>(AngleWrapUp.addr, 360.0);
+        // The occupancy bitmap: a layer 100 units high, a row 50 deep, a byte 400 wide.
+        poke<double>(OccupancyLayerScale.addr, 1.0 / 100.0);
+        poke<double>(OccupancyRowScale.addr, 1.0 / 50.0);
+        poke<double>(OccupancyColumnScale.addr, 1.0 / 400.0);
         // The target-shooting scene's.
         poke<float>(ShootingLevel3.addr, 1500.0f);
         poke<float>(ShootingLevel3Value.addr, 1500.0f);
@@ -194,7 +201,7 @@ protected:
         set_vehicle({0.0f, 300.0f, 0.0f}, 0.0f, 0.0f);
         veh()[FlightState::hits] = 8;
         phase = alloc(FlightPhase::kSize);
-        SceneTableWord(rdram) = phase;
+        SceneRecord(rdram) = phase;
         ground = alloc(GroundScroll::kSize);
         SceneGoalRecord(rdram) = ground;
         const GuestAddr quads = alloc(4 * flight::kDrawObjectStride);
@@ -216,6 +223,8 @@ protected:
         const GuestAddr field = alloc(TileField::kSize);
         poke<uint32_t>(field, alloc(100));
         CurrentTileField(rdram) = field;
+        walls = alloc(kOccupancyLayers * kOccupancyLayerBytes);
+        for (uint32_t i = 0; i < kOccupancyLayers * kOccupancyLayerBytes; i += 4) poke<uint32_t>(walls + i, 0xFFFFFFFFu);
         launched = sprite_pair(LaunchedObject::kSize, LaunchedObject::kObject);
         SceneCatchTarget(rdram) = launched;
         creature = alloc(Creature::kSize);
@@ -232,11 +241,27 @@ protected:
         SceneCameraDistance(rdram) = 0.0f;
     }
 
+    // The field's occupancy bitmap: none (no probe meets a wall), or every cell occupied, so
+    // that every probe inside the bitmap (x and z 0 to 8000, y 0 to 800) meets one.
+    void walls_everywhere(bool on = true) {
+        game::View<game::TileField>(rdram, game::CurrentTileField(rdram))[game::TileField::map] = on ? walls : 0u;
+    }
+
+    // The landing sequence's presses (pad 0's pressed words, in turn), without a time limit.
+    void landing_presses(const std::vector<uint16_t>& presses) {
+        const GuestAddr list = alloc(static_cast<uint32_t>(2 * (presses.size() + 1)));
+        for (size_t i = 0; i < presses.size(); ++i) poke<uint16_t>(list + 2 * static_cast<uint32_t>(i), presses[i]);
+        poke<uint16_t>(list + 2 * static_cast<uint32_t>(presses.size()), game::button_sequence::kListEnd);
+        ASSERT_EQ(run(::func_80048C30, {sequence, list, game::float_bits(game::button_sequence::kNoLimit)}), 0);
+    }
+
     // What func_80045318 leaves for the target-shooting scene: an empty target list and
-    // scenery, the shot block, the ground image without its buffers, the drifting object far
-    // behind, the sprite pool.
+    // scenery, the shot block, the missile table, the ground image without its buffers, the
+    // drifting object far behind, the sprite pool.
     void build_shooting() {
         using namespace game;
+        missiles = alloc(MissileTable::kSize);
+        SceneMissileTable(rdram) = missiles;
         anchor = alloc(0x150);
         SceneTargetList(rdram) = anchor;
         SceneMarkers(rdram) = 0u;
@@ -278,6 +303,22 @@ protected:
         poke<uint16_t>(s + game::ShotBlock::kActive, active ? 1 : 0);
         poke<uint16_t>(shots + game::ShotBlock::volley.offset, 1);
     }
+    // A standing missile of the table's entry j, its sprite in the pool's last slot (never
+    // drawn: a missile that meets the vehicle is gone before the pool is drawn).
+    void missile_at(Vec3 at, uint32_t j = 0) {
+        using namespace game;
+        const uint32_t slot = kScenePoolSlots - 1;
+        const GuestAddr o = SceneSpritePool(rdram) + kScenePoolObjects + kScenePoolSlotStride * slot;
+        poke<float>(o + GfxObject::pos(0).offset, at.x);
+        poke<float>(o + GfxObject::pos(1).offset, at.y);
+        poke<float>(o + GfxObject::pos(2).offset, at.z);
+        poke<uint8_t>(missiles + j, 1);
+        const View<Missile> m(rdram, missiles + MissileTable::kEntries + Missile::kSize * j);
+        m[Missile::life] = 500.0f;
+        m[Missile::slot] = static_cast<int16_t>(slot);
+        for (uint32_t axis = 0; axis < 3; ++axis) m[Missile::velocity(axis)] = 0.0f;
+    }
+    bool missile_flying(uint32_t j = 0) { return peek<uint8_t>(missiles + j) != 0; }
     bool shot_active(uint32_t i) { return peek<uint16_t>(shots + game::ShotBlock::shot(i) + game::ShotBlock::kActive) != 0; }
 
     void place_pickup(uint32_t i, Vec3 at) {
@@ -357,7 +398,7 @@ protected:
     }
 
     GuestAddr vehicle = 0, phase = 0, ground = 0, sequence = 0, texts = 0, launched = 0, creature = 0, overlay = 0, places = 0;
-    GuestAddr anchor = 0, shots = 0, drifter = 0;
+    GuestAddr anchor = 0, shots = 0, missiles = 0, drifter = 0, walls = 0;
 };
 
 }  // namespace flight_test

@@ -2,8 +2,9 @@
 
 #include "game/loops/game_state.h"
 #include "game/scenes/props.h"
-#include "game/standins.h"
 #include "game/system/frame_timing.h"
+#include "game/system/mtxutil.h"
+#include "game/system/scheduler_clients.h"
 #include "resources/sprite_test_support.h"
 
 using namespace game;
@@ -20,8 +21,7 @@ constexpr uint32_t sprite_id(int16_t image) { return static_cast<uint32_t>(kGrou
 class PropTest : public sprite_test::SpriteTest {
 protected:
     PropTest() {
-        game::standins::reset();
-        game::standins::set_recording(true);
+        run(MtxUtil_InitStack);
         headers({{sprite_id(prop::kImageRest), 0, 0, 0, 0, 1, 0},
                  {sprite_id(prop::kImageRising), 0, 0, 0, 0, 1, 0},
                  {sprite_id(prop::kImageTop), 0, 0, 0, 0, 1, 0}});
@@ -42,10 +42,15 @@ protected:
         p[Prop::y] = 20.0f;
         PropListHead(rdram) = kProp;
     }
-    ~PropTest() override { game::standins::set_recording(false); }
     View<Prop> prop() { return View<Prop>(rdram, kProp); }
-    void frame() { run(func_80082958); }
-    int draws() { return game::standins::count_calls("draw prop"); }
+    // One frame of the props, counting the objects they add to the draw list.
+    void frame() {
+        run(func_80099768);
+        run(func_80082958);
+        drawn += DrawListCount1(rdram);
+    }
+    int draws() const { return drawn; }
+    int drawn = 0;
     void kind(uint32_t i, std::vector<int16_t> words) {
         for (uint32_t w = 0; w < words.size(); ++w) poke<int16_t>(kPropKindTable + kPropKindEntrySize * i + 2 * w, words[w]);
     }
@@ -88,6 +93,8 @@ TEST_F(PropTest, CycleGoesFrom580To582To583AndBack) {
 }
 
 TEST_F(PropTest, TimedRunDrawsFor601FramesThenIdles) {
+    run(func_80082D18, {kProp, static_cast<int32_t>(prop::kImageRest)});
+    ASSERT_EQ(prop()[Prop::parts], 1) << "a one-part sprite, drawn while its run lasts";
     prop()[Prop::type] = prop::kTimedRun;
     prop()[Prop::flags] = prop::kSkipStep;
     int frames = 0;

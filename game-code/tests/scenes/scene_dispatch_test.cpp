@@ -7,6 +7,7 @@
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/scenes/scene_dispatch.h"
+#include "game/scenes/scene_start.h"
 #include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/mtxutil.h"

@@ -127,8 +127,8 @@ TEST_F(TileSetupTest, VariantZeroPlacesTheWalkerAndBuildsTheFieldAndItsLists) {
     EXPECT_FLOAT_EQ(PlacedModelRadius(rdram), 100.0f);
     EXPECT_EQ(ProjectionNear(rdram), 2);
     for (uint32_t i = 0; i < 3; ++i) {
-        EXPECT_FLOAT_EQ(peek<float>(kSceneLookAt + 0x18 + 4 * i), 1.0f);
-        EXPECT_FLOAT_EQ(peek<float>(kSceneLookAt + 0x24 + 4 * i), i == 1 ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(peek<float>(SceneLookAt.addr + 0x18 + 4 * i), 1.0f);
+        EXPECT_FLOAT_EQ(peek<float>(SceneLookAt.addr + 0x24 + 4 * i), i == 1 ? 1.0f : 0.0f);
     }
     EXPECT_EQ(peek<uint32_t>(kWindowObjects + GfxObject::kSize * 3 + 0xC0), 0x8241u);
     EXPECT_EQ(peek<uint32_t>(kTextObjects + GfxObject::kSize * 2 + 0xC0), 0x8242u);
@@ -146,7 +146,7 @@ TEST_F(TileSetupTest, VariantZeroPlacesTheWalkerAndBuildsTheFieldAndItsLists) {
     } zones[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 5}, {3, 0, 5}, {4, 0, 4}, {5, 0, 4}, {6, 0, 0},
                  {10, 5, 2}, {11, 5, 2}, {12, 5, 0}, {100, 150, 3}, {101, 150, 0}};
     for (const auto& z : zones) EXPECT_EQ(cell(z.column, z.row), z.zone) << z.column << ", " << z.row;
-    EXPECT_EQ(SceneTableWord(rdram), kData + 0x380);
+    EXPECT_EQ(SceneRecord(rdram), kData + 0x380);
 
     // The walker's sprite.
     ASSERT_NE(WalkerSprite(rdram), 0u);
@@ -245,7 +245,7 @@ TEST_F(TileSetupTest, AVariantPastTheLayoutsSetsUpNoField) {
     set_up(0x40);
     EXPECT_GT(warning_count(), warnings);
     EXPECT_EQ(CurrentTileField(rdram), 0u);
-    EXPECT_EQ(SceneTableWord(rdram), 0u);
+    EXPECT_EQ(SceneRecord(rdram), 0u);
     EXPECT_EQ(SceneMarkers(rdram), 0u);
     EXPECT_EQ(run(func_800346E4, {0u, float_bits(10.0f), float_bits(10.0f), float_bits(5.0f), float_bits(5.0f), 80u}), 15);
     EXPECT_NE(SceneTextTable(rdram), 0u);

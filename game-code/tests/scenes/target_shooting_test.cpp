@@ -27,13 +27,17 @@ protected:
     GuestAddr pos_word = 0;
 };
 
+// The dispatched frame fires the shots on Z and flies the enemy missiles (one meets the vehicle).
 TEST_F(TargetShootingTest, RunsThroughTheSceneDispatch) {
     poke<uint32_t>(kSceneUpdateTable + 4 * 7, 0x8003B160u);
     SceneRoutineIndex(rdram) = 7;
+    missile_at(vehicle_at());
+    pad(0, Z);
     new_frame();
     run(func_80034310);
-    EXPECT_EQ(standins::count_calls("shots"), 1);
-    EXPECT_EQ(standins::count_calls("projectiles"), 1);
+    EXPECT_TRUE(shot_active(0) && shot_active(1)) << "the first pair of the burst";
+    EXPECT_FALSE(missile_flying()) << "the missile met the vehicle";
+    EXPECT_EQ(veh()[FlightState::hits], 7);
 }
 
 // A live shot within reach and height tolerance is retired and counted, once.
@@ -130,7 +134,6 @@ TEST_F(TargetShootingTest, GoalConeEndsTheFlight) {
                  {{11.0f, 190.0f, 18.0f}, true},   {{11.0f, 190.0f, 20.0f}, false}, {{11.0f, 250.0f, -79.0f}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.at.y << ", " << c.at.z);
-        standins::reset();
         clear_scene_end();
         run(func_80043E20);
         SceneFlags(rdram) = 0;
@@ -150,21 +153,24 @@ TEST_F(TargetShootingTest, GoalConeEndsTheFlight) {
     }
 }
 
-// Flying into a visible target ends the flight; a hidden one is flown through.
+// Flying into a visible target ends the flight; a hidden one is flown through. A stationary
+// target's own frame runs (a ready one within range of the vehicle starts its firing cooldown,
+// a destroyed one, hidden, times its explosion); no other kind's does.
 TEST_F(TargetShootingTest, FlyingIntoATargetEndsTheFlight) {
     const struct {
         const char* name;
         uint16_t kind, state;
         Vec3 at;
         bool ends;
-    } cases[] = {{"stationary ahead", shooting::kStationary, 0, {0.0f, 300.0f, -10.0f}, true},
-                 {"stationary hidden", shooting::kStationary, shooting::kHidden, {0.0f, 300.0f, -10.0f}, false},
-                 {"stationary out of reach", shooting::kStationary, 0, {0.0f, 300.0f, -40.0f}, false},
-                 {"orbiting ahead", shooting::kOrbiting, 0, {0.0f, 300.0f, 0.0f}, true},
-                 {"destroyed", shooting::kDestroyed, 0, {0.0f, 300.0f, -10.0f}, false}};
+        uint16_t cooldown;
+        float timer;
+    } cases[] = {{"stationary ahead", shooting::kStationary, 0, {0.0f, 300.0f, -10.0f}, true, 89, 0.0f},
+                 {"stationary hidden", shooting::kStationary, shooting::kHidden, {0.0f, 300.0f, -10.0f}, false, 0, 1.0f},
+                 {"stationary out of reach", shooting::kStationary, 0, {0.0f, 300.0f, -40.0f}, false, 89, 0.0f},
+                 {"orbiting ahead", shooting::kOrbiting, 0, {0.0f, 300.0f, 0.0f}, true, 0, 0.0f},
+                 {"destroyed", shooting::kDestroyed, 0, {0.0f, 300.0f, -10.0f}, false, 0, 0.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        standins::reset();
         clear_scene_end();
         poke<uint32_t>(anchor + kTargetAnchorFirst, 0u);
         const GuestAddr n = add_target(c.kind, c.at);
@@ -174,12 +180,16 @@ TEST_F(TargetShootingTest, FlyingIntoATargetEndsTheFlight) {
         set_vehicle({0.0f, 300.0f, c.kind == shooting::kOrbiting ? 15.0f : 0.0f}, 0.0f, 0.0f);
         shooting_frame();
         EXPECT_EQ(scene_ended(), c.ends);
-        EXPECT_EQ(standins::count_calls("stationary target"), c.kind == shooting::kStationary ? 1 : 0);
+        if (c.kind != shooting::kOrbiting) {  // an orbiting target keeps its own record there
+            const View<TargetBlock> b(rdram, peek<uint32_t>(n + TargetNode::data.offset));
+            EXPECT_EQ(b[TargetBlock::cooldown], c.cooldown);
+            EXPECT_FLOAT_EQ(b[TargetBlock::timer], c.timer);
+        }
     }
 }
 
 // After the end ran, nothing raises it again: not the stopped vehicle still in the goal cone,
-// not a projectile when no hits are left, not both in one frame.
+// not a missile when no hits are left (one meets the vehicle every frame), not both in one frame.
 TEST_F(TargetShootingTest, EndRunsOnce) {
     const struct {
         const char* name;
@@ -191,9 +201,8 @@ TEST_F(TargetShootingTest, EndRunsOnce) {
                  {"both in one frame", {11.0f, 130.0f, -79.0f}, true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        standins::reset();
         clear_scene_end();
-        standins::answers().projectile_strike = c.projectiles;
+        for (uint32_t j = 0; j < MissileTable::kMissiles; ++j) poke<uint8_t>(missiles + j, 0);
         run(func_80043E20);
         SceneFlags(rdram) = 0;
         SceneState(rdram) = 0;
@@ -202,6 +211,7 @@ TEST_F(TargetShootingTest, EndRunsOnce) {
         set_vehicle(c.at, 0.0f, 0.0f);
         int ends = 0;
         for (int frame = 0; frame < 30; ++frame) {
+            if (c.projectiles) missile_at(vehicle_at());
             shooting_frame();
             if (scene_ended()) {
                 ++ends;

@@ -12,6 +12,7 @@
 #include "game/loops/game_state.h"
 #include "game/menus/menu_actor.h"
 #include "game/resources/model_matrices.h"
+#include "game/scenes/scene_3d_helpers.h"
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/scene_words.h"
 #include "game/scenes/tile_field_walk.h"
@@ -56,7 +57,7 @@ protected:
         map = peek<uint32_t>(field + 4);
         // Exit table: zone c at 3 (c - 3).
         poke_bytes(kExits + 3 * (5 - 3), {7, 8, 9});
-        SceneTableWord(rdram) = kExits;
+        SceneRecord(rdram) = kExits;
         SceneCameraDistance(rdram) = 1.0f;
         ScenePosX(rdram) = kStart;
         ScenePosY(rdram) = 40.0f;
@@ -240,7 +241,7 @@ TEST_F(WalkTest, ZonesAheadOpenTheirExits) {
 
 // A zone that names an exit while the layout has no exit table: a warning, no exit.
 TEST_F(WalkTest, AnExitZoneWithoutATableOpensNothing) {
-    SceneTableWord(rdram) = 0u;
+    SceneRecord(rdram) = 0u;
     zone(40, 40, 6);
     const unsigned long warnings = warning_count();
     frame();
@@ -259,10 +260,10 @@ TEST_F(WalkTest, TheCameraOrbitsTheWalkerAndTheTilesAroundItAreDrawn) {
     SceneCameraDistance(rdram) = 100.0f;
     SceneTurnY(rdram) = 90.0f;
     frame();
-    EXPECT_NEAR(peek<float>(kSceneLookAt + 0xC), kStart + 100.0f, 1e-3);
-    EXPECT_NEAR(peek<float>(kSceneLookAt + 0x14), kStart, 1e-3);
-    EXPECT_FLOAT_EQ(peek<float>(kSceneLookAt + 0x0), kStart);
-    EXPECT_FLOAT_EQ(peek<float>(kSceneLookAt + 0x8), kStart);
+    EXPECT_NEAR(peek<float>(SceneLookAt.addr + 0xC), kStart + 100.0f, 1e-3);
+    EXPECT_NEAR(peek<float>(SceneLookAt.addr + 0x14), kStart, 1e-3);
+    EXPECT_FLOAT_EQ(peek<float>(SceneLookAt.addr + 0x0), kStart);
+    EXPECT_FLOAT_EQ(peek<float>(SceneLookAt.addr + 0x8), kStart);
     EXPECT_EQ(MatrixStackFree(rdram), free_before);
     EXPECT_FLOAT_EQ(TileDrawWidth(rdram), 200.0f);
     EXPECT_EQ(TileDrawRow(rdram), 8u);

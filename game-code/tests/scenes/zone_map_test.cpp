@@ -8,6 +8,7 @@
 #include "game/standins.h"
 #include "game/system/mtxutil.h"
 #include "game/system/scheduler_clients.h"
+#include "game/scenes/scene_3d_helpers.h"
 #include "game/scenes/zone_map.h"
 #include "game/system/sysmem.h"
 #include "game/testing/fixture.h"

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "game/kit/log.h"
+#include "game/scenes/props.h"
+#include "game/system/sysmem.h"
 #include "graphics/gfx_test_support.h"
 #include "world/character_test_support.h"
 
@@ -307,6 +309,12 @@ TEST_F(CharacterUpdateTest, ZOnAHotspotAnObjectAndNothing) {
         character()[R::flags] = 2u;
         standins::calls().clear();
         clear_request();
+        // An idle prop of the hotspot's id, whose timed run the hotspot starts.
+        const uint32_t idle_prop = static_cast<uint32_t>(run(SysMem_HeapAlloc, {Prop::kSize}));
+        for (uint32_t i = 0; i < Prop::kSize; i += 4) poke<uint32_t>(idle_prop + i, 0u);
+        View<Prop>(rdram, idle_prop)[Prop::id] = 7;
+        View<Prop>(rdram, idle_prop)[Prop::type] = prop::kIdle;
+        PropListHead(rdram) = idle_prop;
         const int32_t free_before = free_bytes();
         pad(0, Z, 0.0f, c.stick_y);
         character_frame();
@@ -316,7 +324,7 @@ TEST_F(CharacterUpdateTest, ZOnAHotspotAnObjectAndNothing) {
         if (c.hotspot) {
             EXPECT_EQ(TargetHotspot(rdram), TargetHotspotCopy) << c.what;
             EXPECT_EQ(peek<uint8_t>(TargetHotspotCopy + 0x16), 7) << c.what;
-            EXPECT_EQ(calls_of("start props"), 1) << c.what;
+            EXPECT_EQ(View<Prop>(rdram, idle_prop)[Prop::type], prop::kTimedRun) << c.what;
             EXPECT_EQ(motion()[M::facing], 1) << c.what;  // the hotspot's middle lies to the right
             EXPECT_EQ(SceneHudSprite(rdram), 0u) << c.what;  // the name block is freed
             EXPECT_EQ(free_bytes(), free_before) << c.what;

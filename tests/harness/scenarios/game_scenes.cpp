@@ -110,7 +110,7 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
         case Phase::kStart:
             // The stream's scene routine: set up through SceneRoutineTable, run through SceneUpdateTable.
             if (CurrentAreaId.is(rdram, 1, 1) && SceneRoutineIndex(rdram) == 0 && CurrentTileField(rdram) != 0 &&
-                load<float>(rdram, kSceneLookAt) == 470.0f && AreaViewMode(rdram) == 1) {
+                load<float>(rdram, SceneLookAt.addr) == 470.0f && AreaViewMode(rdram) == 1) {
                 HARNESS_CHECK(ScenePosX(rdram) == 470.0f && z == kStartZ && yaw == 0.0f, "the set-up placed the walker");
                 harness::note("[scenes] the area's stream started the tile field: set up and run through the ROM's tables");
                 g_stick_y.store(-32767);  // forward

@@ -23,6 +23,8 @@
 #include "game/residents/frame_rect_wipe.h"
 #include "game/residents/registry.h"
 #include "game/residents/screen_capture.h"
+#include "game/scenes/prop_list.h"
+#include "game/scenes/scene_start.h"
 #include "game/standins.h"
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"

@@ -15,13 +15,13 @@
 #include "game/resources/sprite_assets.h"
 #include "game/rules/event_flags.h"
 #include "game/scenes/scene_dispatch.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
 #include "game/world/character.h"
 #include "game/world/message_window.h"
+#include "game/scenes/scene_3d_helpers.h"
 
 using namespace game;
 using flight::Vec3;

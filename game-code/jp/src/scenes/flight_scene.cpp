@@ -20,13 +20,14 @@
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/scene_dispatch.h"
 #include "game/scenes/zone_map.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
 #include "game/world/character.h"
 #include "game/world/message_window.h"
+#include "game/scenes/scene_3d_helpers.h"
+#include "game/scenes/button_sequence.h"
 
 using namespace game;
 using namespace game::flight;
@@ -211,7 +212,7 @@ void draw_landmark(uint8_t* rdram, recomp_context* ctx, GuestAddr view, float an
 extern "C" {
 
 void func_80037578(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr vehicle_rec = SceneViewpoint(rdram), phase_rec = SceneTableWord(rdram), ground_rec = SceneGoalRecord(rdram);
+    const GuestAddr vehicle_rec = SceneViewpoint(rdram), phase_rec = SceneRecord(rdram), ground_rec = SceneGoalRecord(rdram);
     // A set-up that could not build the vehicle, its phase or its ground leaves nothing to fly.
     if (vehicle_rec == 0 || phase_rec == 0 || ground_rec == 0) return;
     const View<FlightState> v(rdram, vehicle_rec);

@@ -247,10 +247,10 @@ void func_80046980(uint8_t* rdram, recomp_context* ctx) {
         ScenePosZ(rdram) = StartZ(rdram).get();
     }
     SceneSpeed(rdram) = Speed(rdram).get();
-    const View<LookAtRecord> look(rdram, kSceneLookAt);
+    const View<SceneLookAtRecord> look(rdram, SceneLookAt.addr);
     for (uint32_t axis = 0; axis < 3; ++axis) {
-        look[LookAtRecord::scale(axis)] = 1.0f;
-        look[LookAtRecord::up(axis)] = axis == 1 ? 1.0f : 0.0f;
+        look[SceneLookAtRecord::scale(axis)] = 1.0f;
+        look[SceneLookAtRecord::up(axis)] = axis == 1 ? 1.0f : 0.0f;
     }
     SceneCameraDistance(rdram) = 1.0f;
     // Variant 0 starts still; the others walk in from their entrance before the pad counts.
@@ -260,9 +260,9 @@ void func_80046980(uint8_t* rdram, recomp_context* ctx) {
     if (known) {
         fill_rectangles(rdram, ctx, layout);
         if (variant == 14) fill_zone(rdram, ctx, 20, 145, 20, 148, 3);
-        SceneTableWord(rdram) = load<uint32_t>(rdram, kExitTables + 4 * layout);
+        SceneRecord(rdram) = load<uint32_t>(rdram, kExitTables + 4 * layout);
     } else {
-        SceneTableWord(rdram) = 0u;
+        SceneRecord(rdram) = 0u;
     }
 
     const GuestAddr models = heap_alloc(rdram, ctx, 4 * 8);

@@ -19,13 +19,13 @@
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/flight_scene.h"
 #include "game/scenes/scene_dispatch.h"
-#include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
 #include "game/world/image_blitter.h"
 #include "game/world/message_window.h"
+#include "game/scenes/shooting_gallery.h"
 
 using namespace game;
 using namespace game::flight;

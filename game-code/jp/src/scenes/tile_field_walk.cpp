@@ -23,11 +23,11 @@
 #include "game/scenes/scene_dispatch.h"
 #include "game/scenes/scene_words.h"
 #include "game/scenes/zone_map.h"
-#include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/mathutil.h"
 #include "game/system/mtxutil.h"
 #include "game/world/character.h"
+#include "game/scenes/scene_3d_helpers.h"
 
 using namespace game;
 
@@ -67,14 +67,14 @@ void ground_animation(uint8_t* rdram, recomp_context* ctx, uint16_t animation, u
 void camera(uint8_t* rdram, recomp_context* ctx, float x, float y, float z, GuestAddr view) {
     const float d = SceneCameraDistance(rdram);
     const float a = static_cast<float>(SceneTurnY(rdram) * WalkOrbitRadians(rdram));
-    const View<LookAtRecord> look(rdram, kSceneLookAt);
-    look[LookAtRecord::eye(0)] = d * sinf_(rdram, ctx, a) + x;
-    look[LookAtRecord::eye(1)] = y;
-    look[LookAtRecord::eye(2)] = d * cosf_(rdram, ctx, a) + z;
-    look[LookAtRecord::target(0)] = x;
-    look[LookAtRecord::target(1)] = y;
-    look[LookAtRecord::target(2)] = z;
-    call(func_800B1250, rdram, ctx, {kCursor, kSceneLookAt, 0u});
+    const View<SceneLookAtRecord> look(rdram, SceneLookAt.addr);
+    look[SceneLookAtRecord::eye(0)] = d * sinf_(rdram, ctx, a) + x;
+    look[SceneLookAtRecord::eye(1)] = y;
+    look[SceneLookAtRecord::eye(2)] = d * cosf_(rdram, ctx, a) + z;
+    look[SceneLookAtRecord::at(0)] = x;
+    look[SceneLookAtRecord::at(1)] = y;
+    look[SceneLookAtRecord::at(2)] = z;
+    call(func_800B1250, rdram, ctx, {kCursor, SceneLookAt.addr, 0u});
     call(MtxUtil_CopyCurrent, rdram, ctx, {view});
     call(func_800AD680, rdram, ctx, {kViewCamera});
 }
@@ -156,7 +156,7 @@ bool start_exit(uint8_t* rdram, uint32_t zone) {
         NextAreaId.set(rdram, static_cast<int16_t>(0x8000 | walk::kCommonAreaA), walk::kCommonAreaB);
         ChoicePageKey(rdram) = zone == 1 ? int16_t{1} : int16_t{0};
     } else {
-        const GuestAddr table = SceneTableWord(rdram);
+        const GuestAddr table = SceneRecord(rdram);
         if (table == 0) {
             if (!warned_no_exit_table) warn("tile field: zone %u ahead but the layout has no exit table; no exit", zone);
             warned_no_exit_table = true;

@@ -18,6 +18,7 @@
 #include "game/resources/model_resources.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
+#include "game/scenes/prop_list.h"
 #include "game/standins.h"
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"

@@ -18,9 +18,9 @@ namespace game {
 // object, SceneMarkers the scenery, SceneGoalRecord the GroundScroll, SceneCatchTarget the
 // launched object, SceneViewpoint the FlightState, SceneShotPool the creature or the ShotBlock,
 // SceneTargetList the landing sequence or the target anchor, SceneExtraObjects the ground quads
-// or image, SceneTableWord the flight scene's phase record.
+// or image, SceneRecord the flight scene's phase record.
 // The pickups' and the creature's jingle: 0 none, 1 waiting, 2 playing.
-inline constexpr Global<uint8_t> FlightJingle{0x801A7256};
+inline constexpr const auto& FlightJingle = SceneCounter;
 
 namespace flight {
 inline constexpr uint16_t kStruck = 0x2, kHovering = 0x4, kEndRequested = 0x8, kEnded = 0x1, kDrifterShown = 0x4;

@@ -10,7 +10,7 @@
 
 namespace game {
 
-// The scene's phase record (SceneTableWord in this scene).
+// The scene's phase record (SceneRecord in this scene).
 struct FlightPhase {
     static constexpr uint32_t kSize = 0x28;
     static constexpr Field<uint16_t> phase{0x0};

@@ -4,13 +4,19 @@
 #define GAME_SCENES_MODEL_VIEWER_H
 
 #include "game/kit/guest.h"
+#include "game/scenes/scene_words.h"
 #include "recomp.h"
 
 namespace game {
 
-inline constexpr Global<float> ScenePosX{0x801A8C14}, ScenePosY{0x801A8C20}, ScenePosZ{0x801A8C2C};
-inline constexpr Global<float> SceneTurnX{0x801A72E8}, SceneTurnY{0x801A7324}, SceneTurnZ{0x801A733C};
-inline constexpr Global<float> SceneSpeed{0x801A8948};
+// The shared scene words (game/scenes/scene_words.h) as the viewer uses them.
+inline constexpr const auto& ScenePosX = SceneAvatarX;
+inline constexpr const auto& ScenePosY = SceneAvatarY;
+inline constexpr const auto& ScenePosZ = SceneAvatarZ;
+inline constexpr const auto& SceneTurnX = ScenePitch;
+inline constexpr const auto& SceneTurnY = SceneAvatarHeading;
+inline constexpr const auto& SceneTurnZ = SceneRoll;
+inline constexpr const auto& SceneSpeed = SceneTimerB;
 inline constexpr GlobalArray<uint32_t, 8> ViewerModels{0x801AC5A0};
 inline constexpr Global<float> ViewerSwing{0x800DC000}, ViewerNod{0x800DC004};
 inline constexpr Global<double> ViewerSwingWrap{0x800EEAF0}, ViewerNodRate{0x800EEAF8}, ViewerNodAmplitude{0x800EEB00};

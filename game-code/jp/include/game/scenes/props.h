@@ -48,9 +48,8 @@ extern "C" {
 void func_8008250C(uint8_t* rdram, recomp_context* ctx);  // is a definition a prop here, its parts
 void func_80082958(uint8_t* rdram, recomp_context* ctx);  // the props' frame
 void func_80082D18(uint8_t* rdram, recomp_context* ctx);  // switch a prop's sprite
-// Neighbouring services of the prop list.
-void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // the bobbing step
-void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop
+void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // the bobbing step (prop_list)
+void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop (prop_list)
 }
 
 #endif

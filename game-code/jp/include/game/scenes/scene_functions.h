@@ -2,15 +2,24 @@
 #ifndef GAME_SCENES_SCENE_FUNCTIONS_H
 #define GAME_SCENES_SCENE_FUNCTIONS_H
 
+#include "game/scenes/button_sequence.h"
+#include "game/scenes/circuit_race.h"
+#include "game/scenes/circuit_race_setup.h"
 #include "game/scenes/flight_helpers.h"
 #include "game/scenes/flight_scene.h"
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/positional_sound.h"
+#include "game/scenes/prop_list.h"
 #include "game/scenes/props.h"
+#include "game/scenes/scene_3d_helpers.h"
 #include "game/scenes/scene_dispatch.h"
 #include "game/scenes/scene_setups.h"
-#include "game/scenes/tile_field_walk.h"
+#include "game/scenes/scene_start.h"
+#include "game/scenes/shooting_gallery.h"
 #include "game/scenes/target_shooting.h"
+#include "game/scenes/tile_field_walk.h"
+#include "game/scenes/tile_map_walk_setup.h"
+#include "game/scenes/tile_maze_setup.h"
 #include "game/scenes/zone_map.h"
 #include "game/world/image_blitter.h"
 
@@ -50,7 +59,28 @@
     X(0x8003B160, func_8003B160) \
     X(0x8003A52C, func_8003A52C) \
     X(0x80039C5C, func_80039C5C) \
-    X(0x80039F78, func_80039F78)
+    X(0x80039F78, func_80039F78) \
+    X(0x80043DC0, func_80043DC0) \
+    X(0x80034048, func_80034048) \
+    X(0x800349C0, func_800349C0) \
+    X(0x80034CA0, func_80034CA0) \
+    X(0x80034E9C, func_80034E9C) \
+    X(0x800821A0, func_800821A0) \
+    X(0x80082C04, func_80082C04) \
+    X(0x80082DD4, func_80082DD4) \
+    X(0x8008308C, func_8008308C) \
+    X(0x8008312C, func_8008312C) \
+    X(0x80048C30, func_80048C30) \
+    X(0x80048DC4, func_80048DC4) \
+    X(0x80048764, func_80048764) \
+    X(0x80033EFC, func_80033EFC) \
+    X(0x8003A0A4, func_8003A0A4) \
+    X(0x8003A7F0, func_8003A7F0) \
+    X(0x8003AEB0, func_8003AEB0) \
+    X(0x80042D9C, func_80042D9C) \
+    X(0x80042C60, func_80042C60) \
+    X(0x8004629C, func_8004629C) \
+    X(0x80047808, func_80047808)
 // clang-format on
 
 #endif

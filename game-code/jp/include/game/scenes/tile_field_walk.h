@@ -5,17 +5,21 @@
 #define GAME_SCENES_TILE_FIELD_WALK_H
 
 #include "game/kit/guest.h"
+#include "game/scenes/scene_words.h"
 #include "recomp.h"
 
 namespace game {
 
 // The walker's ground sprite: its object and record.
-inline constexpr Global<uint32_t> WalkerSprite{0x801A8C48}, WalkerSpriteRecord{0x801A8C4C};
+inline constexpr const auto& WalkerSprite = SceneAvatarObject;
+inline constexpr const auto& WalkerSpriteRecord = SceneAvatarRecord;
 // The hovering sprite: the words holding its part arrays, and the parts drawn (-1 none).
-inline constexpr Global<uint32_t> HoverObjects{0x801A8C60}, HoverRecords{0x801A8C64};
-inline constexpr Global<int16_t> HoverParts{0x801A8C68};
+inline constexpr const auto& HoverObjects = SceneGroupObjects;
+inline constexpr const auto& HoverRecords = SceneGroupRecords;
+inline constexpr const auto& HoverParts = SceneGroupParts;
 // Degrees the hover turn still rises (A) and falls (B).
-inline constexpr Global<float> HoverBudgetA{0x801AC580}, HoverBudgetB{0x801AC584};
+inline constexpr const auto& HoverBudgetA = SceneTurnTotalRight;
+inline constexpr const auto& HoverBudgetB = SceneTurnTotalLeft;
 
 namespace walk {
 // Ground animations in SceneStep, and the sprite images they load.

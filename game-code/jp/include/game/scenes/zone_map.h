@@ -18,7 +18,7 @@ static_assert(fits<TileField>(TileField::map));
 inline constexpr Global<uint32_t> CurrentTileField{0x801A71FC};
 // The drawing grid the tile drawer reads: its address and tiles per row, tile width and depth.
 inline constexpr Global<uint32_t> TileDrawGrid{0x801AC594};
-inline constexpr Global<uint32_t> TileDrawRow{0x801AC590};
+inline constexpr Global<uint16_t> TileDrawRow{0x801AC590};
 inline constexpr Global<float> TileDrawWidth{0x801AC588}, TileDrawDepth{0x801AC58C};
 
 inline constexpr uint32_t kTileCells = 20;            // cells a tile side

@@ -30,22 +30,6 @@ void func_8004FAB0(uint8_t* rdram, recomp_context* ctx);  // the exchange sequen
 void func_8004FE20(uint8_t* rdram, recomp_context* ctx);  // the rest sequence
 void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
 void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
-// Scenes.
-void func_8008312C(uint8_t* rdram, recomp_context* ctx);  // set or clear bits of a prop
-void func_800821A0(uint8_t* rdram, recomp_context* ctx);  // build the props
-void func_80043DC0(uint8_t* rdram, recomp_context* ctx);  // start a scene routine
-void func_8008308C(uint8_t* rdram, recomp_context* ctx);  // start the props of an id
-void func_80082C04(uint8_t* rdram, recomp_context* ctx);  // a prop's bobbing step
-void func_80082DD4(uint8_t* rdram, recomp_context* ctx);  // draw one prop
-void func_80034CA0(uint8_t* rdram, recomp_context* ctx);  // the scene's collision probe
-void func_80034E9C(uint8_t* rdram, recomp_context* ctx);  // the launched object's catch test
-void func_800349C0(uint8_t* rdram, recomp_context* ctx);  // draw the tiles around a point
-void func_80048DC4(uint8_t* rdram, recomp_context* ctx);  // step a button sequence
-void func_80033EFC(uint8_t* rdram, recomp_context* ctx);  // the flight scene's effect sprites
-void func_8003AEB0(uint8_t* rdram, recomp_context* ctx);  // effect sprites and enemy projectiles
-void func_8003A0A4(uint8_t* rdram, recomp_context* ctx);  // the flyer's shots
-void func_8003A7F0(uint8_t* rdram, recomp_context* ctx);  // a stationary target
-void func_80034048(uint8_t* rdram, recomp_context* ctx);  // filter the stick for a scene
 }
 
 namespace game::standins {
@@ -95,13 +79,6 @@ struct Answers {
     uint32_t behaving_actor = 0;
     bool behaving_idle = false;
     int16_t behaving_drawn_parts = 0;
-    // Scenes: whether the collision probe finds a point blocked (none when unset); the statuses
-    // the button-sequence step answers in turn (0 once they are used up); whether the enemy
-    // projectiles reach the flyer; the points a stationary target is worth when visible.
-    std::function<bool(float x, float y, float z)> blocked;
-    std::vector<uint16_t> sequence_statuses;
-    bool projectile_strike = false;
-    int32_t target_points = 0;
 };
 inline Answers& answers() {
     static Answers a;
@@ -134,24 +111,7 @@ inline void reset() {
     X(0x8004FAB0, func_8004FAB0) \
     X(0x8004FE20, func_8004FE20) \
     X(0x80049A00, func_80049A00) \
-    X(0x8004A054, func_8004A054) \
-    /* Scenes */ \
-    X(0x800821A0, func_800821A0) \
-    X(0x80043DC0, func_80043DC0) \
-    /* "Scene set pieces: ..." */ \
-    X(0x8008312C, func_8008312C) \
-    X(0x8008308C, func_8008308C) \
-    X(0x80082C04, func_80082C04) \
-    X(0x80082DD4, func_80082DD4) \
-    X(0x80034CA0, func_80034CA0) \
-    X(0x80034E9C, func_80034E9C) \
-    X(0x800349C0, func_800349C0) \
-    X(0x80048DC4, func_80048DC4) \
-    X(0x80033EFC, func_80033EFC) \
-    X(0x8003AEB0, func_8003AEB0) \
-    X(0x8003A0A4, func_8003A0A4) \
-    X(0x8003A7F0, func_8003A7F0) \
-    X(0x80034048, func_80034048)
+    X(0x8004A054, func_8004A054)
 // clang-format on
 
 #endif
