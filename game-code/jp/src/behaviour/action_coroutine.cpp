@@ -2,6 +2,7 @@
 
 #include "game/audio/interface.h"
 #include "game/behaviour/action_steps.h"
+#include "game/scenes/prop_list.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/behaviour_threads.h"
