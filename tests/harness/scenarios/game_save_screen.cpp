@@ -619,7 +619,8 @@ std::vector<uint8_t> build_rom() {
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
     put_save_screen_data(rom);
     for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
-    harness::put_game_start_data(rom, false);
+    // The first name is two kanji: the whole font.
+    harness::put_game_start_data(rom, false, harness::code_rom_offset, harness::entry_address, harness::startup_font::kLastIndex);
     return rom.build();
 }
 
