@@ -34,56 +34,77 @@ endfunction()
 # more to load in each compile than parsing the headers did (10 CPU s a test source became 12-16
 # on a loaded machine), so it is kept only to measure again.
 option(TEZO_TEST_PCH "Share one precompiled header between the test programs" OFF)
+# A program with many heavy sources names its own common headers (PCH): GoogleTest together with
+# the project headers most of its sources include. Loading that header costs less than parsing
+# them in each source, unlike the shared one above, which holds too little to pay for its load.
+# Each source keeps its own includes, so it still compiles alone with this off.
+option(TEZO_TEST_PROGRAM_PCH "Precompile the common headers a test program names" OFF)
 # Unity batches of test sources: not yet measured, and sources of one program still share helper
 # names in their anonymous namespaces.
 option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
+# tezo_test_precompiled_headers(target SOURCES source ... [HEADERS header ...]): HEADERS are
+# written as in an #include, without the brackets, or as absolute paths (a program's own fixture).
 function(tezo_test_precompiled_headers target)
+  cmake_parse_arguments(P "" "" "SOURCES;HEADERS" ${ARGN})
   # C sources (headers checked as C) take no C++ header and stay out of C++ batches.
-  foreach(source IN LISTS ARGN)
+  foreach(source IN LISTS P_SOURCES)
     if(source MATCHES "\\.c$")
       set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
-  if(NOT TEZO_TEST_PCH)
+  if(TEZO_TEST_PROGRAM_PCH AND P_HEADERS)
+    set(headers)
+    foreach(header IN LISTS P_HEADERS)
+      if(IS_ABSOLUTE "${header}")
+        list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+      else()
+        list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+      endif()
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+    set(pch_targets ${target})
+  elseif(TEZO_TEST_PCH)
+    if(NOT TARGET tezo_test_pch)
+      set(source "${CMAKE_BINARY_DIR}/tezo_test_pch.cpp")
+      file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
+      add_executable(tezo_test_pch EXCLUDE_FROM_ALL "${source}")
+      tezo_component(tezo_test_pch)
+      target_link_libraries(tezo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+      target_precompile_headers(tezo_test_pch PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<optional$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<span$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+    endif()
+    target_precompile_headers(${target} REUSE_FROM tezo_test_pch)
+    set(pch_targets ${target} tezo_test_pch)
+  else()
     return()
   endif()
-  if(NOT TARGET tezo_test_pch)
-    set(source "${CMAKE_BINARY_DIR}/tezo_test_pch.cpp")
-    file(CONFIGURE OUTPUT "${source}" CONTENT "int main() { return 0; }\n")
-    add_executable(tezo_test_pch EXCLUDE_FROM_ALL "${source}")
-    tezo_component(tezo_test_pch)
-    target_link_libraries(tezo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-    target_precompile_headers(tezo_test_pch PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<optional$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<span$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
-      "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
-  endif()
-  target_precompile_headers(${target} REUSE_FROM tezo_test_pch)
   # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
   # they are.
   if(CMAKE_CXX_COMPILER_LAUNCHER)
-    set_property(TARGET ${target} tezo_test_pch PROPERTY CXX_COMPILER_LAUNCHER
+    set_property(TARGET ${pch_targets} PROPERTY CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
   endif()
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endfunction()
 
 # tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL] [SUITES suite ...]
-#                [ISOLATE suite ...|*])
+#                [ISOLATE suite ...|*] [PCH header ...])
 # One GoogleTest executable. Each of its suites becomes one CTest test named after the suite and
 # carrying the label, its cases run in one process (cmake/TezoGtestSuites.cmake lists them when
 # ctest runs): a process of the sanitizer build costs most of a CPU second to start, and what a
@@ -92,11 +113,12 @@ endfunction()
 # most an hour. SERIAL: its tests run alone (screenshots of the shared display must not catch
 # another test's window). SUITES: heavy suites, started first and allowed an hour; one that is gone
 # from the program fails. ISOLATE: suites whose cases must each run in a process of their own
-# ("*": every suite), each a CTest test named Suite.Case.
+# ("*": every suite), each a CTest test named Suite.Case. PCH: the headers most of its sources
+# include, precompiled for the program when TEZO_TEST_PROGRAM_PCH is on.
 # The environment every test shares (sanitizer options, no message boxes, audio driver)
 # is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "SERIAL;NO_UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;NO_UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE;PCH" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -108,7 +130,7 @@ function(tezo_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   tezo_component(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  tezo_test_precompiled_headers(${T_NAME} ${T_SOURCES})
+  tezo_test_precompiled_headers(${T_NAME} SOURCES ${T_SOURCES} HEADERS ${T_PCH})
   if(TEZO_TEST_UNITY AND NOT T_NO_UNITY)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
