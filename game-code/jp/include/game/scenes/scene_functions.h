@@ -7,7 +7,9 @@
 #include "game/scenes/circuit_race_setup.h"
 #include "game/scenes/flight_helpers.h"
 #include "game/scenes/flight_scene.h"
+#include "game/scenes/maze_walkers.h"
 #include "game/scenes/model_viewer.h"
+#include "game/scenes/patrolled_maze.h"
 #include "game/scenes/positional_sound.h"
 #include "game/scenes/prop_list.h"
 #include "game/scenes/props.h"
@@ -80,7 +82,8 @@
     X(0x80042D9C, func_80042D9C) \
     X(0x80042C60, func_80042C60) \
     X(0x8004629C, func_8004629C) \
-    X(0x80047808, func_80047808)
+    X(0x80047808, func_80047808) \
+    X(0x8003E700, func_8003E700)
 // clang-format on
 
 #endif
