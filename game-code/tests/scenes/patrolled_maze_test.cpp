@@ -588,3 +588,19 @@ TEST_F(PatrolTest, ListsThatNeverEndAreCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the matrix stack full the frame draws and moves nothing and leaves the stack as it is.
+TEST_F(PatrolTest, AFullMatrixStackLeavesTheFrameOut) {
+    while (run(MtxUtil_PushIdentity) != -1) {
+    }
+    const int32_t depth = MatrixStackFree(rdram);
+    SceneTimer(rdram) = 5.0f;
+    frame(0.0f, 80.0f);
+    EXPECT_EQ(MatrixStackFree(rdram), depth);
+    EXPECT_FLOAT_EQ(SceneAvatarZ(rdram), kStart);
+    EXPECT_FLOAT_EQ(SceneTimer(rdram), 5.0f);
+}
+
+}  // namespace

@@ -53,14 +53,14 @@ void queue_model(uint8_t* rdram, recomp_context* ctx, uint32_t model) {
     call(func_800A42C8, rdram, ctx, {load<uint32_t>(rdram, lists + 4 * model), patrol::kListCamera});
 }
 
-// A list that runs past the limit is cut there and reported once a frame loop.
-bool past_limit(uint32_t n, const char* what, bool& warned) {
+// A list that runs past the limit is cut there, and reported once (again for another list).
+bool past_limit(uint32_t n, const char* what, GuestAddr head, GuestAddr& warned) {
     if (n < kPatrolListLimit) return false;
-    if (!warned) warn("patrolled maze: the %s list runs past %u records; the rest is left out", what, kPatrolListLimit);
-    warned = true;
+    if (warned != head) warn("patrolled maze: the %s list runs past %u records; the rest is left out", what, kPatrolListLimit);
+    warned = head;
     return true;
 }
-bool warned_walkers = false, warned_gates = false;
+GuestAddr warned_walkers = 0, warned_gates = 0;
 
 float distance(uint8_t* rdram, recomp_context* ctx, float ax, float az, float bx, float bz) {
     return call_f(MathUtil_GetDistance2D, rdram, ctx, {ax, az, float_bits(bx), float_bits(bz)});
@@ -306,7 +306,7 @@ void walker_frame(uint8_t* rdram, recomp_context* ctx, GuestAddr at) {
 bool walker_near(uint8_t* rdram, recomp_context* ctx, float x, float z) {
     uint32_t n = 0;
     for (GuestAddr w = PatrolWalkers(rdram); w != 0; w = View<PatrolWalker>(rdram, w)[PatrolWalker::next], ++n) {
-        if (past_limit(n, "walker", warned_walkers)) return false;
+        if (past_limit(n, "walker", PatrolWalkers(rdram), warned_walkers)) return false;
         const View<PatrolWalker> v(rdram, w);
         if (distance(rdram, ctx, v[PatrolWalker::x], v[PatrolWalker::z], x, z) < patrol_gate::kNear) return true;
     }
@@ -409,7 +409,7 @@ bool patrol_visible(uint8_t* rdram, recomp_context* ctx, float x, float y, float
 void patrol_walkers(uint8_t* rdram, recomp_context* ctx) {
     uint32_t n = 0;
     for (GuestAddr w = PatrolWalkers(rdram); w != 0; w = View<PatrolWalker>(rdram, w)[PatrolWalker::next], ++n) {
-        if (past_limit(n, "walker", warned_walkers)) return;
+        if (past_limit(n, "walker", PatrolWalkers(rdram), warned_walkers)) return;
         walker_frame(rdram, ctx, w);
     }
 }
@@ -417,7 +417,7 @@ void patrol_walkers(uint8_t* rdram, recomp_context* ctx) {
 void patrol_gates(uint8_t* rdram, recomp_context* ctx) {
     uint32_t n = 0;
     for (GuestAddr g = PatrolGates(rdram); g != 0; g = View<PatrolGate>(rdram, g)[PatrolGate::next], ++n) {
-        if (past_limit(n, "gate", warned_gates)) return;
+        if (past_limit(n, "gate", PatrolGates(rdram), warned_gates)) return;
         gate_frame(rdram, ctx, g);
     }
 }

@@ -34,8 +34,9 @@ namespace {
 
 constexpr GuestAddr kCursor = MainDisplayListCursor.addr;
 
-// Reported once each, not every frame the maze meets them.
-bool warned_stack = false, warned_destination = false, warned_message = false, warned_decorations = false;
+// Reported once, not every frame the maze meets them (a list again when it is another list).
+bool warned_stack = false;
+GuestAddr warned_decorations = 0;
 
 void identity(uint8_t* rdram, recomp_context* ctx) { call(MtxUtil_Identity, rdram, ctx, {0u}); }
 void translate(uint8_t* rdram, recomp_context* ctx, float x, float y, float z) {
@@ -133,7 +134,8 @@ void draw_decorations(uint8_t* rdram, recomp_context* ctx) {
     if (list == 0) return;
     for (uint32_t i = 0;; ++i) {
         if (i == kPatrolListLimit) {
-            warn_once(warned_decorations, "the decoration list has no end within 256 records; the rest is left out");
+            if (warned_decorations != list) warn("patrolled maze: the decoration list has no end within %u records; the rest is left out", kPatrolListLimit);
+            warned_decorations = list;
             return;
         }
         const View<PatrolDecoration> d(rdram, list + PatrolDecoration::kSize * i);
@@ -166,7 +168,7 @@ void enter_side_area(uint8_t* rdram) {
     const GuestAddr table = PatrolCells(rdram);
     const uint32_t value = SceneCellValue(rdram);
     if (table == 0 || value == 0) {
-        warn_once(warned_destination, "a marked cell without a destination record; the entry point is kept");
+        warn("patrolled maze: marked cell %u has no destination record; the entry point is kept", value);
     } else {
         AreaEntryIndex(rdram) = static_cast<int16_t>(View<PatrolDestination>(rdram, table + PatrolDestination::kSize * (value - 1))[PatrolDestination::entry].get());
     }
@@ -180,7 +182,7 @@ void show_return_message(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr table = PatrolMessages(rdram);
     const int32_t index = AreaEntryIndex(rdram) / 2;
     if (table == 0 || index < 0) {
-        warn_once(warned_message, "no message for the entry point; none shown");
+        warn("patrolled maze: no message for entry point %d; none shown", AreaEntryIndex(rdram).get());
         return;
     }
     call(func_80031728, rdram, ctx);
