@@ -134,7 +134,9 @@ void draw_decorations(uint8_t* rdram, recomp_context* ctx) {
     if (list == 0) return;
     for (uint32_t i = 0;; ++i) {
         if (i == kPatrolListLimit) {
-            if (warned_decorations != list) warn("patrolled maze: the decoration list has no end within %u records; the rest is left out", kPatrolListLimit);
+            if (warned_decorations != list) {
+                warn("patrolled maze: the decoration list has no end within %u records; the rest is left out", kPatrolListLimit);
+            }
             warned_decorations = list;
             return;
         }
@@ -170,7 +172,8 @@ void enter_side_area(uint8_t* rdram) {
     if (table == 0 || value == 0) {
         warn("patrolled maze: marked cell %u has no destination record; the entry point is kept", value);
     } else {
-        AreaEntryIndex(rdram) = static_cast<int16_t>(View<PatrolDestination>(rdram, table + PatrolDestination::kSize * (value - 1))[PatrolDestination::entry].get());
+        const View<PatrolDestination> d(rdram, table + PatrolDestination::kSize * (value - 1));
+        AreaEntryIndex(rdram) = static_cast<int16_t>(d[PatrolDestination::entry].get());
     }
     CharacterPlacementMode(rdram) = uint8_t{1};
     CharacterStartOrderKey(rdram) = 60u;
