@@ -2,6 +2,7 @@
 // bounds on the game data's lists, a short heap, and the shooting scene's frames run on what the
 // real set-up leaves.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/graphics/layers.h"
@@ -206,6 +207,39 @@ protected:
         orbiting({{30, -100, 50, 1}, {-60, 200, -75, 0}});
         stationary({{150, 130, -20}, {40, 60, -300}});
         markers({{10, 20, 30}, {-40, 50, 60}, {70, -80, 90}});
+    }
+
+    // The shooting scene as its set-up leaves it, the vehicle held still at its flying height so
+    // that every target keeps its range.
+    void shooting_scene(const std::vector<Vec3>& stations) {
+        orbiting({});
+        stationary(stations);
+        markers({});
+        run(func_80045318);
+        ASSERT_NE(SceneViewpoint(rdram), 0u);
+        vehicle = SceneViewpoint(rdram);
+        veh()[FlightState::pos(1)] = 130.0f;
+        SceneSpeed(rdram) = 0.0f;
+        shots = SceneShotPool(rdram);
+        missiles = SceneMissileTable(rdram);
+        ASSERT_TRUE(shots != 0 && missiles != 0 && SceneSpritePool(rdram) != 0);
+    }
+    float burst_timer() { return View<ShotPool>(rdram, shots)[ShotPool::timer]; }
+    uint16_t burst_flags() { return View<ShotPool>(rdram, shots)[ShotPool::burst]; }
+    GuestAddr effect_object(uint32_t slot) { return SceneSpritePool(rdram) + kScenePoolObjects + kScenePoolSlotStride * slot; }
+    // A missile of the set-up's table in flight at `at`, shown by an effect slot of the set-up's
+    // pool, standing still.
+    void plant_missile(uint32_t j, uint32_t slot, Vec3 at) {
+        poke<uint8_t>(SceneSpritePool(rdram) + slot, 1);
+        const View<GfxObject> o(rdram, effect_object(slot));
+        o[GfxObject::pos(0)] = at.x;
+        o[GfxObject::pos(1)] = at.y;
+        o[GfxObject::pos(2)] = at.z;
+        poke<uint8_t>(missiles + j, 1);
+        const View<Missile> m(rdram, missiles + MissileTable::kEntries + Missile::kSize * j);
+        m[Missile::life] = 500.0f;
+        m[Missile::slot] = static_cast<int16_t>(slot);
+        for (uint32_t axis = 0; axis < 3; ++axis) m[Missile::velocity(axis)] = 0.0f;
     }
 
     std::vector<uint8_t> tile_bytes;
@@ -473,6 +507,248 @@ TEST_F(TileWorldSetUpTest, TheShootingSceneBuildsEveryRecord) {
     EXPECT_EQ(drifter[GfxObject::scale(2)], 2.5f);
     EXPECT_EQ(loaded_id(drifter.addr() + 0x160), shooting_setup::kDrifterImage);
     expect_hud(shooting_setup::kHudImage, 0xFF, 88.0f, -54.0f);
+}
+
+// The game data's lists are read only within their tables: a model list fills at most its table,
+// a placement or marker table without its end word stops where the next table begins, and each
+// overrun is warned about.
+TEST_F(TileWorldSetUpTest, ListsStayWithinTheirTables) {
+    std::vector<uint16_t> many(25);
+    for (uint32_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint16_t>(i + 1);
+    const struct {
+        const char* what;
+        recomp_func_t* set_up;
+        GuestAddr list;
+        uint32_t entries;
+    } cases[] = {{"tile world", func_80044530, tile_world::kModelList, tile_world::kModels},
+                 {"shooting scene", func_80045318, shooting_setup::kModelList, shooting_setup::kModels}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        models(c.list, many);
+        const unsigned long before = warning_count();
+        run(c.set_up);
+        EXPECT_GT(warning_count(), before);
+        const GuestAddr lists = SceneDisplayLists(rdram);
+        ASSERT_NE(lists, 0u);
+        for (uint32_t i = 0; i < c.entries; ++i) EXPECT_NE(peek<uint32_t>(lists + 4 * i), 0u) << i;
+        // The next block's header (its link back to the table's) is whole: nothing went past.
+        const uint32_t room = game::heap_block_room(rdram, lists);
+        EXPECT_EQ(room, 4 * c.entries);
+        EXPECT_EQ(peek<uint32_t>(lists + room), lists - 16);
+    }
+
+    // Every table full to its end, without an end word.
+    std::vector<Orbiting> orbits;
+    for (int16_t i = 0; i < 11; ++i) orbits.push_back({static_cast<int16_t>(10 + i), static_cast<int16_t>(i), 5, 0});
+    orbiting(orbits);
+    std::vector<Vec3> five, nine;
+    for (int i = 0; i < 5; ++i) five.push_back({static_cast<float>(100 + i), 130, -20});
+    for (int i = 0; i < 9; ++i) nine.push_back({static_cast<float>(1 + i), 2, 3});
+    stationary(five);
+    markers(nine);
+    poke<uint16_t>(shooting_setup::kMarkerTable + 5 * 6, 0x2222);  // the second table's last halfword
+    poke<uint16_t>(shooting_setup::kMarkerTableEnd, 0x3333);       // the first word past the markers
+    const unsigned long before = warning_count();
+    run(func_80045318);
+    EXPECT_GE(warning_count() - before, 3u);
+    const std::vector<GuestAddr> nodes = chain();
+    ASSERT_EQ(nodes.size(), 16u);
+    for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(View<TargetNode>(rdram, nodes[i])[TargetNode::kind], i < 11 ? 1 : 2) << i;
+    EXPECT_EQ(marker_chain().size(), 9u);
+}
+
+// A node that no entry fills leaves the chain and goes back to the heap: with no stationary
+// target the chain ends at the last orbiting one, and the set-up keeps exactly one node and one
+// target record less than with one stationary target.
+TEST_F(TileWorldSetUpTest, ANodeNoEntryFillsIsUnlinkedAndFreed) {
+    const std::vector<Orbiting> two = {{30, -100, 50, 1}, {-60, 200, -75, 0}};
+    orbiting(two);
+    run(func_80045318);  // the pools take their shooting-scene sizes
+    auto used_by_set_up = [&](const std::vector<Vec3>& stations) {
+        stationary(stations);
+        const uint32_t before = free_space();
+        run(func_80045318);
+        return before - free_space();
+    };
+    const uint32_t with_none = used_by_set_up({});
+    std::vector<GuestAddr> nodes = chain();
+    ASSERT_EQ(nodes.size(), 2u);
+    for (GuestAddr n : nodes) EXPECT_EQ(View<TargetNode>(rdram, n)[TargetNode::kind], shooting::kOrbiting);
+    const uint32_t with_one = used_by_set_up({{150, 130, -20}});
+    ASSERT_EQ(chain().size(), 3u);
+    EXPECT_EQ(with_one - with_none, (TargetNode::kSize + 16) + 32) << "a node and a 12-byte record, headers included";
+
+    // No target at all: the head links nothing.
+    orbiting({});
+    stationary({});
+    run(func_80045318);
+    ASSERT_NE(SceneTargetList(rdram), 0u);
+    EXPECT_EQ(peek<uint32_t>(SceneTargetList(rdram) + kTargetAnchorFirst), 0u);
+    EXPECT_TRUE(marker_chain().empty());
+}
+
+// A heap with room for only part of a set-up: the set-up warns, every word names either nothing
+// or a block in that room, and the chains it made end and hold filled nodes. The scene's frame
+// then runs on what there is.
+TEST_F(TileWorldSetUpTest, SetUpsOnAShortHeap) {
+    shooting_world();
+    using Word = Global<uint32_t>;
+    const std::vector<Word> tile_words = {SceneDisplayLists, SceneTextTable, SceneViewpoint,   SceneGoalRecord, CurrentTileField,
+                                          SceneRecord,       SceneTargetList, SceneExtraObjects, SceneGate,      SceneCatchTarget,
+                                          SceneShotPool,     HeadingSprite,   SceneHudSprite};
+    const std::vector<Word> shooting_words = {SceneDisplayLists, SceneTextTable,    SceneViewpoint, SceneGoalRecord,
+                                              SceneRecord,       SceneTargetList,   SceneExtraObjects, SceneGate,
+                                              SceneShotPool,     SceneMarkers,      SceneSpritePool, SceneHudSprite};
+    const struct {
+        const char* what;
+        recomp_func_t* set_up;
+        recomp_func_t* frame;
+        const std::vector<Word>& words;
+    } scenes[] = {{"tile world", func_80044530, func_80037578, tile_words}, {"shooting scene", func_80045318, func_8003B160, shooting_words}};
+    // From no room to nearly all that a set-up takes (the tile world's bitmap is 25,600 bytes).
+    for (const auto& scene : scenes) {
+        for (uint32_t room = 0; room < 34000; room += 700) {
+            SCOPED_TRACE(std::string(scene.what) + ", room " + std::to_string(room));
+            // The room is a hole left in an otherwise full heap.
+            const GuestAddr hole = room != 0 ? game::heap_alloc(rdram, ctx, room) : 0u;
+            std::vector<GuestAddr> fill;
+            for (uint32_t size : {65536u, 4096u, 256u, 16u, 1u})
+                for (GuestAddr b; (b = game::heap_alloc(rdram, ctx, size)) != 0;) fill.push_back(b);
+            game::heap_release(rdram, ctx, hole);
+            for (const Word& w : tile_words) w(rdram) = 0u;
+            for (const Word& w : shooting_words) w(rdram) = 0u;
+            for (const Word& w : scene.words) w(rdram) = 0x80000000u;  // a stale value each set-up replaces
+            const unsigned long before = warning_count();
+            EXPECT_NO_THROW(run(scene.set_up));
+            EXPECT_GT(warning_count(), before);
+            for (const Word& w : scene.words) {
+                const GuestAddr a = w(rdram);
+                EXPECT_TRUE(a == 0 || (room != 0 && a >= hole && a < hole + room + 16)) << std::hex << w.addr << " holds " << a;
+            }
+            if (scene.set_up == func_80045318) {
+                for (GuestAddr n : chain()) {
+                    const uint16_t kind = View<TargetNode>(rdram, n)[TargetNode::kind];
+                    EXPECT_TRUE(kind == shooting::kOrbiting || kind == shooting::kStationary);
+                    EXPECT_NE(View<TargetNode>(rdram, n)[TargetNode::data], 0u);
+                }
+                EXPECT_LT(chain().size(), 100u);
+                EXPECT_LT(marker_chain().size(), 100u);
+            }
+            if (const GuestAddr field = CurrentTileField(rdram); field != 0) {
+                EXPECT_NE(View<TileField>(rdram, field)[TileField::grid], 0u);
+            }
+            // The scene's frames run on what the set-up made.
+            for (GuestAddr b : fill) game::heap_release(rdram, ctx, b);
+            for (int f = 0; f < 3; ++f) {
+                new_frame();
+                EXPECT_NO_THROW(run(scene.frame));
+            }
+        }
+    }
+}
+
+// The shot burst through the scene's frame: Z fires the first pair and advances the timer twice
+// in that frame, the second and third pairs follow at 10 and 20, and the burst ends with its
+// shots; a held Z does nothing meanwhile.
+TEST_F(TileWorldSetUpTest, TheSetUpsGalleryFiresItsBurstThroughTheFrame) {
+    shooting_scene({});
+    pad(Z, Z);
+    shooting_frame();
+    EXPECT_EQ(burst_timer(), 2.0f);
+    EXPECT_TRUE(shot_active(0) && shot_active(1));
+    std::vector<float> pairs_at;
+    int frames = 0;
+    while (burst_timer() != 0.0f && frames < 300) {
+        const float t = burst_timer();
+        bool idle[ShotPool::kShots];
+        for (uint32_t i = 0; i < ShotPool::kShots; ++i) idle[i] = !shot_active(i);
+        shooting_frame();
+        int launched = 0;
+        for (uint32_t i = 0; i < ShotPool::kShots; ++i) launched += idle[i] && shot_active(i);
+        if (launched != 0) {
+            EXPECT_EQ(launched, 2) << t;
+            pairs_at.push_back(t);
+        }
+        ++frames;
+    }
+    EXPECT_EQ(pairs_at, (std::vector<float>{10.0f, 20.0f}));
+    EXPECT_LT(frames, 300);
+    EXPECT_EQ(burst_flags(), 0);
+    for (uint32_t i = 0; i < ShotPool::kShots; ++i) EXPECT_FALSE(shot_active(i)) << i;
+    shooting_frame();
+    EXPECT_TRUE(shot_active(0) && shot_active(1)) << "the next burst";
+}
+
+// A stationary target of the placement table survives two hits (flashing after each) and dies
+// on the third; only that frame scores its 10.
+TEST_F(TileWorldSetUpTest, TheSetUpsTwoHitTargetDiesOnTheThirdHit) {
+    shooting_scene({{150, 130, -20}});  // 200 ahead
+    const std::vector<GuestAddr> nodes = chain();
+    ASSERT_EQ(nodes.size(), 1u);
+    const View<TargetNode> node(rdram, nodes[0]);
+    const uint16_t tally = param(shooting::kTallyParameter);
+    pad(Z, Z);
+    int hits = 0, frames = 0;
+    std::vector<int> scoring_frames;
+    uint16_t state = node[TargetNode::state];
+    while (frames < 1000 && node[TargetNode::state] != shooting::kTargetGone) {
+        const int16_t before = param(shooting::kPoints);
+        shooting_frame();
+        ++frames;
+        if (param(shooting::kPoints) - before >= 10) scoring_frames.push_back(frames);
+        const uint16_t now = node[TargetNode::state];
+        if (state == shooting::kTargetReady && now != shooting::kTargetReady) {
+            ++hits;
+            EXPECT_EQ(now, hits < 3 ? shooting::kTargetFlashing : shooting::kTargetDestroyed) << hits;
+            if (now == shooting::kTargetDestroyed) {
+                EXPECT_EQ(scoring_frames, std::vector<int>{frames}) << "the destroying frame scores";
+            }
+        }
+        state = now;
+    }
+    EXPECT_EQ(hits, 3);
+    EXPECT_EQ(node[TargetNode::state], shooting::kTargetGone);
+    for (int f = 0; f < 100; ++f) {
+        const int16_t before = param(shooting::kPoints);
+        shooting_frame();
+        EXPECT_LT(param(shooting::kPoints) - before, 10);
+    }
+    EXPECT_EQ(scoring_frames.size(), 1u);
+    EXPECT_EQ(param(shooting::kTallyParameter), tally + 1);
+}
+
+// A target 580 ahead fires as the scene starts: its missile flies 4 units a frame toward the
+// vehicle, never comes near enough, and is gone in the 125th frame of its flight.
+TEST_F(TileWorldSetUpTest, TheSetUpsMissilesLive125Units) {
+    shooting_scene({{150, 130, -400}});
+    int frames = 0;
+    shooting_frame();
+    ++frames;
+    ASSERT_TRUE(missile_flying(0)) << "fired in the first frame";
+    while (missile_flying(0) && frames < 300) {
+        shooting_frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 125);
+    EXPECT_EQ(veh()[FlightState::hits], 10) << "it never reached the vehicle";
+}
+
+// A missile that meets the vehicle takes every later missile of the table with it; earlier ones
+// fly on.
+TEST_F(TileWorldSetUpTest, TheSetUpsMissileHitRemovesTheLaterOnes) {
+    shooting_scene({});
+    const Vec3 at = vehicle_at(), far{at.x + 1000.0f, at.y, at.z + 1000.0f};
+    plant_missile(0, 5, far);
+    plant_missile(1, 6, at);
+    plant_missile(2, 7, far);
+    plant_missile(4, 8, far);
+    shooting_frame();
+    EXPECT_TRUE(missile_flying(0));
+    EXPECT_FALSE(missile_flying(1));
+    EXPECT_FALSE(missile_flying(2));
+    EXPECT_FALSE(missile_flying(4));
+    EXPECT_EQ(veh()[FlightState::hits], 9);
+    for (uint32_t slot : {6u, 7u, 8u}) EXPECT_EQ(peek<uint8_t>(SceneSpritePool(rdram) + slot), 0) << slot;
 }
 
 }  // namespace
