@@ -1,7 +1,7 @@
 // The tile world's and the shooting scene's set-ups on a test ROM: the records they build, their
 // bounds on the game data's lists, a short heap, and the shooting scene's frames run on what the
 // real set-up leaves.
-#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -577,6 +577,14 @@ TEST_F(TileWorldSetUpTest, ANodeNoEntryFillsIsUnlinkedAndFreed) {
     const uint32_t with_one = used_by_set_up({{150, 130, -20}});
     ASSERT_EQ(chain().size(), 3u);
     EXPECT_EQ(with_one - with_none, (TargetNode::kSize + 16) + 32) << "a node and a 12-byte record, headers included";
+
+    // An orbiting entry of angle 0 is the table's end, whatever follows it.
+    orbiting({{30, -100, 50, 1}, {0, 77, 5, 0}, {20, 10, 10, 0}});
+    stationary({});
+    run(func_80045318);
+    nodes = chain();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(View<TargetNode>(rdram, nodes[0])[TargetNode::place(0)], -100.0f);
 
     // No target at all: the head links nothing.
     orbiting({});
