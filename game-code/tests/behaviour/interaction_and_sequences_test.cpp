@@ -673,6 +673,19 @@ TEST_F(InteractionTest, ThePropSequenceSignalsItsPropAroundTheReactions) {
         EXPECT_TRUE(actor_flag_set(c(), f::kMirrored)) << "turned once";
         EXPECT_EQ(c()[BehaviourActor::order_key], 60u);
     }
+    // Without a place record the sequence plays but signals no prop.
+    clear_actor_flags(c(), 0xFFFFFFFFu);
+    motion(kMarked);
+    set_flags(f::kAtPlace | f::kAnimationEnded);
+    c()[BehaviourActor::geometry] = 0u;
+    const uint32_t step = zeroed(4);
+    poke<uint16_t>(step, 201);
+    poke<int16_t>(step + 2, -1);
+    View<Prop>(rdram, prop)[Prop::flags] = uint8_t{0};
+    drive(1000);
+    EXPECT_FALSE(go(func_8005031C, {CharacterThread, step, 0}));
+    EXPECT_EQ(v0(ctx), 1);
+    EXPECT_EQ(View<Prop>(rdram, prop)[Prop::flags], 0);
     PropListHead(rdram) = 0u;
 }
 

@@ -221,8 +221,14 @@ bool prop_sequence(Sequence& s, GuestAddr entry, bool second_bank) {
     auto marked = [&] {
         return (static_cast<uint32_t>(call(func_800B334C, s.rdram, s.ctx, {c.addr_of(BehaviourActor::sprites), 0u})) & kMarkedFrame) != 0;
     };
+    // The prop is named by the place the character stands at; without a place record there
+    // is none to signal.
+    const GuestAddr place = c[BehaviourActor::geometry];
+    const bool has_place = in_console_ram(place) && in_console_ram(place + RegionHit::kSize - 1);
+    if (!has_place) warn("prop sequence: the character's place record 0x%08X is not in memory; no prop is signalled", place);
     auto signal = [&] {
-        const int32_t code = load<uint8_t>(s.rdram, c[BehaviourActor::geometry] + RegionHit::side.offset);
+        if (!has_place) return;
+        const int32_t code = load<uint8_t>(s.rdram, place + RegionHit::side.offset);
         call(func_8008312C, s.rdram, s.ctx, {code, kPropSignalBit, 1});
     };
     s.wait_until(marked);
