@@ -1,7 +1,6 @@
 // Stand-ins of the character behaviour: the bodies of the character and actor threads (each
-// registers, waits its frames on the chain and records them), the interaction steps and the
-// scripted sequences of the action coroutine, and the lending of an event figure to a
-// behaving actor.
+// registers, waits its frames on the chain and records them) and the lending of an event
+// figure to a behaving actor.
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
@@ -50,38 +49,6 @@ void body(uint8_t* rdram, recomp_context* ctx, const char* who, bool ends) {
 extern "C" {
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "character", false); }
 void func_8004B770(uint8_t* rdram, recomp_context* ctx) { body(rdram, ctx, "actor", true); }
-
-void func_80056848(uint8_t* rdram, recomp_context* ctx) {
-    record("interaction sprite", a0(ctx));
-    if (answers().worker_step) answers().worker_step(rdram, ctx);
-}
-
-// The interaction steps and the scripted sequences the action coroutine calls: each records
-// its call and does the least the coroutine relies on.
-void func_80056274(uint8_t* rdram, recomp_context* ctx) {
-    record("object attributes", a0(ctx), a1(ctx));
-    set_f0(ctx, answers().object_use_x);
-}
-void func_80056590(uint8_t*, recomp_context* ctx) { record("interaction fields", a0(ctx)); }
-void func_80056B74(uint8_t* rdram, recomp_context* ctx) {
-    record("interaction step end", a0(ctx));
-    const View<BehaviourActor> c(rdram, CharacterObject(rdram));
-    const uint32_t id = a0(ctx);
-    if (id == 119 || id == 121 || id == 122 || id == 123 || id == 289 || actor_flag_set(c, actor_flag::kStruck)) {
-        clear_actor_flags(c, static_cast<uint32_t>(actor_flag::kWorldObjectTarget));
-    }
-}
-void func_8004F8CC(uint8_t* rdram, recomp_context* ctx) {
-    record("interaction ends", a0(ctx));
-    clear_actor_flags(View<BehaviourActor>(rdram, CharacterObject(rdram)), static_cast<uint32_t>(actor_flag::kWorldObjectTarget | actor_flag::kBump));
-}
-void func_8005031C(uint8_t*, recomp_context* ctx) {
-    record("prop step", a0(ctx), a2(ctx));
-    set_v0(ctx, 0);
-}
-void func_8005007C(uint8_t*, recomp_context* ctx) { record("falling sequence", a0(ctx), a1(ctx)); }
-void func_8004FAB0(uint8_t*, recomp_context* ctx) { record("exchange sequence", a0(ctx), a1(ctx)); }
-void func_8004FE20(uint8_t*, recomp_context* ctx) { record("rest sequence", a0(ctx), a1(ctx)); }
 
 // Lending an event figure: the fixture's behaving actor (0: none could be taken), with the
 // arguments recorded; asking after it: the fixture's answer and parts drawn.

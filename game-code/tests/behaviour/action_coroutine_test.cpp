@@ -3,6 +3,10 @@
 #include "behaviour/condition_fixture.h"
 #include "game/audio/sfx.h"
 #include "game/behaviour/action_coroutine.h"
+#include "game/behaviour/object_interaction.h"
+#include "game/behaviour/scripted_sequences.h"
+#include "game/loops/process.h"
+#include "game/residents/registry.h"
 #include "game/rules/rule_records.h"
 #include "game/scenes/props.h"
 #include "game/testing/rule_data.h"
@@ -20,7 +24,7 @@ constexpr uint32_t kDescriptor = 0x80300000u;
 
 std::vector<ConditionTest::Motion> coroutine_motions() {
     std::vector<ConditionTest::Motion> ms;
-    for (uint16_t id : {uint16_t{31}, uint16_t{35}, kPlain, kOther, kSecondPlain}) ms.push_back({id});
+    for (uint16_t id : {uint16_t{31}, uint16_t{35}, kPlain, kOther, kSecondPlain, uint16_t{kRestAction}}) ms.push_back({id});
     ms.push_back({kKind2, 2 << 1});
     ms.push_back({1, 0, false, 40});
     return ms;
@@ -99,8 +103,31 @@ TEST_F(CoroutineTest, OneStepActionPlaysWaitsForItsEndAndTellsItsParent) {
     ASSERT_GT(motion_end, 0);
     EXPECT_GT(end, motion_end) << "the end comes after the motion's";
     EXPECT_EQ(end_message(), CoroutineEndMessage);
-    EXPECT_EQ(standins::count_calls("rest sequence"), 1);
+    EXPECT_EQ(param(kParamDays), 0) << "no rest after another step";
     EXPECT_EQ(CharacterMode(rdram), 1);
+}
+
+// The step's end asks for the rest: a rest step rests once, behind the fade.
+TEST_F(CoroutineTest, ARestStepRestsAtItsEnd) {
+    steps(ActionStepBank0, 9, {{kRestAction, -1}});
+    run(func_80015E50);
+    ASSERT_EQ(run(func_80015E94, {kResidentFadeOverlay}), 0);
+    const View<Process> fade(rdram, static_cast<uint32_t>(run(func_80016074, {kResidentFadeOverlay})));
+    param(kParamDays) = int16_t{7};
+    param(0) = int16_t{10};
+    param(28) = int16_t{250};
+    action(9, 0, 1);
+    int fades = 0;
+    play(200, [&](int) {
+        if ((fade[Process::state] & process_state::kRunning) == 0) return;
+        fade[Process::state] = fade[Process::state] & ~process_state::kRunning;
+        ++fades;
+    });
+    EXPECT_EQ(std::count(started.begin(), started.end(), kRestAction), 1);
+    EXPECT_EQ(fades, 2);
+    EXPECT_EQ(param(kParamDays), 8);
+    EXPECT_EQ(param(0), 250);
+    EXPECT_EQ(end_message(), CoroutineEndMessage);
 }
 
 // Bank 1 has its own steps and shows its messages from the second bank.
@@ -243,7 +270,8 @@ TEST_F(CoroutineTest, TheHeldFrameReachesOnlyAnObjectsOwnDrawSlot) {
         const Actor thing = actor(3, 40, 0.0f, 0.0f);
         run(func_8004F3E8, {thing.addr(), 40, 1, 1, 0});
         const uint32_t record = thing[BehaviourActor::sprites];
-        const uint32_t node = zeroed(WorldObject::kSize);
+        const uint32_t node = WorldObjectPool.at(1);
+        for (uint32_t i = 0; i < WorldObject::kSize; i += 4) poke<uint32_t>(node + i, 0);
         View<WorldObject>(rdram, node)[WorldObject::drawSlot] = r.draw_slot;
         const uint32_t at = WorldObjectDrawSlots.addr + WorldObjectDrawSlot::kSize * r.draw_slot;
         poke<uint32_t>(at + WorldObjectDrawSlot::gfxObject.offset, thing[BehaviourActor::gfx_objects].get());
@@ -251,7 +279,9 @@ TEST_F(CoroutineTest, TheHeldFrameReachesOnlyAnObjectsOwnDrawSlot) {
         const std::vector<uint8_t> before = peek_bytes(record, kSpriteRecordBytes);
         c()[BehaviourActor::x] = 0.0f;
         c()[BehaviourActor::world_object] = node;
-        poke<uint16_t>(c().addr() + 0x60, 349);  // a sprite the end leaves alone
+        // The step's interaction goes on with a sprite the end leaves alone.
+        const int16_t interaction[] = {int16_t{kKind2}, 349, 0, 0, -1};
+        for (uint32_t i = 0; i < 5; ++i) poke<int16_t>(InteractionTable + 2 * i, interaction[i]);
         set_flags(actor_flag::kWorldObjectTarget);
         action(7, 0, 1);
         bool kind2 = false;

@@ -21,6 +21,7 @@ public:
         bool boxed = false;  // one long frame with box set 1 (a body box of 20 x 20)
         uint16_t set = 1;    // the sprite set (1: the character's)
         uint16_t frame_flags = 0;  // the flag word of the boxed frame
+        int16_t second = 0, third = 0;  // the header's second and third attributes
     };
     static std::vector<Motion> default_motions();
 
@@ -34,7 +35,7 @@ protected:
             const std::vector<sprite_test::Frame> two = {sprite_test::show(1), sprite_test::show(2)};
             sprite_test::Frame long_frame = boxed(1, 1, 200);
             long_frame.flags = m.frame_flags;
-            list.push_back({sprite_id(m.set, m.id), m.attribute, 1, m.boxed ? std::vector<sprite_test::Frame>{long_frame} : two});
+            list.push_back({sprite_id(m.set, m.id), m.attribute, 1, m.boxed ? std::vector<sprite_test::Frame>{long_frame} : two, {0, 0}, m.second, m.third});
         }
         sprites(list);
         box_set(1, {{{{-10, -10, 10, 10}}, {}, {}, {}}});

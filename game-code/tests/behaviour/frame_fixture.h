@@ -112,13 +112,14 @@ protected:
         uint8_t parts = 1;
         std::vector<sprite_test::Frame> frames = {sprite_test::show(1)};
         std::array<uint16_t, 2> sounds = {0, 0};
+        int16_t second = 0, third = 0;  // the header's second and third attributes
     };
     void sprites(std::vector<Sprite> list) {
         std::sort(list.begin(), list.end(), [](const Sprite& a, const Sprite& b) { return a.id < b.id; });
         std::vector<sprite_test::Header> hs;
         uint32_t frames_at = 0;
         for (uint32_t i = 0; i < list.size(); ++i) {
-            hs.push_back({list[i].id, 2 * 8 * i, list[i].attribute, 0, 0, list[i].parts, 0});
+            hs.push_back({list[i].id, 2 * 8 * i, list[i].attribute, list[i].second, list[i].third, list[i].parts, 0});
             part_list(2 * 8 * i, std::vector<uint16_t>(list[i].parts, static_cast<uint16_t>(i)));
             animation(i, frames_at, list[i].frames, {}, list[i].sounds);
             frames_at += 14 * static_cast<uint32_t>(list[i].frames.size());

@@ -7,8 +7,9 @@
 // the character's body starts two actor threads (the first ends after 20 frames), runs a
 // two-step action of the ROM (two short motions, the first with a message the player skips) on
 // the game's action coroutine and waits for its end, asks for a fifth coroutine while the pool is full and
-// shows a message of each bank; for ten frames GameStateFlags bit 1 is set inside the worker's
-// step (its call of the interaction-sprite stand-in), so the worker alone takes the frame. Each frame's order of the threads (worker, character, the
+// shows a message of each bank; for ten frames, while the first actor runs, the character's
+// body sets GameStateFlags bit 1 in its frame, so the frame goes back from the character and
+// the actor gets none. Each frame's order of the threads (worker, character, the
 // smallest running actor, the smallest coroutine, then the main loop's process pass) is checked
 // from the bodies' records and the worker's frame word; each frame's draw list is checked to
 // hold every part of the character and the area actors at their actor's position; at frame 200
@@ -68,7 +69,7 @@ constexpr uint32_t kStarterInit = 0x800FFF00, kStarterUpdate = 0x800FFF10, kChec
 constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kAction = 77;
 constexpr uint16_t kActionMotions[2] = {64, 65};
-constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 150, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
+constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 16, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
 constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
 constexpr int kRaceParkAfter = 10, kReadyAfter = 2, kRaceFrames = 220;
 constexpr float kOpponentStart = 780.0f, kOpponentAheadStart = 870.0f;
@@ -98,21 +99,16 @@ uint32_t slot_of(uint8_t* rdram, GuestAddr descriptor) { return View<BehaviourTh
 
 // The worker's frame word changes once it has stepped in this frame; the process pass sets it
 // back, so its step is told apart from the last frame's.
-void note_worker(uint8_t* rdram, bool stepping = false) {
-    if (g_worker_logged || (!stepping && WorkerLastFrame(rdram) == kNoWorkerFrame)) return;
+void note_worker(uint8_t* rdram) {
+    if (g_worker_logged || WorkerLastFrame(rdram) == kNoWorkerFrame) return;
     g_log.push_back({"worker", slot_of(rdram, WorkerThread)});
     g_worker_logged = true;
 }
 
-// Inside the worker's step of the character: its record, and for ten frames GameStateFlags
-// bit 1, held from here until the process pass, so the worker's pass-on hands straight back.
-void worker_step(uint8_t* rdram, recomp_context*) {
-    note_worker(rdram, true);
-    if (g_main_frames >= kHoldAt && g_main_frames < kHoldAt + kHoldFrames) {
-        GameStateFlags(rdram) |= int16_t{0x2};
-        g_holding = true;
-    }
-}
+// Frames of the hold (GameStateFlags bit 1 set in the character's frame until the process
+// pass): those in which no actor ran, and whether the actor ran just before and just after.
+int g_held_without_actor = 0;
+bool g_actor_before_hold = false, g_actor_after_hold = false;
 
 // This frame's draw lists once the per-frame logic has added the parts: every part of each
 // present actor, at the actor's position.
@@ -196,9 +192,14 @@ void note_coroutine(uint8_t* rdram, recomp_context* ctx) {
 
 void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint32_t descriptor) {
     const std::string name = who;
+    // The worker has stepped (its frame word) before any body gets the frame.
+    note_worker(rdram);
     g_log.push_back({name, slot_of(rdram, descriptor)});
     if (name != "character") return;
-    note_worker(rdram);
+    if (g_main_frames >= kHoldAt && g_main_frames < kHoldAt + kHoldFrames) {
+        GameStateFlags(rdram) |= int16_t{0x2};
+        g_holding = true;
+    }
     const GuestAddr character = CharacterObject(rdram);
     if (g_left && g_main_frames == g_left_at + kRaceParkAfter && CurrentAreaId.is(rdram, 1, 2)) {
         set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
@@ -330,6 +331,12 @@ void race_step(uint8_t* rdram, recomp_context* ctx) {
 void main_step(uint8_t* rdram, recomp_context* ctx) {
     note_worker(rdram);
     note_coroutine(rdram, ctx);
+    // This frame's records since the last process pass: did an actor run?
+    bool actor_ran = false;
+    for (auto it = g_log.rbegin(); it != g_log.rend() && it->who != "main"; ++it) actor_ran = actor_ran || it->who == "actor";
+    if (g_main_frames == kHoldAt - 1) g_actor_before_hold = actor_ran;
+    if (g_main_frames == kHoldAt + kHoldFrames) g_actor_after_hold = actor_ran;
+    if (g_holding && !actor_ran) ++g_held_without_actor;
     if (g_holding) {
         GameStateFlags(rdram) &= static_cast<int16_t>(~0x2);
         g_holding = false;
@@ -376,7 +383,7 @@ void check_chain() {
         }
     }
     const std::vector<std::string> order = {"worker", "character", "actor", "coroutine"};
-    int with_actor = 0, with_coroutine = 0, worker_only = 0, second_actor = 0, checked = 0;
+    int with_actor = 0, with_coroutine = 0, second_actor = 0, checked = 0;
     uint32_t first_actor_slot = 100;
     // A thread just started takes its first step as soon as the threads above it block, token
     // or not: its first record is outside the chain.
@@ -399,16 +406,16 @@ void check_chain() {
             }
             if (s.who == "coroutine") ++with_coroutine;
         }
-        if (steps.size() == 1 && steps[0].who == "worker") ++worker_only;
     }
     char text[200];
-    std::snprintf(text, sizeof text, "[behaviour] %d frames checked: %d with an actor, %d with the second actor, %d with a coroutine, %d with the worker alone",
-                  checked, with_actor, second_actor, with_coroutine, worker_only);
+    std::snprintf(text, sizeof text, "[behaviour] %d frames checked: %d with an actor, %d with the second actor, %d with a coroutine, %d held from the character on",
+                  checked, with_actor, second_actor, with_coroutine, g_held_without_actor);
     g_notes.push_back(text);
     check(checked >= kFrames, "300 frames after the entry");
     check(with_actor > 0 && second_actor > 0, "the second actor ran only after the first ended");
     check(with_coroutine > 0, "the coroutine had frames of its own");
-    check(worker_only >= kHoldFrames - 1, "with GameStateFlags bit 1 only the worker runs");
+    check(g_actor_before_hold && g_actor_after_hold && g_held_without_actor >= kHoldFrames - 1,
+          "with GameStateFlags bit 1 set by the character the running actor gets no frame");
     std::snprintf(text, sizeof text, "[behaviour] %d frames' draw lists held every part of the character and the two area actors at their positions (%d did not)",
                   g_draw_frames - g_draw_misses, g_draw_misses);
     g_notes.push_back(text);
@@ -590,7 +597,6 @@ HARNESS_SCENARIO(game_behaviour) {
         game::standins::set_recording(true);
         game::standins::answers().actor_frames = 20;
         game::standins::answers().behaviour_frame = behaviour_frame;
-        game::standins::answers().worker_step = worker_step;
         game::standins::answers().props_frame = props_frame;
     };
     s.timeout_seconds = 300;

@@ -10,8 +10,10 @@
 #include "game/behaviour/destinations.h"
 #include "game/behaviour/area_routines.h"
 #include "game/behaviour/motions.h"
+#include "game/behaviour/object_interaction.h"
 #include "game/behaviour/postures.h"
 #include "game/behaviour/requests.h"
+#include "game/behaviour/scripted_sequences.h"
 #include "game/behaviour/vitals.h"
 #include "game/behaviour/walking.h"
 #include "game/kit/call.h"
@@ -21,7 +23,6 @@
 #include "game/resources/sprite_animation.h"
 #include "game/rules/rule_engine.h"
 #include "game/rules/rule_records.h"
-#include "game/standins.h"
 #include "game/system/scheduler.h"
 #include "game/system/scheduler_clients.h"
 #include "game/system/sysmem.h"
@@ -127,7 +128,7 @@ Coroutine::Next Coroutine::character_step() {
     const Actor c = character();
     CharacterMode(rdram) = actor_flag_set(c, kWalkMode) ? kModeWalking : kModeOrdinary;
     if (actor_flag_set(c, f::kWorldObjectTarget) && prepared == 0) {
-        float target = call_f(func_80056274, rdram, ctx, {c.addr() + 0x68, c.addr() + 0x6A});
+        float target = call_f(func_80056274, rdram, ctx, {c.addr_of(BehaviourActor::interaction_dx), c.addr_of(BehaviourActor::interaction_dy)});
         if (id() == kObjectStep) target = View<WorldObject>(rdram, c[BehaviourActor::world_object])[WorldObject::x];
         c[BehaviourActor::glide_target] = target;
         call(func_8004F6E4, rdram, ctx, {d});
@@ -268,7 +269,7 @@ void Coroutine::hold_second_frame() {
     } else {
         warn("action step: world object 0x%08X has no draw slot (%u); its frame is not held", a[BehaviourActor::world_object].get(), b);
     }
-    if (load<uint16_t>(rdram, a.addr() + 0x66) != 0) clear_actor_flags(a, static_cast<uint32_t>(f::kWorldObjectTarget));
+    if (a[BehaviourActor::interaction_end] != 0) clear_actor_flags(a, static_cast<uint32_t>(f::kWorldObjectTarget));
 }
 
 void Coroutine::complete() {
@@ -344,7 +345,7 @@ void Coroutine::complete() {
     if (a.addr() == c.addr() && m != kExchangeMotion && m != kRestMotion && m != kEndMotion) {
         const GuestAddr o = a[BehaviourActor::world_object];
         const bool object_idle = o == 0 || View<WorldObject>(rdram, o)[WorldObject::kind] == 0 || View<WorldObject>(rdram, o)[WorldObject::state] == 0 ||
-                                 load<uint16_t>(rdram, a.addr() + 0x66) != 0;
+                                 a[BehaviourActor::interaction_end] != 0;
         if (object_idle) {
             const int32_t v = call(func_80051700, rdram, ctx, {d});
             if (v != motion_of(a)) call(func_8004EF90, rdram, ctx, {v, variant(), 0, d});
@@ -361,9 +362,9 @@ void Coroutine::end(bool tidy) {
         clear_actor_flags(a, static_cast<uint32_t>(f::kStruck));
         if (actor_flag_set(a, f::kWorldObjectTarget)) {
             const GuestAddr o = a[BehaviourActor::world_object];
-            const uint16_t sprite = load<uint16_t>(rdram, a.addr() + 0x60);
+            const uint16_t sprite = a[BehaviourActor::interaction_sprite];
             if (o != 0 && sprite != kSpriteKeep1 && sprite != kSpriteKeep2) {
-                call(func_80029538, rdram, ctx, {o, uint32_t{sprite}, uint32_t{static_cast<uint16_t>(load<uint16_t>(rdram, a.addr() + 0x64) | kPoseBits)}});
+                call(func_80029538, rdram, ctx, {o, uint32_t{sprite}, uint32_t{static_cast<uint16_t>(a[BehaviourActor::interaction_pose] | kPoseBits)}});
             }
             clear_actor_flags(a, static_cast<uint32_t>(f::kWorldObjectTarget));
         }

@@ -35,6 +35,12 @@ struct BehaviourActor {
     static constexpr Field<uint32_t> sprites{0x50};
     static constexpr Field<uint32_t> geometry{0x58};
     static constexpr Field<uint32_t> world_object{0x5C};
+    // The change an interaction makes to that world object: the sprite it will show, the
+    // interaction kind (the low part of its new pose), the pose bit (0x8000 or 0), the end code
+    // (0xFFFF none, 0 the interaction goes on after the change), and where the object goes
+    // from the character after the change.
+    static constexpr Field<uint16_t> interaction_sprite{0x60}, interaction_kind{0x62}, interaction_pose{0x64}, interaction_end{0x66};
+    static constexpr Field<int16_t> interaction_dx{0x68}, interaction_dy{0x6A};
     static constexpr Field<uint32_t> node_copy{0x74};    // 18-byte RuleNode working copy
     static constexpr Field<uint32_t> result_copy{0x78};  // 24-byte RuleResult working copy
     static constexpr Field<int16_t> sprite_set{0x7C};
@@ -48,6 +54,7 @@ struct BehaviourActor {
     static constexpr Field<uint32_t> behaviour_code{0xB8};
     // The same words as the motions, the glide and the area actors use them.
     static constexpr Field<float> glide_velocity{0x24};
+    static constexpr Field<float> fall_speed{0x28}, fall_acceleration{0x30};  // the character's fall
     static constexpr Field<float> glide_target{0x6C};
     static constexpr Field<uint32_t> glide_delay{0x88};
     static constexpr Field<uint32_t> blink_counter{0x8C};
@@ -74,6 +81,7 @@ inline constexpr uint64_t kHoldFrames = 0x400;  // a multi-part animation kept o
 inline constexpr uint64_t kGlide = 0x800;
 inline constexpr uint64_t kClockHeld = 0x1000;
 inline constexpr uint64_t kWorldObjectTarget = 0x8000, kAtPlace = 0x10000;
+inline constexpr uint64_t kInteractionPrepared = 0x80000;  // the change waits for its marked frame
 inline constexpr uint64_t kBump = 0x40000;  // the character: bump reaction pending; an area actor: falling or lying
 inline constexpr uint64_t kParkedAtExit = 0x200000;
 inline constexpr uint64_t kWallsOff = 0x400000;  // the character's wall tests skipped; an area actor: swinging

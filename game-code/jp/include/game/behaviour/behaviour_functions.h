@@ -18,9 +18,11 @@
 #include "game/behaviour/idle_activity.h"
 #include "game/behaviour/key_choice.h"
 #include "game/behaviour/motions.h"
+#include "game/behaviour/object_interaction.h"
 #include "game/behaviour/postures.h"
 #include "game/behaviour/race.h"
 #include "game/behaviour/requests.h"
+#include "game/behaviour/scripted_sequences.h"
 #include "game/behaviour/vitals.h"
 #include "game/behaviour/walking.h"
 #include "game/behaviour/behaviour_threads.h"
@@ -158,7 +160,17 @@
     X(0x8005C304, func_8005C304) \
     X(0x8005CDBC, func_8005CDBC) \
     X(0x8004BB74, func_8004BB74) \
-    X(0x80058E78, func_80058E78)
+    X(0x80058E78, func_80058E78) \
+    X(0x80056274, func_80056274) \
+    X(0x800561E4, func_800561E4) \
+    X(0x80056590, func_80056590) \
+    X(0x80056848, func_80056848) \
+    X(0x80056B74, func_80056B74) \
+    X(0x8004F8CC, func_8004F8CC) \
+    X(0x8004FAB0, func_8004FAB0) \
+    X(0x8004FE20, func_8004FE20) \
+    X(0x8005007C, func_8005007C) \
+    X(0x8005031C, func_8005031C)
 // clang-format on
 
 #endif

@@ -19,15 +19,6 @@ extern "C" {
 // Character behaviour.
 void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
 void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
-void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
-void func_80056274(uint8_t* rdram, recomp_context* ctx);  // the interaction object's attributes and use x
-void func_80056590(uint8_t* rdram, recomp_context* ctx);  // the interaction fields of a step
-void func_80056B74(uint8_t* rdram, recomp_context* ctx);  // end the interaction after some steps
-void func_8004F8CC(uint8_t* rdram, recomp_context* ctx);  // end the world-object interaction
-void func_8005031C(uint8_t* rdram, recomp_context* ctx);  // a prop step performed whole
-void func_8005007C(uint8_t* rdram, recomp_context* ctx);  // the falling sequence
-void func_8004FAB0(uint8_t* rdram, recomp_context* ctx);  // the exchange sequence
-void func_8004FE20(uint8_t* rdram, recomp_context* ctx);  // the rest sequence
 void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
 void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
 }
@@ -63,14 +54,9 @@ inline int count_calls(const char* name) {
 struct Answers {
     // Frames an actor body lives before it ends (0: for ever).
     int actor_frames = 0;
-    // The x at which the character uses the object it interacts with.
-    float object_use_x = 0.0f;
     // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
     // "actor") and its descriptor.
     std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
-    // Run by the interaction-sprite stand-in, which the worker calls in its step of the
-    // character's animation: a hook inside the worker's frame.
-    std::function<void(uint8_t*, recomp_context*)> worker_step;
     // Run by the main loop right after the props' frame (after the per-frame behaviour logic and
     // the world objects' frame), before the frame's draw lists are rendered.
     std::function<void(uint8_t*, recomp_context*)> props_frame;
@@ -101,15 +87,6 @@ inline void reset() {
     /* "Actions and behaviour bodies: ..." */ \
     X(0x8004A0B4, func_8004A0B4) \
     X(0x8004B770, func_8004B770) \
-    X(0x80056848, func_80056848) \
-    X(0x80056274, func_80056274) \
-    X(0x80056590, func_80056590) \
-    X(0x80056B74, func_80056B74) \
-    X(0x8004F8CC, func_8004F8CC) \
-    X(0x8005031C, func_8005031C) \
-    X(0x8005007C, func_8005007C) \
-    X(0x8004FAB0, func_8004FAB0) \
-    X(0x8004FE20, func_8004FE20) \
     X(0x80049A00, func_80049A00) \
     X(0x8004A054, func_8004A054)
 // clang-format on
