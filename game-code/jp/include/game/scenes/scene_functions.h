@@ -20,6 +20,7 @@
 #include "game/scenes/tile_field_walk.h"
 #include "game/scenes/tile_map_walk_setup.h"
 #include "game/scenes/tile_maze_setup.h"
+#include "game/scenes/tile_maze_walk.h"
 #include "game/scenes/zone_map.h"
 #include "game/world/image_blitter.h"
 
@@ -80,7 +81,8 @@
     X(0x80042D9C, func_80042D9C) \
     X(0x80042C60, func_80042C60) \
     X(0x8004629C, func_8004629C) \
-    X(0x80047808, func_80047808)
+    X(0x80047808, func_80047808) \
+    X(0x80040D08, func_80040D08)
 // clang-format on
 
 #endif
