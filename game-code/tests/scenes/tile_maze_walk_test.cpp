@@ -80,7 +80,7 @@ protected:
         park_beacon();
     }
     void park_creature() {
-        if (SceneCreature(rdram) != 0) View<MazeCreature>(rdram, SceneCreature(rdram))[MazeCreature::state] = 2;
+        if (SceneCreature(rdram) != 0) View<MazeCreature>(rdram, SceneCreature(rdram))[MazeCreature::state] = kCreatureGone;
     }
     void park_beacon() {
         if (SceneGoalRecord(rdram) != 0) View<MazeGoal>(rdram, SceneGoalRecord(rdram))[MazeGoal::beacon_x] = 0.0f;
@@ -236,7 +236,7 @@ TEST_F(TileMazeWalkTest, ACreatureOrASpecialCellAsksForTheMeetingArea) {
         SceneAvatarZ(rdram) = kStartZ;
         SceneAvatarHeading(rdram) = 0.0f;
         if (c.creature) {
-            place_creature(kStartX, kStartZ - 40.0f, 0);
+            place_creature(kStartX, kStartZ - 40.0f, kCreatureRoaming);
         } else {
             set_cell(7, 7, 6);  // the probe's cell (z 71)
         }
@@ -248,7 +248,7 @@ TEST_F(TileMazeWalkTest, ACreatureOrASpecialCellAsksForTheMeetingArea) {
             EXPECT_EQ(SceneCellValue(rdram), 6);
         }
         if (c.creature) {
-            EXPECT_EQ(View<MazeCreature>(rdram, SceneCreature(rdram))[MazeCreature::state], 1);
+            EXPECT_EQ(View<MazeCreature>(rdram, SceneCreature(rdram))[MazeCreature::state], kCreatureMet);
         }
         int n = 1;
         while (action() == kApproach && n < 100) {
@@ -323,7 +323,7 @@ TEST_F(TileMazeWalkTest, TenItemsThenTheBeaconLeadToTheNextLevel) {
         uint8_t found;
         int16_t state;
         bool goal;
-    } cases[] = {{"nine", 9, kFree, false}, {"ten", 10, kFree, true}, {"ten in state 3", 10, 3, false}};
+    } cases[] = {{"nine", 9, kFree, false}, {"ten", 10, kFree, true}, {"ten, the goal held", 10, kGoalHeld, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         set_up(1, 0);
@@ -410,7 +410,7 @@ TEST_F(TileMazeWalkTest, TheCreatureIsHeardByDistanceAndSide) {
         SCOPED_TRACE(::testing::Message() << c.dx << ", " << c.dz);
         SceneAvatarX(rdram) = 500.0f;
         SceneAvatarZ(rdram) = 500.0f;
-        place_creature(500.0f + c.dx, 500.0f + c.dz, 1);
+        place_creature(500.0f + c.dx, 500.0f + c.dz, kCreatureMet);
         frame();
         EXPECT_EQ(CreatureVolume(rdram), c.volume);
         EXPECT_EQ(CreaturePan(rdram), c.pan);
@@ -420,7 +420,7 @@ TEST_F(TileMazeWalkTest, TheCreatureIsHeardByDistanceAndSide) {
 // Without an emitter the wait grows by the frame step; past the gap a new one starts, and a
 // running one resets the wait with a new gap of 10 to 19.
 TEST_F(TileMazeWalkTest, TheCreaturesSoundRestartsAfterItsGap) {
-    place_creature(kStartX, kStartZ - 100.0f, 1);
+    place_creature(kStartX, kStartZ - 100.0f, kCreatureMet);
     SceneCreatureSoundGap(rdram) = 3.0f;
     CreatureSoundWaited(rdram) = 0.0f;
     LastCreatedProcess(rdram) = 0u;
@@ -483,7 +483,7 @@ TEST_F(TileMazeWalkTest, FramesSkipWhatAMissingRecordHolds) {
         for (int16_t level : {int16_t{2}, int16_t{3}}) {
             SCOPED_TRACE(level);
             set_up(level, 9, false);
-            place_creature(700.0f, 700.0f, 0);
+            place_creature(700.0f, 700.0f, kCreatureRoaming);
             if (SceneCatchTarget(rdram) != 0) place_beacon(470.0f, 470.0f);
             (*c.word)(rdram) = 0u;
             CharacterLastAction(rdram) = kFree;

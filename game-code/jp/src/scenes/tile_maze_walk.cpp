@@ -95,18 +95,18 @@ void lights(uint8_t* rdram, recomp_context* ctx, GuestAddr scratch) {
     struct Circle {
         uint32_t yaw, pitch;
         float up, ahead;
-        uint32_t at;
     };
-    const Circle circles[2] = {{2, 3, 0.0f, 127.0f, 0x10}, {3, 4, 127.0f, 0.0f, 0x20}};
-    for (const Circle& c : circles) {
+    const Circle circles[2] = {{2, 3, 0.0f, 127.0f}, {3, 4, 127.0f, 0.0f}};
+    const View<MazeLights> l(rdram, block);
+    for (uint32_t light = 0; light < 2; ++light) {
+        const Circle& c = circles[light];
         identity(rdram, ctx);
         rotate_y(rdram, ctx, static_cast<float>(frames_times(rdram, c.yaw)));
         rotate_x(rdram, ctx, static_cast<float>(frames_times(rdram, c.pitch)));
         translate(rdram, ctx, 0.0f, c.up, c.ahead);
         const Vec3f d = translation(rdram, ctx, scratch);
-        store_byte(rdram, block + c.at, static_cast<uint8_t>(trunc_w(d.x)));
-        store_byte(rdram, block + c.at + 1, static_cast<uint8_t>(trunc_w(d.y)));
-        store_byte(rdram, block + c.at + 2, static_cast<uint8_t>(trunc_w(d.z)));
+        const float v[3] = {d.x, d.y, d.z};
+        for (uint32_t axis = 0; axis < 3; ++axis) l[MazeLights::direction(light, axis)] = static_cast<int8_t>(trunc_w(v[axis]));
     }
     call(func_800A5624, rdram, ctx, {2u, block});
 }
@@ -140,7 +140,7 @@ void beacon(uint8_t* rdram, recomp_context* ctx) {
     if (SceneFoundCount(rdram) == kAllFound) {
         const float g = pulse(rdram, ctx, fc2, BeaconGreenGate, BeaconGreenRise, BeaconGreenFall);
         o[GfxObject::prim_colour(1)] = static_cast<int16_t>(trunc_w(255.0f * g) & 0xFF);
-        if (CharacterLastAction(rdram) != 3) {
+        if (CharacterLastAction(rdram) != kGoalHeld) {
             const float d = call_f(MathUtil_GetDistance2D, rdram, ctx, {SceneAvatarX(rdram).get(), SceneAvatarZ(rdram).get(), bx, bz});
             if (d < 10.0f) reach_goal(rdram, ctx, goal);
         }
@@ -186,7 +186,7 @@ void creature(uint8_t* rdram, recomp_context* ctx, GuestAddr scratch) {
     const GuestAddr c = SceneCreature(rdram);
     if (c == 0) return;
     const View<MazeCreature> cr(rdram, c);
-    if (cr[MazeCreature::state] == 2) return;
+    if (cr[MazeCreature::state] == kCreatureGone) return;
     const float cx = static_cast<float>(cr[MazeCreature::x].get()), cz = static_cast<float>(cr[MazeCreature::z].get());
     identity(rdram, ctx);
     translate(rdram, ctx, cx, 0.0f, cz);
@@ -195,8 +195,8 @@ void creature(uint8_t* rdram, recomp_context* ctx, GuestAddr scratch) {
 
     const float rx = cx - SceneAvatarX(rdram), rz = cz - SceneAvatarZ(rdram);
     const float dist = std::sqrt(rx * rx + rz * rz);
-    if (cr[MazeCreature::state] == 0 && dist < 50.0f) {
-        cr[MazeCreature::state] = 1;
+    if (cr[MazeCreature::state] == kCreatureRoaming && dist < 50.0f) {
+        cr[MazeCreature::state] = kCreatureMet;
         SceneTimer(rdram) = 100.0f;
         CharacterLastAction(rdram) = kApproach;
     }

@@ -33,9 +33,19 @@ inline constexpr Global<double> BeaconBlueGate{0x800EED00}, BeaconBlueRise{0x800
 inline constexpr Global<double> BeaconSwellX{0x800EED18}, BeaconSwellY{0x800EED20}, BeaconSwellZ{0x800EED28};
 inline constexpr Global<double> MazeEyeRetreat{0x800EED60};
 
+// The maze's lights block: an ambient light, then two directional ones whose directions the
+// frame turns.
+struct MazeLights {
+    static constexpr uint32_t kSize = 64;
+    static constexpr Field<int8_t> direction(uint32_t light, uint32_t axis) { return {0x10 + 0x10 * light + axis}; }
+};
+static_assert(fits<MazeLights>(MazeLights::direction(1, 2)));
+
 namespace maze {
-// The maze's states in CharacterLastAction.
-inline constexpr int16_t kFree = 0, kApproach = 1, kMet = 2, kLeaving = 5, kGoal = 10, kSpin = kSpinAction;
+// The maze's states in CharacterLastAction; in state 3 (set by no one here) the goal waits.
+inline constexpr int16_t kFree = 0, kApproach = 1, kMet = 2, kGoalHeld = 3, kLeaving = 5, kGoal = 10, kSpin = kSpinAction;
+// The creature's states.
+inline constexpr uint8_t kCreatureRoaming = 0, kCreatureMet = 1, kCreatureGone = 2;
 // Avatar images in SceneStep, and the creature's image once met.
 inline constexpr uint16_t kStanding = 0x27, kWalking = 0x90, kTurning = 0x59;
 inline constexpr uint32_t kMetImage = 0x10049;
