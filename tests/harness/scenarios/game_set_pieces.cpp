@@ -3,13 +3,15 @@
 // frame. The area loader runs the set-up once; the main loop then runs the maze's frame while
 // AreaViewMode is 1. The scenario follows every call of the frame (the table entry resolves to a
 // wrapper around it): each runs with AreaViewMode 1 and leaves the matrix stack as deep as it
-// found it. For 20 frames the scenario sets AreaViewMode to 0 and sees no call; an SDL virtual
-// controller, through the port shell's input, the controller thread and the pad latch, walks
-// the avatar one 10-unit step; after 300 calls every frame's task has reached the renderer.
+// found it (and runs at one retrace a frame). For 20 frames the scenario sets AreaViewMode to 0
+// and sees no call; an SDL virtual controller, through the port shell's input, the controller
+// thread and the pad latch, walks the avatar one 10-unit step; after 300 calls every frame's
+// task has reached the renderer. The level-1 tile map places a floor model on its tiles.
 //
 // shell_game_set_pieces draws the run on the port shell's window through the renderer: the
-// first frame drawn with the maze's floor in it is read back from guest memory, saved as a PNG,
-// and checked at floor pixels.
+// first of the scene's frames surely drawn is read back from guest memory, saved as a PNG, and
+// checked at floor pixels. The real ROM's tile models set their own modes; the harness's bare
+// one gets them from the set-up's wrapper, which puts them in front of the compiled model.
 #include <array>
 #include <atomic>
 #include <bit>
@@ -155,11 +157,10 @@ struct Calls {
 Calls g_calls;
 
 void maze_frame(uint8_t* rdram, recomp_context* ctx) {
-    if (g_on_window) {
-        // Rendered frames take many retraces here: a frame step measured from them would walk
-        // the avatar's step in a frame or two.
-        FrameStep(rdram) = 1.0f;
-    }
+    // One retrace a frame, whatever the machine's load (rendered frames take many retraces on
+    // the window): a frame step measured from them would walk the avatar's step in a frame or
+    // two, before the let-go stick reached the game.
+    FrameStep(rdram) = 1.0f;
     ++g_calls.count;
     if (AreaViewMode(rdram) != 1) ++g_calls.outside_view_mode;
     const int32_t depth = MatrixStackFree(rdram);
