@@ -10,7 +10,7 @@
 //
 // shell_game_set_pieces draws the run on the port shell's window through the renderer: the
 // first of the scene's frames surely drawn is read back from guest memory, saved as a PNG, and
-// checked at floor pixels. The real ROM's tile models set their own modes; the harness's bare
+// checked at floor pixels; the run ends after the step. The real ROM's tile models set their own modes; the harness's bare
 // one gets them from the set-up's wrapper, which puts them in front of the compiled model.
 #include <array>
 #include <atomic>
@@ -275,6 +275,12 @@ void props_frame(uint8_t* rdram, recomp_context*) {
                 HARNESS_CHECK(std::fabs(g_run.z0 - z - 10.0f) < 0.01f && std::fabs(x - kStartX) < 0.01f,
                               "one push walks the avatar 10 units ahead");
                 HARNESS_CHECK(SceneStep(rdram) == maze::kStanding, "the avatar stands after its step");
+                // Each frame on the window is rendered, seconds apiece on a loaded machine: the
+                // 300 frames are the headless run's.
+                if (g_on_window) {
+                    finish_run();
+                    break;
+                }
                 next(Phase::kRun);
             }
             require(in_phase < limit, "the walk ends");
