@@ -131,6 +131,8 @@ bool touches(uint8_t* rdram, recomp_context* ctx, float x, float z, float ox, fl
 
 }  // namespace
 
+void game::maze::forget_goal() { remembered_goal = 0; }
+
 extern "C" {
 
 void func_80047808(uint8_t* rdram, recomp_context* ctx) {

@@ -17,10 +17,7 @@ inline constexpr const auto& PatrolActionState = CharacterLastAction;
 inline constexpr const auto& PatrolCells = SceneRecord;  // cell destinations, 3 bytes each
 inline constexpr const auto& PatrolMessages = SceneTextTable;  // a text a pair of entry points
 inline constexpr const auto& PatrolDecorations = SceneCreature;
-// Non-zero: blue fog and the near overlay.
-inline constexpr const auto& CreaturePan = LabelShowFrames;
-// The value of the marked cell being entered.
-inline constexpr Global<uint16_t> SceneCellValue{0x801A7236};
+// CreaturePan non-zero: blue fog and the near overlay.
 
 // Game data: degrees to radians for the camera, the overlay's height.
 inline constexpr Global<double> PatrolCameraRadians{0x800EEC60};

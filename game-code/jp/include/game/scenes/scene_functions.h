@@ -22,6 +22,7 @@
 #include "game/scenes/tile_field_walk.h"
 #include "game/scenes/tile_map_walk_setup.h"
 #include "game/scenes/tile_maze_setup.h"
+#include "game/scenes/tile_maze_walk.h"
 #include "game/scenes/tile_world_setup.h"
 #include "game/scenes/zone_map.h"
 #include "game/world/image_blitter.h"
@@ -86,7 +87,8 @@
     X(0x80047808, func_80047808) \
     X(0x8003E700, func_8003E700) \
     X(0x80044530, func_80044530) \
-    X(0x80045318, func_80045318)
+    X(0x80045318, func_80045318) \
+    X(0x80040D08, func_80040D08)
 // clang-format on
 
 #endif

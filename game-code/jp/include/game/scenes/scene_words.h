@@ -5,6 +5,7 @@
 #define GAME_SCENES_SCENE_WORDS_H
 
 #include "game/kit/guest.h"
+#include "game/world/character.h"
 
 namespace game {
 
@@ -13,6 +14,12 @@ inline constexpr Global<uint16_t> SceneStep{0x801A70E0};
 inline constexpr Global<uint16_t> SceneFlags{0x801A728E};
 inline constexpr Global<float> SceneCameraDistance{0x801A720C};
 inline constexpr Global<float> SceneTimerB{0x801A8948};
+// The value of the marked maze cell being entered.
+inline constexpr Global<uint16_t> SceneCellValue{0x801A7236};
+// The maze creature's sound emitter, kept in the character's words: its volume and its pan
+// (the patrolled maze reads a non-zero pan as its blue fog and near overlay).
+inline constexpr const auto& CreatureVolume = CharacterButtonMask;
+inline constexpr const auto& CreaturePan = LabelShowFrames;
 inline constexpr Global<float> SceneAvatarX{0x801A8C14}, SceneAvatarY{0x801A8C20}, SceneAvatarZ{0x801A8C2C};
 inline constexpr Global<float> SceneAvatarHeading{0x801A7324};  // degrees, 0 to 360
 inline constexpr Global<float> ScenePitch{0x801A72E8}, SceneRoll{0x801A733C};

@@ -47,6 +47,9 @@ inline constexpr GuestAddr kModelList = 0x80A3BF30, kModelPack = 0x80A37648;
 inline constexpr uint8_t kExitTile = 17, kEntryTile = 18;
 inline constexpr uint16_t kArrivalSpin = 360;
 inline constexpr int16_t kSpinAction = 11;
+
+// The maze's exit lets the goal record go: a later entry no longer takes it for its own.
+void forget_goal();
 }  // namespace maze
 
 }  // namespace game
