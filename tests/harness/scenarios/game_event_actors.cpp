@@ -454,7 +454,7 @@ void check_model(uint8_t* rdram) {
     const uint32_t fb = g_held.buffer;
     harness::save_frame_png(frame_pixels(rdram, fb), "game_event_actors_model.png");
     int inside[2] = {0, 0}, wrong = 0, around = 0, around_wrong = 0;
-    bool placed = true, in_scissor = true;
+    bool placed = true, as_placed = true, in_scissor = true;
     char text[260];
     std::string where;
     for (size_t n = 0; n < 2; ++n) {
@@ -482,6 +482,16 @@ void check_model(uint8_t* rdram) {
         for (const auto& p : c) {
             x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
         }
+        // Where the fixture puts the square, apart from the game's matrices: the actor's position
+        // plus the entry's offset, the square turned and scaled as the entry says, seen from the
+        // eye at the origin through the frame's projection (its field of view at 4:3).
+        const double focal = 1.0 / std::tan(static_cast<double>(ProjectionFov(rdram).get()) * M_PI / 360.0);
+        const double pixels = 120.0 * focal / -kModelZ;  // per unit, on both axes
+        const double turn = kModelNodes[n].rot_z * M_PI / 180.0;
+        const double reach = kSquareHalf * kModelNodes[n].scale * (std::fabs(std::cos(turn)) + std::fabs(std::sin(turn))) * pixels;
+        const double want_x = 160.0 + kModelX * pixels, want_y = 120.0 - (kModelY + kModelNodes[n].y) * pixels;
+        as_placed = as_placed && std::fabs((x0 + x1) / 2 - want_x) < 1.0 && std::fabs((y0 + y1) / 2 - want_y) < 1.0 &&
+                    std::fabs((x1 - x0) / 2 - reach) < 1.0 && std::fabs((y1 - y0) / 2 - reach) < 1.0;
         // The square lies inside the view camera's scissor, and so does the band read around it.
         const harness::ScreenRect& clip = node.scissor;
         in_scissor = in_scissor && x0 - 4 >= clip.x0 && y0 - 4 >= clip.y0 && x1 + 4 < clip.x1 && y1 + 4 < clip.y1;
@@ -517,6 +527,7 @@ void check_model(uint8_t* rdram) {
                   where.c_str(), inside[0], inside[1], wrong, around_wrong, around);
     harness::note(text);
     HARNESS_CHECK(placed, "the held frame's list calls both model nodes' lists");
+    HARNESS_CHECK(as_placed, "the frame's matrices put each node where the actor, its entry and the projection say");
     HARNESS_CHECK(in_scissor, "the model's squares lie inside the view camera's scissor");
     HARNESS_CHECK(inside[0] > 200 && inside[1] > 200 && wrong == 0, "each model node shows its texture's colour inside its square");
     HARNESS_CHECK(around > 0 && around_wrong == 0, "around and between the model's nodes, the background shows");
