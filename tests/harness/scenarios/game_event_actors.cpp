@@ -109,6 +109,9 @@ GuestAddr actor_of(uint8_t* rdram, uint16_t id) {
 }
 View<EventActorBody> body_of(uint8_t* rdram, GuestAddr a) { return {rdram, View<EventActor>(rdram, a)[EventActor::body]}; }
 View<GfxObject> first_part_of(uint8_t* rdram, GuestAddr a) { return {rdram, body_of(rdram, a)[EventActorBody::parts]}; }
+// An actor whose set-up has finished: a model's later nodes compile after its first is linked,
+// and the compiles wait for their DMA, when other threads run.
+bool set_up(uint8_t* rdram, GuestAddr a) { return a != 0 && (View<EventActor>(rdram, a)[EventActor::state] & actor_state::kSetUp) != 0; }
 
 // A frame named for reading back: its buffer and the figure's state it was drawn with.
 enum class Sample { kNone, kDrain, kWalk, kFade, kText, kModel };
@@ -245,7 +248,7 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     const bool text = master != 0 && (body_of(rdram, master)[EventActorBody::flags] & body_flag::kText) != 0;
     if (text) ++g_text_frames;
     const GuestAddr model = actor_of(rdram, kModel);
-    if (model != 0 && body_of(rdram, model)[EventActorBody::sprites] != 0u) ++g_model_frames;
+    if (set_up(rdram, model) && body_of(rdram, model)[EventActorBody::sprites] != 0u) ++g_model_frames;
     Sample want = Sample::kNone;
     // Both buffers hold the background (far from the figure's path) once the painted lines have
     // reached the frames.
@@ -630,7 +633,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kView: {
                 const GuestAddr model = actor_of(rdram, kModel), view = actor_of(rdram, kViewActorId);
                 const View<ViewRecord> look(rdram, EventLookAt);
-                if (model != 0 && view != 0 && std::fabs(look[ViewRecord::eye(2)] - kViewZ) < 0.1f) {
+                if (set_up(rdram, model) && view != 0 && std::fabs(look[ViewRecord::eye(2)] - kViewZ) < 0.1f) {
                     HARNESS_CHECK(std::fabs(look[ViewRecord::up(1)] - 1.0f) < 1e-3f, "the view's up axis is y");
                     // Each node from its entry, its list compiled from its model's stream: G_TEXTURE,
                     // the texture's seven, G_VTX, two triangles, G_ENDDL.
