@@ -3,8 +3,8 @@
 // figure (actor 5) from a generated sprite, starts its motion, walks it right with 0xC015 and
 // holds itself on 0xC00A until the figure reaches x 0, stops it there, fades it out and waits
 // for the fade, shows the master actor's text sprite with a line that carries the completion
-// percentage, sets up the view's pivot, the viewpoint at z -500 and a model of one node, waits
-// 30 ticks and ends.
+// percentage, sets up the view's pivot, the viewpoint at z -500 and model 0x4005 of two nodes
+// (two squares of the ROM's model area, each of one texture's colour), waits 30 ticks and ends.
 // A checker thread follows each step in guest memory, frame by frame.
 //
 // shell_game_event_actors draws the same run on the port shell's window through the renderer,
@@ -14,10 +14,13 @@
 // 16 x 16 image shows its palette colour inside the box its position gives and the background
 // around it and where it started; one part-way through the fade, where the image's colour is
 // blended over the background at the part's alpha; one with the text sprite shown, where the
-// faded figure leaves the background in its box and around it.
+// faded figure leaves the background in its box and around it; and one with the model, where
+// each node's square, carried through the matrices and viewport that frame's display list
+// loads, shows its texture's colour inside and the background around it and between the two.
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,7 @@
 #include "game/events/event_actors.h"
 #include "game/events/event_data.h"
 #include "game/events/script.h"
+#include "game/graphics/display_list.h"
 #include "game/graphics/screen_state.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
@@ -43,6 +47,7 @@
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/testing/game_image.h"
+#include "game/testing/model_data.h"
 
 namespace {
 
@@ -53,9 +58,21 @@ using Bytes = std::vector<uint8_t>;
 constexpr int32_t kNewGameType = 40;
 constexpr uint32_t kNewGameInit = 0x800FFF00, kNewGameUpdate = 0x800FFF10, kChecker = 0x800FFF20;
 constexpr int32_t kCheckerPriority = 20;
-constexpr uint16_t kFigure = 5, kModel = 0x4002;
+constexpr uint16_t kFigure = 5, kModel = 0x4005;
 constexpr int16_t kStartX = -100, kViewZ = -500;
 constexpr uint32_t kModelEntries = 0x800DA000u;  // the model's entry list, in the game data
+// The model: the actor in front of the eye, left of the text sprite, inside the view camera's
+// scissor; its nodes two squares of the same vertex block one above the other, the first 1.5
+// times larger, the second turned 45 degrees about z.
+constexpr int16_t kModelX = -92, kModelY = 8, kModelZ = -100;
+constexpr int16_t kSquareHalf = 10;
+constexpr uint8_t kSquareTexels = 8;
+struct ModelNodeFixture {
+    uint16_t model;
+    float y, rot_z, scale;
+    uint16_t colour;  // its texture's texels (RGBA 5551)
+};
+constexpr ModelNodeFixture kModelNodes[2] = {{20, 33.0f, 0.0f, 1.5f, 0x07C1}, {21, -33.0f, 45.0f, 1.0f, 0x003F}};
 constexpr char kLine[] = "DONE %d%%";
 
 std::atomic<uint32_t> g_checker_slot{0};
@@ -92,9 +109,18 @@ GuestAddr actor_of(uint8_t* rdram, uint16_t id) {
 }
 View<EventActorBody> body_of(uint8_t* rdram, GuestAddr a) { return {rdram, View<EventActor>(rdram, a)[EventActor::body]}; }
 View<GfxObject> first_part_of(uint8_t* rdram, GuestAddr a) { return {rdram, body_of(rdram, a)[EventActorBody::parts]}; }
+// An actor whose set-up has finished: a model's later nodes compile after its first is linked,
+// and the compiles wait for their DMA, when other threads run.
+bool set_up(uint8_t* rdram, GuestAddr a) { return a != 0 && (View<EventActor>(rdram, a)[EventActor::state] & actor_state::kSetUp) != 0; }
 
 // A frame named for reading back: its buffer and the figure's state it was drawn with.
-enum class Sample { kNone, kDrain, kWalk, kFade, kText };
+enum class Sample { kNone, kDrain, kWalk, kFade, kText, kModel };
+// A model node as the held frame draws it: its square's corners on the screen.
+struct ProjectedNode {
+    std::array<std::array<double, 2>, 4> corner{};
+    harness::ScreenRect scissor{};  // the view camera's, that it is drawn in
+    bool found = false;
+};
 struct Held {
     std::atomic<Sample> kind{Sample::kNone};
     uint32_t buffer = 0, frame = 0;
@@ -104,11 +130,12 @@ struct Held {
     // The text sprite as the text frame was drawn with it: its texture's texels and position.
     std::vector<uint8_t> text_texels;
     float text_x = 0, text_y = 0;
+    std::array<ProjectedNode, 2> nodes{};
 };
 Held g_held;
-bool g_walk_named = false, g_fade_named = false, g_text_named = false;
+bool g_walk_named = false, g_fade_named = false, g_text_named = false, g_model_named = false;
 std::atomic<int> g_frames_checked{0};
-uint32_t g_text_frames = 0;
+uint32_t g_text_frames = 0, g_model_frames = 0;
 
 void hold_frame(uint8_t* rdram, Sample kind) {
     g_held.buffer = ShownFrameBuffer(rdram);
@@ -132,6 +159,76 @@ uint16_t pixel(uint8_t* rdram, uint32_t fb, int32_t x, int32_t y) {
 // The low bit of a pixel is its coverage, not its colour.
 bool same(uint16_t a, uint16_t b) { return (a | 1u) == (b | 1u); }
 
+// The fixed-point matrices a display list loads: sixteen integer halves, then sixteen fraction
+// halves, rows of a row-vector transform.
+using Matrix = std::array<std::array<double, 4>, 4>;
+constexpr Matrix kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+Matrix fixed_matrix(uint8_t* rdram, GuestAddr at) {
+    Matrix m{};
+    for (uint32_t i = 0; i < 16; ++i) m[i / 4][i % 4] = load<int16_t>(rdram, at + 2 * i) + load<uint16_t>(rdram, at + 32 + 2 * i) / 65536.0;
+    return m;
+}
+Matrix times(const Matrix& a, const Matrix& b) {
+    Matrix r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r[i][j] += a[i][k] * b[k][j];
+    return r;
+}
+
+// Follows a frame's list for its matrices and viewport as the microcode keeps them (the lists it
+// calls here load neither), up to its end; at each node list's call, carries the node's square
+// through the modelview, the projection and the viewport onto the screen.
+std::array<ProjectedNode, 2> project_nodes(uint8_t* rdram, GuestAddr list, const std::array<GuestAddr, 2>& node_lists) {
+    std::array<ProjectedNode, 2> out{};
+    Matrix projection = kIdentity, modelview = kIdentity;
+    std::vector<Matrix> pushed;
+    double scale[2] = {160, 120}, centre[2] = {160, 120};
+    harness::ScreenRect scissor{0, 0, 320, 240};
+    const std::vector<game::testing::ModelData::Vertex> square = game::testing::ModelData::square(kSquareHalf, kSquareTexels);
+    for (GuestAddr a = list; a < list + kDisplayListBufferSize; a += 8) {
+        const uint32_t w0 = load<uint32_t>(rdram, a), w1 = load<uint32_t>(rdram, a + 4);
+        const uint32_t op = w0 >> 24, param = (w0 >> 16) & 0xFFu;
+        if (op == 0xB8) break;
+        if (op == 0x01) {
+            const Matrix m = fixed_matrix(rdram, w1 | 0x80000000u);
+            const bool to_projection = (param & 1u) != 0;
+            if (!to_projection && (param & 4u) != 0) pushed.push_back(modelview);
+            Matrix& target = to_projection ? projection : modelview;
+            target = (param & 2u) != 0 ? m : times(m, target);
+        } else if (op == 0xBD && !pushed.empty()) {
+            modelview = pushed.back();
+            pushed.pop_back();
+        } else if (op == 0x03 && param == 0x80) {
+            // Viewport scale and centre, in quarter pixels.
+            for (uint32_t k = 0; k < 2; ++k) {
+                scale[k] = load<int16_t>(rdram, (w1 | 0x80000000u) + 2 * k) / 4.0;
+                centre[k] = load<int16_t>(rdram, (w1 | 0x80000000u) + 8 + 2 * k) / 4.0;
+            }
+        } else if (op == 0xED) {
+            // Scissor edges, in quarter pixels.
+            scissor = {static_cast<int32_t>((w0 >> 12) & 0xFFFu) / 4, static_cast<int32_t>(w0 & 0xFFFu) / 4,
+                       static_cast<int32_t>((w1 >> 12) & 0xFFFu) / 4, static_cast<int32_t>(w1 & 0xFFFu) / 4};
+        } else if (op == 0x06) {
+            for (size_t n = 0; n < node_lists.size(); ++n) {
+                if (node_lists[n] == 0 || (w1 & kPhysicalMask) != (node_lists[n] & kPhysicalMask)) continue;
+                const Matrix clip = times(modelview, projection);
+                for (size_t v = 0; v < 4; ++v) {
+                    const std::array<double, 4> p = {static_cast<double>(square[v].x), static_cast<double>(square[v].y),
+                                                     static_cast<double>(square[v].z), 1.0};
+                    std::array<double, 4> q{};
+                    for (int c = 0; c < 4; ++c)
+                        for (int k = 0; k < 4; ++k) q[c] += p[k] * clip[k][c];
+                    out[n].corner[v] = {centre[0] + scale[0] * q[0] / q[3], centre[1] - scale[1] * q[1] / q[3]};
+                }
+                out[n].scissor = scissor;
+                out[n].found = true;
+            }
+        }
+    }
+    return out;
+}
+
 // The area's process, once a frame: on the window it holds the effects' clock, paints the
 // background and names the frames to read back.
 void new_game_update(uint8_t* rdram, recomp_context* ctx) {
@@ -150,6 +247,8 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr master = actor_of(rdram, kMasterActorId);
     const bool text = master != 0 && (body_of(rdram, master)[EventActorBody::flags] & body_flag::kText) != 0;
     if (text) ++g_text_frames;
+    const GuestAddr model = actor_of(rdram, kModel);
+    if (set_up(rdram, model) && body_of(rdram, model)[EventActorBody::sprites] != 0u) ++g_model_frames;
     Sample want = Sample::kNone;
     // Both buffers hold the background (far from the figure's path) once the painted lines have
     // reached the frames.
@@ -158,6 +257,8 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     if (!g_fade_named && (b[EventActorBody::flags] & body_flag::kFading) != 0 && alpha >= 100 && alpha <= 200) want = Sample::kFade;
     // A few frames in: the text sprite's two textures have both been drawn.
     if (!g_text_named && g_fade_named && text && g_text_frames >= 4 && alpha == 0) want = Sample::kText;
+    // The same for the viewpoint and the model's two nodes.
+    if (!g_model_named && g_text_named && g_model_frames >= 4) want = Sample::kModel;
     if (want == Sample::kNone || !harness::last_frame_drawn(rdram, drawn, false, [rdram] { hold_frame(rdram, Sample::kDrain); })) {
         return set_v0(ctx, 0);
     }
@@ -166,6 +267,16 @@ void new_game_update(uint8_t* rdram, recomp_context* ctx) {
     g_held.alpha = alpha;
     if (want == Sample::kWalk) g_walk_named = true;
     if (want == Sample::kFade) g_fade_named = true;
+    if (want == Sample::kModel) {
+        g_model_named = true;
+        // The frame to read was built in the other list buffer, which nothing writes while its
+        // picture is held.
+        const GuestAddr list = MainDisplayListBuffer(rdram) == kDisplayListBufferA ? kDisplayListBufferB : kDisplayListBufferA;
+        const GuestAddr first = body_of(rdram, model)[EventActorBody::sprites];
+        const GuestAddr second = View<ModelNode>(rdram, first)[ModelNode::next];
+        g_held.nodes = project_nodes(rdram, list, {View<ModelNode>(rdram, first)[ModelNode::list].get(),
+                                                   second != 0 ? View<ModelNode>(rdram, second)[ModelNode::list].get() : 0u});
+    }
     if (want == Sample::kText) {
         g_text_named = true;
         // The script goes on while the frame waits to be read: the sprite is kept as drawn.
@@ -339,6 +450,92 @@ void check_text(uint8_t* rdram) {
     check_text_sprite(rdram, fb);
 }
 
+// The model: inside each node's square, away from its filtered edges, its texture's colour (lit
+// by the view's white ambient light alone); in a band around each square and between the two,
+// the background.
+void check_model(uint8_t* rdram) {
+    const uint32_t fb = g_held.buffer;
+    harness::save_frame_png(frame_pixels(rdram, fb), "game_event_actors_model.png");
+    int inside[2] = {0, 0}, wrong = 0, around = 0, around_wrong = 0;
+    bool placed = true, as_placed = true, in_scissor = true;
+    char text[260];
+    std::string where;
+    for (size_t n = 0; n < 2; ++n) {
+        const ProjectedNode& node = g_held.nodes[n];
+        if (!node.found) {
+            placed = false;
+            continue;
+        }
+        const auto& c = node.corner;
+        double area = 0;
+        for (int i = 0; i < 4; ++i) area += c[i][0] * c[(i + 1) % 4][1] - c[(i + 1) % 4][0] * c[i][1];
+        // Signed distance from the square's edges, positive inside, whichever way the corners turn.
+        auto inside_by = [&](double x, double y) {
+            double d = 1e9;
+            for (int i = 0; i < 4; ++i) {
+                const auto& a = c[i];
+                const auto& b = c[(i + 1) % 4];
+                const double ex = b[0] - a[0], ey = b[1] - a[1];
+                const double cross = (ex * (y - a[1]) - ey * (x - a[0])) / std::hypot(ex, ey);
+                d = std::min(d, area > 0 ? cross : -cross);
+            }
+            return d;
+        };
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const auto& p : c) {
+            x0 = std::min(x0, p[0]), y0 = std::min(y0, p[1]), x1 = std::max(x1, p[0]), y1 = std::max(y1, p[1]);
+        }
+        // Where the fixture puts the square, apart from the game's matrices: the actor's position
+        // plus the entry's offset, the square turned and scaled as the entry says, seen from the
+        // eye at the origin through the frame's projection (its field of view at 4:3).
+        const double focal = 1.0 / std::tan(static_cast<double>(ProjectionFov(rdram).get()) * M_PI / 360.0);
+        const double pixels = 120.0 * focal / -kModelZ;  // per unit, on both axes
+        const double turn = kModelNodes[n].rot_z * M_PI / 180.0;
+        const double reach = kSquareHalf * kModelNodes[n].scale * (std::fabs(std::cos(turn)) + std::fabs(std::sin(turn))) * pixels;
+        const double want_x = 160.0 + kModelX * pixels, want_y = 120.0 - (kModelY + kModelNodes[n].y) * pixels;
+        as_placed = as_placed && std::fabs((x0 + x1) / 2 - want_x) < 1.0 && std::fabs((y0 + y1) / 2 - want_y) < 1.0 &&
+                    std::fabs((x1 - x0) / 2 - reach) < 1.0 && std::fabs((y1 - y0) / 2 - reach) < 1.0;
+        // The square lies inside the view camera's scissor, and so does the band read around it.
+        const harness::ScreenRect& clip = node.scissor;
+        in_scissor = in_scissor && x0 - 4 >= clip.x0 && y0 - 4 >= clip.y0 && x1 + 4 < clip.x1 && y1 + 4 < clip.y1;
+        for (int32_t y = std::max(clip.y0, static_cast<int32_t>(y0) - 8); y <= std::min(clip.y1 - 1, static_cast<int32_t>(y1) + 8); ++y) {
+            for (int32_t x = std::max(clip.x0, static_cast<int32_t>(x0) - 8); x <= std::min(clip.x1 - 1, static_cast<int32_t>(x1) + 8); ++x) {
+                const double d = inside_by(x + 0.5, y + 0.5);
+                const uint16_t got = pixel(rdram, fb, x, y);
+                if (d > 2.5) {
+                    ++inside[n];
+                    wrong += !looks(got, rgb(kModelNodes[n].colour), 14.0);
+                } else if (d < -3.0 && d > -8.0) {
+                    ++around;
+                    around_wrong += !same(got, kBackground);
+                }
+            }
+        }
+        std::snprintf(text, sizeof text, "%s node %zu (%.1f, %.1f)-(%.1f, %.1f) in (%d, %d)-(%d, %d) shows 0x%04X", n ? "," : "", n, x0, y0,
+                      x1, y1, clip.x0, clip.y0, clip.x1, clip.y1,
+                      pixel(rdram, fb, static_cast<int32_t>((x0 + x1) / 2), static_cast<int32_t>((y0 + y1) / 2)));
+        where += text;
+    }
+    if (placed) {
+        const auto mid = [](const ProjectedNode& p, int axis) { return (p.corner[0][axis] + p.corner[2][axis]) / 2.0; };
+        const int32_t mx = static_cast<int32_t>((mid(g_held.nodes[0], 0) + mid(g_held.nodes[1], 0)) / 2.0);
+        const int32_t my = static_cast<int32_t>((mid(g_held.nodes[0], 1) + mid(g_held.nodes[1], 1)) / 2.0);
+        for (int32_t y = my - 2; y <= my + 2; ++y)
+            for (int32_t x = mx - 2; x <= mx + 2; ++x) {
+                ++around;
+                around_wrong += !same(pixel(rdram, fb, x, y), kBackground);
+            }
+    }
+    std::snprintf(text, sizeof text, "[actors] model frame read back:%s; %d and %d pixels inside, %d wrong, %d of %d around off the background",
+                  where.c_str(), inside[0], inside[1], wrong, around_wrong, around);
+    harness::note(text);
+    HARNESS_CHECK(placed, "the held frame's list calls both model nodes' lists");
+    HARNESS_CHECK(as_placed, "the frame's matrices put each node where the actor, its entry and the projection say");
+    HARNESS_CHECK(in_scissor, "the model's squares lie inside the view camera's scissor");
+    HARNESS_CHECK(inside[0] > 200 && inside[1] > 200 && wrong == 0, "each model node shows its texture's colour inside its square");
+    HARNESS_CHECK(around > 0 && around_wrong == 0, "around and between the model's nodes, the background shows");
+}
+
 // A named frame is read once every task has finished; then the loop goes on.
 void read_held_frame(uint8_t* rdram) {
     const Sample kind = g_held.kind.load();
@@ -350,6 +547,7 @@ void read_held_frame(uint8_t* rdram) {
     if (kind == Sample::kWalk) check_walk(rdram);
     if (kind == Sample::kFade) check_fade(rdram);
     if (kind == Sample::kText) check_text(rdram);
+    if (kind == Sample::kModel) check_model(rdram);
     if (kind != Sample::kDrain) g_frames_checked.fetch_add(1);
     harness::release_loop_frames(rdram);
     g_held.kind.store(Sample::kNone);
@@ -435,13 +633,21 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kView: {
                 const GuestAddr model = actor_of(rdram, kModel), view = actor_of(rdram, kViewActorId);
                 const View<ViewRecord> look(rdram, EventLookAt);
-                if (model != 0 && view != 0 && std::fabs(look[ViewRecord::eye(2)] - kViewZ) < 0.1f) {
+                if (set_up(rdram, model) && view != 0 && std::fabs(look[ViewRecord::eye(2)] - kViewZ) < 0.1f) {
                     HARNESS_CHECK(std::fabs(look[ViewRecord::up(1)] - 1.0f) < 1e-3f, "the view's up axis is y");
-                    const GuestAddr node = body_of(rdram, model)[EventActorBody::sprites];
-                    HARNESS_CHECK(node != 0 && View<ModelNode>(rdram, node)[ModelNode::entry] == kModelEntries &&
-                                      View<ModelNode>(rdram, node)[ModelNode::next] == 0u,
-                                  "the model has its one node");
-                    harness::note("[actors] the viewpoint looks from z -500 at the pivot, and the model has its node");
+                    // Each node from its entry, its list compiled from its model's stream: G_TEXTURE,
+                    // the texture's seven, G_VTX, two triangles, G_ENDDL.
+                    GuestAddr node = body_of(rdram, model)[EventActorBody::sprites];
+                    int nodes = 0, compiled = 0;
+                    for (; node != 0 && nodes < 3; node = View<ModelNode>(rdram, node)[ModelNode::next], ++nodes) {
+                        const View<ModelNode> m(rdram, node);
+                        const GuestAddr list = m[ModelNode::list];
+                        compiled += nodes < 2 && m[ModelNode::entry] == kModelEntries + ModelEntry::kSize * static_cast<uint32_t>(nodes) &&
+                                    m[ModelNode::model] == kModelNodes[nodes].model && list != 0 && heap_block_room(rdram, list) == 12 * 8 &&
+                                    load<uint32_t>(rdram, list + 8) == 0xFD100000u && load<uint32_t>(rdram, list + 64) == 0x04300040u;
+                    }
+                    HARNESS_CHECK(nodes == 2 && compiled == 2, "the model has its two nodes, each compiled from its model's stream");
+                    harness::note("[actors] the viewpoint looks from z -500 at the pivot, and the model has its two nodes");
                     next(kEnd);
                 }
                 require(retraces < phase_start + 600 * patience(), "the viewpoint and the model are set up");
@@ -460,7 +666,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kDone:
                 if (g_on_window) {
                     if (g_held.kind.load() != Sample::kNone) break;
-                    HARNESS_CHECK(g_frames_checked.load() == 3, "the walk, fade and text frames were read back");
+                    HARNESS_CHECK(g_frames_checked.load() == 4, "the walk, fade, text and model frames were read back");
                 }
                 harness::note("[actors] checks done");
                 harness::finish();
@@ -547,7 +753,7 @@ void put_events(harness::RomBuilder& rom) {
         0xC020, 40, 30, 0,                                         // the master's text sprite, text 0
         0xC002, kPivotActorId, 0, 0, 0, 0xFFFF,                    // the view's pivot
         0xC002, kViewActorId, 0, 0, static_cast<uint16_t>(kViewZ), 0xFFFF,
-        0xC002, kModel, 0, 0, 0, 0xFFFF,                           // a model of one node
+        0xC002, kModel, static_cast<uint16_t>(kModelX), static_cast<uint16_t>(kModelY), static_cast<uint16_t>(kModelZ), 0xFFFF,  // a model of two nodes
         0xC00A, 0xE000, 30, 0,                                     // 30 ticks
         0xC021,                                                    // the text sprite goes
         0xC012, kFigure, 0,                                        // the figure is released
@@ -590,12 +796,51 @@ void put_events(harness::RomBuilder& rom) {
     rom.put(image_offset(ActorPartCounts + kFigure), {1});
     rom.put_u32(image_offset(ModelEntryLists + 4u * (kModel - 0x4000u)), kModelEntries);
     Bytes entries;
-    put32(entries, 1);
-    put32(entries, 0xFFFFFFFFu);
-    for (int i = 0; i < 6; ++i) put32(entries, 0);
-    put32(entries, 0x3F800000u);  // scale 1.0
+    for (const ModelNodeFixture& n : kModelNodes) {
+        put32(entries, n.model);
+        put32(entries, 0xFFFFFFFFu);  // following no actor
+        for (float v : {0.0f, n.y, 0.0f, 0.0f, 0.0f, n.rot_z, n.scale}) put32(entries, std::bit_cast<uint32_t>(v));
+    }
     put32(entries, 0xFFFFFFFFu);
     rom.put(image_offset(kModelEntries), entries);
+}
+
+// The models the nodes draw, in the model area: a square of one texture's colour each, from one
+// vertex block.
+void put_models(harness::RomBuilder& rom) {
+    game::testing::ModelData m;
+    m.vertices(0, game::testing::ModelData::square(kSquareHalf, kSquareTexels));
+    for (uint16_t n = 0; n < 2; ++n) {
+        m.texture(static_cast<int16_t>(n), std::vector<uint16_t>(kSquareTexels * kSquareTexels, kModelNodes[n].colour));
+        m.model(kModelNodes[n].model, game::testing::ModelData::square_model(n, kSquareTexels, 0));
+    }
+    for (const auto& b : m.ram()) rom.put(image_offset(b.addr), b.bytes);
+    for (const auto& b : m.rom()) rom.put(b.addr, b.bytes);
+}
+
+// The game data the viewpoint draws with: its set-up list (the texture modes a model of one
+// RGBA texture needs: no palette, point sampling, perspective), a white ambient light and two
+// dark directional ones, so a model shows its texture's own colour, and a default fog near
+// distance at the view's far one (996), so the view draws without fog.
+void put_view_data(harness::RomBuilder& rom) {
+    const uint32_t setup[][2] = {
+        {0xE7000000u, 0u},          // pipe sync
+        {0xBA000E02u, 0u},          // no texture palette
+        {0xBA000C02u, 0u},          // point sampling
+        {0xBA000903u, 0x00000C00u}, // texels filtered, not converted
+        {0xBA001301u, 0x00080000u}, // perspective-correct textures
+        {0xBA001001u, 0u},          // one tile, no level of detail
+        {0xBA001102u, 0u},
+        {0xB9000002u, 0u},          // no alpha compare
+        {0xB8000000u, 0u},
+    };
+    for (uint32_t i = 0; i < std::size(setup); ++i) {
+        rom.put_u32(image_offset(ViewSetupList + 8 * i), setup[i][0]);
+        rom.put_u32(image_offset(ViewSetupList + 8 * i + 4), setup[i][1]);
+    }
+    rom.put(image_offset(ViewAmbient), {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0});
+    for (GuestAddr light : {ViewLight0, ViewLight1}) rom.put(image_offset(light), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0, 0, 0, 0, 0});
+    rom.put_u32(image_offset(DefaultFogNear.addr), std::bit_cast<uint32_t>(996.0f));
 }
 
 std::vector<uint8_t> build_rom() {
@@ -620,6 +865,8 @@ std::vector<uint8_t> build_rom() {
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
     put_sprite(rom);
     put_events(rom);
+    put_models(rom);
+    put_view_data(rom);
     // The two static lists every frame calls (the real ROM's set-up lists): here they only end.
     for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
     // The actors' texts reach into the kanji: the whole font.
