@@ -223,8 +223,8 @@ TEST_F(LogicTest, MusicChangeOfArea12_9) {
         if (BgmSequenceState(rdram) != state) {
             state = BgmSequenceState(rdram);
             changes.push_back({call, state});
-            if (state == 2) EXPECT_EQ(CurrentBgmId(rdram), 34);
-            if (state == 0) EXPECT_EQ(CurrentBgmId(rdram), 22);
+            if (state == 2) { EXPECT_EQ(CurrentBgmId(rdram), 34); }
+            if (state == 0) { EXPECT_EQ(CurrentBgmId(rdram), 22); }
         }
     }
     EXPECT_EQ(changes, (std::vector<std::pair<int, uint32_t>>{{0, 1}, {61, 2}, {302, 3}, {313, 0}}));

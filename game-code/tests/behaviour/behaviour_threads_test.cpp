@@ -209,7 +209,7 @@ TEST_F(BehaviourThreadsTest, PassOnFollowsTheChain) {
         for (int w = 0; w < 5; ++w) {
             const std::vector<uint32_t> got = drain(queue_of(slot[w]));
             EXPECT_EQ(got.size(), w == r.to ? 1u : 0u) << "queue of " << w;
-            if (!got.empty()) EXPECT_EQ(got[0], kRetraceRecord);
+            if (!got.empty()) { EXPECT_EQ(got[0], kRetraceRecord); }
         }
     }
 }

@@ -292,7 +292,7 @@ TEST_F(FightTest, TheCharactersBodyEndsInAWinOrALoss) {
         CharacterPlacementMode(rdram) = uint8_t{0};
         CharacterStartMotion(rdram) = int16_t{0};
         run(func_8005F0DC, {kFightWonFlag});  // the body clears it first
-        param(kParamVitalityA) = int16_t{r.loses ? 50 : 300};
+        param(kParamVitalityA) = static_cast<int16_t>(r.loses ? 50 : 300);
         present();
         c()[Fighter::fight_flags] = 0;
         opponent[Fighter::fight_flags] = r.loses ? 0 : fight_flag::kDefeated;

@@ -185,7 +185,7 @@ TEST_F(MotionWaitsTest, PlayAndWaitSoundsAndWalksBack) {
         const float moved = r.step * static_cast<float>(passes_on_early_frames);
         EXPECT_EQ(c[BehaviourActor::x], r.step == 0.0f ? 0.0f : moved);
         EXPECT_EQ(View<GfxObject>(rdram, c[BehaviourActor::gfx_objects])[GfxObject::pos(0)], c[BehaviourActor::x].get()) << "the parts follow";
-        if (r.step != 0.0f) EXPECT_EQ(xs.front(), r.step) << "the first move before the first wait";
+        if (r.step != 0.0f) { EXPECT_EQ(xs.front(), r.step) << "the first move before the first wait"; }
     }
 }
 

@@ -184,7 +184,7 @@ TEST_F(WalkingTest, GaitAndArrival) {
         });
         EXPECT_FALSE(go(func_80053580, {CharacterThread, r.target, r.code}));
         EXPECT_EQ(started, r.motions);
-        if (r.motions.size() > 1) EXPECT_EQ(stopped_at, r.target - kRunStopsShort) << "the run stops 50 short";
+        if (r.motions.size() > 1) { EXPECT_EQ(stopped_at, r.target - kRunStopsShort) << "the run stops 50 short"; }
         EXPECT_EQ(c()[BehaviourActor::x], r.target);
         EXPECT_FALSE(actor_flag_set(c(), kRunningFlag));
     }

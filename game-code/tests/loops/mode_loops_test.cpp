@@ -101,7 +101,7 @@ TEST_F(ModeLoopTest, EventSceneRunsTheScreenItsModeNames) {
         EXPECT_EQ(busy & 1u, 1u);
         // No ramp of the loop (bit 0x0040 was clear); the title side's save screen fades its own
         // music out as it ends.
-        if (!(r.save && r.b == 24)) EXPECT_EQ(MusicVolumeStep(rdram), -1);
+        if (!(r.save && r.b == 24)) { EXPECT_EQ(MusicVolumeStep(rdram), -1); }
         // Everything as it was: groups, flags, the background's blocks, no task in flight.
         EXPECT_EQ(peek<uint32_t>(LayerGroups.at(0)), LayerObjects.at(0));
         EXPECT_EQ(peek<uint32_t>(LayerGroups.at(1)), LayerObjects.at(4));

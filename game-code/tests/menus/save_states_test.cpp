@@ -215,7 +215,7 @@ TEST_F(SaveStatesTest, SlotChoicesOfPlayDeleteAndCopy) {
         run(func_80083E28);
         ASSERT_TRUE(reach(r.state));
         ASSERT_TRUE(choose(static_cast<uint16_t>(hs::kSlot0 + r.slot), r.next));
-        if (r.message >= 0) EXPECT_EQ(screen()[SaveScreenContext::message_shown], r.message);
+        if (r.message >= 0) { EXPECT_EQ(screen()[SaveScreenContext::message_shown], r.message); }
         dismiss();
         run(func_80083AD0);
     }

@@ -359,7 +359,7 @@ TEST_F(RuleEngineTest, ActionRecordOperations) {
         a[ActionRecord::operation] = static_cast<uint8_t>(0x80 | r.operation);
         EXPECT_EQ(run(func_800620A8, {rec}), 0x80);
         EXPECT_EQ(keys(target), r.after);
-        if (r.flag != 0) EXPECT_EQ(flag(r.id), r.flag > 0);
+        if (r.flag != 0) { EXPECT_EQ(flag(r.id), r.flag > 0); }
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(ButtonSequenceTest, PressesAdvanceTheSequenceToItsEnd) {
             EXPECT_EQ(press(c.pads[f]), static_cast<int16_t>(c.status[f])) << "frame " << f;
             EXPECT_EQ(seq()[ButtonSequence::status], c.status[f]) << "frame " << f;
         }
-        if (c.limit == kNoLimit) EXPECT_EQ(seq()[ButtonSequence::elapsed], 0.0f);
+        if (c.limit == kNoLimit) { EXPECT_EQ(seq()[ButtonSequence::elapsed], 0.0f); }
     }
     // Once finished, presses no longer move it; the rewind starts it again.
     const int16_t position = seq()[ButtonSequence::position];

@@ -69,7 +69,7 @@ TEST_F(FlightHelpersTest, PickupsAreCollectedOnceAndTheLastOnlyAfterFlag15) {
         EXPECT_EQ(flag(f), c.flag_after);
         EXPECT_EQ(FlightJingle(rdram), c.collected ? 1 : 0);
         EXPECT_EQ(LabelId(rdram), c.collected ? f : 0);
-        if (c.collected) EXPECT_TRUE(queued(4 * c.text));
+        if (c.collected) { EXPECT_TRUE(queued(4 * c.text)); }
         EXPECT_EQ(CounterPending(rdram), c.reward);
         EXPECT_EQ(sounded(133), c.collected);
     }

@@ -78,7 +78,7 @@ TEST_F(PropTest, CycleGoesFrom580To582To583AndBack) {
         frame();
         EXPECT_EQ(prop()[Prop::image], s.image);
         EXPECT_EQ(prop()[Prop::flags] & (prop::kCycleStep | prop::kCycleArmed), s.flags_after);
-        if (s.image == prop::kImageTop) EXPECT_EQ(prop()[Prop::counter], 0);
+        if (s.image == prop::kImageTop) { EXPECT_EQ(prop()[Prop::counter], 0); }
     }
     // At 583 the prop goes back to 580 in the frame after its animation ended.
     int frames = 0;

@@ -181,7 +181,7 @@ TEST_F(ShootingTest, ATwoHitTargetDiesOnTheThird) {
             scores.push_back(target(-300.0f));
             ++calls;
         }
-        if (hit < 2) EXPECT_EQ(calls, 55) << "eleven flash steps of five calls";
+        if (hit < 2) { EXPECT_EQ(calls, 55) << "eleven flash steps of five calls"; }
     }
     EXPECT_EQ(state(), kTargetDestroyed);
     EXPECT_EQ(scores.back(), 10);

@@ -120,7 +120,7 @@ TEST_F(TargetShootingTest, TargetThatAbsorbsNoMoreIsDestroyedForTenPoints) {
         EXPECT_EQ(hit_of(n)[TargetHitRecord::absorbs], c.absorbs_after);
         EXPECT_EQ(param(shooting::kDestroyedCount), c.destroyed_after);
         EXPECT_EQ(shot_active(0), !c.visible);
-        if (c.sound >= 0) EXPECT_TRUE(sounded(c.sound));
+        if (c.sound >= 0) { EXPECT_TRUE(sounded(c.sound)); }
         EXPECT_EQ(pool_slot_taken(0), c.points == 10) << "the explosion";
     }
 }

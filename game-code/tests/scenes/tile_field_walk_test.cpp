@@ -167,7 +167,7 @@ TEST_F(WalkTest, TurnsTakeTenDegreesAFrameOncePerPush) {
         for (size_t i = 0; i < c.yaws.size(); ++i) {
             frame(c.x, c.y);
             yaws.push_back(SceneTurnY(rdram));
-            if (i == 0) EXPECT_EQ(SceneStep(rdram), c.step);
+            if (i == 0) { EXPECT_EQ(SceneStep(rdram), c.step); }
         }
         EXPECT_EQ(yaws, c.yaws);
     }

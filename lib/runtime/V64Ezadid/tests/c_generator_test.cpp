@@ -103,7 +103,12 @@ TEST(CGenerator, WritesEachOperationAsItsStatement) {
         {"switch error", [](const CGenerator& g) { g.emit_switch_error(0x80000410, 0x80000440); },
          "default: switch_error(__func__, 0x80000410, 0x80000440);\n"},
         {"cop1 read into r0", [](const CGenerator& g) { g.emit_cop1_cs_read(0); }, ""},
-        {"jump-table addend", [](const CGenerator& g) { g.emit_jtbl_addend_declaration({.jr_vram = 0x80000410}, 9); },
+        {"jump-table addend",
+         [](const CGenerator& g) {
+             JumpTable table;
+             table.jr_vram = 0x80000410;
+             g.emit_jtbl_addend_declaration(table, 9);
+         },
          "; gpr jr_addend_80000410 = ctx->r9;\n"},
     };
     for (const auto& c : cases) {

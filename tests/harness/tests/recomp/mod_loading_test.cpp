@@ -55,7 +55,7 @@ TEST(HarnessModLoading, RefusedLoadsShowWhyAndEndWithStatusOne) {
         SCOPED_TRACE(c.name);
         harness::TempDir dir;
         const harness::RunResult run =
-            harness::run_scenario("recomp_mods_refused", dir.path(), {{{"TEZO_HARNESS_CASE", c.name}}, {}});
+            harness::run_scenario("recomp_mods_refused", dir.path(), {{{"TEZO_HARNESS_CASE", c.name}}, {}, {}});
         EXPECT_EQ(run.exit_status, 1) << run.output;
         const std::string box = "Error loading mods:\n\n";
         const size_t at = run.output.find(box);
