@@ -6,11 +6,20 @@
 // zone the layout puts ahead of it (no second step), turns it a quarter turn right (ten degrees
 // a frame) and walks it into the exit zone beside it, whose exit table entry leads to area
 // (1, 2). There the blitter's test image is drawn every frame and its list checked.
+//
+// The run is drawn on the port shell's window through the renderer, and frames are read back
+// from the frame buffers the renderer wrote to guest memory: one with the walker standing in the
+// field after its turn, and one showing the test image (its scroll held still first, so every
+// frame from then on is the same picture), checked at its pixels against the image's texels
+// where the quad's texture coordinates put them. A scene or area names the frame to read and
+// holds the loop's further frames the way a pending area entry does; a reader thread that
+// follows the retraces reads it once no task is in flight and lets the loop go on.
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,11 +30,13 @@
 #include <SDL.h>
 
 #include "game/graphics/gfx_objects.h"
+#include "game/graphics/scene_lighting.h"
 #include "game/kit/call.h"
 #include "game/loops/area_entry.h"
 #include "game/loops/area_views.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
+#include "game/resources/model_matrices.h"
 #include "game/resources/model_resources.h"
 #include "game/scenes/model_viewer.h"
 #include "game/scenes/scene_dispatch.h"
@@ -37,6 +48,8 @@
 #include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/system/os_imports.h"
+#include "game/system/scheduler_clients.h"
+#include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/world/character.h"
 #include "game/world/image_blitter.h"
@@ -49,7 +62,8 @@ using namespace game;
 using game::testing::AreaWorld;
 
 constexpr int32_t kSetupType = 40;
-constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10;
+constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10, kReader = 0x800FFF20;
+constexpr int32_t kReaderPriority = 20;
 constexpr uint32_t kModelRom = 0x6E3A40, kModelVirtual = 0x809F1260;
 constexpr uint32_t kGridVirtual = 0x80A00000;
 constexpr uint32_t kLayoutData = 0x800E3800;  // the layout's rectangles and exit table, in the image
@@ -68,11 +82,56 @@ void pump(void* data) {
     g_harness_gfx.update_gfx(data);
 }
 
-void setup_init(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
+// A frame named for reading back: the loop is held until its task has ended.
+enum class Sample { kNone, kDrain, kField, kImage };
+std::atomic<Sample> g_held{Sample::kNone};
+std::atomic<uint32_t> g_reader_slot{0};
+
+void hold_frame(uint8_t* rdram, Sample kind) {
+    harness::hold_loop_frames(rdram);
+    g_held.store(kind);
+}
+
+void read_field(uint8_t* rdram, recomp_context* ctx);
+void read_image(uint8_t* rdram, recomp_context* ctx);
+
+// Follows the retraces; reads the held frame once its task is done and lets the loop go on.
+void reader_thread(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t slot = g_reader_slot.load();
+    StackFrame frame(ctx, 16 + 8);
+    const GuestAddr message = frame.addr(16);
+    for (;;) {
+        call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
+        const Sample kind = g_held.load();
+        if (kind == Sample::kNone || !harness::loop_tasks_done(rdram)) continue;
+        if (kind == Sample::kField) read_field(rdram, ctx);
+        if (kind == Sample::kImage) read_image(rdram, ctx);
+        g_held.store(Sample::kNone);
+        harness::release_loop_frames(rdram);
+    }
+}
+
+// Both areas' set-up process. The first shows the frames and starts the reader; area (1, 2)
+// sets the scene's lights as an area's set-up does (the tile field sets its own): the test
+// image is a lit object, and without lights the renderer shades it black.
+void setup_init(uint8_t* rdram, recomp_context* ctx) {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
+        const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kReader, 0u, kReaderPriority});
+        HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the reader thread has a slot");
+        g_reader_slot.store(static_cast<uint32_t>(slot));
+        HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the reader hears the retraces");
+        call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+    }
+    if (CurrentAreaId.is(rdram, 1, 2)) HARNESS_CHECK(call(func_800A5624, rdram, ctx, {2u, tile_layout::kLights}) == 0, "area (1, 2) has its lights");
+    set_v0(ctx, 0);
+}
 void setup_update(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
 
 // The run, followed from the main loop's frame right after the scene's frame.
-enum class Phase { kStart, kStep, kBlocked, kRelease, kTurn, kExit, kLeaving, kImage, kDone };
+enum class Phase { kStart, kStep, kBlocked, kRelease, kTurn, kField, kExit, kLeaving, kImage, kDone };
 struct Run {
     Phase phase = Phase::kStart;
     int frames = 0, phase_start = 0;
@@ -80,6 +139,9 @@ struct Run {
     int turn_frames = 0;      // frames the yaw moved, and by how much
     bool turn_steps_of_ten = true;
     float last_yaw = 0.0f;
+    harness::DrawnFrame drawn{};
+    bool field_read = false;
+    float image_s = 0.0f, image_t = 0.0f;  // where the scroll stood, to see it move
 };
 Run g_run;
 
@@ -104,7 +166,7 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
     if (g_run.phase == Phase::kDone) return;
     ++g_run.frames;
     const int in_phase = g_run.frames - g_run.phase_start;
-    constexpr int limit = 1500;
+    constexpr int limit = 6000;
     const float z = ScenePosZ(rdram), yaw = SceneTurnY(rdram);
     switch (g_run.phase) {
         case Phase::kStart:
@@ -160,10 +222,24 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
                 HARNESS_CHECK(g_run.turn_frames == 9 && g_run.turn_steps_of_ten, "the turn takes nine frames of 10 degrees");
                 harness::note("[scenes] the stick turned the walker a quarter turn right, 10 degrees a frame");
                 g_stick_x.store(0);
+                next(Phase::kField);
+            }
+            require(in_phase < limit, "the stick turns the walker");
+            break;
+        case Phase::kField:
+            // The walker stands, the stick let go: this frame is read back before walking on.
+            if (!g_run.field_read) {
+                if (std::fabs(game_stick_x(rdram)) < 10.0f && SceneAuxB(rdram) == 0.0f &&
+                    harness::last_frame_drawn(rdram, g_run.drawn, g_held.load() != Sample::kNone,
+                                              [rdram] { hold_frame(rdram, Sample::kDrain); })) {
+                    g_run.field_read = true;
+                    hold_frame(rdram, Sample::kField);
+                }
+            } else if (g_held.load() == Sample::kNone) {
                 g_stick_y.store(-32767);
                 next(Phase::kExit);
             }
-            require(in_phase < limit, "the stick turns the walker");
+            require(in_phase < limit, "the field frame is read back");
             break;
         case Phase::kExit:
             if (CharacterLastAction(rdram) != 0) {
@@ -183,25 +259,117 @@ void props_frame(uint8_t* rdram, recomp_context* ctx) {
             }
             require(in_phase < limit, "the area changes");
             break;
-        case Phase::kImage:
+        case Phase::kImage: {
             call(func_80033614, rdram, ctx);
-            if (in_phase >= 3) check_image(rdram, ctx);
+            const View<ImageQuad> q(rdram, kTestImageQuad);
+            // The scroll seen moving half a texel a frame both ways, then held still.
+            if (in_phase == 2) {
+                g_run.image_s = q[ImageQuad::s];
+                g_run.image_t = q[ImageQuad::t];
+            } else if (in_phase == 6) {
+                HARNESS_CHECK(q[ImageQuad::s] == g_run.image_s + 2.0f && q[ImageQuad::t] == g_run.image_t + 2.0f,
+                              "the test image scrolls half a texel a frame");
+                q[ImageQuad::ds] = 0.0f;
+                q[ImageQuad::dt] = 0.0f;
+            } else if (in_phase >= 8) {
+                check_image(rdram, ctx);
+            }
             require(in_phase < limit, "the test image is drawn");
             break;
+        }
         case Phase::kDone:
             break;
     }
 }
 
-// The test image's quad: listed with its 13 commands, the last its end.
+// The test image's quad: listed with its 13 commands, the last its end; then a frame drawn with
+// the scroll held is read back.
 void check_image(uint8_t* rdram, recomp_context*) {
-    const GuestAddr list = View<ImageQuad>(rdram, kTestImageQuad)[ImageQuad::display_list];
-    HARNESS_CHECK(list != 0 && load<uint32_t>(rdram, list + 8 * (kImageQuadCommands - 1)) == 0xB8000000u,
-                  "the test image's list holds its 13 commands");
-    harness::note("[scenes] the blitter's test image was listed");
+    static bool listed = false;
+    if (!listed) {
+        const GuestAddr list = View<ImageQuad>(rdram, kTestImageQuad)[ImageQuad::display_list];
+        HARNESS_CHECK(list != 0 && load<uint32_t>(rdram, list + 8 * (kImageQuadCommands - 1)) == 0xB8000000u,
+                      "the test image's list holds its 13 commands");
+        harness::note("[scenes] the blitter's test image was listed");
+        listed = true;
+    }
+    if (harness::last_frame_drawn(rdram, g_run.drawn, g_held.load() != Sample::kNone, [rdram] { hold_frame(rdram, Sample::kDrain); })) {
+        g_run.phase = Phase::kDone;
+        hold_frame(rdram, Sample::kImage);
+    }
+}
+
+// The field after the walk.
+void read_field(uint8_t* rdram, recomp_context* ctx) {
+    const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
+    harness::save_frame_png(shown.pixels, "game_scenes_field.png");
+    harness::note("[scenes] field frame read back");
+}
+
+// The screen rows the HUD covers (its icons along the top, its bar near the bottom).
+bool under_hud(int32_t y) { return y < 32 || (y >= 198 && y < 218); }
+
+// The frame with the test image: inside the camera's scissor and away from the HUD, each pixel
+// shows the image's texels where the quad's texture coordinates put it. The quad stands square
+// to the eye at the depth of its matrix, so screen and texture coordinates are affine: the
+// position of the pixel's corner from the corners' coordinates (S10.5 at the texture scale of
+// one half), wrapped by the tile's masks (32 x 16 texels of the 64-texel rows), filtered as the
+// console filters, from three of the four texels around it; within a 5-bit step and the dither.
+void read_image(uint8_t* rdram, recomp_context* ctx) {
+    const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
+    harness::save_frame_png(shown.pixels, "game_scenes_image.png");
+    const View<ImageQuad> q(rdram, kTestImageQuad);
+    const GuestAddr vertices = load<uint32_t>(rdram, q[ImageQuad::display_list] + 12);
+    auto st = [&](uint32_t v, uint32_t k) { return load<int16_t>(rdram, vertices + 16 * v + 8 + 2 * k) / 64.0; };
+    const double s0 = st(0, 0), s1 = st(1, 0), t0 = st(0, 1), t1 = st(2, 1);
+    const double x0 = q[ImageQuad::x0], x1 = q[ImageQuad::x1], y0 = q[ImageQuad::y0], y1 = q[ImageQuad::y1];
+    const double depth = -load<float>(rdram, kTestImageQuad + GfxObject::world.offset + MtxF::at(3, 2).offset);
+    const double px = load<float>(rdram, PerspectiveMatrix) * 160.0 / depth, py = load<float>(rdram, PerspectiveMatrix + 20) * 120.0 / depth;
+    const harness::ScreenRect scissor = harness::camera_scissor(rdram, 3);
+    auto texel = [&](int32_t u, int32_t v) {
+        const auto c = harness::rgba5551_rgb(load<uint16_t>(rdram, kTestImagePixels + 2 * ((v & 15) * 64 + (u & 31))));
+        return std::array<double, 3>{double(c[0]), double(c[1]), double(c[2])};
+    };
+    auto filtered = [&](double u, double v) {
+        const int32_t iu = static_cast<int32_t>(std::floor(u)), iv = static_cast<int32_t>(std::floor(v));
+        const double fu = u - iu, fv = v - iv;
+        const auto a = texel(iu, iv), b = texel(iu + 1, iv), c = texel(iu, iv + 1), d = texel(iu + 1, iv + 1);
+        std::array<double, 3> out{};
+        for (int k = 0; k < 3; ++k) {
+            out[k] = fu + fv < 1.0 ? a[k] + fu * (b[k] - a[k]) + fv * (c[k] - a[k])
+                                   : d[k] + (1.0 - fu) * (c[k] - d[k]) + (1.0 - fv) * (b[k] - d[k]);
+        }
+        return out;
+    };
+    constexpr double kTolerance = 10.0;
+    int checked = 0, wrong = 0;
+    std::set<std::array<uint8_t, 3>> seen;
+    for (int32_t y = scissor.y0; y < scissor.y1; ++y) {
+        if (under_hud(y)) continue;
+        for (int32_t x = scissor.x0; x < scissor.x1; ++x) {
+            const double qx = (x - 160.0) / px, qy = (120.0 - y) / py;
+            const double u = s0 + (qx - x0) / (x1 - x0) * (s1 - s0), v = t0 + (qy - y0) / (y1 - y0) * (t1 - t0);
+            const auto want = filtered(u, v);
+            const auto got = shown.rgb(x, y);
+            seen.insert(got);
+            ++checked;
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) ok = ok && std::fabs(got[k] - want[k]) <= kTolerance;
+            if (!ok && wrong++ < 8) {
+                char text[200];
+                std::snprintf(text, sizeof text, "[scenes] (%d, %d) shows %u %u %u, not %.0f %.0f %.0f of texel (%.2f, %.2f)", x, y, got[0], got[1],
+                              got[2], want[0], want[1], want[2], u, v);
+                harness::note(text);
+            }
+        }
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "[scenes] test image read back: %d of %d pixels off the image's texels, %zu colours", wrong, checked, seen.size());
+    harness::note(text);
+    HARNESS_CHECK(checked > 1000 && wrong == 0, "the frame shows the test image's texels across its quad");
+    HARNESS_CHECK(seen.size() > 100, "the frame shows the noise, not one colour");
     harness::note("[scenes] checks done");
     harness::finish();
-    g_run.phase = Phase::kDone;
 }
 
 uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
@@ -244,6 +412,10 @@ void put_layout(harness::RomBuilder& rom) {
     }
     put_double(rom, HoverBobRateX.addr, 0.1);
     put_double(rom, HoverBobRateY.addr, 0.1);
+    // The scene's lights: a white ambient light and two dark directional ones.
+    std::vector<uint8_t> lights(8 + 16 * 2, 0);
+    for (uint32_t i : {0u, 1u, 2u, 4u, 5u, 6u}) lights[i] = 0xFF;
+    rom.put(image_offset(tile_layout::kLights), lights);
     // Scene routine 0: the tile field's set-up and its frame.
     rom.put_u32(image_offset(kSceneRoutineTable), 0x80046980u);
     rom.put_u32(image_offset(kSceneUpdateTable), 0x8003D180u);
@@ -284,6 +456,7 @@ HARNESS_SCENARIO(game_scenes) {
     s.functions = harness::game_functions({});
     s.functions.push_back({kSetupInit, setup_init});
     s.functions.push_back({kSetupUpdate, setup_update});
+    s.functions.push_back({kReader, reader_thread});
     s.build_rom = build_rom;
     harness::drive_with_virtual_pad(s, "scenes pad", g_pad);
     s.configure_runtime = [](recomp::Configuration& config) {
@@ -294,6 +467,7 @@ HARNESS_SCENARIO(game_scenes) {
         config.gfx_callbacks.update_gfx = pump;
         harness::use_shell_input(config);
     };
-    s.timeout_seconds = 300;
+    s = harness::around_shell_window(s, &g_harness_gfx);
+    s.timeout_seconds = 600;  // rendered frames take long on a loaded machine under the sanitizers
     return s;
 }
