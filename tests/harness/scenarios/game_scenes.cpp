@@ -9,7 +9,8 @@
 //
 // The run is drawn on the port shell's window through the renderer, and frames are read back
 // from the frame buffers the renderer wrote to guest memory: one with the walker standing in the
-// field after its turn, and one showing the test image (its scroll held still first, so every
+// field after its turn, checked at its pixels against the tiles the camera sees (every cell holds
+// one green tile model), and one showing the test image (its scroll held still first, so every
 // frame from then on is the same picture), checked at its pixels against the image's texels
 // where the quad's texture coordinates put them. A scene or area names the frame to read and
 // holds the loop's further frames the way a pending area entry does; a reader thread that
@@ -68,6 +69,13 @@ constexpr uint32_t kModelRom = 0x6E3A40, kModelVirtual = 0x809F1260;
 constexpr uint32_t kGridVirtual = 0x80A00000;
 constexpr uint32_t kLayoutData = 0x800E3800;  // the layout's rectangles and exit table, in the image
 constexpr float kStartZ = 472.0f;  // a step ends 4 units short of the blocked row 45
+// The field's tile 0: one model, a 200 x 200 square of one green texture lying on the ground,
+// placed from its tile's middle; every cell of the layout's grid holds it.
+constexpr uint16_t kTileModel = 1, kTileTexture = 0, kTileVertices = 0;
+constexpr uint16_t kTileColour = 0x07C1;
+constexpr int16_t kTileHalf = 100;
+constexpr int32_t kFogNear = 989, kFogFar = 999;
+constexpr uint32_t kStreamVirtual = 0x809F2000u, kTextureVirtual = 0x809F2100u, kVertexVirtual = 0x809F2300u, kTileListVirtual = 0x809F2400u;
 
 SDL_Joystick* g_pad = nullptr;
 n64os::gfx_callbacks_t g_harness_gfx{};
@@ -126,6 +134,11 @@ void setup_init(uint8_t* rdram, recomp_context* ctx) {
         call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
     }
     if (CurrentAreaId.is(rdram, 1, 2)) HARNESS_CHECK(call(func_800A5624, rdram, ctx, {2u, tile_layout::kLights}) == 0, "area (1, 2) has its lights");
+    // The field's fog has the tiles' colour: at any depth a tile shows that colour.
+    if (CurrentAreaId.is(rdram, 1, 1)) {
+        const auto c = harness::rgba5551_rgb(kTileColour);
+        call(func_800A57C4, rdram, ctx, {kFogNear, kFogFar, uint32_t{c[0]}, uint32_t{c[1]}, uint32_t{c[2]}, 255u});
+    }
     set_v0(ctx, 0);
 }
 void setup_update(uint8_t*, recomp_context* ctx) { set_v0(ctx, 0); }
@@ -299,15 +312,81 @@ void check_image(uint8_t* rdram, recomp_context*) {
     }
 }
 
-// The field after the walk.
+// The screen rows the HUD covers (its icons along the top, its bar near the bottom).
+bool under_hud(int32_t y) { return y < 32 || (y >= 198 && y < 218); }
+
+using Vec3 = std::array<double, 3>;
+Vec3 minus(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 cross(const Vec3& a, const Vec3& b) { return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]}; }
+Vec3 unit(const Vec3& a) {
+    const double n = std::sqrt(dot(a, a));
+    return {a[0] / n, a[1] / n, a[2] / n};
+}
+
+// The field after the walk, seen from the scene's camera (its look-at record): a pixel whose ray
+// meets the ground on a tile the frame drew (one of the 3 x 3 around the walker that the
+// visibility test of its placed model lets through) shows the tile's green; one whose ray meets
+// no drawn tile, or the sky, shows the black ground colour. Pixels whose neighbours fall
+// otherwise (the tiles' filtered edges) and the HUD's rows are not read.
 void read_field(uint8_t* rdram, recomp_context* ctx) {
     const harness::ShownFrame shown = harness::read_shown_frame(rdram, ctx);
     harness::save_frame_png(shown.pixels, "game_scenes_field.png");
-    harness::note("[scenes] field frame read back");
+    const View<SceneLookAtRecord> look(rdram, SceneLookAt.addr);
+    const Vec3 eye{look[SceneLookAtRecord::eye(0)], look[SceneLookAtRecord::eye(1)], look[SceneLookAtRecord::eye(2)]};
+    const Vec3 at{look[SceneLookAtRecord::at(0)], look[SceneLookAtRecord::at(1)], look[SceneLookAtRecord::at(2)]};
+    const Vec3 f = unit(minus(at, eye)), r = unit(cross(f, {0.0, 1.0, 0.0})), u = cross(r, f);
+    const double p0 = load<float>(rdram, PerspectiveMatrix), p5 = load<float>(rdram, PerspectiveMatrix + 20);
+    const int32_t walker_column = static_cast<int32_t>(ScenePosX(rdram) / 200.0f), walker_row = static_cast<int32_t>(ScenePosZ(rdram) / 200.0f);
+    const double near = VisibilityNear(rdram), far = VisibilityFar(rdram), slope = VisibilitySlope(rdram), radius = PlacedModelRadius(rdram);
+    auto drawn = [&](int32_t column, int32_t row) {
+        if (std::abs(column - walker_column) > 1 || std::abs(row - walker_row) > 1 || column < 0 || row < 0 || column >= 8 || row >= 8) return false;
+        const Vec3 v = minus({column * 200.0 + kTileHalf, 0.0, row * 200.0 + kTileHalf}, eye);
+        const double d = dot(v, f), limit = std::fabs(d) * slope + radius;
+        return near <= d && d <= far && std::fabs(dot(v, r)) <= limit && std::fabs(dot(v, u)) <= limit;
+    };
+    // What a pixel's ray meets: the drawn tile's number + 1, or 0.
+    auto meets = [&](int32_t x, int32_t y) {
+        const double cx = (x + 0.5 - 160.0) / 160.0 / p0, cy = (120.0 - (y + 0.5)) / 120.0 / p5;
+        const Vec3 d{r[0] * cx + u[0] * cy + f[0], r[1] * cx + u[1] * cy + f[1], r[2] * cx + u[2] * cy + f[2]};
+        if (d[1] >= 0.0) return 0;
+        const double t = -eye[1] / d[1];
+        const double hx = eye[0] + t * d[0], hz = eye[2] + t * d[2];
+        const int32_t column = static_cast<int32_t>(std::floor(hx / 200.0)), row = static_cast<int32_t>(std::floor(hz / 200.0));
+        return drawn(column, row) ? 1 + column + 8 * row : 0;
+    };
+    const auto tile = harness::rgba5551_rgb(kTileColour);
+    int tiles = 0, ground = 0, wrong = 0;
+    const harness::ScreenRect scissor = harness::camera_scissor(rdram, 5);
+    for (int32_t y = scissor.y0 + 1; y < scissor.y1 - 1; ++y) {
+        if (under_hud(y - 1) || under_hud(y) || under_hud(y + 1)) continue;
+        for (int32_t x = scissor.x0 + 1; x < scissor.x1 - 1; ++x) {
+            const int m = meets(x, y);
+            bool same = true;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) same = same && meets(x + dx, y + dy) == m;
+            if (!same) continue;
+            const auto got = shown.rgb(x, y);
+            bool ok = true;
+            if (m != 0) {
+                for (int k = 0; k < 3; ++k) ok = ok && std::abs(got[k] - tile[k]) <= 10;
+                ++tiles;
+            } else {
+                ok = got == (std::array<uint8_t, 3>{0, 0, 0});
+                ++ground;
+            }
+            if (!ok && wrong++ < 8) {
+                char text[160];
+                std::snprintf(text, sizeof text, "[scenes] field (%d, %d) shows %u %u %u, not the %s", x, y, got[0], got[1], got[2], m != 0 ? "tile" : "ground");
+                harness::note(text);
+            }
+        }
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "[scenes] field frame read back: %d tile pixels, %d ground pixels, %d differ", tiles, ground, wrong);
+    harness::note(text);
+    HARNESS_CHECK(tiles > 1000 && ground > 1000 && wrong == 0, "the field shows its drawn tiles on the ground where the camera sees them");
 }
-
-// The screen rows the HUD covers (its icons along the top, its bar near the bottom).
-bool under_hud(int32_t y) { return y < 32 || (y >= 198 && y < 218); }
 
 // The frame with the test image: inside the camera's scissor and away from the HUD, each pixel
 // shows the image's texels where the quad's texture coordinates put it. The quad stands square
@@ -384,13 +463,52 @@ void put_u16(harness::RomBuilder& rom, GuestAddr addr, uint16_t v) {
     rom.put(image_offset(addr), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
 }
 
-// Layout 0: open ground without tiles; ahead of the walker's first step a blocked strip (row 45,
-// columns 46-47: zones 7 | 8), and on both sides of where it stands then, the exits of zones 5
-// and 6 (columns 44-45 and 48-49, row 46), both leading to area (1, 2). Rectangles 1-4 are empty
-// (last row above the first).
+std::vector<uint8_t> stored(const std::vector<uint8_t>& data) { return AreaWorld::stored(data); }
+void put16(std::vector<uint8_t>& b, uint16_t v) { AreaWorld::put16(b, v); }
+
+// Tile 0's model, the model list naming it and the tile pack's one placed list.
+void put_tile(harness::RomBuilder& rom) {
+    std::vector<uint8_t> texels;
+    for (uint32_t i = 0; i < 64; ++i) put16(texels, kTileColour);
+    rom.put(model_rom(kTextureVirtual), stored(texels));
+    rom.put_u32(model_rom(kModelTextureTable + 4u * kTileTexture), kTextureVirtual);
+    // Corners counter-clockwise seen from above: (-100, -100), (-100, 100), (100, 100), (100, -100) in x and z.
+    std::vector<uint8_t> vertices;
+    const int16_t h = kTileHalf;
+    for (const auto& v : {std::array<int16_t, 5>{static_cast<int16_t>(-h), 0, static_cast<int16_t>(-h), 0, 0},
+                          std::array<int16_t, 5>{static_cast<int16_t>(-h), 0, h, 0, 256}, std::array<int16_t, 5>{h, 0, h, 256, 256},
+                          std::array<int16_t, 5>{h, 0, static_cast<int16_t>(-h), 256, 0}}) {
+        for (int16_t x : v) put16(vertices, static_cast<uint16_t>(x));
+    }
+    rom.put(model_rom(kVertexVirtual), stored(vertices));
+    rom.put_u32(model_rom(kModelVertexTable + 4u * kTileVertices), kVertexVirtual);
+    const std::vector<uint8_t> stream = {3, 0, 0, static_cast<uint8_t>(kTileTexture), 8, 8, 2, 0x30, 0, static_cast<uint8_t>(kTileVertices), 0, 0,
+                                         1, 0, 0, 0x12, 1, 0, 0, 0x23};
+    rom.put(model_rom(kStreamVirtual), stored(stream));
+    rom.put_u32(image_offset(ModelTable + 4u * kTileModel), kStreamVirtual);
+    std::vector<uint8_t> models;
+    put16(models, 1);
+    put16(models, kTileModel);
+    rom.put(model_rom(tile_layout::kModelPack), models);
+    // The placed list: model 0 of the list at the tile's middle, the last record.
+    std::vector<uint8_t> placed;
+    for (uint16_t v : {uint16_t{kTileHalf}, uint16_t{0}, uint16_t{kTileHalf}, uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{0}, uint16_t{1}}) put16(placed, v);
+    rom.put(model_rom(kTileListVirtual), stored(placed));
+    std::vector<uint8_t> pack;
+    AreaWorld::put32(pack, 2);
+    AreaWorld::put32(pack, kTileListVirtual);
+    AreaWorld::put32(pack, 0);
+    rom.put(model_rom(tile_layout::kTilePack), pack);
+}
+
+// Layout 0: tile 0 in every cell of the grid (its mask leaves the zones open); ahead of the
+// walker's first step a blocked strip (row 45, columns 46-47: zones 7 | 8), and on both sides of
+// where it stands then, the exits of zones 5 and 6 (columns 44-45 and 48-49, row 46), both
+// leading to area (1, 2). Rectangles 1-4 are empty (last row above the first).
 void put_layout(harness::RomBuilder& rom) {
     rom.put_u32(image_offset(tile_layout::kGrids), kGridVirtual);
-    rom.put(model_rom(kGridVirtual), std::vector<uint8_t>(64, 0xFF));
+    rom.put(model_rom(kGridVirtual), std::vector<uint8_t>(64, 0));
+    put_tile(rom);
     const std::vector<std::array<uint16_t, 4>> rects = {{0, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 0},
                                                         {44, 46, 45, 46}, {48, 46, 49, 46}, {46, 45, 47, 45}, {46, 45, 47, 45}};
     rom.put(image_offset(tile_layout::kRectangleCounts), std::vector<uint8_t>{static_cast<uint8_t>(rects.size())});
@@ -434,8 +552,8 @@ std::vector<uint8_t> build_rom() {
 
     AreaWorld areas;
     areas.window_sets();
-    std::vector<uint8_t> image;
-    for (uint32_t i = 0; i < 256; ++i) AreaWorld::put16(image, i == 1 ? 0x4210 : 0);
+    // The areas' image is black, as the ground around the tiles.
+    std::vector<uint8_t> image(512, 0);
     image.insert(image.end(), 2048, 1);
     for (int i = 0; i < 8; ++i) AreaWorld::put16(image, 0);
     for (int16_t b : {1, 2}) areas.image_set(1, b, {.map_w = 8, .image = image, .block_units = 1, .strips = {std::vector<uint16_t>(8, 0)}});

@@ -18,7 +18,7 @@ TEST(HarnessGame, TileFieldWalksTurnsAndLeavesThenTheTestImageIsShown) {
     EXPECT_EQ(run.exit_status, 0) << run.output;
     for (const char* note : {"[scenes] the area's stream started the tile field", "[scenes] the stick walked one 10-unit step",
                              "[scenes] forward against the blocked zone walked no further", "[scenes] the stick turned the walker",
-                             "[scenes] field frame read back", "[scenes] the walker stepped into the exit zone",
+                             "[scenes] field frame read back:", "[scenes] the walker stepped into the exit zone",
                              "[scenes] the area changed to (1, 2)", "[scenes] the blitter's test image was listed",
                              "[scenes] test image read back: 0 of", "[scenes] checks done", "[harness] scenario game_scenes PASSED"}) {
         EXPECT_TRUE(run.contains(note)) << note << "\n" << run.output;
