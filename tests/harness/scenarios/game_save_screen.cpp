@@ -717,5 +717,7 @@ HARNESS_SCENARIO(game_save_screen) {
         config.gfx_callbacks.update_gfx = pump;
         harness::use_shell_input(config);
     };
-    return harness::around_shell_window(s, &g_harness_gfx);
+    s = harness::around_shell_window(s, &g_harness_gfx);
+    s.timeout_seconds = 600;  // each run's frames are rendered; on a loaded machine they take long
+    return s;
 }

@@ -120,8 +120,9 @@ void reader_thread(uint8_t* rdram, recomp_context* ctx) {
 }
 
 // Both areas' set-up process. The first shows the frames and starts the reader; area (1, 2)
-// sets the scene's lights as an area's set-up does (the tile field sets its own): the test
-// image is a lit object, and without lights the renderer shades it black.
+// sets the scene's lights as an area's set-up does (the tile field sets its own from the same
+// game data): the test image is a lit object, and in an area that sets none it is shaded by the
+// lights the renderer last loaded (black while the game data held none).
 void setup_init(uint8_t* rdram, recomp_context* ctx) {
     static bool started = false;
     if (!started) {
