@@ -302,7 +302,6 @@ struct ScreenSpriteImage {
 constexpr ScreenSpriteImage kIdleIndicator{0x710227, 16, 2, 0x07FF}, kTextIndicator{0x710228, 17, 3, 0xF83F},
     kCursor{0x710229, 18, 1, 0xFFC1}, kCursorPress{0x71022A, 18, 1, 0xFFC1};
 
-
 // The screen places its objects at depth 0 while this ROM's view distance is positive: on the
 // window the highlight frame and the text sprite are put on the far side of the eye at the view
 // distance, where one unit is one pixel (as the other window scenarios place theirs).
