@@ -9,7 +9,8 @@
 //   and name, extension 00 00 00 00, holding what the game packs.
 // - "continue": a fresh boot opens the title side (11, 24) of the same pak: the title menu's
 //   play, slot 0, the options' OK. In state 10 the frame shown is read back from guest memory,
-//   saved and checked at chosen pixels: the highlight frame over slot 0 and the ground around it;
+//   saved and checked at chosen pixels: the highlight frame over slot 0 and the ground around it,
+//   the cursor resting there and the idle indicator (the ROM holds the screen's sprite 113);
 //   the glyphs of the slot's first name are checked in the text sprite's texture. Once the loop has left, the game holds what was saved
 //   (money with nothing pending) and packs into the note's very bytes.
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include "game/loops/game_state.h"
 #include "game/loops/status_screen.h"
 #include "game/loops/process.h"
+#include "game/menus/menu_actor.h"
 #include "game/menus/menu_screen.h"
 #include "game/menus/save_screen.h"
 #include "game/residents/text_sprites.h"
@@ -53,6 +55,7 @@
 #include "game/system/sysmem.h"
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
+#include "game/testing/sprite_data.h"
 #include "game/text/format.h"
 #include "game/text/stacks.h"
 #include "game/world/world_objects.h"
@@ -283,6 +286,22 @@ constexpr float kHeldAlpha = 96.0f;  // of the pulse's 0-128
 // One 5-bit step of the 16-bit frame buffer, in 8-bit units.
 constexpr int kColourStep = 9;
 
+// The screen's sprite 113: one part each for the idle and text indicators, the cursor and the
+// cursor's press, every image one 8 x 8 square of its own colour (texel `index`) in palette 83.
+// An image shown for its time also names the operation that follows: image numbers past the
+// script's operations (0-4) just go on to the next frame, whose jump to the first holds it.
+constexpr uint32_t kScreenSprite = 113;
+constexpr uint16_t kScreenPalette = 83;
+constexpr uint8_t kSpriteSide = 8;
+struct ScreenSpriteImage {
+    uint32_t sprite;
+    uint16_t image;
+    uint8_t index;
+    uint16_t colour;
+};
+constexpr ScreenSpriteImage kIdleIndicator{0x710227, 16, 2, 0x07FF}, kTextIndicator{0x710228, 17, 3, 0xF83F},
+    kCursor{0x710229, 18, 1, 0xFFC1}, kCursorPress{0x71022A, 18, 1, 0xFFC1};
+
 // The screen places its objects at depth 0 while this ROM's view distance is positive: on the
 // window the highlight frame and the text sprite are put on the far side of the eye at the view
 // distance, where one unit is one pixel (as the other window scenarios place theirs).
@@ -332,6 +351,27 @@ void check_picture(uint8_t* rdram, recomp_context* ctx, const View<SaveScreenCon
         return t == kPaperIndex ? 0 : t;
     };
     const auto in_box = [&](int32_t x, int32_t y) { return x >= x0 - 1 && x <= x1 && y >= y0 - 1 && y <= y1; };
+    // The sprites drawn: the cursor and the idle indicator, each part's image hanging right and
+    // down from its place, in its colour away from its filtered edges.
+    struct Shown {
+        const char* what;
+        SubRecord<SpriteSet> set;
+        ScreenSpriteImage image;
+        int32_t left = 0, top = 0, pixels = 0;
+    };
+    Shown sprites[] = {{"cursor", SaveScreenContext::cursor_set, kCursor}, {"idle indicator", SaveScreenContext::idle_set, kIdleIndicator}};
+    for (Shown& s : sprites) {
+        const View<SpriteSet> set = c[s.set];
+        require(set[SpriteSet::drawn] == 1 && set[SpriteSet::objects] != 0, "state 10 draws the sprite");
+        const GuestAddr o = set[SpriteSet::objects];
+        s.left = screen_x(load<float>(rdram, o + GfxObject::pos(0).offset));
+        s.top = screen_y(load<float>(rdram, o + GfxObject::pos(1).offset));
+    }
+    const auto in_sprite = [&](int32_t x, int32_t y) {
+        for (const Shown& s : sprites)
+            if (x >= s.left - 1 && x <= s.left + kSpriteSide && y >= s.top - 1 && y <= s.top + kSpriteSide) return true;
+        return false;
+    };
     const auto near_ink = [&](int32_t x, int32_t y) {
         for (int32_t dy = -2; dy <= 2; ++dy)
             for (int32_t dx = -2; dx <= 2; ++dx)
@@ -397,8 +437,8 @@ void check_picture(uint8_t* rdram, recomp_context* ctx, const View<SaveScreenCon
     for (int32_t y = std::max(y0 + 1, 0); y < std::min(y1 - 1, 240); ++y) {
         for (int32_t x = std::max(x0 + 1, 0); x < std::min(x1 - 1, 320); ++x) {
             const auto p = frame.rgb(x, y);
-            // The glyphs, and their filtered edges, are other than the frame.
-            if (texel_at(x, y) != 0) continue;
+            // The glyphs and the sprites, and their filtered edges, are other than the frame.
+            if (texel_at(x, y) != 0 || in_sprite(x, y)) continue;
             if (!near_ink(x, y)) {
                 expect(x, y, std::abs(p[0] - static_cast<int>(kHeldAlpha)) <= 2 * kColourStep && p[1] == 0 && p[2] == 0, "highlight frame's red");
                 ++frame_pixels;
@@ -408,7 +448,7 @@ void check_picture(uint8_t* rdram, recomp_context* ctx, const View<SaveScreenCon
     // The ground: a grid over the screen, away from the hotspot and from any text.
     for (int32_t y = 2; y < 240; y += 6) {
         for (int32_t x = 2; x < 320; x += 6) {
-            if (in_box(x, y)) continue;
+            if (in_box(x, y) || in_sprite(x, y)) continue;
             bool near_text = false;
             for (int32_t dy = -1; dy <= 1; ++dy)
                 for (int32_t dx = -1; dx <= 1; ++dx) near_text = near_text || texel_at(x + dx, y + dy) != 0;
@@ -417,12 +457,25 @@ void check_picture(uint8_t* rdram, recomp_context* ctx, const View<SaveScreenCon
             ++ground;
         }
     }
+    for (Shown& s : sprites) {
+        for (int32_t y = s.top + 1; y < s.top + kSpriteSide - 1; ++y)
+            for (int32_t x = s.left + 1; x < s.left + kSpriteSide - 1; ++x) {
+                if (x < 0 || x >= 320 || y < 0 || y >= 240) continue;
+                expect(x, y, frame.rgb(x, y) == harness::rgba5551_rgb(s.image.colour), s.what);
+                ++s.pixels;
+            }
+        char line[160];
+        std::snprintf(line, sizeof line, "the %s drawn at (%d, %d): %d pixels checked", s.what, s.left, s.top, s.pixels);
+        note_line(line);
+    }
     char text[200];
     std::snprintf(text, sizeof text, "state 10 read back: %d frame pixels around (%d, %d)-(%d, %d), %d glyph pixels (%d shown), %d ground pixels; %d differ",
                   frame_pixels, x0, y0, x1, y1, glyphs, ink_shown, ground, wrong);
     note_line(text);
     HARNESS_CHECK(frame_pixels > 0 && ground > 0 && wrong == 0, "state 10 shows the highlight frame on the ground");
     HARNESS_CHECK(glyphs > 0 && 10 * ink_shown >= 9 * glyphs, "state 10 shows slot 0's name");
+    HARNESS_CHECK(sprites[0].pixels == (kSpriteSide - 2) * (kSpriteSide - 2) && sprites[1].pixels == (kSpriteSide - 2) * (kSpriteSide - 2),
+                  "state 10 shows the cursor and the idle indicator");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -602,8 +655,22 @@ void put_save_screen_data(harness::RomBuilder& rom) {
     table(kLabelIndex, kLabelIndexBytes / 4, true, kIndexWords + 0x400);
 }
 
+game::testing::SpriteData screen_sprites() {
+    game::testing::SpriteData d;
+    uint16_t animation = 0;
+    for (const ScreenSpriteImage& i : {kIdleIndicator, kTextIndicator, kCursor, kCursorPress}) {
+        d.image(i.image, kSpriteSide, kSpriteSide, std::vector<uint8_t>(kSpriteSide * kSpriteSide, i.index));
+        d.animation(animation, {{i.image, 0xFF, 0xFF, 8}, {0x8000, 0, 0, 0}});
+        d.sprite(i.sprite, {animation++});
+    }
+    d.palette(kScreenPalette, {{kIdleIndicator.index, kIdleIndicator.colour}, {kTextIndicator.index, kTextIndicator.colour}, {kCursor.index, kCursor.colour}});
+    return d;
+}
+
 std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x720000);
+    rom.put(image_offset(kSpritePartCounts + kScreenSprite), std::vector<uint8_t>{1});
+    for (const auto& b : screen_sprites().rom()) rom.put(b.addr, b.bytes);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
                               game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
@@ -649,5 +716,7 @@ HARNESS_SCENARIO(game_save_screen) {
         config.gfx_callbacks.update_gfx = pump;
         harness::use_shell_input(config);
     };
-    return harness::around_shell_window(s, &g_harness_gfx);
+    s = harness::around_shell_window(s, &g_harness_gfx);
+    s.timeout_seconds = 600;  // each run's frames are rendered; on a loaded machine they take long
+    return s;
 }

@@ -31,6 +31,7 @@ TEST(HarnessGame, SaveScreenSavesInGameAndAFreshBootContinuesTheSave) {
     const harness::RunResult resume = run_side("continue", dir);
     ASSERT_EQ(resume.exit_status, 0) << resume.output;
     for (const char* note : {"[save] the title side opened", "[save] states 0 2 7 10 22 24", "[save] state 10 read back:", "[save] the name's glyphs from texel (34, 8): 0 of 288 texels off the font's",
+                             "[save] the cursor drawn at (128, 62): 36 pixels checked", "[save] the idle indicator drawn at (161, 177): 36 pixels checked",
                              "[save] restored: money 4250 pending 0, completion 37, text rate 3, parameter 321, table -77, flag 1",
                              "[save] checks done", "[harness] scenario game_save_screen PASSED"}) {
         EXPECT_TRUE(resume.contains(note)) << note << "\n" << resume.output;
