@@ -11,6 +11,10 @@
 // The sanitizer runtime's live heap bytes; emptying its quarantine of freed blocks.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 extern "C" void __sanitizer_purge_allocator();
+// Hundreds of frames free large image and staging blocks: with the default quarantine the
+// sanitizer kept gigabytes of them resident on a two-core machine until the process was killed.
+// A small quarantine still catches a use soon after a free.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
 #endif
 
 #include <algorithm>

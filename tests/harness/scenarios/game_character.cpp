@@ -193,7 +193,12 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     enum { kAppear, kWalk, kPick, kCarry, kDrop, kAway, kShown } phase = kAppear;
     int retraces = 0, phase_start = 0, swaps = 0;
     uint32_t shown_buffer = 0;
-    const int limit = g_on_window ? 6000 : 1200;
+    // Each phase gets a number of the game's own frames, not of retraces: on a loaded machine a
+    // game frame takes many retraces. A game that stops making frames is ended by the scenario's
+    // time limit.
+    constexpr uint32_t kPhaseFrames = 1500;
+    uint32_t phase_frame = FrameCounter(rdram);
+    const auto in_time = [&] { return FrameCounter(rdram) - phase_frame < kPhaseFrames; };
     float carry_from = 0.0f, drop_x = 0.0f;
     bool settling = false;
     Seen settle_at;
@@ -201,6 +206,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     auto next = [&](auto p) {
         phase = p;
         phase_start = retraces;
+        phase_frame = FrameCounter(rdram);
         swaps = 0;
     };
     for (;;) {
@@ -219,7 +225,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     }
                     next(kWalk);
                 }
-                require(retraces < limit, "the character appears and the object lands");
+                require(in_time(), "the character appears and the object lands");
                 break;
             case kWalk: {
                 // Down to the lowest walk and across to the object, until it is under the foot.
@@ -253,7 +259,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? push : -push);
                     g_stick_y.store(32767);  // down
                 }
-                require(retraces < phase_start + limit, "the stick walks the character onto the object");
+                require(in_time(), "the stick walks the character onto the object");
                 break;
             }
             case kPick:
@@ -269,7 +275,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     g_stick_x.store(-24000);
                     next(kCarry);
                 }
-                require(retraces < phase_start + limit, "R picks the object up (states 90, 91)");
+                require(in_time(), "R picks the object up (states 90, 91)");
                 break;
             case kCarry: {
                 const Seen o = object_at(rdram, n);
@@ -284,7 +290,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     harness::note(text);
                     next(kDrop);
                 }
-                require(retraces < phase_start + limit, "the stick carries the object with R held");
+                require(in_time(), "the stick carries the object with R held");
                 break;
             }
             case kDrop:
@@ -301,14 +307,14 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     g_stick_y.store(-32767);  // up, away from the object
                     next(kAway);
                 }
-                require(retraces < phase_start + limit, "the dropped object falls and comes to rest");
+                require(in_time(), "the dropped object falls and comes to rest");
                 break;
             case kAway:
                 if (c.y >= 70.0f) {
                     g_stick_y.store(0);
                     next(kShown);
                 }
-                require(retraces < phase_start + limit, "the character walks away from the object");
+                require(in_time(), "the character walks away from the object");
                 break;
             case kShown: {
                 // Read after three buffer swaps, so the frame was drawn after the walk away.
@@ -319,7 +325,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     check_moved_picture(rdram, ctx, object_at(rdram, n));
                     done(rdram, ctx, slot, message);
                 }
-                require(retraces < phase_start + limit, "frames are shown after the walk away");
+                require(in_time(), "frames are shown after the walk away");
                 break;
             }
         }

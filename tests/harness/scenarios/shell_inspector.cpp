@@ -92,12 +92,17 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     press_f1(window);
     const uint32_t body_x = kLeft + 3, body_y = kTop + kHeight - 4;
     const uint32_t title_x = kLeft + 3, title_y = kTop + 15;
+    // Each frame sent is drawn again into the one framebuffer on show, so on a loaded machine a
+    // capture can catch it half drawn: wait for one with the whole picture around the editor too.
     harness::WindowImage open;
-    const bool shown = frames_until(rdram, ctx, window, open, [&](const harness::WindowImage& shot) {
-        return harness::within(shot.at(body_x, body_y), blended_background(before.at(body_x, body_y)), 2.0);
+    bool editor_seen = false;
+    frames_until(rdram, ctx, window, open, [&](const harness::WindowImage& shot) {
+        if (!harness::within(shot.at(body_x, body_y), blended_background(before.at(body_x, body_y)), 2.0)) return false;
+        editor_seen = true;
+        return same_within(shot, before, true, &bx, &by);
     });
-    HARNESS_CHECK(shown, "F1 opened the inspector: the editor's background blended over the picture");
-    if (shown) {
+    HARNESS_CHECK(editor_seen, "F1 opened the inspector: the editor's background blended over the picture");
+    if (editor_seen) {
         harness::note("[inspector] editor shown");
         for (const auto &[x, y] : {std::pair{kLeft + 3, kTop + 60}, std::pair{kLeft + 3, kTop + 140}}) {
             const auto got = open.at(x, y);
