@@ -1,7 +1,11 @@
-// The developer interface's Debugger tab on the port shell's real window, driven with xdotool as
-// a user drives it: the pause (clicked, then F4, which also flips texture replacements) stops
-// the interpretation of display lists while the picture is presented on, and "View Draw Call" 0
-// leaves only the first call. The scripted frame is drawn here with a perspective projection.
+// The developer interface's Debugger and Configuration tabs on the port shell's real window,
+// driven with xdotool as a user drives them: the pause (clicked, then F4, which also flips
+// texture replacements) stops the interpretation of display lists while the picture is presented
+// on; "View Draw Call" 0 leaves only the first call; a right click opens the popup, whose hovered
+// entry tints its call; "Free Camera Enabled" and a middle-button drag move the perspective
+// triangles, and unchecked it gives them back; "Resume (F4)"; "Filtering" changes the picture and
+// is saved in the configuration file. The scripted frame is drawn here with a perspective
+// projection.
 //
 // Where each widget lies is taken from the same ImGui laid out headless (the real State::inspect
 // over the settings file the scenario writes), before F1 makes the interface's own context. Each
@@ -278,11 +282,11 @@ Widgets lay_out_headless() {
             ImGui::NewFrame();
             if (n == 0) ImGui::OpenPopup("##popupCallindices");
             if (ImGui::BeginPopup("##popupCallindices")) {
-                ImGui::Selectable("Framebuffers #1 - Perspective #1 - Call #0");
+                ImGui::Selectable("Framebuffers #1 - Rectangle #0 - Call #0");
                 out.popupFirstEntry = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y, ImGui::GetItemRectMax().x,
                                        ImGui::GetItemRectMax().y};
-                ImGui::Selectable("Framebuffers #1 - Perspective #1 - Call #1");
-                ImGui::Selectable("Framebuffers #1 - Rectangle #0 - Call #0");
+                ImGui::Selectable("Framebuffers #1 - Perspective #1 - Call #0");
+                ImGui::Selectable("Framebuffers #0 - Rectangle #0 - Call #0");
                 ImGui::EndPopup();
             }
             ImGui::Render();
@@ -520,6 +524,80 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     type_into_slider(rdram, ctx, at.viewDrawCall.left(20), "-1");
     step(until(rdram, ctx, [&] { return drawLimit() == -1 && capture() && region_equal(g_shot, pausedShot, 340, 0, kWindowWidth, kWindowHeight); }),
          "View Draw Call back to -1: every call drawn again");
+
+    // A right click on the overlap lists the calls under it, nearest first: the fill rectangle
+    // (its depth is its place among the frame's calls), the triangles' call, the depth clear. The
+    // pointer on the first entry tints the fill with the hover colour, and the triangles not.
+    const Point near = window_point(kNearProbe), fill = window_point(kFillProbe);
+    const auto popupCalls = [] { return with_state([](Prism::State& s, Prism::Inspector*) { return s.debuggerInspector.popupCalls.size(); }); };
+    click_at(rdram, ctx, window_point(kOverlap), 3);
+    if (step(until(rdram, ctx, [&] { return popupCalls() >= 2; }), "a right click on the overlap opened the popup")) {
+        move_to(rdram, ctx, at.popupFirstEntry.centre());
+        const auto under = pausedShot.at(uint32_t(fill.x), uint32_t(fill.y));
+        // Towards magenta: green down, red and blue kept or up.
+        const auto tinted = [&](std::array<uint8_t, 3> p) { return p[1] + 40 <= under[1] && p[0] + 2 >= under[0] && p[2] + 2 >= under[2]; };
+        const bool shown = until(rdram, ctx, [&] {
+            return capture() && tinted(pixel(fill)) && same_pixel(pixel(near), pausedShot.at(uint32_t(near.x), uint32_t(near.y)));
+        });
+        harness::note("[tabs] the fill under the hovered entry shows " + rgb_text(pixel(fill)) + ", before " + rgb_text(under));
+        step(shown, "hovering the popup's first entry tints the fill and not the triangles");
+    }
+    // A click on the picture outside every window closes the popup.
+    click_at(rdram, ctx, {kWindowWidth - 12, kWindowHeight - 12});
+    step(until(rdram, ctx, [&] { return popupCalls() == 0 && capture() && region_equal(g_shot, pausedShot, 340, 200, kWindowWidth, kWindowHeight); }),
+         "a click outside closed the popup and the tint went");
+
+    // The free camera: a middle-button drag over the picture moves the perspective triangles;
+    // unchecked, the game's own camera is back.
+    const auto camera = [] { return with_state([](Prism::State& s, Prism::Inspector*) { return s.debuggerInspector.camera.enabled; }); };
+    const Point checkbox{kEditorX + 16, at.freeCamera.centre().y};
+    click_at(rdram, ctx, checkbox);
+    if (step(until(rdram, ctx, camera), "Free Camera Enabled checked")) {
+        move_to(rdram, ctx, {480, 300});
+        HARNESS_CHECK(xdo("mousedown 2"), "xdotool pressed the middle button");
+        HARNESS_CHECK(until(rdram, ctx, [&] { return button_seen_down(2); }), "the interface saw the middle button down");
+        for (int n = 1; n <= 4; ++n) move_to(rdram, ctx, {480 + 15 * n, 300 + 8 * n});
+        HARNESS_CHECK(xdo("mouseup 2"), "xdotool released the middle button");
+        HARNESS_CHECK(until(rdram, ctx, [&] { return !button_seen_down(2); }), "the interface saw the middle button up");
+        step(until(rdram, ctx,
+                   [&] { return capture() && !same_pixel(pixel(near), pausedShot.at(uint32_t(near.x), uint32_t(near.y)), 8); }),
+             "a middle-button drag moved the triangles");
+        click_at(rdram, ctx, checkbox);
+        step(until(rdram, ctx, [&] { return !camera() && capture() && region_equal(g_shot, pausedShot, 340, 0, kWindowWidth, kWindowHeight); }),
+             "Free Camera unchecked: the triangles are back");
+    }
+
+    // Resume by a click.
+    const uint64_t listsBeforeResume = lists();
+    click_at(rdram, ctx, at.pause.centre());
+    step(until(rdram, ctx, [&] { return !paused() && lists() > listsBeforeResume; }), "Resume (F4) clicked: display lists interpreted again");
+
+    // Configuration: "Filtering" set to "Linear" changes the picture and is saved.
+    harness::WindowImage beforeFiltering;
+    until(rdram, ctx, [&] { return capture(); });
+    beforeFiltering = g_shot;
+    const Point comboAt{kEditorX + 16, at.filtering.centre().y};
+    click_at(rdram, ctx, at.configurationTab.centre());
+    if (step(until(rdram, ctx,
+                   [&] {
+                       return capture() && !same_pixel(pixel(comboAt), beforeFiltering.at(uint32_t(comboAt.x), uint32_t(comboAt.y)), 8);
+                   }),
+             "the Configuration tab is selected")) {
+        click_at(rdram, ctx, comboAt);
+        click_at(rdram, ctx, {kEditorX + 16, at.filteringLinear.centre().y});
+        const auto filtering = [] { return with_state([](Prism::State& s, Prism::Inspector*) { return s.userConfig->filtering; }); };
+        if (step(until(rdram, ctx, [&] { return filtering() == Prism::UserConfiguration::Filtering::Linear; }), "Filtering set to Linear")) {
+            step(until(rdram, ctx,
+                       [&] {
+                           std::ifstream in(g_data_dir / "prism.json");
+                           Prism::UserConfiguration saved;
+                           return in && Prism::ConfigurationJSON::read(saved, in) && saved.filtering == Prism::UserConfiguration::Filtering::Linear;
+                       }),
+                 "the configuration file holds the new filtering");
+            step(until(rdram, ctx, [&] { return capture() && !region_equal(g_shot, beforeFiltering, 340, 0, kWindowWidth, kWindowHeight); }),
+                 "linear filtering changed the picture");
+        }
+    }
 
     harness::finish();
 }
