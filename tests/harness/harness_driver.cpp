@@ -23,7 +23,7 @@ TempDir::~TempDir() {
 }
 
 RunResult run_window_scenario(const std::string& scenario, const std::filesystem::path& config_dir,
-                              const std::string& output_dir, bool synchronisation) {
+                              const std::string& output_dir, bool synchronisation, const std::string& display) {
     RunOptions options;
     options.env = {{"TEZO_VULKAN_VALIDATION", "1"},
                    {"SDL_AUDIODRIVER", "dummy"},
@@ -32,6 +32,7 @@ RunResult run_window_scenario(const std::string& scenario, const std::filesystem
     if (synchronisation) {
         options.env.emplace_back("VK_LAYER_ENABLES", "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT");
     }
+    if (!display.empty()) options.env.emplace_back("DISPLAY", display);
     return run_scenario(scenario, config_dir, options);
 }
 

@@ -49,9 +49,9 @@ RunResult run_scenario(const std::string& scenario, const std::filesystem::path&
 // with its synchronisation checks when asked (read from the environment when the program makes
 // its instance), the dummy audio driver and its pictures written to `output_dir`. The Vulkan
 // driver is unloaded at exit, so its leaks carry no library name to suppress: the leak check is
-// off.
+// off. A non-empty `display` names the X server to use (a test's own) in place of the run's.
 RunResult run_window_scenario(const std::string& scenario, const std::filesystem::path& config_dir,
-                              const std::string& output_dir, bool synchronisation);
+                              const std::string& output_dir, bool synchronisation, const std::string& display = {});
 
 std::filesystem::path harness_program();
 

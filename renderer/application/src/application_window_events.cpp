@@ -36,17 +36,19 @@ bool Application::sdlEventFilter(SDL_Event *event) {
     if (event->type != SDL_KEYDOWN) {
         return false;
     }
+    // A held key repeats its key-down: the function keys are taken but act once per press.
+    const bool repeated = event->key.repeat != 0;
     switch (event->key.keysym.scancode) {
     case SDL_SCANCODE_F1:
-        processDeveloperShortcut(DeveloperShortcut::ToggleInspector);
+        if (!repeated) processDeveloperShortcut(DeveloperShortcut::ToggleInspector);
         return true;
     case SDL_SCANCODE_F2:
         return true;
     case SDL_SCANCODE_F3:
-        processDeveloperShortcut(DeveloperShortcut::TogglePresentFromRAM);
+        if (!repeated) processDeveloperShortcut(DeveloperShortcut::TogglePresentFromRAM);
         return true;
     case SDL_SCANCODE_F4:
-        processDeveloperShortcut(DeveloperShortcut::ToggleTextureReplacements);
+        if (!repeated) processDeveloperShortcut(DeveloperShortcut::ToggleTextureReplacements);
         return true;
     default:
         return false;

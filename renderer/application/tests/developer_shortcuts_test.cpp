@@ -89,13 +89,14 @@ struct DeveloperShortcuts : ::testing::Test {
     }
 
     // 1 when SDL queued the event, 0 when a filter dropped it.
-    int push(uint32_t type, SDL_Scancode key) {
+    int push(uint32_t type, SDL_Scancode key, uint8_t repeat = 0) {
         SDL_Event event{};
         event.type = type;
         event.key.type = type;
         event.key.windowID = SDL_GetWindowID(window);
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = key;
+        event.key.repeat = repeat;
         {
             std::lock_guard lock(earlier.mutex);
             earlier.keys.clear();
@@ -142,22 +143,28 @@ TEST_F(DeveloperShortcuts, FilterChainedWhileDeveloperModeIsOnAndRestoredAtTeard
         const char *name;
         uint32_t type;
         SDL_Scancode key;
+        // Non-zero: the key-down SDL repeats while the key is held.
+        uint8_t repeat;
         int earlierAnswer;
         // Whether the application consumed it; otherwise the earlier filter's answer decides.
         bool consumed;
         bool presentFromRAM, replacementsEnabled, inspector;
     };
     const Key keys[] = {
-        {"F3 flips the guest-memory view on", SDL_KEYDOWN, SDL_SCANCODE_F3, 1, true, true, true, false},
-        {"F4 turns replacements off", SDL_KEYDOWN, SDL_SCANCODE_F4, 1, true, true, false, false},
-        {"F1 opens the inspector", SDL_KEYDOWN, SDL_SCANCODE_F1, 1, true, true, false, true},
-        {"F2 is taken and does nothing", SDL_KEYDOWN, SDL_SCANCODE_F2, 1, true, true, false, true},
-        {"a key-up goes to the earlier filter, kept", SDL_KEYUP, SDL_SCANCODE_F3, 1, false, true, false, true},
-        {"another key, dropped by the earlier filter", SDL_KEYDOWN, SDL_SCANCODE_A, 0, false, true, false, true},
-        {"another key, kept by the earlier filter", SDL_KEYDOWN, SDL_SCANCODE_A, 1, false, true, false, true},
-        {"F1 again closes it", SDL_KEYDOWN, SDL_SCANCODE_F1, 0, true, true, false, false},
-        {"F3 again", SDL_KEYDOWN, SDL_SCANCODE_F3, 1, true, false, false, false},
-        {"F4 again", SDL_KEYDOWN, SDL_SCANCODE_F4, 1, true, false, true, false},
+        {"F3 flips the guest-memory view on", SDL_KEYDOWN, SDL_SCANCODE_F3, 0, 1, true, true, true, false},
+        {"F4 turns replacements off", SDL_KEYDOWN, SDL_SCANCODE_F4, 0, 1, true, true, false, false},
+        {"F4 held: its repeats are taken and leave replacements off", SDL_KEYDOWN, SDL_SCANCODE_F4, 1, 1, true, true, false, false},
+        {"F4 held longer", SDL_KEYDOWN, SDL_SCANCODE_F4, 1, 1, true, true, false, false},
+        {"F1 opens the inspector", SDL_KEYDOWN, SDL_SCANCODE_F1, 0, 1, true, true, false, true},
+        {"F1 held: its repeat is taken and leaves the inspector open", SDL_KEYDOWN, SDL_SCANCODE_F1, 1, 1, true, true, false, true},
+        {"F3 held: its repeat leaves the guest-memory view on", SDL_KEYDOWN, SDL_SCANCODE_F3, 1, 1, true, true, false, true},
+        {"F2 is taken and does nothing", SDL_KEYDOWN, SDL_SCANCODE_F2, 0, 1, true, true, false, true},
+        {"a key-up goes to the earlier filter, kept", SDL_KEYUP, SDL_SCANCODE_F3, 0, 1, false, true, false, true},
+        {"another key, dropped by the earlier filter", SDL_KEYDOWN, SDL_SCANCODE_A, 0, 0, false, true, false, true},
+        {"another key, kept by the earlier filter", SDL_KEYDOWN, SDL_SCANCODE_A, 0, 1, false, true, false, true},
+        {"F1 again closes it", SDL_KEYDOWN, SDL_SCANCODE_F1, 0, 0, true, true, false, false},
+        {"F3 again", SDL_KEYDOWN, SDL_SCANCODE_F3, 0, 1, true, false, false, false},
+        {"F4 again", SDL_KEYDOWN, SDL_SCANCODE_F4, 0, 1, true, false, true, false},
     };
     // Keys arrive on an input thread while the Gfx Thread keeps retracing.
     std::atomic<bool> done{false};
@@ -165,7 +172,7 @@ TEST_F(DeveloperShortcuts, FilterChainedWhileDeveloperModeIsOnAndRestoredAtTeard
         for (const Key &k : keys) {
             SCOPED_TRACE(k.name);
             earlier.answer = k.earlierAnswer;
-            EXPECT_EQ(push(k.type, k.key), k.consumed ? 0 : k.earlierAnswer);
+            EXPECT_EQ(push(k.type, k.key, k.repeat), k.consumed ? 0 : k.earlierAnswer);
             EXPECT_EQ(earlierSaw(k.type, k.key), !k.consumed);
             EXPECT_EQ(app->presentQueue->presentFromRAM.load(), k.presentFromRAM);
             EXPECT_EQ(app->textureCache->replacementsEnabled(), k.replacementsEnabled);

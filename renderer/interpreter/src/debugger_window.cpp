@@ -246,7 +246,8 @@ void DebuggerInspector::inspect(RenderWorker *, const VI &vi, Workload &workload
                                 DrawCallKey &drawCallKey, bool &createDrawCallMod, SDL_Window *) {
     createDrawCallMod = false;
     ImGui::BeginChild("##debugger", ImVec2(0, 0));
-    if (ImGui::Button(paused ? "Resume (F4)" : "Pause (F4)") || ImGui::IsKeyPressed(SDL_SCANCODE_F4, true)) paused = !paused;
+    // F4 held down pauses or resumes once: ImGui's own key repeat would flip it on and on.
+    if (ImGui::Button(paused ? "Resume (F4)" : "Pause (F4)") || ImGui::IsKeyPressed(SDL_SCANCODE_F4, false)) paused = !paused;
 
     const uint32_t pairCount = std::min<uint32_t>(workload.fbPairCount, uint32_t(workload.fbPairs.size()));
     const int32_t maxPair = int32_t(pairCount) - 1;

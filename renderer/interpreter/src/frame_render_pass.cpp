@@ -56,13 +56,17 @@ void WorkloadQueue::threadInterpolate(FrameContext &frame) {
     };
     const GameFrame &prevFrame = *request.prevFrame;
     frame.transformsRan = prevFrame.matched;
-    if (std::fabs(request.config->aspectRatioScale - 1.0f) > 1e-6f || prevFrame.matched || request.curFrame->isDebuggerCameraEnabled(workloadRing)) {
+    const bool cameraLeftBehind = std::any_of(request.curFrame->workloadIndices.begin(), request.curFrame->workloadIndices.end(),
+                                              [&](uint32_t slot) { return workloadRing[slot]->debuggerCameraUploaded; });
+    if (std::fabs(request.config->aspectRatioScale - 1.0f) > 1e-6f || prevFrame.matched || request.curFrame->isDebuggerCameraEnabled(workloadRing) ||
+        cameraLeftBehind) {
         ProjectionProcessor::ProcessParams p;
         fillParams(p);
         p.aspectRatioScale = request.config->aspectRatioScale;
         projectionProcessor->process(p);
         projectionProcessor->upload(p);
         frame.projectionRan = true;
+        for (uint32_t slot : request.curFrame->workloadIndices) workloadRing[slot]->debuggerCameraUploaded = workloadRing[slot]->debuggerCamera.enabled;
     }
     if (frame.transformsRan) {
         TransformProcessor::ProcessParams p;

@@ -1,5 +1,6 @@
 // The debugger on test workloads: picking, the popup, warning jumps, slider clamps, overlays,
 // the free camera, the blender analysis and "Create draw call mod".
+#include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include "imgui_host.h"
@@ -158,6 +159,25 @@ TEST_F(Debugger, SlidersAreClampedToTheWorkload) {
     EXPECT_TRUE(host.drew("Draw calls: 0"));
     EXPECT_TRUE(host.drew("Framebuffer Pairs: 0"));
     EXPECT_FALSE(host.drew("Framebuffers #0"));
+}
+
+// F4 held down for a second pauses once: every frame after the press still reads paused, and its
+// release and a second press resume.
+TEST_F(Debugger, F4HeldDownPausesOnceAndASecondPressResumes) {
+    TestWorkload t(1, {Projection::Type::Rectangle}, 1);
+    ImGuiIO &io = ImGui::GetIO();
+    io.KeysDown[SDL_SCANCODE_F4] = true;
+    for (int frame = 0; frame < 60; frame++) {
+        inspect(t.w);
+        ASSERT_TRUE(debugger.paused) << "frame " << frame << " of the held key";
+    }
+    io.KeysDown[SDL_SCANCODE_F4] = false;
+    inspect(t.w);
+    EXPECT_TRUE(debugger.paused);
+    io.KeysDown[SDL_SCANCODE_F4] = true;
+    inspect(t.w);
+    EXPECT_FALSE(debugger.paused);
+    io.KeysDown[SDL_SCANCODE_F4] = false;
 }
 
 TEST_F(Debugger, OverlaysColourCallsAndNativeSamplersWin) {

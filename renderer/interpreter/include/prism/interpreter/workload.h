@@ -65,6 +65,10 @@ struct Workload final : FrameInput {
     uint32_t viSize[2] = {0, 0};
     DebuggerRenderer debuggerRenderer;
     DebuggerCamera debuggerCamera;
+    // The GPU's view-projection transforms of this workload were last written with the free
+    // camera's view: they must be written again once the camera is off (a paused frame is drawn
+    // again from the same buffers).
+    bool debuggerCameraUploaded = false;
     // Weight of the interpolated frame when the workload is drawn again while paused.
     float debuggerInterpolationWeight = 1.0f;
     TransformAddressMap transformAddressMap;
