@@ -17,8 +17,6 @@
 
 extern "C" {
 // Character behaviour.
-void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
-void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
 void func_80056848(uint8_t* rdram, recomp_context* ctx);  // the interacted object's sprite
 void func_80056274(uint8_t* rdram, recomp_context* ctx);  // the interaction object's attributes and use x
 void func_80056590(uint8_t* rdram, recomp_context* ctx);  // the interaction fields of a step
@@ -28,8 +26,6 @@ void func_8005031C(uint8_t* rdram, recomp_context* ctx);  // a prop step perform
 void func_8005007C(uint8_t* rdram, recomp_context* ctx);  // the falling sequence
 void func_8004FAB0(uint8_t* rdram, recomp_context* ctx);  // the exchange sequence
 void func_8004FE20(uint8_t* rdram, recomp_context* ctx);  // the rest sequence
-void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
-void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
 }
 
 namespace game::standins {
@@ -61,24 +57,14 @@ inline int count_calls(const char* name) {
 
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
-    // Frames an actor body lives before it ends (0: for ever).
-    int actor_frames = 0;
     // The x at which the character uses the object it interacts with.
     float object_use_x = 0.0f;
-    // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
-    // "actor") and its descriptor.
-    std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
     // Run by the interaction-sprite stand-in, which the worker calls in its step of the
     // character's animation: a hook inside the worker's frame.
     std::function<void(uint8_t*, recomp_context*)> worker_step;
     // Run by the main loop right after the props' frame (after the per-frame behaviour logic and
     // the world objects' frame), before the frame's draw lists are rendered.
     std::function<void(uint8_t*, recomp_context*)> props_frame;
-    // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
-    // parts it leaves drawn.
-    uint32_t behaving_actor = 0;
-    bool behaving_idle = false;
-    int16_t behaving_drawn_parts = 0;
 };
 inline Answers& answers() {
     static Answers a;
@@ -99,8 +85,6 @@ inline void reset() {
 // clang-format off
 #define GAME_STANDIN_LIST(X) \
     /* "Actions and behaviour bodies: ..." */ \
-    X(0x8004A0B4, func_8004A0B4) \
-    X(0x8004B770, func_8004B770) \
     X(0x80056848, func_80056848) \
     X(0x80056274, func_80056274) \
     X(0x80056590, func_80056590) \
@@ -109,9 +93,7 @@ inline void reset() {
     X(0x8005031C, func_8005031C) \
     X(0x8005007C, func_8005007C) \
     X(0x8004FAB0, func_8004FAB0) \
-    X(0x8004FE20, func_8004FE20) \
-    X(0x80049A00, func_80049A00) \
-    X(0x8004A054, func_8004A054)
+    X(0x8004FE20, func_8004FE20)
 // clang-format on
 
 #endif
