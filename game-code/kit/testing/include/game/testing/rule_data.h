@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/rules/event_flags.h"
+#include "game/rules/rule_engine.h"
 #include "game/rules/rule_records.h"
 
 namespace game::testing {
@@ -58,8 +59,10 @@ struct RuleData {
         std::string what = {};  // the region, for the overlap check's message
     };
 
-    // The default nodes run the quiet action, so a body that acts on them goes on at once.
-    std::vector<Node> nodes = {{3, 0, kQuietAction}, {7, 1, kQuietAction}, {12, 2, kQuietAction}, {40, 3, kQuietAction}, {41, 0, kQuietAction}};
+    // The default nodes run the quiet action, so a body that acts on them goes on at once; the
+    // last is the node the walk takes for a key without one.
+    std::vector<Node> nodes = {{3, 0, kQuietAction},  {7, 1, kQuietAction},  {12, 2, kQuietAction},
+                               {40, 3, kQuietAction}, {41, 0, kQuietAction}, {kAbsentKeyNode, 0, kQuietAction}};
     // Steps of action scripts in step bank 0 (an action's steps from its own index on): the
     // command word and the message id. By default the quiet action: one sound step of sound 0,
     // which plays nothing and ends the action, whatever sprites the ROM has.
