@@ -76,7 +76,7 @@ TEST_F(CharacterStateTest, OnlyTheCountedNodesOfALargerTableAreUsed) {
     RuleData data;
     data.node_count = 3;
     initialise(data);
-    EXPECT_EQ(RuleNodeTableSize(rdram), 90u);
+    EXPECT_EQ(RuleNodeTableSize(rdram), RuleNode::kSize * data.nodes.size());
     EXPECT_EQ(run(func_80061840, {12}), 2);
     EXPECT_EQ(run(func_80061840, {40}), -1);
 }

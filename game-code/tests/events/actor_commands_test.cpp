@@ -1,4 +1,6 @@
 #include "events/actor_test_support.h"
+#include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/character_state.h"
 
 using namespace game;
 using namespace game::testing;
@@ -235,27 +237,30 @@ TEST_F(ActorCommandsTest, WorldObjectFigureAndHandOff) {
     const uint32_t f = set_up(50, 200, 0, 0, 4);
     LayerObjects(rdram, 0)[GfxObject::pos(0)] = 50.0f;
     body(f)[EventActorBody::drawn_parts] = 2;
-    standins::set_recording(true);
-    standins::answers().behaving_actor = 0x80361000u;
+    // The behaving actors' slots 0-7, all free: sprite set 1 takes the first for the character.
+    for (uint32_t s = 0; s < 8; ++s) {
+        BehaviourActorSlots(rdram, s) = 0x80361000u + BehaviourActor::kSize * s;
+        View<BehaviourActor>(rdram, BehaviourActorSlots(rdram, s))[BehaviourActor::flags] = uint64_t{0};
+    }
     ASSERT_EQ(command(func_80012164, f, {0xC010, 1, 0, 0}), 0);
     EXPECT_EQ(part(f)[GfxObject::pos(0)], 150.0f);
     EXPECT_EQ(body(f)[EventActorBody::bound], 0x80361000u);
     EXPECT_NE(body(f)[EventActorBody::flags] & body_flag::kActing, 0);
     EXPECT_EQ(body(f)[EventActorBody::held_order_key], part(f)[GfxObject::order_key]);
-    ASSERT_EQ(standins::count_calls("behaving actor from figure"), 1);
-    const auto& calls = standins::calls();
-    EXPECT_EQ(calls[0].a0, body(f)[EventActorBody::parts]);
-    EXPECT_EQ(calls[0].a2, 1u);
-    EXPECT_EQ(calls[2].a0, 1u);  // facing
-    EXPECT_EQ(calls[2].a1, 1u);  // mode of a motion attribute 0
-    EXPECT_EQ(calls[2].a2, 4u);  // palette
+    const View<BehaviourActor> b(rdram, 0x80361000u);
+    EXPECT_EQ(CharacterObject(rdram), b.addr());
+    EXPECT_EQ(b[BehaviourActor::gfx_objects], body(f)[EventActorBody::parts]);
+    EXPECT_EQ(b[BehaviourActor::sprite_set], 1);
+    EXPECT_EQ(b[BehaviourActor::motion_result], 2) << "the parts it leaves drawn";
+    EXPECT_TRUE(actor_flag_set(b, actor_flag::kMirrored)) << "facing";
+    EXPECT_TRUE(actor_flag_set(b, 1ull << 5)) << "mode of a motion attribute 0";
+    EXPECT_EQ(b[BehaviourActor::motion_mode], 4u) << "palette";
     // No behaving actor could be taken: the figure stays.
-    standins::answers().behaving_actor = 0;
+    for (uint32_t s = 0; s < 8; ++s) set_actor_flags(View<BehaviourActor>(rdram, BehaviourActorSlots(rdram, s)), actor_flag::kInUse);
     const uint32_t g = set_up(51);
     ASSERT_EQ(command(func_80012164, g, {0xC010, 51, 1, 2}), 0);
     EXPECT_EQ(body(g)[EventActorBody::bound], 0u);
     EXPECT_EQ(body(g)[EventActorBody::flags] & body_flag::kActing, 0);
-    standins::set_recording(false);
 }
 
 // The area's run walked by its links: a bound object that is not 40 bytes after the run's

@@ -1,4 +1,5 @@
 #include "events/actor_test_support.h"
+#include "game/behaviour/behaviour_actors.h"
 
 using namespace game;
 using namespace game::testing;
@@ -131,16 +132,18 @@ TEST_F(ActorProcessTest, HandBackWithTheWindowOpen) {
     const uint32_t c = script_waiting();
     (void)c;
     body(a)[EventActorBody::flags] |= body_flag::kActing;
-    body(a)[EventActorBody::bound] = 0x80360000u;
+    // The behaving actor: in use and event-driven while it behaves.
+    const View<BehaviourActor> behaving(rdram, 0x80360000u);
+    behaving[BehaviourActor::flags] = actor_flag::kInUse | actor_flag::kPresent;
+    behaving[BehaviourActor::motion_result] = int16_t{1};
+    body(a)[EventActorBody::bound] = behaving.addr();
     body(a)[EventActorBody::held_order_key] = 33;
     MessageRestState(rdram) = 1;  // closing takes frames
     ASSERT_EQ(run(func_80031874), 0);
     ASSERT_NE(run(func_80031AC8), -2);
-    standins::answers().behaving_idle = false;
     EXPECT_EQ(update(a), 0);
     EXPECT_NE(body(a)[EventActorBody::flags] & body_flag::kActing, 0);  // still busy
-    standins::answers().behaving_idle = true;
-    standins::answers().behaving_drawn_parts = 1;
+    clear_actor_flags(behaving, static_cast<uint32_t>(actor_flag::kInUse | actor_flag::kPresent));
     EXPECT_EQ(update(a), 0);
     EXPECT_EQ(body(a)[EventActorBody::flags] & body_flag::kActing, 0);
     EXPECT_EQ(body(a)[EventActorBody::bound], 0u);

@@ -1,7 +1,8 @@
 // The behaviour threads and the behaving actors on the real runtime and area entry. The game
 // boots into area (1, 1), whose set-up places the character (two sprite parts with a body box),
 // the two decorations and the area's two listed actors, and starts the character's thread
-// (its body is a stand-in that registers, waits frames on the chain and records each frame) and
+// (the scenario's own body in place of the game's: it registers, waits frames on the chain and
+// records each frame) and
 // the worker (the game's own: each frame it steps every present actor's animation and the area
 // actors' hover); a process of the area starts a checker thread. Over 300 frames after the entry
 // the character's body starts two actor threads (the first ends after 20 frames), runs a
@@ -250,6 +251,26 @@ const auto first = std::find(g_coroutine_motions.begin(), g_coroutine_motions.en
         g_notes.push_back("[behaviour] messages 1 and 10001 reached the message window");
     }
 }
+
+// The character's and the actors' bodies of this scenario, in place of the game's: each
+// registers, waits its frames on the chain and records each frame (the actors end after 20
+// frames), and the character's drives the scenario's steps from its frame.
+constexpr int kActorFrames = 20;
+void scripted_body(uint8_t* rdram, recomp_context* ctx, const char* who, bool ends) {
+    const GuestAddr own = a0(ctx);
+    call(func_80098754, rdram, ctx, {slot_of(rdram, own)});
+    while ((GameStateFlags(rdram) & 0x2) != 0) call(func_800499B0, rdram, ctx, {own});
+    for (int n = 0; !ends || n < kActorFrames; ++n) {
+        behaviour_frame(rdram, ctx, who, own);
+        call(func_800499B0, rdram, ctx, {own});
+    }
+    View<BehaviourThread>(rdram, own)[BehaviourThread::running] = uint8_t{0};
+    call(func_80049544, rdram, ctx, {own});
+    call(Thread_StopThread, rdram, ctx, {slot_of(rdram, own)});
+    for (;;) call(func_80032410, rdram, ctx, {own});
+}
+void scripted_character(uint8_t* rdram, recomp_context* ctx) { scripted_body(rdram, ctx, "character", false); }
+void scripted_actor(uint8_t* rdram, recomp_context* ctx) { scripted_body(rdram, ctx, "actor", true); }
 
 // The races of area (3, 1): in each the opponent's thread starts before the character is
 // ready; each frame the runners' progress and the ends of their threads are taken. The first
@@ -537,7 +558,7 @@ void put_sprites(harness::RomBuilder& rom) {
 
 HARNESS_SCENARIO(game_behaviour) {
     harness::Scenario s;
-    s.functions = harness::game_functions({});
+    s.functions = harness::game_functions({{kCharacterEntry, scripted_character}, {kActorEntry, scripted_actor}});
     s.functions.push_back({kStarterInit, starter_init});
     s.functions.push_back({kStarterUpdate, starter_update});
     s.functions.push_back({kChecker, checker_thread});
@@ -595,8 +616,6 @@ HARNESS_SCENARIO(game_behaviour) {
         harness::configure_audio_runtime(config);
         game::standins::reset();
         game::standins::set_recording(true);
-        game::standins::answers().actor_frames = 20;
-        game::standins::answers().behaviour_frame = behaviour_frame;
         game::standins::answers().props_frame = props_frame;
     };
     s.timeout_seconds = 300;

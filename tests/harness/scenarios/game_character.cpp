@@ -25,6 +25,7 @@
 
 #include <SDL.h>
 
+#include "game/behaviour/behaviour_threads.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/area_entry.h"
@@ -453,11 +454,20 @@ std::vector<uint8_t> build_rom() {
     return rom.build();
 }
 
+// The behaviour body of the character thread, in place of the game's: it only waits its frames
+// on the chain, so the character is the pad's alone (the game's body would keep reacting on the
+// test ROM's rule data between the pad's steps).
+void waiting_character(uint8_t* rdram, recomp_context* ctx) {
+    const GuestAddr own = a0(ctx);
+    call(func_80098754, rdram, ctx, {uint32_t{View<BehaviourThread>(rdram, own)[BehaviourThread::slot].get()}});
+    for (;;) call(func_800499B0, rdram, ctx, {own});
+}
+
 }  // namespace
 
 HARNESS_SCENARIO(game_character) {
     harness::Scenario s;
-    s.functions = harness::game_functions({});
+    s.functions = harness::game_functions({{kCharacterEntry, waiting_character}});
     s.functions.push_back({kSetupInit, setup_init});
     s.functions.push_back({kSetupUpdate, setup_update});
     s.functions.push_back({kChecker, checker_thread});

@@ -151,6 +151,8 @@ void func_8005EB00(uint8_t* rdram, recomp_context* ctx) {
     for (int32_t s = static_cast<int32_t>(a2(ctx)); s <= 7; ++s) {
         if (s < 0) continue;
         const Actor a = slot_actor(rdram, static_cast<uint32_t>(s));
+        // A slot without its record (before the area's set-up made them) cannot be taken.
+        if (a.addr() == 0 || !in_console_ram(a.addr() + BehaviourActor::kSize - 1)) continue;
         if (actor_flag_set(a, actor_flag::kInUse)) continue;
         a[BehaviourActor::x] = o[GfxObject::pos(0)].get();
         a[BehaviourActor::y] = o[GfxObject::pos(1)].get();

@@ -1,6 +1,7 @@
 // The event actor's process: init, and the update that takes the body back from a behaving
 // actor, removes a released figure, steps the watched action, runs the queued commands and then
 // moves and draws the figure.
+#include "game/behaviour/event_system_actors.h"
 #include "game/events/actor_commands.h"
 #include "game/events/event_actors.h"
 #include "game/events/script.h"
@@ -9,7 +10,6 @@
 #include "game/loops/game_state.h"
 #include "game/resources/sprite_animation.h"
 #include "game/resources/sprite_assets.h"
-#include "game/standins.h"
 #include "game/world/message_window.h"
 
 using namespace game;

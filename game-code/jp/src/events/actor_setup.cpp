@@ -1,6 +1,7 @@
 // The commands that build, lend and release an actor's figure: 0xC002 by id range (sprite
 // parts, a model actor's own object and node chain, a layer object), 0xC018 a world-object
 // figure, 0xC010 the hand-off to a behaving actor and 0xC012 the release.
+#include "game/behaviour/event_system_actors.h"
 #include "game/events/actor_commands.h"
 #include "game/events/event_actors.h"
 #include "game/events/temp_heap.h"
@@ -12,7 +13,6 @@
 #include "game/loops/status_screen.h"
 #include "game/resources/model_resources.h"
 #include "game/resources/sprite_assets.h"
-#include "game/standins.h"
 #include "game/system/sysmem.h"
 #include "game/world/world_objects.h"
 

@@ -8,11 +8,13 @@
 #include "game/behaviour/area_geometry.h"
 #include "game/behaviour/area_routines.h"
 #include "game/behaviour/behaviour_actors.h"
+#include "game/behaviour/behaviour_bodies.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/behaviour_worker.h"
 #include "game/behaviour/destinations.h"
 #include "game/behaviour/drop_item.h"
 #include "game/behaviour/entry_modes.h"
+#include "game/behaviour/event_system_actors.h"
 #include "game/behaviour/fight.h"
 #include "game/behaviour/action_coroutine.h"
 #include "game/behaviour/idle_activity.h"
@@ -41,6 +43,10 @@
     X(0x8004975C, func_8004975C) \
     X(0x800498CC, func_800498CC) \
     X(0x8004BA04, func_8004BA04) \
+    X(0x8004A0B4, func_8004A0B4) \
+    X(0x8004B770, func_8004B770) \
+    X(0x80049A00, func_80049A00) \
+    X(0x8004A054, func_8004A054) \
     X(0x8005E19C, func_8005E19C) \
     X(0x8005D800, func_8005D800) \
     X(0x8005E474, func_8005E474) \

@@ -15,14 +15,6 @@
 #include "game/graphics/screen_renderers.h"
 #include "recomp.h"
 
-extern "C" {
-// Character behaviour.
-void func_8004A0B4(uint8_t* rdram, recomp_context* ctx);  // the character's body
-void func_8004B770(uint8_t* rdram, recomp_context* ctx);  // an actor's body
-void func_80049A00(uint8_t* rdram, recomp_context* ctx);  // a behaving actor from an event figure
-void func_8004A054(uint8_t* rdram, recomp_context* ctx);  // is that behaving actor idle
-}
-
 namespace game::standins {
 // The logs below are kept only while a test or scenario has asked for them: the programs call
 // the stand-ins every frame and never read them, so there they stay empty.
@@ -52,19 +44,9 @@ inline int count_calls(const char* name) {
 
 // What tests and scenarios give the stand-ins to answer with.
 struct Answers {
-    // Frames an actor body lives before it ends (0: for ever).
-    int actor_frames = 0;
-    // Run by every stand-in behaviour body once a frame, before it waits: who ("character",
-    // "actor") and its descriptor.
-    std::function<void(uint8_t*, recomp_context*, const char* who, uint32_t descriptor)> behaviour_frame;
     // Run by the main loop right after the props' frame (after the per-frame behaviour logic and
     // the world objects' frame), before the frame's draw lists are rendered.
     std::function<void(uint8_t*, recomp_context*)> props_frame;
-    // The behaving actor an event figure is lent to (0: none), whether it is idle, and the
-    // parts it leaves drawn.
-    uint32_t behaving_actor = 0;
-    bool behaving_idle = false;
-    int16_t behaving_drawn_parts = 0;
 };
 inline Answers& answers() {
     static Answers a;
@@ -83,12 +65,8 @@ inline void reset() {
 }  // namespace game::standins
 
 // clang-format off
-#define GAME_STANDIN_LIST(X) \
-    /* "Actions and behaviour bodies: ..." */ \
-    X(0x8004A0B4, func_8004A0B4) \
-    X(0x8004B770, func_8004B770) \
-    X(0x80049A00, func_80049A00) \
-    X(0x8004A054, func_8004A054)
+// No stand-in is left: every neighbour the translated code calls is translated.
+#define GAME_STANDIN_LIST(X)
 // clang-format on
 
 #endif

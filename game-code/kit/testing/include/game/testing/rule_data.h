@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/rules/event_flags.h"
+#include "game/rules/rule_engine.h"
 #include "game/rules/rule_records.h"
 
 namespace game::testing {
@@ -58,7 +59,18 @@ struct RuleData {
         std::string what = {};  // the region, for the overlap check's message
     };
 
-    std::vector<Node> nodes = {{3, 0}, {7, 1}, {12, 2}, {40, 3}, {41, 0}};
+    // The default nodes run the quiet action, so a body that acts on them goes on at once; the
+    // last is the node the walk takes for a key without one.
+    std::vector<Node> nodes = {{3, 0, kQuietAction},  {7, 1, kQuietAction},  {12, 2, kQuietAction},
+                               {40, 3, kQuietAction}, {41, 0, kQuietAction}, {kAbsentKeyNode, 0, kQuietAction}};
+    // Steps of action scripts in step bank 0 (an action's steps from its own index on): the
+    // command word and the message id. By default the quiet action: one sound step of sound 0,
+    // which plays nothing and ends the action, whatever sprites the ROM has.
+    struct Step {
+        uint16_t command;
+        int16_t message;
+    };
+    std::vector<std::pair<uint16_t, std::vector<Step>>> actions = {{kQuietAction, {{0x2000, -1}}}};
     std::optional<uint32_t> node_count;       // the header's count, when not the nodes'
     std::optional<uint32_t> node_table_size;  // the header's size, when not the nodes'
     // A node table longer than the room, as a segment with more nodes than kNodeRoom must be
@@ -77,6 +89,8 @@ struct RuleData {
     // Message blocks of bank 0 (ids from 0) and bank 1 (ids from 10000): each block its strings.
     std::vector<std::vector<std::string>> messages0, messages1;
 
+    static constexpr int16_t kQuietAction = 1;
+    static constexpr uint32_t kStepBank0 = 0x809EB978u;
     // Virtual addresses of the engine's tables.
     static constexpr uint32_t kBank0Data = 0x809B4200u, kBank0Table = 0x809D07B0u, kBank1Data = 0x809D3920u,
                               kBank1Table = 0x809D45E0u, kRecords = 0x809D546Cu, kChanges = 0x809DBB4Cu,
@@ -171,6 +185,14 @@ struct RuleData {
             out.push_back({rom_of(data + start), text, name + "'s texts"});
             out.push_back({rom_of(table_v), offsets, name + "'s block table"});
         };
+        for (const auto& [action, steps] : actions) {
+            bytes.clear();
+            for (const Step& st : steps) {
+                put16(bytes, st.command);
+                put16(bytes, static_cast<uint16_t>(st.message));
+            }
+            if (!bytes.empty()) out.push_back({rom_of(kStepBank0 + 4u * action), bytes, "action " + std::to_string(action) + "'s steps"});
+        }
         bank(kBank0Data, kBank0Table, kBank0TextStart, messages0, "message bank 0");
         bank(kBank1Data, kBank1Table, 0, messages1, "message bank 1");
         out.push_back({rom_of(kRuleNodeTable), table, "the node table"});
