@@ -408,10 +408,7 @@ void put_item(harness::RomBuilder& rom, uint32_t n, uint32_t label, int32_t row,
 std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
-    for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
-                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
-        for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
-    }
+    harness::put_game_constants(rom);
     AreaWorld areas;
     areas.window_sets();
     for (uint16_t a : {1, 2}) {

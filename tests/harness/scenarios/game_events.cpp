@@ -446,10 +446,7 @@ void put_events(harness::RomBuilder& rom) {
 std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
-    for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
-                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
-        for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
-    }
+    harness::put_game_constants(rom);
     rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);
     rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType) + 4), kNewGameUpdate);
     rom.put(image_offset(CompletionFlagList), {kCompletionListEnd});

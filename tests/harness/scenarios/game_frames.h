@@ -37,6 +37,14 @@
 
 namespace harness {
 
+// The game image's constants every game scenario's ROM carries (graphics, maths, resources and
+// the residents' process types), at their places in the image at the harness's code offset.
+inline void put_game_constants(RomBuilder& rom) {
+    for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
+                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
+        for (const auto& [addr, value] : words) rom.put_u32(code_rom_offset + (addr - entry_address), value);
+    }
+}
 // What the game's audio needs of the boot image, at the image's place in a ROM whose code
 // starts at `image_rom` (the image's first byte is guest `image_base`): the audio library's
 // constants and the microcode's (synthetic) data image. The runtime takes the game's

@@ -672,10 +672,7 @@ std::vector<uint8_t> build_rom() {
     rom.put(image_offset(kSpritePartCounts + kScreenSprite), std::vector<uint8_t>{1});
     for (const auto& b : screen_sprites().rom()) rom.put(b.addr, b.bytes);
     rom.put_u32(image_offset(0x800E8CBC), 1);
-    for (const auto& words : {game::testing::graphics_constant_words(), game::testing::math_constant_words(),
-                              game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
-        for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
-    }
+    harness::put_game_constants(rom);
     rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType)), kStarterInit);
     rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType) + 4), kStarterUpdate);
     AreaWorld areas;

@@ -32,18 +32,10 @@ void mark(uint8_t* rdram, recomp_context* ctx, uint32_t c0, uint32_t r0, uint32_
 
 // The tile map and its maze map: with no room the scene keeps no collision record.
 void collision_map(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
-    const GuestAddr record = heap_alloc(rdram, ctx, TileField::kSize);
-    const GuestAddr tiles = record != 0 ? heap_alloc(rdram, ctx, kMapBytes) : 0u;
-    if (tiles == 0) {
-        warn("tile-map walk: no room for the tile map; the walk has no walls");
-        heap_release(rdram, ctx, record);
-        CurrentTileField(rdram) = 0u;
-        return;
-    }
-    CurrentTileField(rdram) = record;
+    const GuestAddr record = make_tile_field(rdram, ctx, kMapBytes, "tile-map walk", "the walk has no walls");
+    if (record == 0) return;
     const View<TileField> field(rdram, record);
-    field[TileField::grid] = tiles;
-    field[TileField::map] = 0u;
+    const GuestAddr tiles = field[TileField::grid];
     const uint32_t rom = static_cast<uint32_t>(call(SysMem_GetPhysicalAddressFromVirtual, rdram, ctx,
                                                     {ModelAssetRomBase(rdram).get(), ModelAssetVirtualBase(rdram).get(),
                                                      load<uint32_t>(rdram, kTileMaps + 4 * m)}));

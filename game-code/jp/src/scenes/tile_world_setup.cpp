@@ -232,18 +232,10 @@ void bitmap_layer(uint8_t* rdram, recomp_context* ctx, GuestAddr bitmap, GuestAd
 // reads the map); without the bitmap or its strip buffer nothing is occupied.
 void collision_map(uint8_t* rdram, recomp_context* ctx) {
     using namespace tile_world;
-    const GuestAddr record = heap_alloc(rdram, ctx, TileField::kSize);
-    const GuestAddr tiles = record != 0 ? heap_alloc(rdram, ctx, kMapBytes) : 0u;
-    if (tiles == 0) {
-        warn("tile world: no room for the tile map; no tiles and no walls");
-        heap_release(rdram, ctx, record);
-        CurrentTileField(rdram) = 0u;
-        return;
-    }
-    CurrentTileField(rdram) = record;
+    const GuestAddr record = make_tile_field(rdram, ctx, kMapBytes, "tile world", "no tiles and no walls");
+    if (record == 0) return;
     const View<TileField> field(rdram, record);
-    field[TileField::grid] = tiles;
-    field[TileField::map] = 0u;
+    const GuestAddr tiles = field[TileField::grid];
     // A tile map that cannot be read is empty (tile 0 everywhere) rather than the heap's old bytes.
     for (uint32_t i = 0; i < kMapBytes; ++i) store_byte(rdram, tiles + i, 0);
     if (!asset_copy(rdram, ctx, kTileMap, tiles, kMapBytes)) warn("tile world: the tile map could not be read");

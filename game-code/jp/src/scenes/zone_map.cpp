@@ -21,6 +21,22 @@ uint32_t map_rows(uint8_t* rdram, GuestAddr map, uint32_t row_bytes) {
 
 }  // namespace
 
+GuestAddr game::make_tile_field(uint8_t* rdram, recomp_context* ctx, uint32_t map_bytes, const char* scene, const char* then) {
+    const GuestAddr record = heap_alloc(rdram, ctx, TileField::kSize);
+    const GuestAddr tiles = record != 0 ? heap_alloc(rdram, ctx, map_bytes) : 0u;
+    if (tiles == 0) {
+        warn("%s: no room for the tile map; %s", scene, then);
+        heap_release(rdram, ctx, record);
+        CurrentTileField(rdram) = 0u;
+        return 0;
+    }
+    CurrentTileField(rdram) = record;
+    const View<TileField> field(rdram, record);
+    field[TileField::grid] = tiles;
+    field[TileField::map] = 0u;
+    return record;
+}
+
 extern "C" {
 
 void func_80043F14(uint8_t* rdram, recomp_context* ctx) {

@@ -27,6 +27,11 @@ inline constexpr uint32_t kTileMapBytes = 200;        // 20 rows of 10 bytes a t
 inline constexpr uint8_t kNoTile = 255;
 inline constexpr uint32_t kBlockedCell = 15;
 
+// A set-up's tile-field record with a tile map of `map_bytes`, made current (no zone map yet);
+// with no room for either, no record: warns "<scene>: no room for the tile map; <then>" and
+// answers 0.
+GuestAddr make_tile_field(uint8_t* rdram, recomp_context* ctx, uint32_t map_bytes, const char* scene, const char* then);
+
 }  // namespace game
 
 extern "C" {
