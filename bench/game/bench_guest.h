@@ -7,8 +7,14 @@
 
 #include "game/system/boot.h"
 #include "game/graphics/gfx_setup.h"
+#include "game/graphics/cameras.h"
+#include "game/graphics/gfx_objects.h"
+#include "game/graphics/layers.h"
 #include "game/kit/call.h"
+#include "game/kit/heap.h"
+#include "game/system/mtxutil.h"
 #include "game/system/os_imports.h"
+#include "game/system/scheduler_clients.h"
 #include "game/system/spi.h"
 #include "game/loops/sysmain.h"
 #include "game/system/sysmem.h"
@@ -36,6 +42,21 @@ struct BenchGuest {
         call(osCreateMesgQueue_recomp, rdram, &ctx, {DmaReplyQueue, 0x80187B78u, 16u});
     }
     int32_t run(recomp_func_t* f, std::initializer_list<Arg> args = {}) { return call(f, rdram, &ctx, args); }
+    // A zeroed block of the game heap.
+    GuestAddr zeroed(uint32_t bytes) {
+        const GuestAddr a = heap_alloc(rdram, &ctx, bytes);
+        for (uint32_t i = 0; i < bytes; ++i) store_byte(rdram, a + i, 0);
+        return a;
+    }
+    // What a frame draws with: the matrix stack, the graphics objects, cameras and layers (the
+    // game's constants written first).
+    void frame_graphics() {
+        run(MtxUtil_InitStack);
+        run(func_80099660, {60u + 1512u});
+        run(func_80099768);
+        run(func_800ACE50);
+        run(func_800A6440);
+    }
     // The game's coder's container of `data` (coded through guest memory at 0x80380000).
     std::vector<uint8_t> coded(const std::vector<uint8_t>& data) {
         const uint32_t src = 0x80380000u;

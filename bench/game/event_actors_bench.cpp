@@ -39,11 +39,7 @@ struct ActorGuest : bench::BenchGuest {
     ActorGuest() {
         testing::write_math_constants(rdram);
         testing::write_graphics_constants(rdram);
-        run(MtxUtil_InitStack);
-        run(func_80099660, {60u + 1512u});
-        run(func_80099768);
-        run(func_800ACE50);
-        run(func_800A6440);
+        frame_graphics();
         ClipRect.x1(rdram) = 320.0f;
         ClipRect.y1(rdram) = 240.0f;
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;

@@ -41,11 +41,6 @@ constexpr uint32_t kTiles = 10;
 struct FlightGuest : bench::BenchGuest {
     GuestAddr vehicle = 0, launched = 0, creature = 0, quads = 0;
 
-    GuestAddr zeroed(uint32_t bytes) {
-        const GuestAddr a = heap_alloc(rdram, &ctx, bytes);
-        for (uint32_t i = 0; i < bytes; ++i) store_byte(rdram, a + i, 0);
-        return a;
-    }
     GuestAddr object(uint32_t bytes, uint32_t at) {
         const GuestAddr a = zeroed(bytes);
         run(func_80099E2C, {a + at});
@@ -56,11 +51,7 @@ struct FlightGuest : bench::BenchGuest {
         testing::write_math_constants(rdram);
         testing::write_graphics_constants(rdram);
         testing::write_resource_constants(rdram);
-        run(MtxUtil_InitStack);
-        run(func_80099660, {60u + 1512u});
-        run(func_80099768);
-        run(func_800ACE50);
-        run(func_800A6440);
+        frame_graphics();
         set_default_buttons(rdram);
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;
         RenderFlagsAnd(rdram) = 0xFFFFFFFFu;

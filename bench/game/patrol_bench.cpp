@@ -62,21 +62,11 @@ constexpr GateStart kGates[4] = {
 struct PatrolGuest : bench::BenchGuest {
     GuestAddr walkers[8] = {}, gates[4] = {}, avatar = 0, avatar_record = 0, tiles = 0;
 
-    GuestAddr zeroed(uint32_t bytes) {
-        const GuestAddr a = heap_alloc(rdram, &ctx, bytes);
-        for (uint32_t i = 0; i < bytes; ++i) store_byte(rdram, a + i, 0);
-        return a;
-    }
-
     PatrolGuest() {
         testing::write_math_constants(rdram);
         testing::write_graphics_constants(rdram);
         testing::write_resource_constants(rdram);
-        run(MtxUtil_InitStack);
-        run(func_80099660, {60u + 1512u});
-        run(func_80099768);
-        run(func_800ACE50);
-        run(func_800A6440);
+        frame_graphics();
         set_default_buttons(rdram);
         DrawListFlagMask(rdram) = 0xFFFFFFFFu;
         RenderFlagsAnd(rdram) = 0xFFFFFFFFu;
