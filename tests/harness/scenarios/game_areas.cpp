@@ -26,6 +26,7 @@
 #include "harness_renderer.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
+#include "pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -417,23 +418,9 @@ std::vector<uint8_t> build_rom() {
 }  // namespace
 
 HARNESS_SCENARIO(game_areas) {
-    harness::Scenario s;
-    s.functions = harness::game_functions({});
-    s.functions.push_back({kNewGameInit, new_game_init});
-    s.functions.push_back({kNewGameUpdate, new_game_update});
-    s.functions.push_back({kChecker, checker_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "map pad", g_pad);
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        game::standins::reset();
-        game::standins::set_recording(true);  // the checks read the stand-ins' calls
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
-    s.timeout_seconds = 300;
-    return s;
+    // The checks read the stand-ins' calls.
+    return harness::pad_driven_game({{kNewGameInit, new_game_init}, {kNewGameUpdate, new_game_update}, {kChecker, checker_thread}},
+                                    build_rom, "map pad", g_pad, g_harness_gfx, pump, [] { game::standins::set_recording(true); });
 }
 
 HARNESS_SCENARIO(shell_game_areas) {

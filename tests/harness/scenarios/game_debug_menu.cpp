@@ -21,6 +21,7 @@
 #include "harness_renderer.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
+#include "pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -443,21 +444,8 @@ std::vector<uint8_t> build_rom() {
 }  // namespace
 
 HARNESS_SCENARIO(game_debug_menu) {
-    harness::Scenario s;
-    s.functions = harness::game_functions({{kAudioThreadEntry, audio_thread}});
-    s.functions.push_back({kProbe, probe});
-    s.functions.push_back({kProbePage, probe_page});
-    s.functions.push_back({kChecker, checker_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "debug menu pad", g_pad);
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
-    s.timeout_seconds = 300;
-    return s;
+    return harness::pad_driven_game({{kProbe, probe}, {kProbePage, probe_page}, {kChecker, checker_thread}},
+                                    build_rom, "debug menu pad", g_pad, g_harness_gfx, pump, {}, {{kAudioThreadEntry, audio_thread}});
 }
 
 HARNESS_SCENARIO(shell_game_debug_menu) {

@@ -23,6 +23,7 @@
 #include "harness_renderer.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
+#include "pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -572,22 +573,8 @@ std::vector<uint8_t> build_rom() {
 }  // namespace
 
 HARNESS_SCENARIO(game_menu) {
-    harness::Scenario s;
-    s.functions = harness::game_functions({});
-    s.functions.push_back({kNewGameInit, new_game_init});
-    s.functions.push_back({kNewGameUpdate, new_game_update});
-    s.functions.push_back({kChecker, checker_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "menu pad", g_pad);
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        game::standins::reset();
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
-    s.timeout_seconds = 300;
-    return s;
+    return harness::pad_driven_game({{kNewGameInit, new_game_init}, {kNewGameUpdate, new_game_update}, {kChecker, checker_thread}},
+                                    build_rom, "menu pad", g_pad, g_harness_gfx, pump);
 }
 
 HARNESS_SCENARIO(shell_game_menu) {

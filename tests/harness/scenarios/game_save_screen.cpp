@@ -28,6 +28,7 @@
 #include "harness.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
+#include "pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -693,26 +694,9 @@ std::vector<uint8_t> build_rom() {
 HARNESS_SCENARIO(game_save_screen) {
     const char* run = std::getenv("GAME_SAVE_RUN");
     g_title_side = run != nullptr && std::strcmp(run, "continue") == 0;
-    harness::Scenario s;
-    s.functions = harness::game_functions({});
-    s.functions.push_back({kStarterInit, starter_init});
-    s.functions.push_back({kStarterUpdate, starter_update});
-    s.functions.push_back({kChecker, checker_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "save pad", g_pad);
-    // The pak images live in the run's configuration folder, as the game program hands it down.
-    const auto plug = s.prepare;
-    s.prepare = [plug](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        tezo::pak::ControllerPaks::instance().use_folder(dir);
-        return plug(dir, rom);
-    };
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        game::standins::reset();
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
+    harness::Scenario s = harness::pad_driven_game({{kStarterInit, starter_init}, {kStarterUpdate, starter_update}, {kChecker, checker_thread}},
+                                                   build_rom, "save pad", g_pad, g_harness_gfx, pump);
+    harness::keep_paks_in_run_folder(s);
     s = harness::around_shell_window(s, &g_harness_gfx);
     s.timeout_seconds = 600;  // each run's frames are rendered; on a loaded machine they take long
     return s;

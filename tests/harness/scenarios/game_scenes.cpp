@@ -27,6 +27,7 @@
 #include "harness.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
+#include "pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -568,21 +569,8 @@ std::vector<uint8_t> build_rom() {
 }  // namespace
 
 HARNESS_SCENARIO(game_scenes) {
-    harness::Scenario s;
-    s.functions = harness::game_functions({});
-    s.functions.push_back({kSetupInit, setup_init});
-    s.functions.push_back({kSetupUpdate, setup_update});
-    s.functions.push_back({kReader, reader_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "scenes pad", g_pad);
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        game::standins::reset();
-        game::standins::answers().props_frame = props_frame;
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
+    harness::Scenario s = harness::pad_driven_game({{kSetupInit, setup_init}, {kSetupUpdate, setup_update}, {kReader, reader_thread}},
+                                                   build_rom, "scenes pad", g_pad, g_harness_gfx, pump, [] { game::standins::answers().props_frame = props_frame; });
     s = harness::around_shell_window(s, &g_harness_gfx);
     s.timeout_seconds = 600;  // rendered frames take long on a loaded machine under the sanitizers
     return s;

@@ -23,6 +23,7 @@
 #include "harness_renderer.h"
 #include "virtual_pads.h"
 #include "game_frames.h"
+#include "pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -426,23 +427,8 @@ std::vector<uint8_t> build_rom() {
 }  // namespace
 
 HARNESS_SCENARIO(game_set_pieces) {
-    harness::Scenario s;
-    s.functions = harness::game_functions({{0x80047808u, maze_setup}, {0x80040D08u, maze_frame}});
-    s.functions.push_back({kSetupInit, setup_init});
-    s.functions.push_back({kSetupUpdate, setup_update});
-    s.functions.push_back({kReader, reader_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "set pieces pad", g_pad);
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        game::standins::reset();
-        game::standins::answers().props_frame = props_frame;
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
-    s.timeout_seconds = 300;
-    return s;
+    return harness::pad_driven_game({{kSetupInit, setup_init}, {kSetupUpdate, setup_update}, {kReader, reader_thread}},
+                                    build_rom, "set pieces pad", g_pad, g_harness_gfx, pump, [] { game::standins::answers().props_frame = props_frame; }, {{0x80047808u, maze_setup}, {0x80040D08u, maze_frame}});
 }
 
 HARNESS_SCENARIO(shell_game_set_pieces) {

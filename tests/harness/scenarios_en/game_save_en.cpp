@@ -27,6 +27,7 @@
 #include "harness.h"
 #include "scenarios/virtual_pads.h"
 #include "scenarios/game_frames.h"
+#include "scenarios/pad_driven_game.h"
 
 #include <SDL.h>
 
@@ -520,26 +521,8 @@ std::vector<uint8_t> build_rom() {
 HARNESS_SCENARIO(game_save_en) {
     const char* mode = std::getenv("GAME_SAVE_EN_MODE");
     g_load_side = mode != nullptr && std::strcmp(mode, "load") == 0;
-    harness::Scenario s;
-    s.functions = harness::game_functions({});
-    s.functions.push_back({kStarterInit, starter_init});
-    s.functions.push_back({kStarterUpdate, starter_update});
-    s.functions.push_back({kChecker, checker_thread});
-    s.build_rom = build_rom;
-    harness::drive_with_virtual_pad(s, "save pad", g_pad);
-    // The pak images live in the run's configuration folder, as the game program hands it down.
-    const auto plug = s.prepare;
-    s.prepare = [plug](const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
-        tezo::pak::ControllerPaks::instance().use_folder(dir);
-        return plug(dir, rom);
-    };
-    s.configure_runtime = [](recomp::Configuration& config) {
-        harness::configure_audio_runtime(config);
-        game::standins::reset();
-        g_harness_gfx = config.gfx_callbacks;
-        config.gfx_callbacks.update_gfx = pump;
-        harness::use_shell_input(config);
-    };
-    s.timeout_seconds = 300;
+    harness::Scenario s = harness::pad_driven_game({{kStarterInit, starter_init}, {kStarterUpdate, starter_update}, {kChecker, checker_thread}},
+                                                   build_rom, "save pad", g_pad, g_harness_gfx, pump);
+    harness::keep_paks_in_run_folder(s);
     return s;
 }
