@@ -28,6 +28,7 @@
 #include "scenarios/virtual_pads.h"
 #include "scenarios/game_frames.h"
 #include "scenarios/pad_driven_game.h"
+#include "scenarios/save_screen_rom.h"
 
 #include <SDL.h>
 
@@ -408,91 +409,21 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
 }
 
 uint32_t image_offset(uint32_t addr) { return harness::code_rom_offset + (addr - harness::entry_address); }
-uint32_t event_rom(GuestAddr v) { return AreaWorld::kEventRom + (v - AreaWorld::kEventVirtual); }
-void put16_at(harness::RomBuilder& rom, GuestAddr a, uint16_t v) { rom.put(image_offset(a), std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }
-void put_bytes_at(harness::RomBuilder& rom, GuestAddr a, const std::vector<uint8_t>& b) { rom.put(image_offset(a), b); }
 
-// The screen's game data: the state table with the game's handlers, the states' pairs (no
-// state message, so input reaches the handlers), each state's hotspot texts in a column right
-// of the slot list, the English name table, the note's name and the default names, the event
-// list, the text tables.
+// The screen's game data, with the English name table: entry n's first byte is its character ('A' + n
+// for the letters).
 void put_save_screen_data(harness::RomBuilder& rom) {
-    const std::array<std::array<uint32_t, 3>, kSaveStates> rows = {{
-        {0x80083FD8, 0x80084020, 0x80084D58}, {0x80083FD8, 0x80084020, 0x80084D58}, {0x800841CC, 0x80084244, 0x80084D58},
-        {0x800841CC, 0x80084244, 0x80084D58}, {0x800847EC, 0x800848B4, 0x80084D58}, {0x800847EC, 0x800848B4, 0x80084D58},
-        {0x80084D88, 0x80084E38, 0x80084F5C}, {0x800851C4, 0x800854B4, 0x800856B4}, {0x800856E4, 0x800857BC, 0x800859DC},
-        {0x80085ACC, 0x80085B20, 0x80085C84}, {0x80085CC0, 0x80085D2C, 0x80085F20}, {0x80086010, 0x8008606C, 0x800862A0},
-        {0x80086390, 0x800863D4, 0x80086514}, {0x80086588, 0x80086600, 0x800867F0}, {0x80086864, 0x800868C0, 0x80086A94},
-        {0x80086B84, 0x80086BEC, 0x80086E64}, {0x80086F54, 0x80086F98, 0x800870BC}, {0x80087104, 0x8008717C, 0x80087598},
-        {0x800875E0, 0x80087718, 0x80087B80}, {0x80087C2C, 0x80087D9C, 0x80087EE0}, {0x80087F30, 0x80087F74, 0x8008834C},
-        {0x800883F8, 0x80088568, 0x80088674}, {0x800886C4, 0x80088868, 0x80088AEC}, {0x80088B1C, 0x80088BCC, 0x80088C94},
-        {0, 0, 0},
-    }};
-    for (uint32_t s = 0; s < kSaveStates; ++s) {
-        for (uint32_t k = 0; k < 3; ++k) rom.put_u32(image_offset(SaveScreenStateTable.at(s) + 4 * k), rows[s][k]);
-        const GuestAddr i = SaveScreenStateInfo.at(s);
-        put16_at(rom, i + SaveStateInfo::mode.offset, static_cast<uint16_t>(kSaveMode));
-        put16_at(rom, i + SaveStateInfo::sub_mode.offset, static_cast<uint16_t>(26 + s));
-        put16_at(rom, i + SaveStateInfo::message.offset, 0xFFFF);
-        put16_at(rom, i + SaveStateInfo::bounds_kind.offset, 0);
-    }
-    const std::vector<std::pair<int16_t, std::vector<uint16_t>>> ids = {
-        {6, {0x4007, 0x4008}},  {7, {1, 2, 3, 4}},        {8, {0x4001}},         {9, {0x4005, 0x4001}}, {10, {0x4001}},
-        {18, {0x4000, 0x4001}}, {19, {0x4007, 0x4008}},   {20, {0x4000, 0x4001}}, {21, {0x4007, 0x4008}},
-        {22, {6, 7, 8, 10, 11, 13, 14, 15, 0x4000, 0x4001}}, {23, {0x4001}}};
-    uint32_t row = 0;
-    for (const auto& [state, list] : ids) {
-        int16_t y = 10;
-        for (uint16_t id : list) {
-            const GuestAddr r = SaveScreenElementTable + SaveElementRow::kSize * row++;
-            for (auto [field, value] : {std::pair{SaveElementRow::state.offset, static_cast<uint16_t>(state)}, {SaveElementRow::x.offset, uint16_t{200}},
-                                        {SaveElementRow::y.offset, static_cast<uint16_t>(y)}, {SaveElementRow::text_id.offset, id},
-                                        {SaveElementRow::colour.offset, uint16_t{128}}, {SaveElementRow::flags.offset, uint16_t{1}}}) {
-                put16_at(rom, r + field, value);
-            }
-            y = static_cast<int16_t>(y + 14);
-        }
-    }
-    put16_at(rom, SaveScreenElementTable + SaveElementRow::kSize * row, 0xFFFF);
-    // The English name table: entry n's first byte is its character ('A' + n for the letters).
-    std::vector<uint8_t> characters;
+    harness::SaveScreenRom data;
+    data.hotspot_texts = {{6, {0x4007, 0x4008}},  {7, {1, 2, 3, 4}},        {8, {0x4001}},         {9, {0x4005, 0x4001}}, {10, {0x4001}},
+                          {18, {0x4000, 0x4001}}, {19, {0x4007, 0x4008}},   {20, {0x4000, 0x4001}}, {21, {0x4007, 0x4008}},
+                          {22, {6, 7, 8, 10, 11, 13, 14, 15, 0x4000, 0x4001}}, {23, {0x4001}}};
     for (uint32_t n = 0; n < kNameCharacters; ++n) {
-        characters.push_back(static_cast<uint8_t>(n < 26 ? 'A' + n : 0x60 + n % 0x80));
-        characters.push_back(0);
+        data.name_characters.push_back(static_cast<uint8_t>(n < 26 ? 'A' + n : 0x60 + n % 0x80));
+        data.name_characters.push_back(0);
     }
-    put_bytes_at(rom, kNameCharacterTable, characters);
-    std::vector<uint8_t> note_name(16, 0);
-    for (uint32_t i = 0; i < 6; ++i) note_name[i] = static_cast<uint8_t>(0x20 + i);
-    put_bytes_at(rom, kSaveNoteName, note_name);
-    put_bytes_at(rom, kDefaultFirstName, kDefaultA);
-    put_bytes_at(rom, kDefaultSecondName, kDefaultB);
-    put16_at(rom, SaveScreenEventList, 0xFFFF);
-
-    // The stick's rates (the cursor is placed here, but the screen divides by them).
-    for (GuestAddr rate : {0x800EF5D0u, 0x800EF5D8u}) {
-        const uint64_t bits = std::bit_cast<uint64_t>(10.0);
-        rom.put_u32(image_offset(rate), static_cast<uint32_t>(bits >> 32));
-        rom.put_u32(image_offset(rate + 4), static_cast<uint32_t>(bits));
-    }
-    // Messages "Mnn" and labels "LLLL": index words naming words that name the texts.
-    constexpr GuestAddr kIndexWords = 0x80990000u, kTexts = 0x80991000u;
-    uint32_t next = 0;
-    auto table = [&](GuestAddr index, uint32_t count, bool labels, GuestAddr words) {
-        std::vector<uint8_t> index_bytes;
-        for (uint32_t i = 0; i < count; ++i) {
-            const std::string s = labels ? std::string("LLLL") : "M" + std::to_string(10 + i);
-            const GuestAddr t = kTexts + next;
-            std::vector<uint8_t> bytes(s.begin(), s.end());
-            bytes.resize(bytes.size() + 72, 0);
-            rom.put(event_rom(t), bytes);
-            next += static_cast<uint32_t>(bytes.size() + 3) & ~3u;
-            rom.put_u32(event_rom(words + 4 * i), t);
-            for (int sh = 24; sh >= 0; sh -= 8) index_bytes.push_back(static_cast<uint8_t>((words + 4 * i) >> sh));
-        }
-        rom.put(event_rom(index), index_bytes);
-    };
-    table(kMessageIndex, kMessageIndexBytes / 4, false, kIndexWords);
-    table(kLabelIndex, kLabelIndexBytes / 4, true, kIndexWords + 0x400);
+    data.first_name = kDefaultA;
+    data.second_name = kDefaultB;
+    harness::put_save_screen_data(rom, data);
 }
 
 std::vector<uint8_t> build_rom() {
