@@ -382,8 +382,7 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType) + 4), kNewGameUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kNewGameType), kNewGameInit, kNewGameUpdate);
 
     AreaWorld areas;
     areas.window_sets();

@@ -281,8 +281,7 @@ HARNESS_SCENARIO(game_boot) {
         rom.put_u32(image_offset(0x800E8CBC), 1);
         harness::put_game_constants(rom);
         for (int32_t type : {kQuadTypeA, kQuadTypeB}) {
-            rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type)), kQuadInit);
-            rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type) + 4), kQuadUpdate);
+            harness::put_process_type(rom, static_cast<uint32_t>(type), kQuadInit, kQuadUpdate);
         }
         // Area (1, 1): one layer, the window sets, and the two quad types in its process list.
         game::testing::AreaWorld areas;

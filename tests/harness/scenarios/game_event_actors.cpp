@@ -789,8 +789,7 @@ void put_events(harness::RomBuilder& rom) {
     for (const auto& [type, init, update] : {std::tuple<int32_t, uint32_t, uint32_t>{kEventProcessType, 0x8000D580u, 0x8000DB14u},
                                              {kEventControllerType, 0x8000B7A0u, 0u},
                                              {kEventActorType, 0x8000DDE0u, 0x8000DE84u}}) {
-        rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type)), init);
-        rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type) + 4), update);
+        harness::put_process_type(rom, static_cast<uint32_t>(type), init, update);
     }
     // The game data the actors read: the figure's part count, the model's entry list.
     rom.put(image_offset(ActorPartCounts + kFigure), {1});
@@ -847,8 +846,7 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType)), kNewGameInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kNewGameType) + 4), kNewGameUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kNewGameType), kNewGameInit, kNewGameUpdate);
     rom.put(image_offset(CompletionFlagList), {kCompletionListEnd});
     AreaWorld areas;
     areas.window_sets();

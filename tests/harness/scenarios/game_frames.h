@@ -31,6 +31,7 @@
 #include "game/testing/rule_data.h"
 #include "game/loops/game_state.h"
 #include "game/loops/main_loop.h"
+#include "game/loops/process.h"
 #include "game/loops/sysmain.h"
 #include "game/system/thread.h"
 #include "rsp/audio_microcode.h"
@@ -44,6 +45,12 @@ inline void put_game_constants(RomBuilder& rom) {
                               game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
         for (const auto& [addr, value] : words) rom.put_u32(code_rom_offset + (addr - entry_address), value);
     }
+}
+// Binds process type `type` of the image's table to the scenario's `init` and `update` functions.
+inline void put_process_type(RomBuilder& rom, uint32_t type, uint32_t init, uint32_t update) {
+    const uint32_t row = game::ProcessTypeTable + game::ProcessType::kSize * type;
+    rom.put_u32(code_rom_offset + (row + game::ProcessType::init.offset - entry_address), init);
+    rom.put_u32(code_rom_offset + (row + game::ProcessType::update.offset - entry_address), update);
 }
 // What the game's audio needs of the boot image, at the image's place in a ROM whose code
 // starts at `image_rom` (the image's first byte is guest `image_base`): the audio library's

@@ -495,8 +495,7 @@ std::vector<uint8_t> build_rom() {
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
     for (auto [type, init, update] : {std::tuple{kNewGameType, kNewGameInit, kNewGameUpdate}, std::tuple{kActorType, 0x80080AA0u, 0x80080C28u}}) {
-        rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type)), init);
-        rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(type) + 4), update);
+        harness::put_process_type(rom, static_cast<uint32_t>(type), init, update);
     }
     AreaWorld areas;
     areas.window_sets();

@@ -575,12 +575,9 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x700000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kFirstAreaType)), kFirstInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kFirstAreaType) + 4), kFirstUpdate);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kSecondAreaType)), kFirstInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kSecondAreaType) + 4), kSecondUpdate);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kThirdAreaType)), kFirstInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kThirdAreaType) + 4), kThirdUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kFirstAreaType), kFirstInit, kFirstUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kSecondAreaType), kFirstInit, kSecondUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kThirdAreaType), kFirstInit, kThirdUpdate);
 
     AreaWorld areas;
     areas.window_sets();

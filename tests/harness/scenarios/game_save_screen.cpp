@@ -606,8 +606,7 @@ std::vector<uint8_t> build_rom() {
     for (const auto& b : screen_sprites().rom()) rom.put(b.addr, b.bytes);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType)), kStarterInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType) + 4), kStarterUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kStarterType), kStarterInit, kStarterUpdate);
     AreaWorld areas;
     areas.window_sets();
     areas.image_set(1, 1, {});

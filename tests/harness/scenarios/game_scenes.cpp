@@ -545,8 +545,7 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x800000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kSetupType)), kSetupInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kSetupType) + 4), kSetupUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kSetupType), kSetupInit, kSetupUpdate);
     put_layout(rom);
 
     AreaWorld areas;

@@ -392,8 +392,7 @@ void put_maze(harness::RomBuilder& rom) {
     }
     put_double(rom, MazeEyeRetreat.addr, 0.5);
     // The creature's emitter: the game's sound emitter process type.
-    rom.put_u32(image_offset(ProcessTypeTable + ProcessType::kSize * static_cast<uint32_t>(kSoundEmitterType)), 0x80031D94u);
-    rom.put_u32(image_offset(ProcessTypeTable + ProcessType::kSize * static_cast<uint32_t>(kSoundEmitterType) + 4), 0x80031FF4u);
+    harness::put_process_type(rom, static_cast<uint32_t>(kSoundEmitterType), 0x80031D94u, 0x80031FF4u);
     // Scene routine 0: the tile maze's set-up and its frame.
     rom.put_u32(image_offset(kSceneRoutineTable), 0x80047808u);
     rom.put_u32(image_offset(kSceneUpdateTable), 0x80040D08u);
@@ -403,8 +402,7 @@ std::vector<uint8_t> build_rom() {
     harness::RomBuilder rom(harness::default_internal_name, 0x800000);
     rom.put_u32(image_offset(0x800E8CBC), 1);
     harness::put_game_constants(rom);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kSetupType)), kSetupInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kSetupType) + 4), kSetupUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kSetupType), kSetupInit, kSetupUpdate);
     put_maze(rom);
 
     AreaWorld areas;

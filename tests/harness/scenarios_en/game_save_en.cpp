@@ -433,8 +433,7 @@ std::vector<uint8_t> build_rom() {
                               game::testing::resource_constant_words(), game::testing::resident_type_words()}) {
         for (const auto& [addr, value] : words) rom.put_u32(image_offset(addr), value);
     }
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType)), kStarterInit);
-    rom.put_u32(image_offset(ProcessTypeTable + 8 * static_cast<uint32_t>(kStarterType) + 4), kStarterUpdate);
+    harness::put_process_type(rom, static_cast<uint32_t>(kStarterType), kStarterInit, kStarterUpdate);
     AreaWorld areas;
     areas.window_sets();
     areas.image_set(1, 1, {});
