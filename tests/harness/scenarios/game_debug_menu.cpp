@@ -173,11 +173,7 @@ void probe_page(uint8_t*, recomp_context* ctx) {
 // The audio thread as the game has it; the checker is started beside it, before the front end.
 void audio_thread(uint8_t* rdram, recomp_context* ctx) {
     const gpr control = ctx->r4;
-    const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kChecker, 0u, kCheckerPriority});
-    HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the checker thread has a slot");
-    g_checker_slot.store(static_cast<uint32_t>(slot));
-    HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
-    call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+    harness::start_retrace_thread(rdram, ctx, kChecker, kCheckerPriority, "checker", g_checker_slot);
     ctx->r4 = control;
     AudioMgr_AudioThread(rdram, ctx);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -147,6 +148,18 @@ inline std::vector<Function> game_functions(const std::map<uint32_t, recomp_func
         functions.push_back({f.vram, r != replacements.end() ? r->second : f.func});
     }
     return functions;
+}
+
+// Creates and starts a thread of the scenario's own that hears the retraces (`what` names it in the
+// checks). Its slot is in `slot_out` before it can run.
+inline void start_retrace_thread(uint8_t* rdram, recomp_context* ctx, uint32_t entry, uint32_t priority, const char* what,
+                                 std::atomic<uint32_t>& slot_out) {
+    using namespace game;
+    const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {entry, 0u, priority});
+    HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), std::string("the ") + what + " thread has a slot");
+    slot_out.store(static_cast<uint32_t>(slot));
+    HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, std::string("the ") + what + " hears the retraces");
+    call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
 }
 
 // Waits on the main thread's slot queue for the next retrace record (type 1 or 5). Task

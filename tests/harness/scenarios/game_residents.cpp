@@ -123,11 +123,7 @@ bool last_frame_drawn(uint8_t* rdram, DrawnFrame& d) {
 }
 
 void start_checker(uint8_t* rdram, recomp_context* ctx) {
-    const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kChecker, 0u, kCheckerPriority});
-    HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the checker thread has a slot");
-    g_checker_slot.store(static_cast<uint32_t>(slot));
-    HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the checker hears the retraces");
-    call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+    harness::start_retrace_thread(rdram, ctx, kChecker, kCheckerPriority, "checker", g_checker_slot);
 }
 
 void first_init(uint8_t* rdram, recomp_context* ctx) {

@@ -109,11 +109,7 @@ void setup_init(uint8_t* rdram, recomp_context* ctx) {
     static bool started = false;
     if (!started && g_on_window) {
         harness::show_game_frames(rdram, ctx, harness::kNtsc320Mode);
-        const int32_t slot = call(Thread_CreateSimple, rdram, ctx, {kReader, 0u, kReaderPriority});
-        HARNESS_CHECK(slot >= 0 && slot < static_cast<int32_t>(kThreadSlotCount), "the reader thread has a slot");
-        g_reader_slot.store(static_cast<uint32_t>(slot));
-        HARNESS_CHECK(call(func_80098688, rdram, ctx, {static_cast<uint32_t>(slot)}) == 0, "the reader hears the retraces");
-        call(Thread_Start, rdram, ctx, {static_cast<uint32_t>(slot)});
+        harness::start_retrace_thread(rdram, ctx, kReader, kReaderPriority, "reader", g_reader_slot);
     }
     started = true;
     set_v0(ctx, 0);
