@@ -16,6 +16,7 @@
 #include "game/scenes/zone_map.h"
 #include "game/system/mtxutil.h"
 #include "game/system/sysmem.h"
+#include "scenes/tile_layout_support.h"
 #include "game/world/character.h"
 #include "game/world/message_window.h"
 
@@ -31,14 +32,7 @@ constexpr uint32_t kWindowObjects = 0x803C8000, kTextObjects = 0x803CA000;
 
 uint32_t rom_of(uint32_t virt) { return kAreaRom + (virt - kAreaVirtual); }
 
-// A layout of the fixture: its grid (tile 1 is blocked, 255 none) and its lists.
-struct Layout {
-    std::vector<uint8_t> grid = std::vector<uint8_t>(64, 255);
-    std::vector<std::array<uint16_t, 4>> rectangles;
-    std::vector<std::array<uint16_t, 4>> items;    // x, y, z (signed), id
-    std::vector<std::array<uint16_t, 4>> markers;  // a, b, c (signed), kind
-    std::vector<std::array<int16_t, 3>> figures;
-};
+using tile_layout_test::Layout;
 
 class TileSetupTest : public game::testing::AudioDriverTest {
 protected:
@@ -64,30 +58,7 @@ protected:
         MessageTextObjects(rdram) = kTextObjects;
     }
 
-    // Writes layout l's grid into the asset area and its lists into the game data.
-    void layout(uint32_t l, const Layout& lay) {
-        const uint32_t grid = kAreaVirtual + 0x1000 + 0x40 * l;
-        rom.bytes(rom_of(grid), lay.grid);
-        poke<uint32_t>(kGrids + 4 * l, grid);
-        const uint32_t base = kData + 0x400 * l;
-        poke<uint8_t>(kRectangleCounts + l, static_cast<uint8_t>(lay.rectangles.size()));
-        poke<uint32_t>(kRectangles + 4 * l, base);
-        for (size_t i = 0; i < lay.rectangles.size(); ++i)
-            for (size_t k = 0; k < 4; ++k) poke<uint16_t>(base + 8 * i + 2 * k, lay.rectangles[i][k]);
-        poke<uint32_t>(kExitTables + 4 * l, base + 0x380);
-        auto list = [&](GuestAddr count, GuestAddr word, uint32_t at, const std::vector<std::array<uint16_t, 4>>& v) {
-            poke<uint8_t>(count + l, static_cast<uint8_t>(v.size()));
-            poke<uint32_t>(word + 4 * l, base + at);
-            for (size_t i = 0; i < v.size(); ++i)
-                for (size_t k = 0; k < 4; ++k) poke<uint16_t>(base + at + 8 * i + 2 * k, v[i][k]);
-        };
-        list(kItemCounts, kItems, 0x100, lay.items);
-        list(kMarkerCounts, kMarkers, 0x200, lay.markers);
-        poke<uint8_t>(kFigureCounts + l, static_cast<uint8_t>(lay.figures.size()));
-        poke<uint32_t>(kFigures + 4 * l, base + 0x300);
-        for (size_t i = 0; i < lay.figures.size(); ++i)
-            for (size_t k = 0; k < 3; ++k) poke<int16_t>(base + 0x300 + 6 * i + 2 * k, lay.figures[i][k]);
-    }
+    void layout(uint32_t l, const Layout& lay) { tile_layout_test::put_layout(rdram, rom, kAreaRom, kAreaVirtual, kData, l, lay); }
     void set_up(int16_t variant) {
         use_rom(rom);
         AreaEntryIndex(rdram) = variant;
