@@ -241,9 +241,10 @@ private:
             return true;
         };
 
-        // The careful-path test of a match, as sign bits: a length past 16, a match overlapping
+        // The careful-path test of a match, as its sign bit: a length past 16, a match overlapping
         // the bytes it gives (a chunk would read some before they are written), or, while the
-        // window holds the whole output (not `Far`), one reaching before it.
+        // window holds the whole output (not `Far`), one reaching before it. One look-up by the
+        // length code stands for the first two.
         auto needs_care = []<bool Far>(uint32_t v, uint32_t out) {
             uint32_t careful = (v & 0x0FFFu) - kCareBelow[v >> 12];
             if constexpr (!Far) careful |= out - ((v & 0x0FFFu) + 1);
@@ -255,8 +256,8 @@ private:
         // stream for a literal or from the output for a match, a cached literal's byte going
         // first, and the output advances by the token's length. Runs in blocks while the streams
         // and the window hold a whole block of the longest such tokens; stops before a match that
-        // needs the careful path, which the loop below then decodes. `Far`: the output already holds a whole window, so no
-        // distance reaches before it.
+        // needs the careful path, which the loop below then decodes. `Far`: the output already
+        // holds a whole window, so no distance reaches before it.
         auto cached_tokens = [&]<bool Far>() {
             constexpr uint32_t kBlock = 15;  // the flags and nibbles of one look
             // Each token writes at most 17 bytes from where it starts and gives at most 16.
