@@ -511,6 +511,61 @@ TEST_F(SpiDecoderAgreementTest, BlocksOfTokensAgreeAtEveryEdge) {
     EXPECT_GT(faults, 20);
 }
 
+TEST_F(SpiDecoderAgreementTest, LiteralRunsOfEveryLengthBetweenMatchesAgree) {
+    // Runs of literals of one length (either side of a word, of the 16 bytes one copy takes,
+    // and of what one look at the flags holds), each followed by a match near or far, short or
+    // long, so that the runs and their matches fall at every place of a block; a declared size
+    // or a stream cut short ends the decode inside a run.
+    std::mt19937 rng(6603);
+    const uint32_t runs[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 18, 31, 56, 57, 58, 120};
+    int whole = 0, faults = 0;
+    for (char method : {'0', '1'}) {
+        for (uint32_t run : runs) {
+            for (int round = 0; round < 4; ++round) {
+                const uint32_t produced = round % 2 == 0 ? 0 : 4200;
+                TokenWriter w;
+                for (int sequence = 0; sequence < 60; ++sequence) {
+                    // Every third run has another length, so that matches have output behind them.
+                    const uint32_t length = rng() % 3 != 0 ? run : 1 + rng() % (2 * run + 20);
+                    for (uint32_t i = 0; i < length; ++i) {
+                        w.flag(true);
+                        if (method == '1') {
+                            const bool cached = rng() % 2 == 0;
+                            w.flag(!cached);
+                            if (cached) w.nibble(rng() % 16);
+                            else w.bytes.push_back(static_cast<uint8_t>(rng()));
+                        } else {
+                            w.bytes.push_back(static_cast<uint8_t>(rng()));
+                        }
+                        ++w.out;
+                    }
+                    const uint32_t behind = produced + w.out;
+                    if (behind < 20) continue;
+                    const uint32_t near = 1 + rng() % 19;
+                    const uint32_t distance = rng() % 2 ? near : 20 + rng() % (std::min(behind, 4096u) - 19);
+                    w.match(distance, rng() % 5 == 0 ? 17 + rng() % 30 : 3 + rng() % 14);
+                }
+                uint32_t size = w.out;
+                switch (rng() % 4) {
+                case 0: size = w.out - rng() % std::min(w.out, 200u); break;
+                case 1: w.bytes.resize(w.bytes.size() - rng() % std::min<size_t>(w.bytes.size(), 100)); break;
+                case 2: w.flags.resize(w.flags.size() - rng() % std::min<size_t>(w.flags.size(), 30)); break;
+                default: break;
+                }
+                if (size == 0) size = 1;
+                Bytes before(1 + rng() % 50);
+                for (auto& v : before) v = static_cast<uint8_t>(rng());
+                const auto [fast, reference] = both(spi_container(method, size + produced, w.flags, w.nibbles, w.bytes),
+                                                    kContainer, kDst + rng() % 4, produced, before);
+                ASSERT_EQ(fast, reference) << method << " " << run << " " << round;
+                (fast.ok ? whole : faults) += 1;
+            }
+        }
+    }
+    EXPECT_GT(whole, 20);
+    EXPECT_GT(faults, 20);
+}
+
 TEST_F(SpiDecoderAgreementTest, RealAssetsAtUnalignedDestinations) {
     std::mt19937 rng(7);
     Bytes data(5000);

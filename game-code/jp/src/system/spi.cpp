@@ -1,5 +1,6 @@
 #include "game/system/spi.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
@@ -18,6 +19,14 @@ constexpr uint32_t kWindow = 4096;
 constexpr uint32_t kMinMatch = 3;
 constexpr uint32_t kLongLength = 15;
 constexpr uint32_t kLimitedCapacity = 65536;
+
+// For each length code, the distance code below which a match needs byte-wise care: one that
+// overlaps the bytes it gives, or (codes 14 and 15, over 16 bytes) any.
+constexpr auto kCareBelow = [] {
+    std::array<uint32_t, 16> below{};
+    for (uint32_t code = 0; code < 16; ++code) below[code] = code + kMinMatch <= 16 ? code + kMinMatch - 1 : 0x1000;
+    return below;
+}();
 
 void reset_cache(uint32_t (&cache)[16], uint32_t& counter) {
     for (uint32_t i = 0; i < 16; ++i) cache[i] = i;
@@ -139,7 +148,7 @@ private:
         uint32_t nibble = 0;  // nibbles read (the stream's cursor starts on a whole byte)
         const uint32_t nibble_total = nibble_count * 2;
         uint32_t counter = counter_;
-        uint32_t cache[17];  // entry 16 takes the stores of literals that do not enter the cache
+        uint32_t cache[32];  // entries 16 on take the stores of literals that do not enter the cache
         for (uint32_t i = 0; i < 16; ++i) cache[i] = cache_[i];
         const bool cached = method_ == '1';
         uint32_t done = 0;
@@ -232,79 +241,140 @@ private:
             return true;
         };
 
-        // Tokens of either kind decoded alike, without a branch on the kind (which the text-like
-        // data makes unpredictable): each copies 16 bytes to the output, from the byte stream
-        // for a literal or from the output for a match (past the byte a cached literal names),
-        // and the output advances by the token's length. Runs in blocks while the streams and the
-        // window hold a whole block of the longest such tokens; stops before a token that needs
-        // the careful path (a match longer than 16 bytes or nearer than its length, or, while the
-        // output is short, one reaching before it), which the loop below then decodes. `Far`: the
-        // output already holds a whole window, so no distance reaches before it.
-        auto block_tokens = [&]<bool Cached, bool Far>() {
-            constexpr uint32_t kBlock = Cached ? 15 : 24;  // the flags (and nibbles) of one look
+        // The careful-path test of a match, as its sign bit: a length past 16, a match overlapping
+        // the bytes it gives (a chunk would read some before they are written), or, while the
+        // window holds the whole output (not `Far`), one reaching before it. One look-up by the
+        // length code stands for the first two.
+        auto needs_care = []<bool Far>(uint32_t v, uint32_t out) {
+            uint32_t careful = (v & 0x0FFFu) - kCareBelow[v >> 12];
+            if constexpr (!Far) careful |= out - ((v & 0x0FFFu) + 1);
+            return careful;
+        };
+
+        // The cached method's tokens decoded alike, without a branch on the kind (which the
+        // text-like data makes unpredictable): each copies 16 bytes to the output, from the byte
+        // stream for a literal or from the output for a match, a cached literal's byte going
+        // first, and the output advances by the token's length. Runs in blocks while the streams
+        // and the window hold a whole block of the longest such tokens; stops before a match that
+        // needs the careful path, which the loop below then decodes. `Far`: the output already
+        // holds a whole window, so no distance reaches before it.
+        auto cached_tokens = [&]<bool Far>() {
+            constexpr uint32_t kBlock = 15;  // the flags and nibbles of one look
             // Each token writes at most 17 bytes from where it starts and gives at most 16.
-            constexpr uint32_t kFlagsPerToken = Cached ? 2 : 1;
-            while (flag_bits - bit >= kFlagsPerToken * kBlock && byte_count - byte >= 2 * kBlock &&
-                   limit - done >= 16 * kBlock + 1 && (!Cached || nibble_total - nibble >= kBlock) &&
-                   (Far || produced + done < kWindow)) {
+            while (flag_bits - bit >= 2 * kBlock && byte_count - byte >= 2 * kBlock && limit - done >= 16 * kBlock + 1 &&
+                   nibble_total - nibble >= kBlock && (Far || produced + done < kWindow)) {
                 // A set bit below the flags (and the nibbles) the block can use: the count of
                 // those read comes back from where it has moved to.
                 uint64_t ahead = (peek_flags() & ~uint64_t{0xFFFFFFFF}) | 0x80000000u;
-                uint64_t named_ahead = 0;
-                if constexpr (Cached) {
-                    uint64_t word;
-                    std::memcpy(&word, nibble_data + (nibble >> 1), 8);
-                    named_ahead = ((__builtin_bswap64(word) << ((nibble & 1u) * 4)) & ~uint64_t{0xF}) | 8u;
-                }
+                uint64_t word;
+                std::memcpy(&word, nibble_data + (nibble >> 1), 8);
+                uint64_t named_ahead = ((__builtin_bswap64(word) << ((nibble & 1u) * 4)) & ~uint64_t{0xF}) | 8u;
                 const uint32_t first_byte = static_cast<uint32_t>(byte_offset) + byte;
                 uint32_t b = first_byte, c = counter, out = history + done;
                 bool stopped = false;
+#pragma GCC unroll 15
                 for (uint32_t k = 0; k < kBlock; ++k) {
                     const uint32_t literal = static_cast<uint32_t>(ahead >> 63);
                     uint16_t pair;
                     std::memcpy(&pair, base + b, 2);
                     const uint32_t v = __builtin_bswap16(pair);  // the match's two bytes
-                    const uint32_t code = v >> 12;
-                    const uint32_t back = (v & 0x0FFFu) + 1;
-                    // Sign bits: a length past 16, a match overlapping the bytes it gives (the
-                    // chunk would read some before they are written), before the output.
-                    uint32_t careful = (0xDFFFu - v) | (back - code - kMinMatch);
-                    if constexpr (!Far) careful |= out - back;  // the window then holds the whole output
-                    careful &= literal - 1u;
-                    if ((careful >> 31) != 0) {
+                    if (((needs_care.template operator()<Far>(v, out) & (literal - 1u)) >> 31) != 0) {
                         stopped = true;
                         break;
                     }
-                    // Even odds: the compiler then selects rather than branching on the kind.
                     const uint32_t is_match = literal - 1u;
+                    const uint32_t back = (v & 0x0FFFu) + 1;
+                    // Even odds: the compiler then selects rather than branching on the kind.
                     const uint32_t from = __builtin_expect_with_probability(literal != 0, true, 0.5) ? b : out - back;
                     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + from));
-                    uint32_t flags_read = 1;
-                    uint32_t bytes_read = 2 - literal;
-                    if constexpr (Cached) {
-                        const uint32_t second = static_cast<uint32_t>(ahead >> 62) & 1u;
-                        const uint32_t from_byte = literal & second;
-                        const uint32_t from_cache = literal ^ from_byte;
-                        // The named byte goes first; the chunk lands on it, or for a literal
-                        // from the cache one byte after it.
-                        base[out] = static_cast<uint8_t>(cache[named_ahead >> 60]);
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out + from_cache), chunk);
-                        cache[16u ^ ((16u ^ (c & 15u)) & (0u - from_byte))] = v >> 8;
-                        c += from_byte;
-                        named_ahead <<= 4 * from_cache;
-                        flags_read += literal;
-                        bytes_read -= from_cache;
-                    } else {
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out), chunk);
-                    }
-                    out += 1 + ((code + kMinMatch - 1) & is_match);
-                    b += bytes_read;
-                    ahead <<= flags_read;
+                    const uint32_t second = static_cast<uint32_t>(ahead >> 62) & 1u;
+                    const uint32_t from_byte = literal & second;
+                    const uint32_t from_cache = literal ^ from_byte;
+                    // The named byte goes first; the chunk lands on it, or for a literal from the
+                    // cache one byte after it.
+                    base[out] = static_cast<uint8_t>(cache[named_ahead >> 60]);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out + from_cache), chunk);
+                    // Only a byte literal enters the cache; the others' stores go to spare entries.
+                    cache[(c & 15u) | (from_byte ^ 1u) << 4] = pair & 0xFFu;
+                    c += from_byte;
+                    named_ahead <<= 4 * from_cache;
+                    out += 1 + (((v >> 12) + kMinMatch - 1) & is_match);
+                    b += 2 - literal - from_cache;
+                    ahead <<= 1 + literal;
                 }
                 bit += static_cast<uint32_t>(__builtin_ctzll(ahead)) - 31;
                 byte += b - first_byte;
-                if constexpr (Cached) nibble += (static_cast<uint32_t>(__builtin_ctzll(named_ahead)) - 3) / 4;
+                nibble += (static_cast<uint32_t>(__builtin_ctzll(named_ahead)) - 3) / 4;
                 counter = c;
+                done = out - history;
+                if (stopped) break;
+            }
+        };
+
+        // The next up to 57 flag bits, first one lowest: the match flags are then the clear bits,
+        // taken one after another from the bottom, and the literal run before each is the gap to
+        // the one before it; no sequence waits on counting the one before it.
+        auto peek_flags_reversed = [&] {
+            uint64_t word;
+            std::memcpy(&word, flag_data + (bit >> 3), 8);
+            word = (word >> 1 & 0x5555555555555555ull) | (word & 0x5555555555555555ull) << 1;
+            word = (word >> 2 & 0x3333333333333333ull) | (word & 0x3333333333333333ull) << 2;
+            word = (word >> 4 & 0x0F0F0F0F0F0F0F0Full) | (word & 0x0F0F0F0F0F0F0F0Full) << 4;
+            return word >> (bit & 7);
+        };
+
+        // The plain method in sequences: a run of up to 16 literals and the match after it, each
+        // one 16-byte copy (from the byte stream, then from the output), with no branch on how
+        // long the run is. Up to eight sequences whose flags lie inside one look at the flags.
+        // Stops before a longer run or a match that needs the careful path, having decoded the
+        // run before it.
+        auto plain_sequences = [&]<bool Far>() {
+            constexpr uint32_t kSequences = 8;
+            constexpr uint32_t kRun = 16;
+            constexpr uint32_t kBits = 57;
+            // A sequence takes at most 18 stream bytes and gives at most 32, writing 16 past that.
+            while (flag_bits - bit >= kBits && byte_count - byte >= kSequences * (kRun + 2) &&
+                   limit - done >= kSequences * 2 * kRun + kRun && (Far || produced + done < kWindow)) {
+                // Bits past the 57 read as set, so no match is found there.
+                uint64_t matches = ~peek_flags_reversed() & (~uint64_t{0} >> (64 - kBits));
+                const uint32_t first_byte = static_cast<uint32_t>(byte_offset) + byte;
+                uint32_t b = first_byte, out = history + done, used = 0;
+                bool stopped = false;
+                for (uint32_t k = 0; k < kSequences; ++k) {
+                    // The match flag's place; with none left in this look the loop below takes
+                    // the literals.
+                    if (matches == 0) {
+                        stopped = true;
+                        break;
+                    }
+                    const uint32_t at = static_cast<uint32_t>(__builtin_ctzll(matches));
+                    matches &= matches - 1;
+                    const uint32_t run = at - used;
+                    if (run > kRun) {
+                        stopped = true;
+                        break;
+                    }
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + b)));
+                    out += run;
+                    b += run;
+                    uint16_t pair;
+                    std::memcpy(&pair, base + b, 2);
+                    const uint32_t v = __builtin_bswap16(pair);
+                    if ((needs_care.template operator()<Far>(v, out) >> 31) != 0) {
+                        used = at;
+                        stopped = true;
+                        break;
+                    }
+                    const uint32_t back = (v & 0x0FFFu) + 1;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(base + out),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + out - back)));
+                    out += (v >> 12) + kMinMatch;
+                    b += 2;
+                    used = at + 1;
+                }
+                bit += used;
+                byte += b - first_byte;
                 done = out - history;
                 if (stopped) return;
             }
@@ -314,9 +384,9 @@ private:
         while (done < room) {
             const bool far = produced + done >= kWindow;
             if (cached) {
-                far ? block_tokens.template operator()<true, true>() : block_tokens.template operator()<true, false>();
+                far ? cached_tokens.template operator()<true>() : cached_tokens.template operator()<false>();
             } else {
-                far ? block_tokens.template operator()<false, true>() : block_tokens.template operator()<false, false>();
+                far ? plain_sequences.template operator()<true>() : plain_sequences.template operator()<false>();
             }
             if (done >= room) break;
             if (bit >= flag_bits) {
