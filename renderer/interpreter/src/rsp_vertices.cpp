@@ -208,7 +208,15 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
     // loads it again, so the arrays' appends overlap instead of waiting on one another.
     const uint32_t base = dd.vertexCount();
     const uint32_t count = endSlot - firstSlot;
-    const double sc = double(texture.sc), tc = double(texture.tc);
+    // A coordinate times its scale fits in 32 bits exactly, and the one rounding, to float, is
+    // the same before or after the power-of-two scaling, so the integer product gives what a
+    // product of doubles gives; but for a zero scale, where the doubles keep a negative
+    // coordinate's sign on the zero.
+    const int32_t sc = texture.sc, tc = texture.tc;
+    const bool wholeProducts = sc != 0 && tc != 0;
+    const auto scaled = [](int16_t c, int32_t scale, bool whole) {
+        return whole ? float(c * scale) * 0x1p-21f : float(double(c) * double(scale) * 0x1p-21);
+    };
     const float2 generated = {float(texture.sc), float(texture.tc)};
     for (uint32_t i = firstSlot; i < endSlot; i++) {
         const Vertex &v = vertices[i];
@@ -228,7 +236,7 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
             dd.positionDeltas.push_back({0.0f, 0.0f, 0.0f});
             dd.texcoordDeltas.push_back({0.0f, 0.0f});
         }
-        dd.texcoords.push_back(texgen ? generated : float2(float(double(v.s) * sc * 0x1p-21), float(double(v.t) * tc * 0x1p-21)));
+        dd.texcoords.push_back(texgen ? generated : float2(scaled(v.s, sc, wholeProducts), scaled(v.t, tc, wholeProducts)));
     }
 
     readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 0, dd.positions);
