@@ -2,6 +2,9 @@
 
 #define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
+// The streaming hash through the library's entry that picks the widest vector unit the CPU
+// has: the same hash, about twice as fast as the baseline one on TMEM-sized inputs.
+#include <xxh_x86dispatch.h>
 
 namespace Prism {
 

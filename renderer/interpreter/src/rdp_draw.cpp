@@ -35,13 +35,7 @@ void RDP::updateCallTexcoords(float s, float t) {
     }
 }
 
-void RDP::updateCallTexcoordBounds(float minS, float minT, float maxS, float maxT) {
-    // Truncation and ceiling keep order, so the bounds give what every corner would.
-    int32_t s0 = 0, t0 = 0, s1 = 0, t1 = 0, unused = 0;
-    truncateAndCeilToInt32(minS, s0, unused);
-    truncateAndCeilToInt32(minT, t0, unused);
-    truncateAndCeilToInt32(maxS, unused, s1);
-    truncateAndCeilToInt32(maxT, unused, t1);
+void RDP::updateCallTexelBounds(int32_t s0, int32_t t0, int32_t s1, int32_t t1) {
     DrawData &dd = state->workload().drawData;
     const DrawCall &call = state->drawCall;
     const uint32_t end = std::min<uint32_t>(call.tileIndex + call.tileCount, uint32_t(dd.callTiles.size()));

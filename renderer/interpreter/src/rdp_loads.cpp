@@ -83,28 +83,38 @@ struct WordCopier {
         for (uint32_t i = 0; i < 8; i++) tmem[(swap ^ (d + i)) & 0xFFF] = base[(s + i) ^ 3];
     }
     // `words` consecutive words from s to TMEM d, d + 8, ... (not past the end of TMEM).
-    void run(uint32_t d, uint32_t swap, uint32_t s, uint32_t words, bool checked) const {
+    [[gnu::always_inline]] void run(uint32_t d, uint32_t swap, uint32_t s, uint32_t words, bool checked) const {
         if (!checked || (s & 3) != 0) {
             for (uint32_t i = 0; i < words; i++) word(d + 8 * i, swap, s + 8 * i, checked);
             return;
         }
         const uint8_t *src = memory.data() + s;
         uint8_t *dst = tmem + d;
-        // Two words at a time: each guest word byte-reversed in place, the halves of every TMEM
-        // word exchanged on even rows, as the single-word form below does.
+        if (swap != 0) {
+            copyWords<true>(dst, src, words);
+        } else {
+            copyWords<false>(dst, src, words);
+        }
+    }
+    // Two words at a time: each guest word byte-reversed in place, the halves of every TMEM word
+    // exchanged on odd rows, as the single-word form below does. Reversing the bytes of the
+    // halfwords and then the halfwords of each guest word (or, with the halves exchanged, of
+    // each TMEM word) gives both in one shuffle.
+    template <bool exchangeHalves>
+    [[gnu::always_inline]] static void copyWords(uint8_t *dst, const uint8_t *src, uint32_t words) {
+        constexpr int order = exchangeHalves ? 0x1B : 0xB1;
         uint32_t i = 0;
         for (; i + 2 <= words; i += 2) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 8 * i));
             v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-            if (swap != 0) v = _mm_shuffle_epi32(v, 0xB1);
+            v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, order), order);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8 * i), v);
         }
         for (; i < words; i++) {
             uint64_t v;
             std::memcpy(&v, src + 8 * i, 8);
             v = __builtin_bswap64(v);
-            if (swap == 0) v = (v << 32) | (v >> 32);
+            if (!exchangeHalves) v = (v << 32) | (v >> 32);
             std::memcpy(dst + 8 * i, &v, 8);
         }
     }

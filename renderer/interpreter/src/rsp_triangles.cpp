@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "prism/interpreter/rdp.h"
 #include "prism/interpreter/rsp.h"
@@ -32,25 +33,91 @@ bool screenBounds(const float3 &p, int32_t &minX, int32_t &minY, int32_t &maxX, 
     return true;
 }
 
+using Floats = float __attribute__((vector_size(16)));
+using Ints = int32_t __attribute__((vector_size(16)));
+
+// Every lane's magnitude below `limit` (a positive float's bits); NaN fails, as its bits are
+// greater than any finite value's.
+inline bool allBelow(Floats v, int32_t limit) {
+    const Ints below = ((Ints)v & 0x7FFFFFFF) < limit;
+    return _mm_movemask_ps(_mm_castsi128_ps(__m128i(below))) == 0xF;
+}
+
+// Truncates every lane (in range of 32 bits) and rounds lanes 2 and 3 up to their ceilings: the
+// bounds [least, least, greatest, greatest] of two axes.
+inline Ints truncateLeastCeilGreatest(Floats v) {
+    const Ints down = __builtin_convertvector(v, Ints);
+    const Ints ceilLanes = {0, 0, -1, -1};
+    // Exact: a value of 2^23 or more is whole, so converting back loses nothing.
+    return down - ((__builtin_convertvector(down, Floats) < v) & ceilLanes);
+}
+
+// The three corners' (x, y) as [p0, p1] and [p2, p2].
+inline void cornerPairs(const float3 &p0, const float3 &p1, const float3 &p2, Floats &first, Floats &second) {
+    first = Floats{p0.x, p0.y, p1.x, p1.y};
+    second = Floats{p2.x, p2.y, p2.x, p2.y};
+}
+
 // Quarter-pixel bounds of a triangle's screen positions, as screenBounds of each corner in turn
 // gives them; false when a corner has no finite value. Truncation and the ceiling keep order, so
 // within 2^29 pixels the bounds of the corners' least and greatest coordinates are the same.
 bool triangleBounds(const float3 &p0, const float3 &p1, const float3 &p2, FixedRect &bounds) {
-    constexpr float Near = 536870912.0f;
-    if (__builtin_fabsf(p0.x) < Near && __builtin_fabsf(p0.y) < Near && __builtin_fabsf(p1.x) < Near &&
-        __builtin_fabsf(p1.y) < Near && __builtin_fabsf(p2.x) < Near && __builtin_fabsf(p2.y) < Near) {
-        const float minX = std::min(std::min(p0.x, p1.x), p2.x), maxX = std::max(std::max(p0.x, p1.x), p2.x);
-        const float minY = std::min(std::min(p0.y, p1.y), p2.y), maxY = std::max(std::max(p0.y, p1.y), p2.y);
-        const int32_t tx = int32_t(maxX), ty = int32_t(maxY);
-        bounds.ulx = int32_t(minX * 4.0f);
-        bounds.uly = int32_t(minY * 4.0f);
-        bounds.lrx = (tx + (float(tx) < maxX ? 1 : 0)) * 4;
-        bounds.lry = (ty + (float(ty) < maxY ? 1 : 0)) * 4;
+    Floats first, second;
+    cornerPairs(p0, p1, p2, first, second);
+    constexpr int32_t Near = 0x4E000000; // 2^29
+    if (allBelow(first, Near) && allBelow(second, Near)) {
+        // No NaN here: a zero's sign, the only thing the order of comparisons could change,
+        // truncates alike.
+        const Floats least = __builtin_ia32_minps(first, second), greatest = __builtin_ia32_maxps(first, second);
+        const Floats leastXY = __builtin_ia32_minps(least, __builtin_shufflevector(least, least, 2, 3, 0, 1));
+        const Floats greatestXY = __builtin_ia32_maxps(greatest, __builtin_shufflevector(greatest, greatest, 2, 3, 0, 1));
+        // Within 2^29 pixels, scaling by 4 is exact and the quarter-pixel ceiling fits in 32 bits.
+        const Floats v = __builtin_shufflevector(leastXY, greatestXY, 0, 1, 4, 5) * Floats{4.0f, 4.0f, 1.0f, 1.0f};
+        const Ints greatestLanes = {0, 0, -1, -1};
+        const Ints r = truncateLeastCeilGreatest(v), twice = r + (r & greatestLanes), quarters = twice + (twice & greatestLanes);
+        bounds = FixedRect(quarters[0], quarters[1], quarters[2], quarters[3]);
         return true;
     }
     return screenBounds(p0, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry) &&
            screenBounds(p1, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry) &&
            screenBounds(p2, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry);
+}
+
+// Whole texel bounds [minS, minT, maxS, maxT] of the triangle's finite texture coordinates
+// (least ones truncated, greatest ones rounded up, beyond 32 bits saturated); false when no
+// corner has finite coordinates.
+bool texcoordBounds(const float2 &c0, const float2 &c1, const float2 &c2, Ints &out) {
+    // Each corner as [s, t, -s, -t]: one running minimum gives the least and, negated, the
+    // greatest coordinates. A corner with a coordinate that is not finite takes no part.
+    const Floats signs = {1.0f, 1.0f, -1.0f, -1.0f};
+    constexpr int32_t Infinity = 0x7F800000;
+    const auto corner = [&](const float2 &t, Floats &running, bool &any) {
+        const Floats v = Floats{t.x, t.y, t.x, t.y};
+        if (allBelow(v, Infinity)) {
+            running = __builtin_ia32_minps(v * signs, running);
+            any = true;
+        }
+    };
+    Floats running = {__builtin_inff(), __builtin_inff(), __builtin_inff(), __builtin_inff()};
+    bool any = false;
+    corner(c0, running, any);
+    corner(c1, running, any);
+    corner(c2, running, any);
+    if (!any) {
+        return false;
+    }
+    const Floats v = running * signs;
+    if (allBelow(v, 0x4F000000)) { // 2^31
+        out = truncateLeastCeilGreatest(v);
+        return true;
+    }
+    int32_t s0 = 0, t0 = 0, s1 = 0, t1 = 0, unused = 0;
+    truncateAndCeilToInt32(v[0], s0, unused);
+    truncateAndCeilToInt32(v[1], t0, unused);
+    truncateAndCeilToInt32(v[2], unused, s1);
+    truncateAndCeilToInt32(v[3], unused, t1);
+    out = Ints{s0, t0, s1, t1};
+    return true;
 }
 
 } // namespace
@@ -105,35 +172,32 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
         state->loadDrawState();
     }
 
-    // A corner without finite coordinates leaves the call's texture bounds alone.
-    float minS = INFINITY, minT = INFINITY, maxS = -INFINITY, maxT = -INFINITY;
     uint16_t minTransform = call.minTransformIndex, maxTransform = call.maxTransformIndex;
     for (int i = 0; i < 3; i++) {
         if (!rawIndices) {
             usedVertexBits.set(corners[i]);
         }
         const uint32_t v = indices[i];
-        const float2 &tc = dd.texcoords[v];
-        if (__builtin_isfinite(tc.x) && __builtin_isfinite(tc.y)) {
-            minS = std::min(minS, tc.x);
-            minT = std::min(minT, tc.y);
-            maxS = std::max(maxS, tc.x);
-            maxT = std::max(maxT, tc.y);
-        }
-        dd.faceIndices.push_back(v);
         minTransform = std::min(minTransform, dd.worldIndices[v]);
         maxTransform = std::max(maxTransform, dd.worldIndices[v]);
     }
     call.minTransformIndex = minTransform;
     call.maxTransformIndex = maxTransform;
-    // The tiles already hold the bounds of the call's earlier triangles (truncation and the
-    // ceiling keep order): only a triangle reaching past them changes the tiles.
-    if (minS <= maxS) {
-        float2 &least = state->callTexcoordMin, &greatest = state->callTexcoordMax;
-        if (minS < least.x || minT < least.y || maxS > greatest.x || maxT > greatest.y) {
-            least = {std::min(least.x, minS), std::min(least.y, minT)};
-            greatest = {std::max(greatest.x, maxS), std::max(greatest.y, maxT)};
-            rdp.updateCallTexcoordBounds(minS, minT, maxS, maxT);
+    dd.faceIndices.push_back(indices[0]);
+    dd.faceIndices.push_back(indices[1]);
+    dd.faceIndices.push_back(indices[2]);
+    // A corner without finite coordinates leaves the call's texture bounds alone. The tiles
+    // already hold the bounds of the call's earlier triangles: only a triangle reaching past them
+    // changes the tiles.
+    Ints texels = {};
+    if (texcoordBounds(dd.texcoords[indices[0]], dd.texcoords[indices[1]], dd.texcoords[indices[2]], texels)) {
+        int32_t *held = state->callTexelBounds;
+        if (texels[0] < held[0] || texels[1] < held[1] || texels[2] > held[2] || texels[3] > held[3]) {
+            held[0] = std::min(held[0], texels[0]);
+            held[1] = std::min(held[1], texels[1]);
+            held[2] = std::max(held[2], texels[2]);
+            held[3] = std::max(held[3], texels[3]);
+            rdp.updateCallTexelBounds(texels[0], texels[1], texels[2], texels[3]);
         }
     }
 
@@ -144,18 +208,19 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
         visible = !(d < 0.0f);
     }
     const FixedRect &scissor = rdp.scissor();
-    if (visible && !scissor.isNull()) {
-        FramebufferPair &pair = workload.currentFramebufferPair();
-        pair.scissorRect.merge(scissor);
+    if (!scissor.isNull()) {
+        // Culled or not, the bounds are worked out: a rectangle of nothing (the empty one, which
+        // merging leaves alone) stands for a culled triangle, so no branch follows the winding.
         FixedRect bounds;
-        if (triangleBounds(p0, p1, p2, bounds)) {
-            const FixedRect r = bounds.intersection(scissor);
-            if (!r.isNull()) {
-                pair.drawColorRect.merge(r);
-                if (otherMode().L & 0x20) {
-                    pair.drawDepthRect.merge(r);
-                }
-            }
+        const bool drawn = triangleBounds(p0, p1, p2, bounds);
+        FixedRect r = bounds.intersection(scissor);
+        const bool adds = visible && drawn && !r.isNull();
+        r = adds ? r : FixedRect();
+        FramebufferPair &pair = workload.currentFramebufferPair();
+        pair.scissorRect.merge(visible ? scissor : FixedRect());
+        pair.drawColorRect.merge(r);
+        if (otherMode().L & 0x20) {
+            pair.drawDepthRect.merge(r);
         }
     }
     call.triangleCount++;

@@ -204,7 +204,20 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
         curLookAtIndex = 0;
     }
 
+    // One pass appends to every array: each append stores its array's end and the next one
+    // loads it again, so the arrays' appends overlap instead of waiting on one another.
     const uint32_t base = dd.vertexCount();
+    const uint32_t count = endSlot - firstSlot;
+    // A coordinate times its scale fits in 32 bits exactly, and the one rounding, to float, is
+    // the same before or after the power-of-two scaling, so the integer product gives what a
+    // product of doubles gives; but for a zero scale, where the doubles keep a negative
+    // coordinate's sign on the zero.
+    const int32_t sc = texture.sc, tc = texture.tc;
+    const bool wholeProducts = sc != 0 && tc != 0;
+    const auto scaled = [](int16_t c, int32_t scale, bool whole) {
+        return whole ? float(c * scale) * 0x1p-21f : float(double(c) * double(scale) * 0x1p-21);
+    };
+    const float2 generated = {float(texture.sc), float(texture.tc)};
     for (uint32_t i = firstSlot; i < endSlot; i++) {
         const Vertex &v = vertices[i];
         dd.positions.push_back({float(v.x), float(v.y), float(v.z)});
@@ -223,33 +236,30 @@ void RSP::setVertexCommon(uint32_t address, uint32_t firstSlot, uint32_t endSlot
             dd.positionDeltas.push_back({0.0f, 0.0f, 0.0f});
             dd.texcoordDeltas.push_back({0.0f, 0.0f});
         }
+        dd.texcoords.push_back(texgen ? generated : float2(scaled(v.s, sc, wholeProducts), scaled(v.t, tc, wholeProducts)));
     }
 
     readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 0, dd.positions);
     readExtendedVertexSegment<stride>(address, firstSlot, endSlot, base, 1, dd.positionDeltas);
 
+    using Lanes = float __attribute__((vector_size(16)));
+    const float4x4 &mvp = modelViewProjMatrix;
+    const Lanes row0 = {mvp[0].x, mvp[0].y, mvp[0].z, mvp[0].w}, row1 = {mvp[1].x, mvp[1].y, mvp[1].z, mvp[1].w};
+    const Lanes row2 = {mvp[2].x, mvp[2].y, mvp[2].z, mvp[2].w}, row3 = {mvp[3].x, mvp[3].y, mvp[3].z, mvp[3].w};
     const RSPViewport &vp = viewportStack[viewportStackSize - 1];
-    for (uint32_t k = base; k < base + (endSlot - firstSlot); k++) {
+    const Lanes scale = {vp.scale.x, vp.scale.y, vp.scale.z, 0.0f}, translate = {vp.translate.x, vp.translate.y, vp.translate.z, 0.0f};
+    for (uint32_t k = base; k < base + count; k++) {
         const float3 &p = dd.positions[k];
-        const float4 clip = mul(float4(p, 1.0f), modelViewProjMatrix);
-        dd.transformedPositions.push_back(clip);
+        // The row-vector product in the order mul() sums it (w is 1, so the last row is added
+        // as it stands).
+        const Lanes c = row0 * p.x + row1 * p.y + row2 * p.z + row3;
+        dd.transformedPositions.push_back({c[0], c[1], c[2], c[3]});
         // w can be 0 or tiny: the quotients are then non-finite, and every later use of screen
         // positions as integers tests for that.
         // The three quotients in one division (each lane rounds as its own would).
-        using Lanes = float __attribute__((vector_size(16)));
-        const Lanes q = Lanes{clip.x, -clip.y, clip.z, 1.0f} / Lanes{clip.w, clip.w, clip.w, clip.w};
-        dd.screenPositions.push_back({q[0] * vp.scale.x + vp.translate.x, q[1] * vp.scale.y + vp.translate.y,
-                                      q[2] * vp.scale.z + vp.translate.z});
-    }
-
-    for (uint32_t i = firstSlot; i < endSlot; i++) {
-        if (texgen) {
-            dd.texcoords.push_back({float(texture.sc), float(texture.tc)});
-        } else {
-            const Vertex &v = vertices[i];
-            dd.texcoords.push_back({float(double(v.s) * double(texture.sc) * 0x1p-21),
-                                    float(double(v.t) * double(texture.tc) * 0x1p-21)});
-        }
+        const Lanes q = Lanes{c[0], -c[1], c[2], 1.0f} / Lanes{c[3], c[3], c[3], c[3]};
+        const Lanes s = q * scale + translate;
+        dd.screenPositions.push_back({s[0], s[1], s[2]});
     }
 }
 

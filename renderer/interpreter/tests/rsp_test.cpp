@@ -161,6 +161,38 @@ TEST(RSPTest, VertexLoadsAndSharedRecords) {
     EXPECT_EQ(rsp.lights[3].colc(2), 0x33);
 }
 
+TEST(RSPTest, VertexTexcoordsAreTheirScaledCoordinatesBitForBit) {
+    // A coordinate times its scale over 2^21, rounded once to float: the zero of a negative
+    // coordinate at scale 0 keeps its sign, and the extreme products round as doubles do.
+    RSPFixture f;
+    RSP &rsp = f.rsp();
+    DrawData &dd = f.drawData();
+    struct Case {
+        int16_t s, t;
+        uint16_t sc, tc;
+    };
+    const Case cases[] = {
+        {-5, 7, 0, 0x8000},         // -0 in s
+        {9, -32768, 0x8000, 0},     // -0 in t
+        {-32768, 32767, 0xFFFF, 0xFFFF},
+        {32767, -32767, 0xFFFF, 0x7FFF},
+        {12345, -23457, 0xABCD, 0x1235}, // products needing more than a float's digits
+        {0, -1, 1, 1},
+    };
+    for (const Case &c : cases) {
+        f.image.w16(0x2008, uint16_t(c.s));
+        f.image.w16(0x200A, uint16_t(c.t));
+        rsp.setTexture(0, 0, 1, c.sc, c.tc);
+        rsp.setVertex(0x2000, 1, 0);
+        const float s = float(double(c.s) * double(c.sc) / 2097152.0), t = float(double(c.t) * double(c.tc) / 2097152.0);
+        const float2 got = dd.texcoords.back();
+        EXPECT_EQ(std::signbit(got.x), std::signbit(s)) << c.s << " x " << c.sc;
+        EXPECT_EQ(std::signbit(got.y), std::signbit(t)) << c.t << " x " << c.tc;
+        EXPECT_EQ(got.x, s) << c.s << " x " << c.sc;
+        EXPECT_EQ(got.y, t) << c.t << " x " << c.tc;
+    }
+}
+
 TEST(RSPTest, TrianglesEditsAndBranches) {
     RSPFixture f;
     RSP &rsp = f.rsp();

@@ -240,6 +240,8 @@ TEST(TextureHashes, EachVersionCoversExactlyItsBytes) {
         {"palette number past 15 wraps in TMEM", tile(2, 0, 2, 0, 200), 16, 8, 0x8000},
         {"no gaps, no rows", tile(0, 2, 1, 0, 0), 4, 0, 0},
         {"gaps and no rows", tile(0, 2, 4, 0, 0), 4, 0, 0},
+        // 300 gapped rows of 32 bytes wrap TMEM more than twice: every byte is hashed again.
+        {"gapped rows wrapping TMEM twice over", tile(0, 2, 8, 0, 0), 16, 300, 0},
     };
     for (const HashCase &c : cases) {
         for (uint32_t version = 0; version <= 5; version++) {

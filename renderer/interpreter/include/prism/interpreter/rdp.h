@@ -176,8 +176,9 @@ struct RDP {
     void drawTris(uint32_t triangleCount, const float4 *positions, const float2 *texcoords, const float4 *colors,
                   uint8_t tile, uint8_t levels);
     void updateCallTexcoords(float s, float t);
-    // The same for several finite coordinates at once, given their smallest and largest values.
-    void updateCallTexcoordBounds(float minS, float minT, float maxS, float maxT);
+    // The same for several coordinates at once, given their whole texel bounds (least ones
+    // truncated, greatest ones rounded up).
+    void updateCallTexelBounds(int32_t minS, int32_t minT, int32_t maxS, int32_t maxT);
 
 private:
     std::vector<FramebufferManager::RegionIterator> regionIterators;

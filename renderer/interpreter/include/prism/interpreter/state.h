@@ -114,9 +114,9 @@ struct State {
     uint64_t submissionCounter = 0;
     std::vector<uint64_t> evictedTextureHashes;
     DrawCall drawCall;
-    // Least and greatest finite texture coordinates of the call's triangles so far, which its
-    // tiles' bounds already take in.
-    float2 callTexcoordMin{__builtin_inff(), __builtin_inff()}, callTexcoordMax{-__builtin_inff(), -__builtin_inff()};
+    // Whole texel bounds (minS, minT, maxS, maxT) of the call's triangles so far, which its tiles'
+    // bounds already take in.
+    int32_t callTexelBounds[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     DrawStatus drawStatus{AllDrawAttributes};
     int32_t spriteCallPairIndex = 0, spriteCallProjectionIndex = 0, spriteCallIndex = 0;
     uint32_t spriteCallCount = 0;
@@ -278,8 +278,8 @@ struct State {
     void flush();
     void resetDrawCall();
     void resetCallTexcoordBounds() {
-        callTexcoordMin = {__builtin_inff(), __builtin_inff()};
-        callTexcoordMax = {-__builtin_inff(), -__builtin_inff()};
+        callTexelBounds[0] = callTexelBounds[1] = INT32_MAX;
+        callTexelBounds[2] = callTexelBounds[3] = INT32_MIN;
     }
 
     // When a check is pending: stores the tracked frame buffers' guest bytes for the current pair,
