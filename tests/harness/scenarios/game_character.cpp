@@ -150,7 +150,7 @@ int screen_y(float y) { return 120 - static_cast<int>(std::lround(y)); }
 harness::ShownFrame g_before;
 Seen g_before_at;
 
-// The walk onto the object, in steps of one pad read each. With the stick held, the character
+// Walks across (onto the object, then carrying it) in steps of one pad read each. With the stick held, the character
 // keeps moving for the frames the pad takes to reach the game, each frame by its frame step, which
 // grows when the game runs slowly: a loop closed over such a delay overshoots a small target. A
 // stick tap moves it for the frames that take one read only; the next tap is chosen once that
@@ -348,7 +348,6 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 if (CharacterState(rdram) == 91) {
                     harness::note("[character] R picked the object up into the hand");
                     carry_from = c.x;
-                    g_stick_x.store(-24000);
                     next(kCarry);
                 }
                 require(in_time(), "R picks the object up (states 90, 91)");
@@ -356,10 +355,17 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kCarry: {
                 const Seen o = object_at(rdram, n);
                 HARNESS_CHECK(CharacterState(rdram) == 91, "the object stays in the hand while R is held");
-                if (c.x < carry_from - 50.0f) {
+                // To the left by stick taps with R held, so that R is let go with the character
+                // standing: the way the object then slides does not hang on the frame steps.
+                if (steps.moving(rdram)) {
+                    require(in_time(), "the stick carries the object with R held");
+                    break;
+                }
+                if (c.x >= carry_from - 50.0f) {
+                    steps.towards(rdram, carry_from - 60.0f - c.x);
+                } else {
                     HARNESS_CHECK(o.x == c.x, "the carried object goes with the character");
                     drop_x = c.x;
-                    g_stick_x.store(0);
                     g_button_r.store(false);
                     char text[120];
                     std::snprintf(text, sizeof text, "[character] carried the object from x %.0f to x %.0f and let go of R", carry_from, c.x);
@@ -372,8 +378,8 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kDrop:
                 if (CharacterState(rdram) == 0 && HoverObject(rdram) == 0 && at_rest(rdram, n)) {
                     const Seen o = object_at(rdram, n);
-                    // It slides on with the walking speed it was let go at (by frame steps, longer
-                    // when frames take longer), never back to where it was picked up.
+                    // Where it was let go, or further on the way it was carried; never back to
+                    // where it was picked up.
                     HARNESS_CHECK(o.x <= drop_x + 1.0f && o.x < kObjectX - 30.0f, "the dropped object rests where it was carried to");
                     HARNESS_CHECK(AreaObjectCount(rdram) == 1 && AreaObjectList(rdram) == n, "the object is still the area's one object");
                     char text[120];
