@@ -267,9 +267,8 @@ void check_last_frame(uint8_t* rdram, recomp_context* ctx, uint32_t slot, GuestA
         const EdgeDifference d = window_edge_difference(image, rdram, shown);
         return d.pixels != 0 && d.wrong == 0;
     };
-    // Between two looks the thread waits for a retrace, not for host time: the game's other
-    // threads (the scheduler, the video interface's) run meanwhile, as they must for the window
-    // to take the last picture.
+    // Between two looks the thread waits for a retrace, not for host time, so that the game's
+    // other threads (its scheduler among them) keep running.
     harness::WindowImage shot;
     const unsigned long window = harness::x11_window_of(harness::shell_window());
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a failing run waits it out
