@@ -10,6 +10,7 @@
 // read back from guest memory before the walk and one after the drop (the character walked away
 // again) are saved as PNGs, and the object's patch of the second must be the patch of the first,
 // moved by the object's way on the screen; where it lay, the second frame shows the area again.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -26,6 +27,7 @@
 #include <SDL.h>
 
 #include "game/behaviour/behaviour_threads.h"
+#include "game/system/controller.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/area_entry.h"
@@ -61,18 +63,24 @@ constexpr uint32_t kSetupInit = 0x800FFF00, kSetupUpdate = 0x800FFF10, kChecker 
 constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kKind = 4;
 constexpr float kObjectX = 60.0f;
+// The walking speed the ROM gives every menu setting.
+constexpr float kWalkSpeed = 0.01f;
 
 SDL_Joystick* g_pad = nullptr;
 n64os::gfx_callbacks_t g_harness_gfx{};
 std::atomic<int> g_stick_x{0}, g_stick_y{0};
 std::atomic<bool> g_button_r{false};
+// A stick tap on the x axis: its deflection, set by the pump in place of g_stick_x while the key is down.
+std::atomic<bool> g_stick_tap_key{false};
+std::atomic<int> g_stick_tap_x{0};
 std::atomic<uint32_t> g_checker_slot{0};
 std::atomic<uint32_t> g_object{0};
 bool g_on_window = false;
 
 void pump(void* data) {
     if (g_pad != nullptr) {
-        SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(g_stick_x.load()));
+        const int x = g_stick_tap_key.load() ? g_stick_tap_x.load() : g_stick_x.load();
+        SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x));
         SDL_JoystickSetVirtualAxis(g_pad, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(g_stick_y.load()));
         SDL_JoystickSetVirtualButton(g_pad, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, g_button_r.load() ? 1 : 0);
     }
@@ -142,6 +150,68 @@ int screen_y(float y) { return 120 - static_cast<int>(std::lround(y)); }
 harness::ShownFrame g_before;
 Seen g_before_at;
 
+// Walks across (onto the object, then carrying it) in steps of one pad read each. With the stick held, the character
+// keeps moving for the frames the pad takes to reach the game, each frame by its frame step, which
+// grows when the game runs slowly: a loop closed over such a delay overshoots a small target. A
+// stick tap moves it for the frames that take one read only; the next tap is chosen once that
+// move has ended, for half the way left, by the character's own speed rule and the frame step.
+class StickSteps {
+public:
+    // True while a tap is out: not yet read, or its sample still held by the game's pad records.
+    bool moving(uint8_t* rdram) {
+        if (!out_) return false;
+        if (!read_) {
+            if (harness::pad_taps_taken() < target_) return true;
+            read_ = true;
+            read_frame_ = FrameCounter(rdram);
+        }
+        // Read before a frame's end at the latest, converted at that end, latched and walked by
+        // the next frame; a record back at the middle moves nothing more.
+        const bool centred = PadSamples(rdram, 0)[OSContPad::stick_x] == 0 && Controllers(rdram, 0)[ControllerRecord::stick_x] == 0.0f &&
+                             LatchedPads(rdram, 0)[ControllerRecord::stick_x] == 0.0f;
+        if (FrameCounter(rdram) - read_frame_ < 2 || !centred) return true;
+        out_ = false;
+        return false;
+    }
+
+    // Starts a tap towards `dx` (the object's x less the character's).
+    void towards(uint8_t* rdram, float dx) {
+        g_stick_tap_x.store(dx > 0.0f ? deflection(rdram, 0.5f * std::fabs(dx)) : -deflection(rdram, 0.5f * std::fabs(dx)));
+        target_ = harness::tap_stick_x(g_stick_tap_key, dx > 0.0f ? 1 : -1);
+        ++taps_;
+        out_ = true;
+        read_ = false;
+    }
+
+    uint32_t taps() const { return taps_; }
+
+private:
+    // The game's stick value for a virtual axis value: the shell's dead zone and scale, the OS's
+    // 127 counts at full deflection, the controller record's range.
+    static float game_stick(uint8_t* rdram, int axis) {
+        const float counts = static_cast<float>(static_cast<int32_t>(127.0f * tezo::stick_axis(static_cast<int16_t>(axis), false)));
+        return Controllers(rdram, 0)[ControllerRecord::range_x] / kStickFullDeflection * counts;
+    }
+
+    // The smallest axis value past the character's dead zone (15) whose speed rule
+    // (scale * s / 30 * |k * s| a retrace, times the frame step) walks about `way` in a frame.
+    static int deflection(uint8_t* rdram, float way) {
+        const float per_stick = CharacterSpeedScale(rdram) * kWalkSpeed / 30.0f * FrameStep(rdram);
+        const float wanted = per_stick > 0.0f ? std::sqrt(way / per_stick) : 0.0f;
+        const float least = std::max(wanted, 16.0f);
+        int low = 0, high = 32767;
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (game_stick(rdram, mid) >= least) high = mid;
+            else low = mid + 1;
+        }
+        return low;
+    }
+
+    bool out_ = false, read_ = false;
+    uint32_t target_ = 0, read_frame_ = 0, taps_ = 0;
+};
+
 bool patch_equal(const harness::ShownFrame& a, int ax, int ay, const harness::ShownFrame& b, int bx, int by, int* differ) {
     int wrong = 0;
     for (int dy = -kPatch; dy < kPatch; ++dy) {
@@ -200,6 +270,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     constexpr uint32_t kPhaseFrames = 1500;
     uint32_t phase_frame = FrameCounter(rdram);
     const auto in_time = [&] { return FrameCounter(rdram) - phase_frame < kPhaseFrames; };
+    StickSteps steps;
     float carry_from = 0.0f, drop_x = 0.0f;
     bool settling = false;
     Seen settle_at;
@@ -230,6 +301,10 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 break;
             case kWalk: {
                 // Down to the lowest walk and across to the object, until it is under the foot.
+                if (steps.moving(rdram)) {
+                    require(in_time(), "the stick walks the character onto the object");
+                    break;
+                }
                 const bool over = HoverObject(rdram) == n;
                 if (over || settling) {
                     // Stop first, and press R only once the character has stood still on the
@@ -246,19 +321,19 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                     } else if (frame_now - settle_frame >= 3) {
                         settling = false;
                         if (over) {
-                            harness::note("[character] the stick walked the character onto the object");
+                            char text[120];
+                            std::snprintf(text, sizeof text, "[character] the stick walked the character onto the object (%u stick taps)",
+                                          steps.taps());
+                            harness::note(text);
                             g_button_r.store(true);
                             next(kPick);
                         }
                     }
                 } else {
-                    const Seen o = object_at(rdram, n);
-                    const float dx = o.x - c.x;
-                    // Slow close to it (just past the game's dead zone with this area's stick
-                    // range): a frame step is several retraces long on a busy host.
-                    const int push = std::fabs(dx) < 12.0f ? 9000 : 24000;
-                    g_stick_x.store(std::fabs(dx) < 2.0f ? 0 : dx > 0 ? push : -push);
-                    g_stick_y.store(32767);  // down
+                    // Down is held (the floor stops it); across goes by stick taps.
+                    const float dx = object_at(rdram, n).x - c.x;
+                    g_stick_y.store(32767);
+                    if (std::fabs(dx) >= 2.0f) steps.towards(rdram, dx);
                 }
                 require(in_time(), "the stick walks the character onto the object");
                 break;
@@ -273,7 +348,6 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
                 if (CharacterState(rdram) == 91) {
                     harness::note("[character] R picked the object up into the hand");
                     carry_from = c.x;
-                    g_stick_x.store(-24000);
                     next(kCarry);
                 }
                 require(in_time(), "R picks the object up (states 90, 91)");
@@ -281,10 +355,17 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kCarry: {
                 const Seen o = object_at(rdram, n);
                 HARNESS_CHECK(CharacterState(rdram) == 91, "the object stays in the hand while R is held");
-                if (c.x < carry_from - 50.0f) {
+                // To the left by stick taps with R held, so that R is let go with the character
+                // standing: the way the object then slides does not hang on the frame steps.
+                if (steps.moving(rdram)) {
+                    require(in_time(), "the stick carries the object with R held");
+                    break;
+                }
+                if (c.x >= carry_from - 50.0f) {
+                    steps.towards(rdram, carry_from - 60.0f - c.x);
+                } else {
                     HARNESS_CHECK(o.x == c.x, "the carried object goes with the character");
                     drop_x = c.x;
-                    g_stick_x.store(0);
                     g_button_r.store(false);
                     char text[120];
                     std::snprintf(text, sizeof text, "[character] carried the object from x %.0f to x %.0f and let go of R", carry_from, c.x);
@@ -297,8 +378,8 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             case kDrop:
                 if (CharacterState(rdram) == 0 && HoverObject(rdram) == 0 && at_rest(rdram, n)) {
                     const Seen o = object_at(rdram, n);
-                    // It slides on with the walking speed it was let go at (by frame steps, longer
-                    // when frames take longer), never back to where it was picked up.
+                    // Where it was let go, or further on the way it was carried; never back to
+                    // where it was picked up.
                     HARNESS_CHECK(o.x <= drop_x + 1.0f && o.x < kObjectX - 30.0f, "the dropped object rests where it was carried to");
                     HARNESS_CHECK(AreaObjectCount(rdram) == 1 && AreaObjectList(rdram) == n, "the object is still the area's one object");
                     char text[120];

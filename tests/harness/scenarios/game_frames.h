@@ -182,6 +182,20 @@ inline void wait_for_retrace(uint8_t* rdram, recomp_context* ctx, uint32_t slot,
     }
 }
 
+// Waits on the main thread's slot queue until every frame task it posted has ended and the video
+// interface shows the buffer the last one named, with no swap pending: from then on nothing is
+// drawn or flipped, so what the window shows is final. The wait is on the game's retraces, never
+// on host time: the scheduler starts a task and swaps to its buffer only at a retrace, and only
+// while the game's threads get to run.
+inline void wait_for_frames_shown(uint8_t* rdram, recomp_context* ctx, uint32_t slot, game::GuestAddr message) {
+    using namespace game;
+    const auto settled = [&] {
+        return !frame_task_out(rdram, slot) &&
+               call(osViGetCurrentFramebuffer_recomp, rdram, ctx) == call(osViGetNextFramebuffer_recomp, rdram, ctx);
+    };
+    while (!settled()) wait_for_retrace(rdram, ctx, slot, message);
+}
+
 // The start of a scenario frame as the game's loop makes it: the next retrace, the frame step,
 // the draw-list and matrix-pool resets and the projection.
 inline void begin_frame(uint8_t* rdram, recomp_context* ctx, uint32_t slot, game::GuestAddr message) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -212,8 +211,10 @@ EdgeDifference window_edge_difference(const harness::WindowImage& image, uint8_t
 // at the scene's pixels. The window shows the picture at twice the size, filtered: where the
 // scene is of one colour (corners, the piece quad) it must show guest memory's colour within
 // 2/255; over the quad's varied texels, anything but the background. Over the frame's edges it
-// must show the frame buffer the video interface shows, pixel for pixel.
-void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene) {
+// must show the frame buffer the video interface shows, pixel for pixel. Called once every frame
+// is drawn and shown (`slot` and `message` are the main thread's, for waiting on retraces).
+void check_last_frame(uint8_t* rdram, recomp_context* ctx, uint32_t slot, GuestAddr message, uint32_t frame_buffer,
+                      const Scene& scene) {
     std::vector<uint8_t> rgb(320 * 240 * 3);
     for (uint32_t y = 0; y < 240; ++y) {
         for (uint32_t x = 0; x < 320; ++x) {
@@ -258,18 +259,22 @@ void check_last_frame(uint8_t* rdram, uint32_t frame_buffer, const Scene& scene)
         return !harness::within(image.at(2 * kQuadMiddle.x + 1, 2 * kQuadMiddle.y + 1), colour(kBackgroundLines), 2.0);
     };
     // The two buffers differ at the edges: the first frame cleared the first one in full, before
-    // any scissor was set. The window must come to show the one the video interface shows.
+    // any scissor was set. The window must come to show the one the video interface shows, which
+    // is the last frame's.
     const uint32_t shown = n64os::osVirtualToPhysical(n64os::osViGetCurrentFramebuffer()) | 0x80000000u;
+    HARNESS_CHECK(shown == frame_buffer, "the video interface shows the last frame's buffer");
     const auto shows_edges = [&](const harness::WindowImage& image) {
         const EdgeDifference d = window_edge_difference(image, rdram, shown);
         return d.pixels != 0 && d.wrong == 0;
     };
+    // Between two looks the thread waits for a retrace, not for host time, so that the game's
+    // other threads (its scheduler among them) keep running.
     harness::WindowImage shot;
     const unsigned long window = harness::x11_window_of(harness::shell_window());
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // only a failing run waits it out
     while (window != 0 && std::chrono::steady_clock::now() < limit) {
         if (harness::capture_window(window, shot) && shows_frame(shot) && shows_edges(shot)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        harness::wait_for_retrace(rdram, ctx, slot, message);
     }
     HARNESS_CHECK(shows_frame(shot), "the window shows the frame's colours at the scene's pixels");
     {
@@ -359,9 +364,10 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     harness::note(text);
     harness::note("[game] graphics objects checks done");
     if (g_on_window) {
-        // The last frame's task is done once the next retrace finds nothing in flight.
-        harness::wait_for_retrace(rdram, ctx, slot, message);
-        check_last_frame(rdram, last_frame_buffer, scene);
+        // The last frame must be drawn and shown before it is read back: on a busy host its task
+        // may not have started when the previous one ends.
+        harness::wait_for_frames_shown(rdram, ctx, slot, message);
+        check_last_frame(rdram, ctx, slot, message, last_frame_buffer, scene);
     }
     harness::finish();
     for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});

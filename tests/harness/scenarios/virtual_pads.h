@@ -45,9 +45,14 @@ inline void unplug_virtual_pad(SDL_Joystick*& pad) {
 // repeat timer counts retraces), while one let go too early is never read. So the read that
 // sees the press lets go of its key and waits until the shell reports the release; no game
 // thread runs meanwhile, so the game's next read sees the release.
+//
+// A stick tap is the same for the stick's x axis: one deflection to one side that exactly one read
+// sees, then the stick back in the middle before the next read. The game moves by a deflection for
+// the frames that take the read's sample, each by its frame step: one read is one bounded step.
 struct PadTap {
     std::atomic<std::atomic<bool>*> key{nullptr};
     std::atomic<uint16_t> buttons{0};
+    std::atomic<int> stick_side{0};  // for a stick tap: 1 right, -1 left; 0 for a tap of buttons
     std::atomic<uint32_t> taken{0};  // taps read so far
 };
 
@@ -62,6 +67,19 @@ inline uint32_t tap_pad(std::atomic<bool>& key, uint16_t buttons) {
     PadTap& t = pad_tap();
     const uint32_t after = t.taken.load() + 1;
     t.buttons.store(buttons);
+    t.stick_side.store(0);
+    t.key.store(&key);
+    key.store(true);
+    return after;
+}
+
+// Starts a tap of the stick's x axis to `side` (1 right, -1 left), which the scenario's pump sets
+// while `key` is true; returns the number pad_taps_taken() reaches once the game has read it.
+inline uint32_t tap_stick_x(std::atomic<bool>& key, int side) {
+    PadTap& t = pad_tap();
+    const uint32_t after = t.taken.load() + 1;
+    t.buttons.store(0);
+    t.stick_side.store(side < 0 ? -1 : 1);
     t.key.store(&key);
     key.store(true);
     return after;
@@ -75,14 +93,24 @@ inline bool shell_pad_buttons_up(uint16_t buttons) {
     return !tezo::input_get(0, &now, &x, &y) || (now & buttons) == 0;
 }
 
+inline bool shell_stick_x_centred() {
+    uint16_t buttons = 0;
+    float x = 0.0f, y = 0.0f;
+    return !tezo::input_get(0, &buttons, &x, &y) || x == 0.0f;
+}
+
 inline bool tapped_input_get(int controller, uint16_t* buttons, float* x, float* y) {
     const bool ok = tezo::input_get(controller, buttons, x, y);
     PadTap& t = pad_tap();
     std::atomic<bool>* key = t.key.load();
     const uint16_t wanted = t.buttons.load();
-    if (!ok || controller != 0 || key == nullptr || (*buttons & wanted) != wanted) return ok;
+    const int side = t.stick_side.load();
+    if (!ok || controller != 0 || key == nullptr) return ok;
+    const bool seen = side == 0 ? (*buttons & wanted) == wanted : side > 0 ? *x > 0.0f : *x < 0.0f;
+    if (!seen) return ok;
     key->store(false);
-    while (!shell_pad_buttons_up(wanted) && !n64os::exit_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto released = [&] { return side == 0 ? shell_pad_buttons_up(wanted) : shell_stick_x_centred(); };
+    while (!released() && !n64os::exit_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     t.key.store(nullptr);
     t.taken.fetch_add(1);
     return ok;
