@@ -373,8 +373,8 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     harness::note(text);
     harness::note("[game] resources checks done");
     if (g_on_window) {
-        // The last frame's task is done once the next retrace finds nothing in flight.
-        harness::wait_for_retrace(rdram, ctx, slot, message);
+        // The last frame must be drawn and shown before it is read back.
+        harness::wait_for_frames_shown(rdram, ctx, slot, message);
         check_last_frame(rdram, last_frame_buffer, scene, frames - 1, last_half);
     }
     harness::finish();

@@ -218,9 +218,8 @@ void scenario_main(uint8_t* rdram, recomp_context* ctx) {
     // The window closed: both panels.
     uint32_t frame_buffer = 0;
     for (int f = 0; f < kPanelFrames; ++f) frame_buffer = window_frame(rdram, ctx, slot, message);
-    // The last frame's task is done once the next retrace finds nothing in flight; the icons'
-    // palettes are as that frame drew them.
-    harness::wait_for_retrace(rdram, ctx, slot, message);
+    // The last frame is drawn and shown; the icons' palettes are as that frame drew them.
+    harness::wait_for_frames_shown(rdram, ctx, slot, message);
     Picture panels;
     paint_bar_panel(rdram, panels, 3);
     paint_status_panel(rdram, panels);
