@@ -48,8 +48,6 @@ struct Processor {
     std::mutex mutex;
     std::condition_variable wake;
     bool started = false;
-    bool waiting = false;                // the loop waits for a start from another host thread
-    ThreadContext* inbox = nullptr;      // such a start
     bool cleaner_stopped = false;        // shutdown: nothing frees contexts behind the loop's back
     std::atomic<bool> done{false};       // the loop has ended every fiber
 };
@@ -153,7 +151,7 @@ void wait_for_processor(const uint8_t* rdram) {
     ThreadContext* next = pending;
     pending = nullptr;
     if (next == nullptr) {
-        // Nothing posted (a start from another host thread will come): the loop waits for it.
+        // Nothing posted: the loop waits for the shutdown, which ends this thread.
         Fiber::switch_to(*self->fiber, *home);
         current = self;
         reap_ended();
@@ -264,48 +262,40 @@ void processor_main(ThreadContext* first) {
     Fiber own;
     home = &own;
     pending = first;
-    while (!exit_requested()) {
-        if (pending == nullptr) {
-            std::unique_lock lock(p.mutex);
-            p.waiting = true;
-            p.wake.wait(lock, [&] { return p.inbox != nullptr || exit_requested(); });
-            p.waiting = false;
-            pending = p.inbox;
-            p.inbox = nullptr;
-            continue;
-        }
+    // Every hand-over posts the next thread, so the loop runs only the first thread and the
+    // ones that come after a thread ends. Nothing posted (nothing left to run, or the shutdown):
+    // it waits for the shutdown.
+    while (!exit_requested() && pending != nullptr) {
         ThreadContext* next = pending;
         pending = nullptr;
         if (next->ended.load(std::memory_order_acquire)) continue;
         switch_to_thread(nullptr, next);
     }
     pending = nullptr;
+    {
+        std::unique_lock lock(p.mutex);
+        p.wake.wait(lock, [] { return exit_requested(); });
+    }
     unwind_all();
     home = nullptr;
     p.done.store(true, std::memory_order_release);
 }
 
 // A start from a host thread that is no game thread (the entry code): the first one starts the
-// processor; later ones reach the running game thread as an external message, or wake the
-// processor's loop when nothing runs.
+// processor; later ones reach the running game thread as an external message.
 void start_from_host(ThreadContext* context) {
     Processor& p = processor();
-    std::unique_lock lock(p.mutex);
-    if (!p.started) {
-        p.started = true;
-        processor_thread = std::thread([context] {
-            set_native_thread_name("Game Processor");
-            processor_main(context);
-        });
-        return;
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.started) {
+            p.started = true;
+            processor_thread = std::thread([context] {
+                set_native_thread_name("Game Processor");
+                processor_main(context);
+            });
+            return;
+        }
     }
-    if (p.waiting) {
-        p.inbox = context;
-        lock.unlock();
-        p.wake.notify_all();
-        return;
-    }
-    lock.unlock();
     detail::post_thread_start(context->record);
 }
 
@@ -633,8 +623,6 @@ void detail::reset_threads() {
     Processor& p = processor();
     std::lock_guard lock(p.mutex);
     p.started = false;
-    p.waiting = false;
-    p.inbox = nullptr;
     p.cleaner_stopped = false;
     p.done.store(false);
 }
