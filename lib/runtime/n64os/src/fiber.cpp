@@ -7,14 +7,12 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef N64OS_FIBER_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define N64OS_FIBER_ASAN 1
 #endif
-#if defined(__SANITIZE_THREAD__)
+#ifdef N64OS_FIBER_TSAN
 #include <sanitizer/tsan_interface.h>
-#define N64OS_FIBER_TSAN 1
 #endif
 
 #if !defined(__x86_64__)

@@ -7,6 +7,22 @@
 
 #include <cstddef>
 
+// Which sanitizers the build has (gcc and clang say so differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define N64OS_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define N64OS_FIBER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define N64OS_FIBER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define N64OS_FIBER_TSAN 1
+#endif
+#endif
+
 namespace n64os::detail {
 
 class Fiber {
@@ -15,7 +31,7 @@ public:
 
     // Stacks are reserved, not committed: pages are taken as the fiber touches them. Sanitizer
     // builds have frames several times as large.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(N64OS_FIBER_ASAN) || defined(N64OS_FIBER_TSAN)
     static constexpr size_t default_stack_size = size_t{16} << 20;
 #else
     static constexpr size_t default_stack_size = size_t{8} << 20;
@@ -55,9 +71,13 @@ private:
     void* argument_ = nullptr;
     // Sanitizer state: the fake stack of a context switched away from, and the thread
     // sanitizer's fiber.
+#ifdef N64OS_FIBER_ASAN
     void* asan_fake_stack_ = nullptr;
+#endif
+#ifdef N64OS_FIBER_TSAN
     void* tsan_fiber_ = nullptr;
     bool owns_tsan_fiber_ = false;
+#endif
 };
 
 }  // namespace n64os::detail
