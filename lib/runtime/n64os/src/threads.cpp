@@ -172,7 +172,7 @@ bool post_thread(const uint8_t* rdram, int32_t thread) {
     }
     // Shutdown ends threads under the running one: that is no damage to report.
     if (exit_requested()) return false;
-    std::fprintf(stderr, "[WARN] Thread 0x%08X has no live host thread; not resumed\n", static_cast<uint32_t>(thread));
+    std::fprintf(stderr, "[WARN] Thread 0x%08X is no live game thread; not resumed\n", static_cast<uint32_t>(thread));
     return false;
 }
 

@@ -1,5 +1,6 @@
 // Game threads: queue order, hand-over by priority, priority changes, stop and destroy, the host
-// table behind the records, thread names, the one-thread-at-a-time rule and shutdown.
+// table behind the records, thread names, the one-thread-at-a-time rule, starts from other host
+// threads, each thread's own locals and shutdown.
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -252,7 +253,7 @@ TEST_F(ThreadsTest, DestroyedWaitingThreadEndsAndIsNeverLinkedAgain) {
         park(rdram);
     });
     ASSERT_TRUE(wait_until([] { return events.size() == 1; }));
-    // boot, idle, and nothing else once the destroyed host thread was joined.
+    // boot, idle, and nothing else once the destroyed thread was reclaimed.
     EXPECT_TRUE(wait_until([] { return live_game_thread_count() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_THAT(events.entries(), ElementsAre("destroyed"));
@@ -354,7 +355,7 @@ TEST_F(ThreadsTest, RecordsHoldCheckedHandlesNotHostPointers) {
         set_word(first + rec_context, word(reuser + rec_context));
         osStartThread(rdram, first);
         EXPECT_EQ(thread_queue_peek(rdram, running_queue), idle);
-        // Put the damaged record right so that shutdown can end its host thread.
+        // Put the damaged record right so that shutdown can end its thread.
         set_word(damaged + rec_context, handle);
         events.add("checked");
         park(rdram);
