@@ -3,9 +3,8 @@
 // actor to the character's coroutine, and the coroutine back (bodies that only wait a frame).
 // Beside it, in the same run, five bare message round trips between two game threads at the
 // behaviour threads' priority; the ratio is the chain frame over five hand-overs (half of the
-// five round trips). The chain's threads hand over quickly only while they spin between frames,
-// which takes a free core for each of them: on a host with fewer, they sleep and each hop pays
-// a wake-up.
+// five round trips). Game threads share one host thread, each hand-over a switch between their
+// stacks: the ratio holds on a busy host as on an idle one.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 

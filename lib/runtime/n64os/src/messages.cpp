@@ -13,6 +13,7 @@
 #include "lifecycle_internal.h"
 #include "n64os/lifecycle.h"
 #include "n64os/threads.h"
+#include "thread_start.h"
 
 namespace n64os {
 
@@ -29,6 +30,7 @@ struct QueuedMessage {
     bool jam = false;
     bool requeue = false;
     uint32_t source = no_source;
+    bool thread_start = false;  // `queue` is a thread record to start
 };
 
 // Never destroyed: the clock threads may still push while another thread ends the process.
@@ -142,6 +144,7 @@ void retain_locked(Retained& r, const QueuedMessage& m) {
 
 // Delivers one external message; a full target retains it (re-queue flag) or drops it.
 void deliver_locked(Retained& r, uint8_t* rdram, const QueuedMessage& m) {
+    if (m.thread_start) return detail::start_posted_thread(rdram, m.queue);
     if (do_send(rdram, m.queue, m.message, m.jam, false)) return;
     if (m.requeue) retain_locked(r, m);
 }
@@ -290,6 +293,13 @@ void osSetEventMesg(uint8_t*, int32_t event, int32_t queue, int32_t message) {
 void send_si_message() {
     std::lock_guard lock(detail::event_message_mutex());
     detail::post_registered_locked(EventMessageSource::SI);
+}
+
+void detail::post_thread_start(int32_t thread) {
+    QueuedMessage m;
+    m.queue = thread;
+    m.thread_start = true;
+    post(m);
 }
 
 void detail::wake_messages_for_exit() { external_messages.close(); }

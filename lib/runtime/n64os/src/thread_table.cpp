@@ -25,12 +25,11 @@ ThreadContext* ThreadTable::find(uint32_t handle, int32_t record) {
     return find_locked(handle, record);
 }
 
-bool ThreadTable::signal(uint32_t handle, int32_t record) {
+ThreadContext* ThreadTable::find_running(uint32_t handle, int32_t record) {
     std::lock_guard lock(mutex_);
     ThreadContext* context = find_locked(handle, record);
-    if (context == nullptr) return false;
-    context->running.post();
-    return true;
+    if (context == nullptr || context->ended.load(std::memory_order_acquire)) return nullptr;
+    return context;
 }
 
 ThreadContext* ThreadTable::find_locked(uint32_t handle, int32_t record) {

@@ -8,21 +8,38 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
-#include "lightweight_semaphore.h"
-#include "processor_permit.h"
+#include "fiber.h"
+#include "n64os/threads.h"
 
 namespace n64os::detail {
 
+// A game thread runs on a fiber of the processor's host thread. Apart from the atomics, the
+// fields are touched only on that host thread once the thread has been created.
 struct ThreadContext {
     int32_t record = 0;   // guest address of the OSThread
     uint32_t handle = 0;  // what the record's context word holds while the thread lives
-    std::thread host_thread;
-    ProcessorPermit running;              // permission to run translated code
-    LightweightSemaphore initialized{0};  // posted once by the new host thread
-    std::atomic<bool> finished{false};    // the host thread function has returned
+    uint8_t* rdram = nullptr;
+    int32_t entry = 0;
+    int32_t argument = 0;
+    std::unique_ptr<Fiber> fiber;
+    std::string name;  // the host thread carries it while the thread runs
+    std::atomic<bool> started{false};
+    // Where the fiber goes when it ends: the thread that destroyed it, or the processor's loop.
+    ThreadContext* resume_after_end = nullptr;
+    std::atomic<bool> ended{false};     // its last switch is under way: never switched to again
+    std::atomic<bool> finished{false};  // off its stack: the context may be freed
+    std::vector<LocalValue> locals;     // its GameThreadLocal copies, by key
+
+    ThreadContext() = default;
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+    ~ThreadContext() {
+        for (LocalValue& v : locals)
+            if (v.value != nullptr) v.destroy(v.value);
+    }
 };
 
 class ThreadTable {
@@ -35,11 +52,9 @@ public:
     ThreadContext* allocate(int32_t record);
     // The live context with this handle that belongs to `record`, or null.
     ThreadContext* find(uint32_t handle, int32_t record);
-    // Posts the permission to run of the live context with this handle that belongs to `record`;
-    // false when there is none. Done under the table's lock, so that the cleaner cannot free a
-    // context while its semaphore is being posted.
-    bool signal(uint32_t handle, int32_t record);
-    // Frees a context whose host thread has been joined; its handle becomes stale.
+    // Like find, but null for a context whose fiber has ended.
+    ThreadContext* find_running(uint32_t handle, int32_t record);
+    // Frees a context whose fiber has finished; its handle becomes stale.
     void release(ThreadContext* context);
     std::vector<ThreadContext*> all();
     size_t size();

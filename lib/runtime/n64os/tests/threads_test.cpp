@@ -1,5 +1,6 @@
 // Game threads: queue order, hand-over by priority, priority changes, stop and destroy, the host
-// table behind the records, thread names, the one-thread-at-a-time rule and shutdown.
+// table behind the records, thread names, the one-thread-at-a-time rule, starts from other host
+// threads, each thread's own locals and shutdown.
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -252,7 +253,7 @@ TEST_F(ThreadsTest, DestroyedWaitingThreadEndsAndIsNeverLinkedAgain) {
         park(rdram);
     });
     ASSERT_TRUE(wait_until([] { return events.size() == 1; }));
-    // boot, idle, and nothing else once the destroyed host thread was joined.
+    // boot, idle, and nothing else once the destroyed thread was reclaimed.
     EXPECT_TRUE(wait_until([] { return live_game_thread_count() == 2; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_THAT(events.entries(), ElementsAre("destroyed"));
@@ -354,7 +355,7 @@ TEST_F(ThreadsTest, RecordsHoldCheckedHandlesNotHostPointers) {
         set_word(first + rec_context, word(reuser + rec_context));
         osStartThread(rdram, first);
         EXPECT_EQ(thread_queue_peek(rdram, running_queue), idle);
-        // Put the damaged record right so that shutdown can end its host thread.
+        // Put the damaged record right so that shutdown can end its thread.
         set_word(damaged + rec_context, handle);
         events.add("checked");
         park(rdram);
@@ -489,6 +490,101 @@ TEST_F(ThreadsTest, ShutdownStopsTheThreadHoldingTheProcessor) {
     int32_t stopped_at = word(counter);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(word(counter), stopped_at) << "a game thread still writes guest memory after shutdown";
+}
+
+// A destroyed thread unwinds on its own stack, and does so before the destroying call returns:
+// nothing of it runs beside the thread that destroyed it.
+struct UnwindWitness {
+    ~UnwindWitness() { events.add("unwound"); }
+};
+void wait_holding_a_witness(uint8_t* rdram, recomp_context*) {
+    UnwindWitness witness;
+    events.add("waits");
+    osRecvMesg(rdram, scenario->queue2, 0, OS_MESG_BLOCK);
+    events.add("received");
+}
+
+TEST_F(ThreadsTest, ADestroyedThreadUnwindsBeforeTheDestroyReturns) {
+    run_boot([](uint8_t* rdram, recomp_context*) {
+        OsTest* t = OsTest::current();
+        scenario->queue = t->create_queue(1);
+        scenario->queue2 = t->create_queue(1);
+        t->start_idle_thread();
+        int32_t victim = t->create_thread(5, 0, wait_holding_a_witness, 20);
+        osStartThread(rdram, victim);
+        osDestroyThread(rdram, victim);
+        events.add("destroy returned");
+        osSendMesg(rdram, scenario->queue2, 0, OS_MESG_NOBLOCK);
+        events.add("sent");
+        scenario->done = true;
+        osRecvMesg(rdram, scenario->queue, 0, OS_MESG_BLOCK);
+    });
+    ASSERT_TRUE(wait_until([] { return scenario->done.load(); }));
+    EXPECT_TRUE(wait_until([] { return live_game_thread_count() == 2; }));
+    EXPECT_THAT(events.entries(), ElementsAre("waits", "unwound", "destroy returned", "sent"));
+}
+
+// A host thread that is no game thread (the entry code) starts threads while a game thread runs:
+// they take their turn by priority at the running thread's next OS call, never beside it.
+std::atomic<int> host_start_stage{0};
+
+TEST_F(ThreadsTest, StartsFromAnotherHostThreadTakeTheirTurnByPriority) {
+    host_start_stage = 0;
+    run_boot([](uint8_t* rdram, recomp_context*) {
+        OsTest* t = OsTest::current();
+        scenario->queue = t->create_queue(1);
+        t->start_idle_thread();
+        scenario->threads[0] = t->create_thread(5, 0, log_argument, 20, 1);
+        scenario->threads[1] = t->create_thread(6, 0, log_argument, 5, 2);
+        host_start_stage = 1;
+        while (host_start_stage.load() != 2) std::this_thread::yield();
+        events.add("boot calls");
+        osRecvMesg(rdram, scenario->queue, 0, OS_MESG_NOBLOCK);
+        events.add("boot returns");
+        park(rdram);
+    });
+    ASSERT_TRUE(wait_until([] { return host_start_stage.load() == 1; }));
+    osStartThread(rdram, scenario->threads[0]);
+    osStartThread(rdram, scenario->threads[1]);
+    host_start_stage = 2;
+    ASSERT_TRUE(wait_until([] { return events.size() == 4; }));
+    EXPECT_THAT(events.entries(), ElementsAre("boot calls", "T1", "boot returns", "T2"));
+}
+
+// Each game thread has its own copy of a GameThreadLocal across hand-overs; so has every other
+// host thread.
+GameThreadLocal<int>& local_number() {
+    static GameThreadLocal<int> number;
+    return number;
+}
+
+void keep_a_local_across_a_wait(uint8_t* rdram, recomp_context*) {
+    events.add("worker first sees " + std::to_string(local_number().get()));
+    local_number().get() = 3;
+    osRecvMesg(rdram, scenario->queue2, 0, OS_MESG_BLOCK);
+    events.add("worker sees " + std::to_string(local_number().get()));
+}
+
+TEST_F(ThreadsTest, EachGameThreadHasItsOwnLocalCopy) {
+    local_number().get() = 11;
+    run_boot([](uint8_t* rdram, recomp_context*) {
+        OsTest* t = OsTest::current();
+        scenario->queue = t->create_queue(1);
+        scenario->queue2 = t->create_queue(1);
+        t->start_idle_thread();
+        local_number().get() = 7;
+        osStartThread(rdram, t->create_thread(5, 0, keep_a_local_across_a_wait, 20));
+        events.add("boot sees " + std::to_string(local_number().get()));
+        local_number().get() = 8;
+        osSendMesg(rdram, scenario->queue2, 0, OS_MESG_NOBLOCK);
+        events.add("boot sees " + std::to_string(local_number().get()));
+        park(rdram);
+    });
+    ASSERT_TRUE(wait_until([] { return events.size() == 4; }));
+    EXPECT_THAT(events.entries(),
+                ElementsAre("worker first sees 0", "boot sees 7", "worker sees 3", "boot sees 8"));
+    EXPECT_EQ(local_number().get(), 11) << "the test's host thread has a copy of its own";
+    std::thread([] { EXPECT_EQ(local_number().get(), 0); }).join();
 }
 
 using ThreadsDeathTest = ThreadsTest;

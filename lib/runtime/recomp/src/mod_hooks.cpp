@@ -4,6 +4,7 @@
 #include <recomp/patches.h>
 
 #include <n64os/error_handling.h>
+#include <n64os/threads.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,10 +24,16 @@ struct HookTableEntry {
 std::vector<HookTableEntry> hook_table;
 
 // Starts with one all-zero record so it is never empty; keeps its capacity for the thread's life.
-std::vector<recomp_context>& hook_contexts() {
-    thread_local std::vector<recomp_context> contexts(1, recomp_context{});
-    return contexts;
+// Each game thread has its own: a hook can wait on a message, and another thread's hooks run
+// meanwhile.
+struct HookContexts {
+    std::vector<recomp_context> contexts = std::vector<recomp_context>(1, recomp_context{});
+};
+n64os::GameThreadLocal<HookContexts>& hook_context_stacks() {
+    static n64os::GameThreadLocal<HookContexts>& stacks = *new n64os::GameThreadLocal<HookContexts>;
+    return stacks;
 }
+std::vector<recomp_context>& hook_contexts() { return hook_context_stacks().get().contexts; }
 
 const recomp_context& top() { return hook_contexts().back(); }
 

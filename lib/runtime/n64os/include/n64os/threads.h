@@ -1,5 +1,7 @@
-// Game threads: one host thread per console thread the game creates, serialised so that exactly
-// one of them runs translated code at a time, handing the processor over by priority.
+// Game threads: every console thread the game creates runs on a fiber (a stack of its own) of one
+// host thread, the processor; exactly one of them runs translated code at a time, handing the
+// processor over by priority. A hand-over is a switch between fibers, as cheap on a busy host as
+// on an idle one.
 //
 // Thread records (OSThread) and thread queues live in guest memory in the console's layout. The
 // host state of a thread lives in a host table; the record holds only a checked handle (index and
@@ -8,6 +10,7 @@
 #define N64OS_THREADS_H
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -67,6 +70,40 @@ bool is_game_thread();
 bool is_entrypoint_thread();
 // Marks the calling host thread as the entry thread (runs the game's boot code, has no record).
 void set_entrypoint_thread();
+
+namespace detail {
+struct LocalValue {
+    void* value = nullptr;
+    void (*destroy)(void*) = nullptr;
+};
+size_t new_local_key();
+// The running game thread's value for `key`; on other host threads the host thread's own.
+LocalValue& local_value(size_t key);
+}  // namespace detail
+
+// State of which each game thread has its own copy, for what must outlive a call that can hand
+// the processor over (game threads share one host thread, so thread_local is shared by them).
+// Host threads that are no game threads each have their own copy too. A copy is made on first
+// use and freed with its thread.
+template <typename T>
+class GameThreadLocal {
+public:
+    GameThreadLocal() : key_(detail::new_local_key()) {}
+    GameThreadLocal(const GameThreadLocal&) = delete;
+    GameThreadLocal& operator=(const GameThreadLocal&) = delete;
+
+    T& get() {
+        detail::LocalValue& v = detail::local_value(key_);
+        if (v.value == nullptr) {
+            v.value = new T();
+            v.destroy = [](void* p) { delete static_cast<T*>(p); };
+        }
+        return *static_cast<T*>(v.value);
+    }
+
+private:
+    size_t key_;
+};
 
 // Scheduling primitives (the running queue is queue -1).
 inline constexpr int32_t running_queue = -1;
