@@ -40,6 +40,7 @@
 
 #include "game/behaviour/area_actors.h"
 #include "game/behaviour/behaviour_bodies.h"
+#include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/event_system_actors.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_worker.h"
@@ -65,6 +66,7 @@
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/testing/rule_data.h"
+#include "game/world/character.h"
 #include "game/world/frame_services.h"
 #include "game/world/message_window.h"
 
@@ -282,12 +284,17 @@ void scripted_actor(uint8_t* rdram, recomp_context* ctx) { scripted_body(rdram, 
 // actor key table) gets the actor body, which walks its row's key 7009: the node plays action 77
 // (two steps, the first with message 1) on the coroutine, its follow-up key 7100 plays the quiet
 // action, and the body ends; the poll gives 0 while it behaves and 1 after. Then the character's
-// body takes a request 2 (the action byte and flag 14) while an event leaves it the node of key
+// body decides on requests of 6 with [23] at 800: each is blocked when RandomPerMille is odd and
+// walks to the attention point when it is even (the scenario ends each walk). Then it takes a request 2 (the action byte and flag 14) while an event leaves it the node of key
 // 1471: the fade out starts, and 120 frames after it has ended area (2, 1) is asked for. In area
 // (2, 1) the character parks at the exit into area (3, 1).
 constexpr int16_t kActorKey = 7009, kFollowUpKey = 7100;
 constexpr int kBodiesActorAt = 5, kBodiesActorFrames = 400, kEndOfSceneLimit = 400;
 constexpr uint32_t kBodiesActorSlot = 4, kBodiesActorThread = 2;
+constexpr int16_t kAttentionRequest = 6, kRestartRequest = 7;
+constexpr int kParityDecisions = 3, kParityLimit = 1500;
+constexpr uint32_t kBlockedClassRecord = 2;
+std::pair<int16_t, int16_t> g_blocked_keys{0, 0};  // the keys of that record, first and last
 struct Bodies {
     GuestAddr actor = 0;
     int started = -1, ended = -1;
@@ -298,6 +305,8 @@ struct Bodies {
     std::vector<int32_t> polls;
     int16_t last_key = 0;
     int asked = 1;
+    int parity_from = -1, blocked = 0, blocked_on_even = 0, walked = 0, walked_on_odd = 0;
+    bool walking = false;
     int request_at = -1, taken_at = -1, fade_busy_at = -1, fade_ended_at = -1, requested_at = -1;
     bool done = false;
     int left_at = -1;  // the main loop's frame of the entry into area (2, 1)
@@ -341,6 +350,14 @@ void end_of_scene_seen(int t) {
     check(b.taken_at >= 0, "the request was taken before the end of the scene");
     check(b.fade_busy_at >= b.taken_at && b.fade_ended_at > b.fade_busy_at, "the fade out ran after the request");
     check(t - b.fade_ended_at >= kEndOfSceneFrames, "area (2, 1) is asked for no sooner than 120 frames after the fade");
+}
+
+// A request of 6 towards a point level with the character, so the walk there starts without a
+// turn; sure-footed, so it starts without a trip.
+void ask_attention(uint8_t* rdram) {
+    CharacterPositionX(rdram) = View<BehaviourActor>(rdram, CharacterObject(rdram))[BehaviourActor::x].get();
+    store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 7, int16_t{250});
+    RequestedAction(rdram) = kAttentionRequest;
 }
 
 void bodies_step(uint8_t* rdram, recomp_context* ctx) {
@@ -398,18 +415,56 @@ void bodies_step(uint8_t* rdram, recomp_context* ctx) {
             const uint32_t text1 = testing::RuleData::rom_of(testing::RuleData::kBank0Data + testing::RuleData::kBank0TextStart + 4);
             check(b.texts.count(text1) == 1, "the first step's message reached the window");
             check(ActorThreads(rdram, kBodiesActorThread)[BehaviourThread::running] == 0, "the actor's thread ended");
-            // The character: a request 2, and the node an event left it.
-            leave_node(rdram, body_key::kEndOfScene);
-            set_actor_flags(View<BehaviourActor>(rdram, CharacterObject(rdram)), actor_flag::kInUse | actor_flag::kPresent);
-            View<BehaviourActor>(rdram, CharacterObject(rdram))[BehaviourActor::action] = uint8_t{0};
-            RequestedAction(rdram) = int16_t{2};
-            b.request_at = t;
+            // The character: requests of 6 with [23] at 800.
+            store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 23, int16_t{800});
+            ask_attention(rdram);
+            b.parity_from = t;
         } else {
             check(t - b.started < kBodiesActorFrames, "the actor body ends");
         }
         return;
     }
     const View<BehaviourActor> c(rdram, CharacterObject(rdram));
+    if (b.request_at < 0) {
+        // Each decision on a request of 6: blocked (flag 13) or the walk to the attention point
+        // (mode 3). The body decides on RandomPerMille as this frame's chain saw it: the
+        // per-frame logic draws the next one after the process pass.
+        // A block's flag 13 is taken by the reaction that follows in the same frame, which walks
+        // a key of the class table's record 2.
+        const bool odd = (RandomPerMille(rdram) & 1) != 0;
+        const Ref<int16_t> node_key(rdram, RuleNodeBuffer(rdram) + RuleNodeCopy::key.offset);
+        if (node_key >= g_blocked_keys.first && node_key <= g_blocked_keys.second) {
+            ++b.blocked;
+            b.blocked_on_even += odd ? 0 : 1;
+            node_key = int16_t{0};
+            ask_attention(rdram);
+        } else if (CharacterMode(rdram) == 3 && !b.walking) {
+            ++b.walked;
+            b.walked_on_odd += odd ? 1 : 0;
+            b.walking = true;
+            RequestedAction(rdram) = int16_t{kRestartRequest};  // ends the walk
+        } else if (CharacterMode(rdram) != 3 && RequestedAction(rdram) == 5) {
+            // Taken, or dropped by the idle walk's restart: ask again.
+            b.walking = false;
+            ask_attention(rdram);
+        }
+        const bool enough = b.blocked >= kParityDecisions && b.walked >= kParityDecisions;
+        if (!enough && t - b.parity_from < kParityLimit) return;
+        char text[200];
+        std::snprintf(text, sizeof text, "[behaviour] [23] at 800: %d requests of 6 blocked (%d on an even RandomPerMille), %d walked (%d on an odd one)",
+                      b.blocked, b.blocked_on_even, b.walked, b.walked_on_odd);
+        g_notes.push_back(text);
+        check(enough, "requests of 6 were both blocked and walked");
+        check(b.blocked_on_even == 0 && b.walked_on_odd == 0, "[23] at 800 blocks a request of 6 only when RandomPerMille is odd");
+        store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 23, int16_t{0});
+        // Then a request 2, and the node an event left it.
+        leave_node(rdram, body_key::kEndOfScene);
+        set_actor_flags(c, actor_flag::kInUse | actor_flag::kPresent);
+        c[BehaviourActor::action] = uint8_t{0};
+        RequestedAction(rdram) = int16_t{2};
+        b.request_at = t;
+        return;
+    }
     if (b.taken_at < 0 && c[BehaviourActor::action] == 2 && actor_flag_set(c, 1ull << 14)) {
         b.taken_at = t;
         g_notes.push_back("[behaviour] the character's body took request 2: the action byte 2 and flag 14");
@@ -609,7 +664,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     for (int retraces = 0;; ++retraces) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
-        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 1200)) {
+        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 3000)) {
             check_chain();
             for (const std::string& n : g_notes) harness::note(n);
             if (g_ok) {
@@ -620,7 +675,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             harness::finish();
             for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
         }
-        if (retraces > 80 * kFrames) {
+        if (retraces > 200 * kFrames) {
             char text[120];
             std::snprintf(text, sizeof text, "[behaviour] %d frames after the entry, %zu records", g_main_frames, g_log.size());
             harness::note(text);
@@ -767,9 +822,19 @@ HARNESS_SCENARIO(game_behaviour) {
             if (kCharacterTableWords[i].pointer_word == ActorKeyTable.addr)
                 HARNESS_CHECK(game::testing::RuleData::table_value(i, 0, kActorKeyOffset / 2) == kActorKey, "row 1 of the actor key table names 7009");
         }
-        // (The absent-key node stays last.)
-        rules.nodes.insert(rules.nodes.end() - 1, {{kActorKey, 1, kAction, -1, 255, 0, -1, 0},
-                                                   {kFollowUpKey, 1, game::testing::RuleData::kQuietAction, -1, 255, 0, -1, -1}});
+        // (The node table is in key order.)
+        rules.nodes.push_back({kActorKey, 1, kAction, -1, 255, 0, -1, 0});
+        rules.nodes.push_back({kFollowUpKey, 1, game::testing::RuleData::kQuietAction, -1, 255, 0, -1, -1});
+        // A blocked request's reaction walks a key of record 2 of the class key table: each has
+        // a node of its own (the quiet action), so the node left shows the block.
+        for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
+            if (kCharacterTableWords[i].pointer_word != ClassKeyTable.addr) continue;
+            for (uint32_t slot = 0; slot < ReactionKeySet::kSlots; ++slot) {
+                rules.nodes.push_back({game::testing::RuleData::table_value(i, kBlockedClassRecord, slot), 1, game::testing::RuleData::kQuietAction, -1, 255, 0, -1, -1});
+            }
+            g_blocked_keys = {game::testing::RuleData::table_value(i, kBlockedClassRecord, 0),
+                              game::testing::RuleData::table_value(i, kBlockedClassRecord, ReactionKeySet::kSlots - 1)};
+        }
         rules.first_true = {{0, static_cast<uint16_t>(kFollowUpKey)}};
         // The character's body idles between reactions, as in a new game: no milestone pending
         // (one would turn each idle pass into a reaction) and result classes that do nothing.
