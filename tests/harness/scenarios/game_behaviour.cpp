@@ -18,7 +18,7 @@
 // through the main loop's area change into area (1, 2). From there on the game's own bodies run
 // (the scenario's bodies are those of area (1, 1) only): an actor's body walks its row's key
 // through a two-step action and its follow-up and ends, the character's body takes a request 2
-// and acts on key 1471, whose fade out and 120 frames lead into area (2, 1); ten frames later
+// and a walk of its own, and acts on key 1471, whose fade out and 120 frames lead into area (2, 1); ten frames later
 // the character parks at (2, 1)'s exit into area (3, 1), whose set-up starts the race body of the character; the
 // area's process starts the opponent's race body on an actor (func_800490C0) and, two frames
 // later, gives the character its ready flag: the character (base step 10) takes the line ahead
@@ -80,6 +80,7 @@ constexpr uint32_t kStarterInit = 0x800FFF00, kStarterUpdate = 0x800FFF10, kChec
 constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kAction = 77;
 constexpr uint16_t kActionMotions[2] = {64, 65};
+constexpr uint16_t kPostureMotion = 35, kStandingMotion = 31;
 constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 16, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
 constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
 constexpr int kRaceParkAfter = 10, kReadyAfter = 2, kRaceFrames = 220;
@@ -285,10 +286,13 @@ void scripted_actor(uint8_t* rdram, recomp_context* ctx) { scripted_body(rdram, 
 // (two steps, the first with message 1) on the coroutine, its follow-up key 7100 plays the quiet
 // action, and the body ends; the poll gives 0 while it behaves and 1 after. Then the character's
 // body decides on requests of 6 with [23] at 800: each is blocked when RandomPerMille is odd and
-// walks to the attention point when it is even (the scenario ends each walk). Then it takes a request 2 (the action byte and flag 14) while an event leaves it the node of key
-// 1471: the fade out starts, and 120 frames after it has ended area (2, 1) is asked for. In area
-// (2, 1) the character parks at the exit into area (3, 1).
+// walks to the attention point when it is even (the scenario ends each walk). Then it takes a
+// request 2 (the action byte and flag 14) while an event leaves it a node leading to key 7009,
+// which it walks as the actor did: action 77 on its own coroutine, the message, the follow-up.
+// Then an event leaves it the node of key 1471: the fade out starts, and 120 frames after it has
+// ended area (2, 1) is asked for. In area (2, 1) the character parks at the exit into area (3, 1).
 constexpr int16_t kActorKey = 7009, kFollowUpKey = 7100;
+constexpr int16_t kWalkFromKey = 20, kWalkList = 1;  // first-true list 1 leads to 7009
 constexpr int kBodiesActorAt = 5, kBodiesActorFrames = 400, kEndOfSceneLimit = 400;
 constexpr uint32_t kBodiesActorSlot = 4, kBodiesActorThread = 2;
 constexpr int16_t kAttentionRequest = 6, kRestartRequest = 7;
@@ -305,8 +309,12 @@ struct Bodies {
     std::vector<int32_t> polls;
     int16_t last_key = 0;
     int asked = 1;
+    int walk_from = -1, walk_done = -1;
+    int16_t character_steps = -1;
+    std::vector<uint16_t> character_motions;
+    std::set<uint32_t> character_texts;
     int parity_from = -1, blocked = 0, blocked_on_even = 0, walked = 0, walked_on_odd = 0;
-    bool walking = false;
+    bool walking = false, parity_done = false;
     int request_at = -1, taken_at = -1, fade_busy_at = -1, fade_ended_at = -1, requested_at = -1;
     bool done = false;
     int left_at = -1;  // the main loop's frame of the entry into area (2, 1)
@@ -327,16 +335,17 @@ void start_bodies_actor(uint8_t* rdram, recomp_context* ctx) {
     g_notes.push_back("[behaviour] area (1, 2): an actor thread of the game's actor body started");
 }
 
-// A node the character acts on next, as an event leaves it: a final node of `key` that plays
-// the quiet action.
-void leave_node(uint8_t* rdram, int16_t key) {
+// A node the character acts on next, as an event leaves it: a node of `key` that plays the
+// quiet action and leads to the first-true list's key, if one is given.
+void leave_node(uint8_t* rdram, int16_t key, int16_t next_keys = -1) {
     const GuestAddr n = RuleNodeBuffer(rdram);
     store<int16_t>(rdram, n + RuleNodeCopy::key.offset, key);
     store<int16_t>(rdram, n + RuleNodeCopy::default_action.offset, testing::RuleData::kQuietAction);
     store<int16_t>(rdram, n + RuleNodeCopy::action_chain.offset, -1);
     store<uint8_t>(rdram, n + RuleNodeCopy::walk_entry.offset, kFinalNode);
     store<uint8_t>(rdram, n + RuleNodeCopy::follow_up.offset, 255);
-    for (auto f : {RuleNodeCopy::param_changes, RuleNodeCopy::next_keys, RuleNodeCopy::action_records}) store<int16_t>(rdram, n + f.offset, -1);
+    for (auto f : {RuleNodeCopy::param_changes, RuleNodeCopy::action_records}) store<int16_t>(rdram, n + f.offset, -1);
+    store<int16_t>(rdram, n + RuleNodeCopy::next_keys.offset, next_keys);
 }
 
 // Area (2, 1) asked for (or entered, when the request was taken before this frame's look).
@@ -425,7 +434,7 @@ void bodies_step(uint8_t* rdram, recomp_context* ctx) {
         return;
     }
     const View<BehaviourActor> c(rdram, CharacterObject(rdram));
-    if (b.request_at < 0) {
+    if (!b.parity_done) {
         // Each decision on a request of 6: blocked (flag 13) or the walk to the attention point
         // (mode 3). The body decides on RandomPerMille as this frame's chain saw it: the
         // per-frame logic draws the next one after the process pass.
@@ -457,25 +466,65 @@ void bodies_step(uint8_t* rdram, recomp_context* ctx) {
         check(enough, "requests of 6 were both blocked and walked");
         check(b.blocked_on_even == 0 && b.walked_on_odd == 0, "[23] at 800 blocks a request of 6 only when RandomPerMille is odd");
         store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 23, int16_t{0});
-        // Then a request 2, and the node an event left it.
+        // Then a request 2, and a node an event left it that leads to key 7009.
+        for (uint32_t i = 0; i < kMessageRingSize; ++i) MessageTextRing(rdram, i) = 0u;
+        leave_node(rdram, kWalkFromKey, kWalkList);
+        // Standing in the first posture, so the steps' motions need no transition.
+        set_actor_flags(c, actor_flag::kInUse | actor_flag::kPresent | actor_flag::kPostureP1);
+        c[BehaviourActor::action] = uint8_t{0};
+        RequestedAction(rdram) = int16_t{2};
+        b.walk_from = t;
+        b.parity_done = true;
+        return;
+    }
+    if (b.walk_done < 0) {
+        if (b.taken_at < 0 && c[BehaviourActor::action] == 2 && actor_flag_set(c, 1ull << 14)) {
+            b.taken_at = t;
+            g_notes.push_back("[behaviour] the character's body took request 2: the action byte 2 and flag 14");
+        } else if (b.taken_at < 0 && RequestedAction(rdram) == 5) {
+            // The idle walk's restart drops a request that came before it: ask again.
+            RequestedAction(rdram) = int16_t{2};
+            ++b.asked;
+        }
+        // The character's coroutine, its steps, the character's motions and the texts.
+        for (uint32_t i = 0; i < kCoroutinePoolSize; ++i) {
+            const GuestAddr d = CoroutineThreads(rdram, i);
+            if (d == 0) continue;
+            const View<ThreadSlot> slot(rdram, View<BehaviourThread>(rdram, d)[BehaviourThread::slot_address]);
+            if (slot[ThreadSlot::actor] == c.addr() && slot[ThreadSlot::first_arg] > b.character_steps) b.character_steps = slot[ThreadSlot::first_arg];
+        }
+        const uint16_t m = c[BehaviourActor::motion] & 0x1FFF;
+        if (b.character_motions.empty() || b.character_motions.back() != m) b.character_motions.push_back(m);
+        for (uint32_t i = 0; i < kMessageRingSize; ++i)
+            if (MessageTextRing(rdram, i) != 0) b.character_texts.insert(MessageTextRing(rdram, i));
+        if (call(func_80031AC8, rdram, ctx) == 1) call(func_80031BB0, rdram, ctx);
+        const int16_t key = load<int16_t>(rdram, RuleNodeBuffer(rdram) + RuleNodeCopy::key.offset);
+        const bool ended = b.taken_at >= 0 && key == kFollowUpKey && !actor_flag_set(c, actor_flag::kPresent);
+        if (!ended) {
+            check(t - b.walk_from < kEndOfSceneLimit, "the character's walk from key 7009 ends");
+            return;
+        }
+        b.walk_done = t;
+        g_notes.push_back("[behaviour] the character's body walked key 7009 to key 7100: action 77's two steps and its message");
+        check(b.character_steps >= kAction + 2, "the character's coroutine read action 77's two steps");
+        const auto first = std::find(b.character_motions.begin(), b.character_motions.end(), kActionMotions[0]);
+        check(first != b.character_motions.end() && std::find(first, b.character_motions.end(), kActionMotions[1]) != b.character_motions.end(),
+              "each of the action's steps started its motion on the character, in order");
+        const uint32_t text1 = testing::RuleData::rom_of(testing::RuleData::kBank0Data + testing::RuleData::kBank0TextStart + 4);
+        check(b.character_texts.count(text1) == 1, "the first step's message reached the window");
+        // The event's end closes the window its message opened (an event reaction leaves it
+        // open), then the node of key 1471, and a request 2 to leave the idle walk.
+        call(func_80031B6C, rdram, ctx);
         leave_node(rdram, body_key::kEndOfScene);
         set_actor_flags(c, actor_flag::kInUse | actor_flag::kPresent);
-        c[BehaviourActor::action] = uint8_t{0};
         RequestedAction(rdram) = int16_t{2};
         b.request_at = t;
         return;
     }
-    if (b.taken_at < 0 && c[BehaviourActor::action] == 2 && actor_flag_set(c, 1ull << 14)) {
-        b.taken_at = t;
-        g_notes.push_back("[behaviour] the character's body took request 2: the action byte 2 and flag 14");
-    } else if (b.taken_at < 0 && RequestedAction(rdram) == 5) {
-        // The idle walk's restart drops a request that came before it: ask again.
-        RequestedAction(rdram) = int16_t{2};
-        ++b.asked;
-    }
     // The fade out the reaction's end starts (the entry's fade in came before the request).
     const bool busy = call(func_80016138, rdram, ctx, {int32_t{kResidentFadeOverlay}}) == 1;
-    if (b.taken_at >= 0 && b.fade_busy_at < 0 && busy) b.fade_busy_at = t;
+    if (b.fade_busy_at < 0 && !busy && RequestedAction(rdram) == 5) RequestedAction(rdram) = int16_t{2};  // dropped by a restart
+    if (b.fade_busy_at < 0 && busy) b.fade_busy_at = t;
     if (b.fade_busy_at >= 0 && b.fade_ended_at < 0 && !busy) b.fade_ended_at = t;
     if (b.requested_at < 0 && NextAreaId.is(rdram, kEndOfSceneArea1, kEndOfSceneArea2)) end_of_scene_seen(t);
     check(t - b.request_at < kEndOfSceneLimit, "key 1471 ends the scene");
@@ -707,12 +756,15 @@ uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpr
 void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> headers;
     const std::pair<uint32_t, uint8_t> sprites[] = {
-        {sprite_id(1, 31), 2},  {sprite_id(1, 35), 2}, {sprite_id(1, kActionMotions[0]), 2}, {sprite_id(1, kActionMotions[1]), 2}, {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
+        {sprite_id(1, kStandingMotion), 2},  {sprite_id(1, kPostureMotion), 2}, {sprite_id(1, kActionMotions[0]), 2}, {sprite_id(1, kActionMotions[1]), 2}, {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
         {sprite_id(40, 31), 2}, {sprite_id(40, kActionMotions[0]), 2}, {sprite_id(40, kActionMotions[1]), 2}, {sprite_id(40, 143), 2}, {sprite_id(72, 410), 1}};
     for (const auto& [id, parts] : sprites) {
         put32(headers, id);
-        // The action's motions are short (their part list names the second animation).
-        const bool short_motion = (id & 0xFFFF) == kActionMotions[0] || (id & 0xFFFF) == kActionMotions[1];
+        // The action's motions, the character's posture change (35) and its standing motion
+        // (31), which its idle walk plays out before it looks at a request, are short (their
+        // part list names the second animation).
+        const bool short_motion = (id & 0xFFFF) == kActionMotions[0] || (id & 0xFFFF) == kActionMotions[1] || id == sprite_id(1, kPostureMotion) ||
+                                  id == sprite_id(1, kStandingMotion);
         put32(headers, short_motion ? 4u : 0u);
         headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, parts, 0});
     }
@@ -835,7 +887,7 @@ HARNESS_SCENARIO(game_behaviour) {
             g_blocked_keys = {game::testing::RuleData::table_value(i, kBlockedClassRecord, 0),
                               game::testing::RuleData::table_value(i, kBlockedClassRecord, ReactionKeySet::kSlots - 1)};
         }
-        rules.first_true = {{0, static_cast<uint16_t>(kFollowUpKey)}};
+        rules.first_true = {{0, static_cast<uint16_t>(kFollowUpKey)}, {0, static_cast<uint16_t>(kActorKey)}};
         // The character's body idles between reactions, as in a new game: no milestone pending
         // (one would turn each idle pass into a reaction) and result classes that do nothing.
         for (uint32_t i = 0; i < kCharacterTableCount; ++i) {

@@ -18,6 +18,7 @@ TEST(HarnessGame, BehaviourThreadsChainRunAndWaitMessagesDrawListsAndExit) {
     EXPECT_TRUE(run.contains("[behaviour] the actor body walked key 7009 to key 7100 and ended after")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] [23] at 800: ")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] the character's body took request 2: the action byte 2 and flag 14")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] the character's body walked key 7009 to key 7100: action 77's two steps and its message")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] key 1471: the fade out ran from frame")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] the character parked at the exit into area (3, 1)")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] area (3, 1): the opponent's race started")) << run.output;
