@@ -4,9 +4,13 @@
 #include "game/behaviour/behaviour_bodies.h"
 #include "game/behaviour/event_system_actors.h"
 #include "game/behaviour/key_choice.h"
+#include "game/loops/game_state.h"
 #include "game/residents/registry.h"
+#include "game/rules/event_flags.h"
 #include "game/rules/rule_engine.h"
 #include "game/rules/rule_records.h"
+#include "game/scenes/props.h"
+#include "game/scenes/scene_words.h"
 #include "game/testing/rule_data.h"
 #include "game/world/character.h"
 #include "game/world/message_window.h"
@@ -27,9 +31,11 @@ class BodiesTest : public ConditionTest {
 protected:
     BodiesTest() {
         // Key 7 leads to key 12 by the first-true list, and 12 ends there; keys without a node
-        // go to the absent-key node.
-        rules.nodes = {{7, 1, -2, -1, 255, 0, -1, 0}, {12, 1, -2, -1, 255, 0, -1, 1}, {41, 0}, {kAbsentKeyNode, 255, -2, -1, 255, 0, -1, 1}};
-        rules.first_true = {{0, 12}, {0, 0}};
+        // go to the absent-key node. Lists 2 and 3 lead to 1199 and 1613, which end there too.
+        rules.nodes = {{7, 1, -2, -1, 255, 0, -1, 0},       {12, 1, -2, -1, 255, 0, -1, 1},   {41, 0},
+                       {body_key::kMarkPlace, 1, -2, -1, 255, 0, -1, 1}, {body_key::kOpenSaveScreen, 1, -2, -1, 255, 0, -1, 1},
+                       {kAbsentKeyNode, 255, -2, -1, 255, 0, -1, 1}};
+        rules.first_true = {{0, 12}, {0, 0}, {0, static_cast<uint16_t>(body_key::kMarkPlace)}, {0, static_cast<uint16_t>(body_key::kOpenSaveScreen)}};
         for (const auto& p : rules.rom()) rom.bytes(p.addr, p.bytes);
         use_rom(rom);
         for (const auto& p : rules.ram()) poke_bytes(p.addr, p.bytes);
@@ -50,15 +56,31 @@ protected:
         poke<uint8_t>(WorkerThread, kNoFreeSlot);
         frames.message = [this](int) { return CoroutineSlotMask(rdram) != 0 ? CoroutineEndMessage : kRetraceRecord; };
     }
-    // The node the character acts on next: a final node of `key` that runs no action.
-    void node_copy(int16_t key) {
+    // The node the character acts on next: a final node of `key` that runs no action and,
+    // with a first-true list, leads to that list's key.
+    void node_copy(int16_t key, int16_t next_keys = -1) {
         const GuestAddr n = RuleNodeBuffer(rdram);
         poke<int16_t>(n + RuleNodeCopy::key.offset, key);
         poke<int16_t>(n + RuleNodeCopy::default_action.offset, kNoAction);
         poke<int16_t>(n + RuleNodeCopy::action_chain.offset, -1);
         poke<uint8_t>(n + RuleNodeCopy::walk_entry.offset, kFinalNode);
         poke<uint8_t>(n + RuleNodeCopy::follow_up.offset, 255);
-        for (auto f : {RuleNodeCopy::param_changes, RuleNodeCopy::next_keys, RuleNodeCopy::action_records}) poke<int16_t>(n + f.offset, -1);
+        for (auto f : {RuleNodeCopy::param_changes, RuleNodeCopy::action_records}) poke<int16_t>(n + f.offset, -1);
+        poke<int16_t>(n + RuleNodeCopy::next_keys.offset, next_keys);
+    }
+    // A prop of `id` at the head of the prop list, its flags clear.
+    GuestAddr prop(int16_t id) {
+        const GuestAddr p = zeroed(Prop::kSize);
+        poke<int16_t>(p + Prop::id.offset, id);
+        PropListHead(rdram) = p;
+        return p;
+    }
+    // A place record of the current area with place code `code` (field [9]: picked at random
+    // when idle), the end after it.
+    void place_record(int16_t code, int16_t random_pick) {
+        const int16_t fields[10] = {CurrentAreaId.a(rdram), CurrentAreaId.b(rdram), code, 0, 0, 0, 0, 0, 0, random_pick};
+        for (uint32_t k = 0; k < 10; ++k) poke<int16_t>(PlaceTable + 2 * k, fields[k]);
+        poke<int16_t>(PlaceTable + 20, -1);
     }
     // A run cut off by the end of its frames leaves its coroutine in the pool: free it.
     void free_coroutines() {
@@ -179,6 +201,109 @@ TEST_F(BodiesTest, TheRuleChoiceWhenIdle) {
     }
 }
 
+// Requests 8 and 9 once the idle walk has handed over: a walk to the player's object when it
+// lies free in this area (else the idle timer starts again), and a walk to the player's place,
+// whose prop is marked.
+TEST_F(BodiesTest, RequestsToWalkToAnObjectOrAPlace) {
+    constexpr int16_t kSide = 6;
+    const auto here = static_cast<uint32_t>(run(func_800298A4, {int32_t{5}, int32_t{1}, int32_t{5}, float_bits(10.0f), float_bits(20.0f)}));
+    const auto elsewhere = static_cast<uint32_t>(run(func_800298A4, {int32_t{6}, int32_t{1}, int32_t{5}, float_bits(10.0f), float_bits(20.0f)}));
+    const auto taken = static_cast<uint32_t>(run(func_800298A4, {int32_t{5}, int32_t{1}, int32_t{5}, float_bits(10.0f), float_bits(20.0f)}));
+    ASSERT_NE(here, 0u);
+    ASSERT_NE(elsewhere, 0u);
+    ASSERT_NE(taken, 0u);
+    poke<uint16_t>(taken + WorldObject::state.offset, uint16_t{1});
+    const GuestAddr hit = zeroed(RegionHit::kSize);
+    poke<uint8_t>(hit + RegionHit::side.offset, static_cast<uint8_t>(kSide));
+    const GuestAddr p = prop(kSide);
+    struct Row {
+        const char* what;
+        int16_t request;
+        uint32_t target;      // TargetObject or TargetHotspot
+        uint32_t object;      // the character's world object afterwards
+        uint32_t geometry;    // and its place
+        uint64_t set, clear;
+        bool prop_marked;
+        bool timer_restarted;
+    };
+    for (const Row& r : {Row{"8 at a free object of this area", 8, here, here, 0, actor_flag::kWorldObjectTarget, actor_flag::kAtPlace, false, false},
+                         Row{"8 at an object of another area", 8, elsewhere, 0, 0, 0, actor_flag::kWorldObjectTarget, false, true},
+                         Row{"8 at an object in use", 8, taken, 0, 0, 0, actor_flag::kWorldObjectTarget, false, true},
+                         Row{"8 without an object", 8, 0, 0, 0, 0, actor_flag::kWorldObjectTarget, false, true},
+                         Row{"9 at a place", 9, hit, 0, hit, actor_flag::kAtPlace, actor_flag::kWorldObjectTarget, true, false},
+                         Row{"9 without a place", 9, 0, 0, 0, actor_flag::kAtPlace, actor_flag::kWorldObjectTarget, false, false}}) {
+        SCOPED_TRACE(r.what);
+        c()[BehaviourActor::flags] = actor_flag::kActive | kBit25;
+        c()[BehaviourActor::geometry] = 0u;
+        RequestedAction(rdram) = r.request;
+        (r.request == 8 ? TargetObject(rdram) : TargetHotspot(rdram)) = r.target;
+        param(23) = int16_t{0};
+        RandomPerTenThousand(rdram) = 16;  // idling again picks nothing
+        IdleActivityTimer(rdram) = 77;
+        poke<uint8_t>(p + Prop::flags.offset, uint8_t{0});
+        window_open();
+        drive(3);
+        EXPECT_TRUE(go(func_8004A0B4, {CharacterThread}));
+        EXPECT_EQ(c()[BehaviourActor::world_object], r.object);
+        EXPECT_EQ(c()[BehaviourActor::geometry], r.geometry);
+        EXPECT_EQ(flags() & r.set, r.set);
+        EXPECT_EQ(flags() & r.clear, 0u);
+        EXPECT_EQ(load<uint8_t>(rdram, p + Prop::flags.offset), r.prop_marked ? 4 : 0);
+        EXPECT_EQ(RequestedAction(rdram), 5) << "taken";
+        if (r.timer_restarted) {
+            EXPECT_NE(IdleActivityTimer(rdram), 77) << "the idle walk starts again";
+        } else {
+            EXPECT_EQ(IdleActivityTimer(rdram), 77) << "a walk keeps the idle timer";
+        }
+        TargetObject(rdram) = 0u;
+        TargetHotspot(rdram) = 0u;
+    }
+}
+
+// Remainder 3 of the idle draw: a place of the area marked for random picks, unless a vital
+// is at 700 or more; the pick's prop is marked.
+TEST_F(BodiesTest, TheIdlePlacePick) {
+    constexpr int16_t kSide = 6;
+    regions({{0, 0, 9, 9, static_cast<uint16_t>(kSide << 2)}});
+    const GuestAddr p = prop(kSide);
+    struct Row {
+        const char* what;
+        int16_t random_pick;  // the place's field [9]
+        int16_t vital;        // [24]
+        bool picked;
+        int32_t timer;
+    };
+    for (const Row& r : {Row{"a place marked for picks", 1, 0, true, 0},
+                         Row{"no place marked", 0, 0, false, 77},
+                         Row{"a vital at 700", 1, 700, false, 0}}) {
+        SCOPED_TRACE(r.what);
+        place_record(kSide, r.random_pick);
+        c()[BehaviourActor::flags] = actor_flag::kActive | kBit25;
+        c()[BehaviourActor::geometry] = 0u;
+        RequestedAction(rdram) = int16_t{5};
+        RandomPerTenThousand(rdram) = 8003;  // remainder 3
+        param(24) = r.vital;
+        IdleActivityTimer(rdram) = 77;
+        poke<uint8_t>(p + Prop::flags.offset, uint8_t{0});
+        window_open();
+        drive(2);
+        EXPECT_TRUE(go(func_8004A0B4, {CharacterThread}));
+        const GuestAddr g = c()[BehaviourActor::geometry];
+        if (r.picked) {
+            ASSERT_NE(g, 0u);
+            EXPECT_EQ(load<uint8_t>(rdram, g + RegionHit::side.offset), kSide);
+            EXPECT_EQ(View<RegionHit>(rdram, g)[RegionHit::index], 0);
+            EXPECT_EQ(flags() & (kBit25 | actor_flag::kAtPlace), kBit25 | actor_flag::kAtPlace);
+        } else {
+            EXPECT_EQ(g, 0u);
+            EXPECT_EQ(flags() & (kBit25 | actor_flag::kAtPlace), 0u);
+        }
+        EXPECT_EQ(load<uint8_t>(rdram, p + Prop::flags.offset), r.picked ? 4 : 0);
+        EXPECT_EQ(IdleActivityTimer(rdram), r.timer);
+    }
+    param(24) = int16_t{0};
+}
+
 // A request 7 while the idle walk had handed over restarts the idle timer.
 TEST_F(BodiesTest, RequestSevenRestartsTheIdleTimer) {
     c()[BehaviourActor::flags] = actor_flag::kActive | kBit25;
@@ -248,6 +373,106 @@ TEST_F(BodiesTest, KeySeventeenFiftySevenGivesAnObjectOfKindTwentyFive) {
     EXPECT_EQ(o[WorldObject::kind], 25);
     EXPECT_EQ(o[WorldObject::x], 33.0f);
     EXPECT_EQ(o[WorldObject::y], 120.0f);
+}
+
+// Key 1757 among more than four objects of the area: no new object; a held one of kind 25.
+TEST_F(BodiesTest, KeySeventeenFiftySevenAmongManyObjectsGivesAHeldOne) {
+    struct Row {
+        int32_t objects;  // of the area before
+        int32_t area_objects, held;  // afterwards; held ones of kind 25 added
+    };
+    for (const Row& r : {Row{4, 5, 0}, Row{5, 5, 1}, Row{7, 7, 1}}) {
+        SCOPED_TRACE(r.objects);
+        free_coroutines();
+        while (AreaObjectCount(rdram) > 0) run(func_800299C4, {AreaObjectList(rdram).get()});
+        const int32_t held = run(func_800290EC, {int32_t{25}});
+        for (int32_t i = 0; i < r.objects; ++i) {
+            ASSERT_NE(run(func_800298A4, {int32_t{5}, int32_t{1}, int32_t{3}, float_bits(1.0f), float_bits(2.0f)}), 0);
+        }
+        ASSERT_EQ(AreaObjectCount(rdram), r.objects);
+        c()[BehaviourActor::flags] = kEventDriven | kInUse;
+        node_copy(body_key::kObjectOfKind25);
+        drive(30);
+        EXPECT_TRUE(go(func_8004A0B4, {CharacterThread}));
+        EXPECT_EQ(AreaObjectCount(rdram), r.area_objects);
+        EXPECT_EQ(run(func_800290EC, {int32_t{25}}), held + r.held);
+        EXPECT_EQ(HeldKindBar(rdram, 0), held + r.held != 0 ? 25 : 0) << "the bar shows the held kind";
+    }
+}
+
+// Keys met on the walk: a walked 1199 marks the character at its place; a node of 1613 with
+// action class 0 opens the save screen as an event scene.
+TEST_F(BodiesTest, KeysMetOnTheWalk) {
+    struct Row {
+        const char* what;
+        int16_t key;
+        int16_t next_keys;
+        uint8_t action;
+        bool at_place, save_screen;
+    };
+    for (const Row& r : {Row{"a walk to 1199", 20, 2, 1, true, false},
+                         Row{"a walk to 12", 20, 0, 1, false, false},
+                         Row{"1613 in class 0", body_key::kOpenSaveScreen, -1, 1, false, true},
+                         Row{"a walk to 1613 in class 0", 20, 3, 1, false, true},
+                         Row{"1613 in class 1", body_key::kOpenSaveScreen, -1, 3, false, false}}) {
+        SCOPED_TRACE(r.what);
+        free_coroutines();
+        MenuScreenMode.set(rdram, 0, 0);
+        GameStateFlags(rdram) = int16_t{0};
+        c()[BehaviourActor::flags] = kEventDriven | kInUse;
+        c()[BehaviourActor::action] = r.action;
+        node_copy(r.key, r.next_keys);
+        drive(30);
+        EXPECT_TRUE(go(func_8004A0B4, {CharacterThread}));
+        EXPECT_EQ(actor_flag_set(c(), actor_flag::kAtPlace), r.at_place);
+        EXPECT_EQ(MenuScreenMode.is(rdram, 11, 25), r.save_screen);
+        EXPECT_EQ((GameStateFlags(rdram) & game_flag::kEventScene) != 0, r.save_screen);
+    }
+}
+
+// A reaction in area (10, 7): with event flag 1 set by its end the game goes on to (12, 7);
+// without it the scene stops on event 56 and its goal record is given back.
+TEST_F(BodiesTest, TheGuideAreasEnd) {
+    for (const bool done : {true, false}) {
+        SCOPED_TRACE(done ? "flag 1 set" : "flag 1 clear");
+        free_coroutines();
+        CurrentAreaId.set(rdram, 10, 7);
+        NextAreaId.set(rdram, 0, 0);
+        EventNumber(rdram) = int16_t{-1};
+        CharacterPlacementMode(rdram) = uint8_t{3};
+        CharacterStartMotion(rdram) = int16_t{0};
+        const uint32_t heap = free_heap();
+        SceneGoalRecord(rdram) = zeroed(64);
+        c()[BehaviourActor::flags] = kEventDriven | kInUse;
+        node_copy(12);
+        // The player holds the character at first: the reaction (which clears flags 1-5 at its
+        // start) waits, and the flag is set meanwhile.
+        CharacterLastAction(rdram) = int16_t{1};
+        drive(20, [&](int n) {
+            if (n == 2) {
+                if (done) run(func_8005F0DC, {1u});
+                CharacterLastAction(rdram) = int16_t{0};
+            }
+        });
+        EXPECT_TRUE(go(func_8004A0B4, {CharacterThread}));
+        if (done) {
+            EXPECT_TRUE(NextAreaId.is(rdram, 12, 7));
+            EXPECT_EQ(CharacterPlacementMode(rdram), 1);
+            EXPECT_EQ(CharacterStartMotion(rdram), 31);
+            EXPECT_EQ(CharacterStartOrderKey(rdram), 60u);
+            EXPECT_EQ(EventNumber(rdram), -1);
+            EXPECT_EQ(CurrentAreaId.a(rdram), 10) << "not stopped";
+            run(func_800BCB10, {SceneGoalRecord(rdram).get()});
+        } else {
+            EXPECT_EQ(EventNumber(rdram), 56);
+            EXPECT_EQ(static_cast<uint16_t>(CurrentAreaId.a(rdram)), 0x8000u | 10u) << "stopped";
+            EXPECT_TRUE(NextAreaId.is(rdram, 0, 0));
+            EXPECT_EQ(CharacterPlacementMode(rdram), 3);
+        }
+        EXPECT_EQ(free_heap(), heap) << "the goal record is given back only when the scene stops";
+        SceneGoalRecord(rdram) = 0u;
+    }
+    CurrentAreaId.set(rdram, 5, 1);
 }
 
 // Key 1471: the fade out first (it runs until frame 5), then 120 frames, then area (2, 1).

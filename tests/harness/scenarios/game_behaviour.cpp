@@ -15,8 +15,11 @@
 // from the bodies' records and the worker's frame word; each frame's draw list is checked to
 // hold every part of the character and the area actors at their actor's position; at frame 200
 // the character stands parked at the area's exit region, and the per-frame logic's exit takes it
-// through the main loop's area change into area (1, 2). Ten frames later the character parks
-// at (1, 2)'s exit into area (3, 1), whose set-up starts the race body of the character; the
+// through the main loop's area change into area (1, 2). From there on the game's own bodies run
+// (the scenario's bodies are those of area (1, 1) only): an actor's body walks its row's key
+// through a two-step action and its follow-up and ends, the character's body takes a request 2
+// and a walk of its own, and acts on key 1471, whose fade out and 120 frames lead into area (2, 1); ten frames later
+// the character parks at (2, 1)'s exit into area (3, 1), whose set-up starts the race body of the character; the
 // area's process starts the opponent's race body on an actor (func_800490C0) and, two frames
 // later, gives the character its ready flag: the character (base step 10) takes the line ahead
 // of the opponent (step 1.5 from x = 780), event flag 1 is set, and each thread ends itself as
@@ -36,6 +39,9 @@
 #include "game_frames.h"
 
 #include "game/behaviour/area_actors.h"
+#include "game/behaviour/behaviour_bodies.h"
+#include "game/behaviour/behaviour_logic.h"
+#include "game/behaviour/event_system_actors.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_worker.h"
 #include "game/behaviour/motions.h"
@@ -45,10 +51,13 @@
 #include "game/graphics/gfx_objects.h"
 #include "game/behaviour/behaviour_threads.h"
 #include "game/behaviour/character_state.h"
+#include "game/behaviour/key_choice.h"
 #include "game/kit/call.h"
 #include "game/loops/game_state.h"
 #include "game/loops/process.h"
+#include "game/residents/registry.h"
 #include "game/rules/rule_engine.h"
+#include "game/rules/rule_records.h"
 #include "game/standins.h"
 #include "game/system/frame_timing.h"
 #include "game/system/scheduler.h"
@@ -57,6 +66,7 @@
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
 #include "game/testing/rule_data.h"
+#include "game/world/character.h"
 #include "game/world/frame_services.h"
 #include "game/world/message_window.h"
 
@@ -70,6 +80,7 @@ constexpr uint32_t kStarterInit = 0x800FFF00, kStarterUpdate = 0x800FFF10, kChec
 constexpr int32_t kCheckerPriority = 20;
 constexpr int16_t kAction = 77;
 constexpr uint16_t kActionMotions[2] = {64, 65};
+constexpr uint16_t kPostureMotion = 35, kStandingMotion = 31;
 constexpr int kActorsAt = 10, kActionAt = 80, kPoolFullAt = 120, kHoldAt = 16, kHoldFrames = 10, kMessagesAt = 180, kExitAt = 200;
 constexpr uint32_t kNoWorkerFrame = 0xFFFFFFFFu;
 constexpr int kRaceParkAfter = 10, kReadyAfter = 2, kRaceFrames = 220;
@@ -202,10 +213,6 @@ void behaviour_frame(uint8_t* rdram, recomp_context* ctx, const char* who, uint3
         g_holding = true;
     }
     const GuestAddr character = CharacterObject(rdram);
-    if (g_left && g_main_frames == g_left_at + kRaceParkAfter && CurrentAreaId.is(rdram, 1, 2)) {
-        set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
-        g_notes.push_back("[behaviour] the character parked at the exit into area (3, 1)");
-    }
     if (g_main_frames == kExitAt) {
         // Parked at the exit region: the logic's exit test takes its target.
         set_actor_flags(View<BehaviourActor>(rdram, character), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
@@ -257,6 +264,8 @@ const auto first = std::find(g_coroutine_motions.begin(), g_coroutine_motions.en
 // frames), and the character's drives the scenario's steps from its frame.
 constexpr int kActorFrames = 20;
 void scripted_body(uint8_t* rdram, recomp_context* ctx, const char* who, bool ends) {
+    // Past area (1, 1) the game's own bodies run.
+    if (!CurrentAreaId.is(rdram, 1, 1)) return ends ? func_8004B770(rdram, ctx) : func_8004A0B4(rdram, ctx);
     const GuestAddr own = a0(ctx);
     call(func_80098754, rdram, ctx, {slot_of(rdram, own)});
     while ((GameStateFlags(rdram) & 0x2) != 0) call(func_800499B0, rdram, ctx, {own});
@@ -271,6 +280,255 @@ void scripted_body(uint8_t* rdram, recomp_context* ctx, const char* who, bool en
 }
 void scripted_character(uint8_t* rdram, recomp_context* ctx) { scripted_body(rdram, ctx, "character", false); }
 void scripted_actor(uint8_t* rdram, recomp_context* ctx) { scripted_body(rdram, ctx, "actor", true); }
+
+// Area (1, 2), on the game's own bodies. An actor of the scenario (sprite set 40, row 1 of the
+// actor key table) gets the actor body, which walks its row's key 7009: the node plays action 77
+// (two steps, the first with message 1) on the coroutine, its follow-up key 7100 plays the quiet
+// action, and the body ends; the poll gives 0 while it behaves and 1 after. Then the character's
+// body decides on requests of 6 with [23] at 800: each is blocked when RandomPerMille is odd and
+// walks to the attention point when it is even (the scenario ends each walk). Then it takes a
+// request 2 (the action byte and flag 14) while an event leaves it a node leading to key 7009,
+// which it walks as the actor did: action 77 on its own coroutine, the message, the follow-up.
+// Then an event leaves it the node of key 1471: the fade out starts, and 120 frames after it has
+// ended area (2, 1) is asked for. In area (2, 1) the character parks at the exit into area (3, 1).
+constexpr int16_t kActorKey = 7009, kFollowUpKey = 7100;
+constexpr int16_t kWalkFromKey = 20, kWalkList = 1;  // first-true list 1 leads to 7009
+constexpr int kBodiesActorAt = 5, kBodiesActorFrames = 400, kEndOfSceneLimit = 400;
+constexpr uint32_t kBodiesActorSlot = 4, kBodiesActorThread = 2;
+constexpr int16_t kAttentionRequest = 6, kRestartRequest = 7;
+constexpr int kParityDecisions = 3, kParityLimit = 1500;
+constexpr uint32_t kBlockedClassRecord = 2;
+std::pair<int16_t, int16_t> g_blocked_keys{0, 0};  // the keys of that record, first and last
+struct Bodies {
+    GuestAddr actor = 0;
+    int started = -1, ended = -1;
+    int16_t steps_read = -1;
+    bool on_actor = true;
+    std::vector<uint16_t> motions;
+    std::set<uint32_t> texts;
+    std::vector<int32_t> polls;
+    int16_t last_key = 0;
+    int asked = 1;
+    int walk_from = -1, walk_done = -1;
+    int16_t character_steps = -1;
+    std::vector<uint16_t> character_motions;
+    std::set<uint32_t> character_texts;
+    int parity_from = -1, blocked = 0, blocked_on_even = 0, walked = 0, walked_on_odd = 0;
+    bool walking = false, parity_done = false;
+    int request_at = -1, taken_at = -1, fade_busy_at = -1, fade_ended_at = -1, requested_at = -1;
+    bool done = false;
+    int left_at = -1;  // the main loop's frame of the entry into area (2, 1)
+};
+Bodies g_bodies;
+
+void start_bodies_actor(uint8_t* rdram, recomp_context* ctx) {
+    const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
+    call(func_8005EC54, rdram, ctx, {a.addr(), 40});
+    a[BehaviourActor::sprite_set] = int16_t{40};
+    a[BehaviourActor::descriptor] = uint8_t{kBodiesActorThread};
+    a[BehaviourActor::row] = 1u;
+    a[BehaviourActor::motion_result] = int16_t{2};
+    BehaviourActorSlots(rdram, kBodiesActorSlot) = a.addr();
+    set_actor_flags(a, actor_flag::kInUse | actor_flag::kPresent);
+    g_bodies.actor = a.addr();
+    call(func_800490C0, rdram, ctx, {kActorEntry, a.addr()});
+    g_notes.push_back("[behaviour] area (1, 2): an actor thread of the game's actor body started");
+}
+
+// A node the character acts on next, as an event leaves it: a node of `key` that plays the
+// quiet action and leads to the first-true list's key, if one is given.
+void leave_node(uint8_t* rdram, int16_t key, int16_t next_keys = -1) {
+    const GuestAddr n = RuleNodeBuffer(rdram);
+    store<int16_t>(rdram, n + RuleNodeCopy::key.offset, key);
+    store<int16_t>(rdram, n + RuleNodeCopy::default_action.offset, testing::RuleData::kQuietAction);
+    store<int16_t>(rdram, n + RuleNodeCopy::action_chain.offset, -1);
+    store<uint8_t>(rdram, n + RuleNodeCopy::walk_entry.offset, kFinalNode);
+    store<uint8_t>(rdram, n + RuleNodeCopy::follow_up.offset, 255);
+    for (auto f : {RuleNodeCopy::param_changes, RuleNodeCopy::action_records}) store<int16_t>(rdram, n + f.offset, -1);
+    store<int16_t>(rdram, n + RuleNodeCopy::next_keys.offset, next_keys);
+}
+
+// Area (2, 1) asked for (or entered, when the request was taken before this frame's look).
+void end_of_scene_seen(int t) {
+    Bodies& b = g_bodies;
+    b.requested_at = t;
+    char text[200];
+    std::snprintf(text, sizeof text, "[behaviour] key 1471: the fade out ran from frame %d to %d, and area (2, 1) was asked for %d frames after its end",
+                  b.fade_busy_at, b.fade_ended_at, t - b.fade_ended_at);
+    g_notes.push_back(text);
+    check(b.taken_at >= 0, "the request was taken before the end of the scene");
+    check(b.fade_busy_at >= b.taken_at && b.fade_ended_at > b.fade_busy_at, "the fade out ran after the request");
+    check(t - b.fade_ended_at >= kEndOfSceneFrames, "area (2, 1) is asked for no sooner than 120 frames after the fade");
+}
+
+// A request of 6 towards a point level with the character, so the walk there starts without a
+// turn; sure-footed, so it starts without a trip.
+void ask_attention(uint8_t* rdram) {
+    CharacterPositionX(rdram) = View<BehaviourActor>(rdram, CharacterObject(rdram))[BehaviourActor::x].get();
+    store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 7, int16_t{250});
+    RequestedAction(rdram) = kAttentionRequest;
+}
+
+void bodies_step(uint8_t* rdram, recomp_context* ctx) {
+    Bodies& b = g_bodies;
+    if (b.done) return;
+    if (CurrentAreaId.is(rdram, 2, 1)) {
+        if (b.left_at < 0) {
+            b.left_at = g_main_frames;
+            if (b.requested_at < 0) end_of_scene_seen(g_main_frames - g_left_at);
+        }
+        if (g_main_frames == b.left_at + kRaceParkAfter) {
+            set_actor_flags(View<BehaviourActor>(rdram, CharacterObject(rdram)), actor_flag::kAtPlace | actor_flag::kParkedAtExit);
+            g_notes.push_back("[behaviour] the character parked at the exit into area (3, 1)");
+            b.done = true;
+        }
+        return;
+    }
+    if (!g_left || !CurrentAreaId.is(rdram, 1, 2)) return;
+    const int t = g_main_frames - g_left_at;
+    if (t == kBodiesActorAt) {
+        start_bodies_actor(rdram, ctx);
+        b.started = t;
+        return;
+    }
+    if (b.actor == 0) return;
+    const View<BehaviourActor> a(rdram, b.actor);
+    if (b.ended < 0) {
+        // The actor's coroutine, its steps, motions and texts; the window's texts skipped.
+        for (uint32_t i = 0; i < kCoroutinePoolSize; ++i) {
+            const GuestAddr d = CoroutineThreads(rdram, i);
+            if (d == 0) continue;
+            const View<ThreadSlot> slot(rdram, View<BehaviourThread>(rdram, d)[BehaviourThread::slot_address]);
+            if (slot[ThreadSlot::actor] != b.actor) b.on_actor = false;
+            if (slot[ThreadSlot::first_arg] > b.steps_read) b.steps_read = slot[ThreadSlot::first_arg];
+        }
+        const uint16_t m = a[BehaviourActor::motion] & 0x1FFF;
+        if (b.motions.empty() || b.motions.back() != m) b.motions.push_back(m);
+        for (uint32_t i = 0; i < kMessageRingSize; ++i)
+            if (MessageTextRing(rdram, i) != 0) b.texts.insert(MessageTextRing(rdram, i));
+        if (call(func_80031AC8, rdram, ctx) == 1) call(func_80031BB0, rdram, ctx);
+        StackFrame local(ctx, 8);
+        b.polls.push_back(call(func_8004A054, rdram, ctx, {b.actor, local.addr(0)}));
+        b.last_key = load<int16_t>(rdram, a[BehaviourActor::node_copy] + RuleNodeCopy::key.offset);
+        if (b.polls.back() == 1) {
+            b.ended = t;
+            char text[200];
+            std::snprintf(text, sizeof text, "[behaviour] the actor body walked key %d to key %d and ended after %d frames; the poll gave 0 %zu times, then 1",
+                          kActorKey, b.last_key, b.ended - b.started, b.polls.size() - 1);
+            g_notes.push_back(text);
+            check(b.last_key == kFollowUpKey, "the actor's walk went on to the follow-up key");
+            check(b.on_actor && b.steps_read >= kAction + 2, "the actor's coroutine read action 77's two steps");
+            const auto first = std::find(b.motions.begin(), b.motions.end(), kActionMotions[0]);
+            check(first != b.motions.end() && std::find(first, b.motions.end(), kActionMotions[1]) != b.motions.end(),
+                  "each of the action's steps started its motion on the actor, in order");
+            const uint32_t text1 = testing::RuleData::rom_of(testing::RuleData::kBank0Data + testing::RuleData::kBank0TextStart + 4);
+            check(b.texts.count(text1) == 1, "the first step's message reached the window");
+            check(ActorThreads(rdram, kBodiesActorThread)[BehaviourThread::running] == 0, "the actor's thread ended");
+            // The character: requests of 6 with [23] at 800.
+            store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 23, int16_t{800});
+            ask_attention(rdram);
+            b.parity_from = t;
+        } else {
+            check(t - b.started < kBodiesActorFrames, "the actor body ends");
+        }
+        return;
+    }
+    const View<BehaviourActor> c(rdram, CharacterObject(rdram));
+    if (!b.parity_done) {
+        // Each decision on a request of 6: blocked (flag 13) or the walk to the attention point
+        // (mode 3). The body decides on RandomPerMille as this frame's chain saw it: the
+        // per-frame logic draws the next one after the process pass.
+        // A block's flag 13 is taken by the reaction that follows in the same frame, which walks
+        // a key of the class table's record 2.
+        const bool odd = (RandomPerMille(rdram) & 1) != 0;
+        const Ref<int16_t> node_key(rdram, RuleNodeBuffer(rdram) + RuleNodeCopy::key.offset);
+        if (node_key >= g_blocked_keys.first && node_key <= g_blocked_keys.second) {
+            ++b.blocked;
+            b.blocked_on_even += odd ? 0 : 1;
+            node_key = int16_t{0};
+            ask_attention(rdram);
+        } else if (CharacterMode(rdram) == 3 && !b.walking) {
+            ++b.walked;
+            b.walked_on_odd += odd ? 1 : 0;
+            b.walking = true;
+            RequestedAction(rdram) = int16_t{kRestartRequest};  // ends the walk
+        } else if (CharacterMode(rdram) != 3 && RequestedAction(rdram) == 5) {
+            // Taken, or dropped by the idle walk's restart: ask again.
+            b.walking = false;
+            ask_attention(rdram);
+        }
+        const bool enough = b.blocked >= kParityDecisions && b.walked >= kParityDecisions;
+        if (!enough && t - b.parity_from < kParityLimit) return;
+        char text[200];
+        std::snprintf(text, sizeof text, "[behaviour] [23] at 800: %d requests of 6 blocked (%d on an even RandomPerMille), %d walked (%d on an odd one)",
+                      b.blocked, b.blocked_on_even, b.walked, b.walked_on_odd);
+        g_notes.push_back(text);
+        check(enough, "requests of 6 were both blocked and walked");
+        check(b.blocked_on_even == 0 && b.walked_on_odd == 0, "[23] at 800 blocks a request of 6 only when RandomPerMille is odd");
+        store<int16_t>(rdram, CharacterParamsPointer(rdram) + 2 * 23, int16_t{0});
+        // Then a request 2, and a node an event left it that leads to key 7009.
+        for (uint32_t i = 0; i < kMessageRingSize; ++i) MessageTextRing(rdram, i) = 0u;
+        leave_node(rdram, kWalkFromKey, kWalkList);
+        // Standing in the first posture, so the steps' motions need no transition.
+        set_actor_flags(c, actor_flag::kInUse | actor_flag::kPresent | actor_flag::kPostureP1);
+        c[BehaviourActor::action] = uint8_t{0};
+        RequestedAction(rdram) = int16_t{2};
+        b.walk_from = t;
+        b.parity_done = true;
+        return;
+    }
+    if (b.walk_done < 0) {
+        if (b.taken_at < 0 && c[BehaviourActor::action] == 2 && actor_flag_set(c, 1ull << 14)) {
+            b.taken_at = t;
+            g_notes.push_back("[behaviour] the character's body took request 2: the action byte 2 and flag 14");
+        } else if (b.taken_at < 0 && RequestedAction(rdram) == 5) {
+            // The idle walk's restart drops a request that came before it: ask again.
+            RequestedAction(rdram) = int16_t{2};
+            ++b.asked;
+        }
+        // The character's coroutine, its steps, the character's motions and the texts.
+        for (uint32_t i = 0; i < kCoroutinePoolSize; ++i) {
+            const GuestAddr d = CoroutineThreads(rdram, i);
+            if (d == 0) continue;
+            const View<ThreadSlot> slot(rdram, View<BehaviourThread>(rdram, d)[BehaviourThread::slot_address]);
+            if (slot[ThreadSlot::actor] == c.addr() && slot[ThreadSlot::first_arg] > b.character_steps) b.character_steps = slot[ThreadSlot::first_arg];
+        }
+        const uint16_t m = c[BehaviourActor::motion] & 0x1FFF;
+        if (b.character_motions.empty() || b.character_motions.back() != m) b.character_motions.push_back(m);
+        for (uint32_t i = 0; i < kMessageRingSize; ++i)
+            if (MessageTextRing(rdram, i) != 0) b.character_texts.insert(MessageTextRing(rdram, i));
+        if (call(func_80031AC8, rdram, ctx) == 1) call(func_80031BB0, rdram, ctx);
+        const int16_t key = load<int16_t>(rdram, RuleNodeBuffer(rdram) + RuleNodeCopy::key.offset);
+        const bool ended = b.taken_at >= 0 && key == kFollowUpKey && !actor_flag_set(c, actor_flag::kPresent);
+        if (!ended) {
+            check(t - b.walk_from < kEndOfSceneLimit, "the character's walk from key 7009 ends");
+            return;
+        }
+        b.walk_done = t;
+        g_notes.push_back("[behaviour] the character's body walked key 7009 to key 7100: action 77's two steps and its message");
+        check(b.character_steps >= kAction + 2, "the character's coroutine read action 77's two steps");
+        const auto first = std::find(b.character_motions.begin(), b.character_motions.end(), kActionMotions[0]);
+        check(first != b.character_motions.end() && std::find(first, b.character_motions.end(), kActionMotions[1]) != b.character_motions.end(),
+              "each of the action's steps started its motion on the character, in order");
+        const uint32_t text1 = testing::RuleData::rom_of(testing::RuleData::kBank0Data + testing::RuleData::kBank0TextStart + 4);
+        check(b.character_texts.count(text1) == 1, "the first step's message reached the window");
+        // The event's end closes the window its message opened (an event reaction leaves it
+        // open), then the node of key 1471, and a request 2 to leave the idle walk.
+        call(func_80031B6C, rdram, ctx);
+        leave_node(rdram, body_key::kEndOfScene);
+        set_actor_flags(c, actor_flag::kInUse | actor_flag::kPresent);
+        RequestedAction(rdram) = int16_t{2};
+        b.request_at = t;
+        return;
+    }
+    // The fade out the reaction's end starts (the entry's fade in came before the request).
+    const bool busy = call(func_80016138, rdram, ctx, {int32_t{kResidentFadeOverlay}}) == 1;
+    if (b.fade_busy_at < 0 && !busy && RequestedAction(rdram) == 5) RequestedAction(rdram) = int16_t{2};  // dropped by a restart
+    if (b.fade_busy_at < 0 && busy) b.fade_busy_at = t;
+    if (b.fade_busy_at >= 0 && b.fade_ended_at < 0 && !busy) b.fade_ended_at = t;
+    if (b.requested_at < 0 && NextAreaId.is(rdram, kEndOfSceneArea1, kEndOfSceneArea2)) end_of_scene_seen(t);
+    check(t - b.request_at < kEndOfSceneLimit, "key 1471 ends the scene");
+}
 
 // The races of area (3, 1): in each the opponent's thread starts before the character is
 // ready; each frame the runners' progress and the ends of their threads are taken. The first
@@ -351,7 +609,7 @@ void race_step(uint8_t* rdram, recomp_context* ctx) {
 // The area's process, run by the main loop's process pass after the frame came back.
 void main_step(uint8_t* rdram, recomp_context* ctx) {
     note_worker(rdram);
-    note_coroutine(rdram, ctx);
+    if (CurrentAreaId.is(rdram, 1, 1)) note_coroutine(rdram, ctx);
     // This frame's records since the last process pass: did an actor run?
     bool actor_ran = false;
     for (auto it = g_log.rbegin(); it != g_log.rend() && it->who != "main"; ++it) actor_ran = actor_ran || it->who == "actor";
@@ -389,6 +647,7 @@ void starter_init(uint8_t* rdram, recomp_context* ctx) {
 }
 void starter_update(uint8_t* rdram, recomp_context* ctx) {
     main_step(rdram, ctx);
+    bodies_step(rdram, ctx);
     race_step(rdram, ctx);
     set_v0(ctx, 0);
 }
@@ -444,7 +703,8 @@ void check_chain() {
     std::snprintf(text, sizeof text, "[behaviour] the exit entered area (1, 2) %d frames after the park", g_left_at - kExitAt);
     g_notes.push_back(text);
     check(g_left && g_left_at > kExitAt && g_left_at < kExitAt + 120, "the exit entered the next area through the area change");
-    check(g_races[0].at > g_left_at && g_races[0].done && g_races[1].done, "both races of area (3, 1) ran to their ends");
+    check(g_bodies.ended >= 0 && g_bodies.requested_at >= 0 && g_bodies.done, "the game's own bodies ran in area (1, 2)");
+    check(g_races[0].at > g_bodies.left_at && g_races[0].done && g_races[1].done, "both races of area (3, 1) ran to their ends");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -453,7 +713,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     for (int retraces = 0;; ++retraces) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
-        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 700)) {
+        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 3000)) {
             check_chain();
             for (const std::string& n : g_notes) harness::note(n);
             if (g_ok) {
@@ -464,7 +724,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
             harness::finish();
             for (;;) call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
         }
-        if (retraces > 40 * kFrames) {
+        if (retraces > 200 * kFrames) {
             char text[120];
             std::snprintf(text, sizeof text, "[behaviour] %d frames after the entry, %zu records", g_main_frames, g_log.size());
             harness::note(text);
@@ -496,12 +756,15 @@ uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpr
 void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> headers;
     const std::pair<uint32_t, uint8_t> sprites[] = {
-        {sprite_id(1, 31), 2},  {sprite_id(1, 35), 2}, {sprite_id(1, kActionMotions[0]), 2}, {sprite_id(1, kActionMotions[1]), 2}, {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
-        {sprite_id(40, 31), 2}, {sprite_id(40, 143), 2}, {sprite_id(72, 410), 1}};
+        {sprite_id(1, kStandingMotion), 2},  {sprite_id(1, kPostureMotion), 2}, {sprite_id(1, kActionMotions[0]), 2}, {sprite_id(1, kActionMotions[1]), 2}, {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
+        {sprite_id(40, 31), 2}, {sprite_id(40, kActionMotions[0]), 2}, {sprite_id(40, kActionMotions[1]), 2}, {sprite_id(40, 143), 2}, {sprite_id(72, 410), 1}};
     for (const auto& [id, parts] : sprites) {
         put32(headers, id);
-        // The action's motions are short (their part list names the second animation).
-        const bool short_motion = id == sprite_id(1, kActionMotions[0]) || id == sprite_id(1, kActionMotions[1]);
+        // The action's motions, the character's posture change (35) and its standing motion
+        // (31), which its idle walk plays out before it looks at a request, are short (their
+        // part list names the second animation).
+        const bool short_motion = (id & 0xFFFF) == kActionMotions[0] || (id & 0xFFFF) == kActionMotions[1] || id == sprite_id(1, kPostureMotion) ||
+                                  id == sprite_id(1, kStandingMotion);
         put32(headers, short_motion ? 4u : 0u);
         headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, parts, 0});
     }
@@ -573,11 +836,14 @@ HARNESS_SCENARIO(game_behaviour) {
         areas.image_set(1, 1, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 1, 2, 0}}}});
         // Area (1, 2): the same into area (3, 1).
         areas.image_set(1, 2, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 3, 1, 0}}}});
+        // Area (2, 1), where the end of the scene leads: the same into area (3, 1).
+        areas.image_set(2, 1, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 3, 1, 0}}}});
         // Area (3, 1): a wide exit into the area itself (the race runs to x = 1000).
         areas.image_set(3, 1, {.points = {game::testing::AreaWorld::Point{{-2000, -120, 2000, 120, 0x0100, 3, 1, 0}}}});
         areas.window_sets();
         areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(1, 2, game::testing::AreaWorld::stream({.images = {{1, 2}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
+        areas.area(2, 1, game::testing::AreaWorld::stream({.images = {{2, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(3, 1, game::testing::AreaWorld::stream({.images = {{3, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         // The race's constants: no surge shape, base step 1 + [6] / 100.
         auto put_double = [&](uint32_t addr, double v) {
@@ -602,6 +868,32 @@ HARNESS_SCENARIO(game_behaviour) {
         game::testing::RuleData rules;
         rules.messages0 = {{"A0"}, {"B00"}};
         rules.messages1 = {{"C"}, {"DD"}};
+        // The actor key table's row 1 names key 7009: its node plays action 77 and leads to
+        // 7100, whose node plays the quiet action and ends the walk.
+        for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
+            if (kCharacterTableWords[i].pointer_word == ActorKeyTable.addr)
+                HARNESS_CHECK(game::testing::RuleData::table_value(i, 0, kActorKeyOffset / 2) == kActorKey, "row 1 of the actor key table names 7009");
+        }
+        // (The node table is in key order.)
+        rules.nodes.push_back({kActorKey, 1, kAction, -1, 255, 0, -1, 0});
+        rules.nodes.push_back({kFollowUpKey, 1, game::testing::RuleData::kQuietAction, -1, 255, 0, -1, -1});
+        // A blocked request's reaction walks a key of record 2 of the class key table: each has
+        // a node of its own (the quiet action), so the node left shows the block.
+        for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
+            if (kCharacterTableWords[i].pointer_word != ClassKeyTable.addr) continue;
+            for (uint32_t slot = 0; slot < ReactionKeySet::kSlots; ++slot) {
+                rules.nodes.push_back({game::testing::RuleData::table_value(i, kBlockedClassRecord, slot), 1, game::testing::RuleData::kQuietAction, -1, 255, 0, -1, -1});
+            }
+            g_blocked_keys = {game::testing::RuleData::table_value(i, kBlockedClassRecord, 0),
+                              game::testing::RuleData::table_value(i, kBlockedClassRecord, ReactionKeySet::kSlots - 1)};
+        }
+        rules.first_true = {{0, static_cast<uint16_t>(kFollowUpKey)}, {0, static_cast<uint16_t>(kActorKey)}};
+        // The character's body idles between reactions, as in a new game: no milestone pending
+        // (one would turn each idle pass into a reaction) and result classes that do nothing.
+        for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
+            if (kCharacterTableWords[i].pointer_word == PendingKeyTable.addr) rules.tables[i].count = 0;
+        }
+        rules.results = {{}, {}, {}};
         harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address, rules);
         // Action 77 of bank 0: two short motions, the first with message 1.
         std::vector<uint8_t> action;

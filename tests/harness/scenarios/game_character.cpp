@@ -4,7 +4,8 @@
 // controller, through the port shell's input, the controller thread and the pad latch, walks the
 // character down and across onto the object, R picks it up into the hand, the stick carries it
 // to the left with R held, and letting go of R drops it, after which it falls and comes to rest
-// in the area at its new place. A checker thread of the scenario follows the retraces.
+// in the area at its new place. A checker thread of the scenario follows the retraces. The
+// character's own body runs on its thread, idling between its reactions under the ROM's rules.
 //
 // shell_game_character draws the run on the port shell's window through the renderer: a frame
 // read back from guest memory before the walk and one after the drop (the character walked away
@@ -27,7 +28,7 @@
 #include <SDL.h>
 
 #include "game/behaviour/behaviour_threads.h"
-#include "game/system/controller.h"
+#include "game/behaviour/key_choice.h"
 #include "game/graphics/gfx_objects.h"
 #include "game/kit/call.h"
 #include "game/loops/area_entry.h"
@@ -36,12 +37,15 @@
 #include "game/loops/process.h"
 #include "game/loops/status_screen.h"
 #include "game/resources/sprite_assets.h"
+#include "game/rules/rule_records.h"
+#include "game/system/controller.h"
 #include "game/system/frame_timing.h"
 #include "game/standins.h"
 #include "game/system/os_imports.h"
 #include "game/system/scheduler_clients.h"
 #include "game/system/thread.h"
 #include "game/testing/area_world.h"
+#include "game/testing/rule_data.h"
 #include "game/world/carried_object.h"
 #include "game/world/character.h"
 #include "game/world/character_moves.h"
@@ -529,23 +533,26 @@ std::vector<uint8_t> build_rom() {
     for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
     for (uint32_t entry : {0x58u, 0x80u}) rom.put_u32(game::kStaticDisplayListsRom + entry, 0xB8000000u);
     harness::put_game_start_data(rom, true);
+    // Rules under which the character's body idles between the pad's steps, as a new game's do.
+    // The hand acts only while the character does not (CharacterMode 0 or 3). The pending-
+    // milestone table starts empty: with a milestone pending, each idle pass would turn straight
+    // into a reaction. The default nodes' result classes do nothing and lead nowhere: left as zero
+    // bytes they read as action 0 of bank 0, a motion step that the follow-up of every reaction
+    // would play, the character acting (mode 1) nearly all the time.
+    game::testing::RuleData rules;
+    for (uint32_t i = 0; i < kCharacterTableCount; ++i) {
+        if (kCharacterTableWords[i].pointer_word == PendingKeyTable.addr) rules.tables[i].count = 0;
+    }
+    rules.results = {{}, {}, {}};
+    harness::put_game_rule_data(rom, harness::code_rom_offset, harness::entry_address, rules);
     return rom.build();
-}
-
-// The behaviour body of the character thread, in place of the game's: it only waits its frames
-// on the chain, so the character is the pad's alone (the game's body would keep reacting on the
-// test ROM's rule data between the pad's steps).
-void waiting_character(uint8_t* rdram, recomp_context* ctx) {
-    const GuestAddr own = a0(ctx);
-    call(func_80098754, rdram, ctx, {uint32_t{View<BehaviourThread>(rdram, own)[BehaviourThread::slot].get()}});
-    for (;;) call(func_800499B0, rdram, ctx, {own});
 }
 
 }  // namespace
 
 HARNESS_SCENARIO(game_character) {
     harness::Scenario s;
-    s.functions = harness::game_functions({{kCharacterEntry, waiting_character}});
+    s.functions = harness::game_functions({});
     s.functions.push_back({kSetupInit, setup_init});
     s.functions.push_back({kSetupUpdate, setup_update});
     s.functions.push_back({kChecker, checker_thread});

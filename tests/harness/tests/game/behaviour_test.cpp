@@ -14,6 +14,12 @@ TEST(HarnessGame, BehaviourThreadsChainRunAndWaitMessagesDrawListsAndExit) {
     EXPECT_TRUE(run.contains("[behaviour] messages 1 and 10001 reached the message window")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] the character parked at the exit")) << run.output;
     EXPECT_TRUE(run.contains("(0 did not)")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (1, 2): an actor thread of the game's actor body started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] the actor body walked key 7009 to key 7100 and ended after")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] [23] at 800: ")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] the character's body took request 2: the action byte 2 and flag 14")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] the character's body walked key 7009 to key 7100: action 77's two steps and its message")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] key 1471: the fade out ran from frame")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] the character parked at the exit into area (3, 1)")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] area (3, 1): the opponent's race started")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] race 1: the character past 960 at")) << run.output;
