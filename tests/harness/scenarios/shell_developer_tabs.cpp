@@ -46,6 +46,7 @@
 #include "harness.h"
 #include "scripted_frame.h"
 #include "tezo/renderer_bridge.h"
+#include "tezo_test/folder_chooser.h"
 #include "window_capture.h"
 
 namespace {
@@ -348,27 +349,15 @@ bool xdo(const std::string& args) {
 void key(const char* name) {
     HARNESS_CHECK(xdo("windowfocus --sync " + std::to_string(g_window) + " key " + name), std::string("xdotool typed ") + name);
 }
-// What xdotool printed, and whether it ran and succeeded.
-bool xdo_output(const std::string& args, std::string& out) {
-    out.clear();
-    FILE* pipe = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return false;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return ::pclose(pipe) == 0;
-}
-
 // ---- The folder chooser ------------------------------------------------------------------------
 
 // The folder chooser is a GTK window of the application's own, opened on the thread that builds
 // the interface frame, which it holds (and the inspector's lock with it) until answered: so it is
-// answered from a thread of the test's own while the frame thread waits for the click to end. The
-// answer is given once the window is shown and the chooser is done once the window is gone.
+// answered from a thread of the test's own while the frame thread waits for the click to end.
 class ChooserAnswer {
 public:
-    // `typed` empty: Escape; else the location field (Ctrl+L) gets the path and Return.
-    explicit ChooserAnswer(std::string typed) : typed_(std::move(typed)), thread_([this] { answer(); }) {}
+    // `typed` empty: Escape; else the path typed into its location field.
+    explicit ChooserAnswer(std::string typed) : typed_(std::move(typed)), thread_([this] { failure_ = tezo_test::answer_folder_chooser(typed_); }) {}
     ChooserAnswer(const ChooserAnswer&) = delete;
     ChooserAnswer& operator=(const ChooserAnswer&) = delete;
     ~ChooserAnswer() {
@@ -382,37 +371,6 @@ public:
     }
 
 private:
-    // The shown chooser's window id, or 0. The title is the layer's own for folder choosers.
-    static std::string shown_chooser() {
-        std::string out;
-        if (!xdo_output("search --onlyvisible --name '^Select folder$'", out)) return {};
-        const size_t end = out.find('\n');
-        return out.substr(0, end);
-    }
-    // Polls until `done` holds; false when a minute and a half passes first, which only ends a
-    // failing run.
-    template <typename Done> static bool poll(Done&& done) {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (std::chrono::steady_clock::now() < limit) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    void answer() {
-        std::string window;
-        if (!poll([&] { return !(window = shown_chooser()).empty(); })) {
-            failure_ = "no folder chooser was shown";
-            return;
-        }
-        const std::string keys = typed_.empty() ? " key Escape" : " key ctrl+l type -- '" + typed_ + "'";
-        if (!xdo("windowfocus --sync " + window + keys) || (!typed_.empty() && !xdo("key Return"))) {
-            failure_ = "xdotool could not answer the chooser";
-            return;
-        }
-        if (!poll([&] { return shown_chooser().empty(); })) failure_ = "the folder chooser stayed open";
-    }
-
     std::string typed_;
     std::string failure_;
     std::thread thread_;

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "tezo_test/folder_chooser.h"
+#include "tezo_test/x_server.h"
 
 namespace {
 
@@ -68,6 +75,59 @@ TEST(FileDialogLayer, TestHookAnswersWithTheKindAndFilters) {
     EXPECT_EQ(kinds, (std::vector<filedialog::Kind>{filedialog::Kind::Open, filedialog::Kind::Save, filedialog::Kind::PickFolder}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Image Files|dds,png", "JSON|json", "Image Files|dds,png"}));
     EXPECT_FALSE(filedialog::toolkitStarted());
+}
+
+// The real chooser on an X server of the test's own, answered with the keyboard: Escape cancels
+// with an empty path, and a folder typed into the location field is chosen. GTK runs in a child
+// process: once started it stays bound to its display for the life of the process.
+TEST(FileDialogChooser, EscapeCancelsAndATypedFolderIsChosen) {
+    tezo_test::XServer x;
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("filedialog_chooser_" + std::to_string(::getpid())) / "chosen_folder";
+    std::filesystem::create_directories(folder);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        setenv("DISPLAY", x.display().c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        filedialog::init();
+        std::string report;
+        for (int n = 0; n < 2; n++) {
+            std::string path = "stale";
+            const filedialog::Result result = filedialog::pickFolder(path);
+            report += std::to_string(int(result)) + "|" + path + "\n";
+        }
+        const bool written = ::write(fds[1], report.data(), report.size()) == ssize_t(report.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    const std::string escaped = tezo_test::answer_folder_chooser("");
+    const std::string typed = escaped.empty() ? tezo_test::answer_folder_chooser(folder.string()) : "not tried";
+    if (display.empty()) {
+        unsetenv("DISPLAY");
+    } else {
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    if (!escaped.empty() || !typed.empty()) ::kill(child, SIGKILL);
+    std::string report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::remove_all(folder.parent_path());
+    EXPECT_EQ(escaped, "");
+    EXPECT_EQ(typed, "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, std::to_string(int(filedialog::Result::Cancel)) + "|\n" + std::to_string(int(filedialog::Result::Okay)) + "|" +
+                          folder.string() + "\n");
 }
 
 } // namespace
