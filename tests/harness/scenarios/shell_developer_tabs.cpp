@@ -349,6 +349,7 @@ bool xdo(const std::string& args) {
 void key(const char* name) {
     HARNESS_CHECK(xdo("windowfocus --sync " + std::to_string(g_window) + " key " + name), std::string("xdotool typed ") + name);
 }
+
 // ---- The folder chooser ------------------------------------------------------------------------
 
 // The folder chooser is a GTK window of the application's own, opened on the thread that builds
@@ -505,7 +506,7 @@ bool write_pack(const std::filesystem::path& folder, const std::vector<uint64_t>
     return database.good();
 }
 
-template <typename Step> void texturesSteps(uint8_t* rdram, recomp_context* ctx, const Widgets& at, Step&& step) {
+template <typename Step> void textures_steps(uint8_t* rdram, recomp_context* ctx, const Widgets& at, Step&& step) {
     Prism::TextureCache& cache = *g_app.load()->textureCache;
     const auto packs = [&] { return cache.replacementState().directories; };
     const Point texture = window_point(kTextureProbe);
@@ -763,7 +764,7 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     // next to the data folder, names every texture the cache holds (the frame's one texture) and
     // gives it a checkerboard of 4-texel squares of two colours; typed into the chooser, it is
     // loaded and the rectangle shows it.
-    texturesSteps(rdram, ctx, at, step);
+    textures_steps(rdram, ctx, at, step);
 
     // Configuration: "Filtering" set to "Linear" changes the picture and is saved.
     harness::WindowImage beforeFiltering;

@@ -96,6 +96,9 @@ Result run(Kind kind, const Filter *filters, size_t count, std::string &path) {
     }
     gtk_widget_destroy(dialog);
     drainEvents();
+    // The window's removal is a request like any other: unflushed, it waits in the connection's
+    // buffer until GTK next runs (the next dialog), and the answered chooser stays on screen.
+    if (GdkDisplay *display = gdk_display_get_default()) gdk_display_sync(display);
     return result;
 }
 

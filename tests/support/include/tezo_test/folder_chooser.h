@@ -23,11 +23,11 @@ inline bool xdotool_output(const std::string& args, std::string& out) {
     return ::pclose(pipe) == 0;
 }
 
-// The shown chooser's window id, or "" while none is shown.
-inline std::string shown_folder_chooser() {
+// The shown choosers' window ids, one a line ("" while none is shown).
+inline std::string shown_folder_choosers() {
     std::string out;
     if (!xdotool_output("search --onlyvisible --name '^Select folder$'", out)) return {};
-    return out.substr(0, out.find('\n'));
+    return out;
 }
 
 // Polls until `done` holds; false when a minute and a half passes first, which only ends a
@@ -42,16 +42,22 @@ template <typename Done> bool poll_until(Done&& done) {
 }
 
 // Waits for the chooser, answers it (`typed` empty: Escape; else the path and Return) and waits
-// for it to go; "" when it did, else what failed.
+// for its window to go; "" when it did, else what failed.
 inline std::string answer_folder_chooser(const std::string& typed) {
     std::string window;
-    if (!poll_until([&] { return !(window = shown_folder_chooser()).empty(); })) return "no folder chooser was shown";
+    if (!poll_until([&] {
+            window = shown_folder_choosers();
+            window = window.substr(0, window.find('\n'));
+            return !window.empty();
+        }))
+        return "no folder chooser was shown";
     const std::string keys = typed.empty() ? " key Escape" : " key ctrl+l type -- '" + typed + "'";
     if (std::system(("xdotool windowfocus --sync " + window + keys + " >/dev/null 2>&1").c_str()) != 0 ||
         (!typed.empty() && std::system("xdotool key Return >/dev/null 2>&1") != 0)) {
         return "xdotool could not answer the folder chooser";
     }
-    if (!poll_until([] { return shown_folder_chooser().empty(); })) return "the folder chooser stayed open";
+    if (!poll_until([&] { return ("\n" + shown_folder_choosers()).find("\n" + window + "\n") == std::string::npos; }))
+        return "the folder chooser stayed open";
     return {};
 }
 
