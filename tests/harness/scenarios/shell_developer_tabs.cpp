@@ -364,10 +364,11 @@ public:
     ~ChooserAnswer() {
         if (thread_.joinable()) thread_.join();
     }
-    // Whether the chooser was found, answered and gone; what failed otherwise.
+    // Whether the chooser was found, answered and gone; what failed otherwise (and whether the
+    // application still waits in the dialog).
     bool finish(std::string& failure) {
         if (thread_.joinable()) thread_.join();
-        failure = failure_;
+        failure = failure_ + (Prism::FileDialog::isOpen.load() ? " (the dialog is still open)" : " (the dialog has returned)");
         return failure_.empty();
     }
 
