@@ -354,6 +354,13 @@ void main() {
         }
     }
     color = clamp(color, 0.0, 1.0);
+    // A call the developer tools mark (packed RGBA8888, 0 for none) leans towards the mark's
+    // colour by the mark's alpha.
+    if (indices.highlightColor != 0u) {
+        vec4 mark = unpackUnorm4x8(indices.highlightColor).abgr;
+        precise vec3 marked = mix(color, mark.rgb, mark.a);
+        color = marked;
+    }
 
     // The target's alpha stands for the pixel's coverage (the low bit of an RGBA16 pixel): full
     // with ALPHA_CVG_SEL unless CVG_X_ALPHA, and with the coverage destination full, whatever

@@ -147,6 +147,7 @@ struct RasterPixel {
     float4 smooth, flat;    // the interpolated and the provoking vertex colour
     uint32_t x = 0, y = 0;
     uint32_t frameCount = 0, renderIndex = 0;
+    uint32_t highlightColor = 0; // packed RGBA8888 mark of the developer tools, 0 for none
 };
 
 struct RasterResult {
@@ -371,6 +372,12 @@ inline RasterResult rasterPixel(const RasterPixel &in) {
     // Full coverage with alpha as coverage, and with the coverage destination full.
     const bool coverageAlpha = ((d.omL & 0x2000) && !(d.omL & 0x1000)) || field(d.omL, 8, 2) == 2;
     r.color = clamp01(float4(color.x, color.y, color.z, coverageAlpha ? 1.0f : result.w));
+    // A marked call mixes the mark's colour in by the mark's alpha.
+    if (in.highlightColor != 0) {
+        const float4 mark(float(in.highlightColor >> 24), float((in.highlightColor >> 16) & 0xFF), float((in.highlightColor >> 8) & 0xFF),
+                          float(in.highlightColor & 0xFF));
+        for (int c = 0; c < 3; c++) r.color[c] = r.color[c] + (mark[c] / 255.0f - r.color[c]) * (mark.w / 255.0f);
+    }
     return r;
 }
 

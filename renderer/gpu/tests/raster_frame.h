@@ -35,6 +35,7 @@ struct RasterDraw {
     Affine<float> z;
     Affine<pmath::float2> texcoord;
     Affine<pmath::float4> color;
+    uint32_t highlightColor = 0;
 };
 
 struct RasterTexture {
@@ -74,6 +75,7 @@ class RasterFrameResources {
             ri.instanceIndex = i;
             ri.rdpTileIndex = d.tileIndex;
             ri.rdpTileCount = d.tileCount;
+            ri.highlightColor = d.highlightColor;
             renderIndices.push_back(ri);
             const float corners[6][2] = {{d.x0, d.y0}, {d.x1, d.y0}, {d.x1, d.y1}, {d.x0, d.y0}, {d.x1, d.y1}, {d.x0, d.y1}};
             for (const auto &c : corners) {

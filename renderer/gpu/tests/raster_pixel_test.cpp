@@ -2,11 +2,13 @@
 // the uber pipeline a draw falls back to and once with its description's specialised pipeline;
 // both must give the same bytes and match the CPU statement of the program and the blend state.
 #include "cpu_reference.h"
+#include "prism/common/color_converter.h"
 #include "prism/gpu/raster_shader.h"
 #include "program_harness.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -158,6 +160,7 @@ class RasterPixels : public RasterProgramTest {
                     in.x = x, in.y = y;
                     in.frameCount = f.frameCount;
                     in.renderIndex = di;
+                    in.highlightColor = d.highlightColor;
                     const cpu_ref::RasterResult r = cpu_ref::rasterPixel(in);
                     if (r.discarded) continue;
                     float4 out = cpu_ref::blendOver(r, color[i], state.alphaBlend, state.cvgAdd);
@@ -586,6 +589,84 @@ TEST_F(RasterPixels, RawTMEMMatchesItsDecodedTexture) {
     f.draws[0].desc.flags |= Prism::RenderFlag::RawTMEM;
     const auto fromTMEM = check({"raw TMEM", f, 0.0f});
     EXPECT_EQ(fromTexture, fromTMEM);
+}
+
+// A call the developer tools mark (its packed RGBA8888 highlight colour not 0) leans towards the
+// mark's colour by the mark's alpha, whatever path its pixels take; a call beside it without a
+// mark is drawn as before.
+TEST_F(RasterPixels, MarkedCallsLeanTowardsTheMarkByItsAlpha) {
+    using Prism::ColorConverter;
+    const uint32_t hover = ColorConverter::RGBA32::toRGBA(float4(1.0f, 0.0f, 1.0f, 0.5f));
+    const uint32_t grey = ColorConverter::RGBA32::toRGBA(float4(0.25f, 0.25f, 0.25f, 0.5f));
+    const uint32_t clearMark = 0x00FF0000u; // a colour, but no weight
+    std::mt19937 rng(31);
+    struct Case {
+        const char *name;
+        uint32_t mark;
+        std::function<void(RasterFrame &, RasterDraw &)> shape;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"shaded, hover mark", hover, [](RasterFrame &, RasterDraw &d) { setCombiner(d.desc, Zero, Shade); }, true},
+        {"flat primitive, grey mark", grey,
+         [](RasterFrame &, RasterDraw &d) {
+             setCombiner(d.desc, Zero, Prim);
+             d.desc.flags &= ~Smooth;
+         },
+         true},
+        {"alpha blended over the target", hover,
+         [](RasterFrame &, RasterDraw &d) {
+             setCombiner(d.desc, Zero, {8, 8, 16, 4, 7, 7, 7, 3});
+             d.params.primColor.w = 0.25f;
+             d.desc.omL = blender(0, 0, 1, 0) | ForceBlend;
+         },
+         true},
+        {"two-cycle textured", grey,
+         [&](RasterFrame &f, RasterDraw &d) {
+             f.textures.push_back(randomTexture(rng, 16, 16));
+             addTile(f, 0, 16, 16);
+             setCombiner(d.desc, Texel0, {0, 8, 4, 7, 0, 7, 4, 7});
+             d.desc.omH = TwoCycle;
+             d.desc.flags |= Tex0;
+             d.tileCount = 1;
+         },
+         true},
+        {"copy mode", hover,
+         [&](RasterFrame &f, RasterDraw &d) {
+             f.textures.push_back(randomTexture(rng, 16, 16));
+             addTile(f, 0, 16, 16);
+             d.desc.omH = CopyMode;
+             d.tileCount = 1;
+         },
+         true},
+        {"a mark of alpha 0", clearMark, [](RasterFrame &, RasterDraw &d) { setCombiner(d.desc, Zero, Shade); }, false},
+    };
+    for (const Case &c : cases) {
+        // The left half marked, the right half the same call unmarked.
+        auto f = frame();
+        auto left = quad(0, 0, 8, 16);
+        c.shape(f, left);
+        auto right = left;
+        right.x0 = 8, right.x1 = 16;
+        left.highlightColor = c.mark;
+        f.draws = {left, right};
+        const auto marked = check({std::string("marked: ") + c.name, f, 1.0f});
+        f.draws[0].highlightColor = 0;
+        const auto plain = check({std::string("unmarked: ") + c.name, f, 1.0f});
+        ASSERT_EQ(marked.size(), plain.size());
+        size_t leftChanged = 0, rightChanged = 0;
+        for (size_t b = 0; b < marked.size(); b++) {
+            const size_t x = (b / 4) % f.width;
+            if (b % 4 == 3 || marked[b] == plain[b]) continue;
+            (x < 8 ? leftChanged : rightChanged)++;
+        }
+        EXPECT_EQ(rightChanged, 0u) << c.name;
+        if (c.changes) {
+            EXPECT_GT(leftChanged, 0u) << c.name;
+        } else {
+            EXPECT_EQ(leftChanged, 0u) << c.name;
+        }
+    }
 }
 
 // Random valid descriptions (fill mode excluded: it becomes a clear), nine drawn from each

@@ -1,11 +1,13 @@
-// The developer interface's Debugger and Configuration tabs on the port shell's real window,
-// driven with xdotool as a user drives them: the pause (clicked, then F4, which also flips
+// The developer interface's Debugger, Textures and Configuration tabs on the port shell's real
+// window, driven with xdotool as a user drives them: the pause (clicked, then F4, which also flips
 // texture replacements) stops the interpretation of display lists while the picture is presented
 // on; "View Draw Call" 0 leaves only the first call; a right click opens the popup, whose hovered
-// entry tints its call; "Free Camera Enabled" and a middle-button drag move the perspective
-// triangles, and unchecked it gives them back; "Resume (F4)"; "Filtering" changes the picture and
-// is saved in the configuration file. The scripted frame is drawn here with a perspective
-// projection.
+// entries tint their calls (the fill, then the triangles); "Free Camera Enabled" and a
+// middle-button drag move the perspective triangles, and unchecked it gives them back; "Resume
+// (F4)"; "Load directory" opens the folder chooser (a GTK window of its own), where Escape loads
+// nothing and a typed pack folder is loaded and replaces the rectangle's texture; "Filtering"
+// changes the picture and is saved in the configuration file. The scripted frame is drawn here
+// with a perspective projection.
 //
 // Where each widget lies is taken from the same ImGui laid out headless (the real State::inspect
 // over the settings file the scenario writes), before F1 makes the interface's own context. Each
@@ -13,10 +15,14 @@
 // lock, or a picture that changed.
 #include "prism/application/application.h"
 #include "prism/common/configuration_json.h"
+#include "prism/common/file_dialog.h"
 #include "prism/interpreter/inspector.h"
 #include "prism/interpreter/present_queue.h"
 #include "prism/interpreter/state.h"
 #include "prism/texture_cache/texture_cache.h"
+#include "prism/texture_cache/texture_map.h"
+
+#include <filedialog/filedialog.h>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -32,6 +38,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <n64os/renderer.h>
 
@@ -39,6 +46,7 @@
 #include "harness.h"
 #include "scripted_frame.h"
 #include "tezo/renderer_bridge.h"
+#include "tezo_test/folder_chooser.h"
 #include "window_capture.h"
 
 namespace {
@@ -151,10 +159,11 @@ struct Rect {
 };
 
 struct Widgets {
-    Rect debuggerTab, configurationTab;
+    Rect debuggerTab, texturesTab, configurationTab;
     Rect pause, viewDrawCall, freeCamera;
+    Rect loadDirectory;
     Rect filtering, filteringLinear;
-    Rect popupFirstEntry;
+    Rect popupFirstEntry, popupSecondEntry;
 };
 
 ImGuiWindow* window_named(const std::string& prefix) {
@@ -206,6 +215,24 @@ template <typename Frame> Rect item_rows(Frame&& frame, ImGuiID id, float x) {
     ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     return r;
 }
+// The columns of item `id` on window row `y`, found the same way.
+template <typename Frame> Rect item_columns(Frame&& frame, ImGuiID id, float y) {
+    Rect r;
+    bool found = false;
+    for (int x = kEditorX; x < kEditorX + kEditorWidth; ++x) {
+        ImGui::GetIO().MousePos = ImVec2(float(x), y);
+        frame();
+        if (ImGui::GetCurrentContext()->HoveredId != id) {
+            if (found) break;
+            continue;
+        }
+        if (!found) r = {float(x), y, float(x + 1), y + 1};
+        found = true;
+        r.x1 = float(x + 1);
+    }
+    ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    return r;
+}
 
 Widgets lay_out_headless() {
     Widgets out;
@@ -236,6 +263,7 @@ Widgets lay_out_headless() {
     frame();
     frame();
     out.debuggerTab = tab_rect("Debugger");
+    out.texturesTab = tab_rect("Textures");
     out.configurationTab = tab_rect("Configuration");
 
     select("Debugger");
@@ -247,6 +275,18 @@ Widgets lay_out_headless() {
         out.pause = item_rows(frame, ImHashStr("Pause (F4)", 0, base), column);
         out.viewDrawCall = item_rows(frame, ImHashStr("View Draw Call", 0, base), column);
         out.freeCamera = item_rows(frame, ImHashStr("Free Camera Enabled", 0, base), column);
+    }
+
+    // With no pack loaded (as in the window) the buttons sit in a row at the bottom: "Load pack"
+    // at the left edge, then "Load directory".
+    select("Textures");
+    if (const ImGuiTabItem* tab = editor_tab("Textures")) {
+        const Rect loadPack = item_rows(frame, ImHashStr("Load pack", 0, tab->ID), column);
+        if (!loadPack.empty()) out.loadDirectory = item_columns(frame, ImHashStr("Load directory", 0, tab->ID), float(loadPack.centre().y));
+        if (!out.loadDirectory.empty()) {
+            out.loadDirectory.y0 = loadPack.y0;
+            out.loadDirectory.y1 = loadPack.y1;
+        }
     }
 
     select("Configuration");
@@ -286,6 +326,8 @@ Widgets lay_out_headless() {
                 out.popupFirstEntry = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y, ImGui::GetItemRectMax().x,
                                        ImGui::GetItemRectMax().y};
                 ImGui::Selectable("Framebuffers #1 - Perspective #1 - Call #0");
+                out.popupSecondEntry = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y, ImGui::GetItemRectMax().x,
+                                        ImGui::GetItemRectMax().y};
                 ImGui::Selectable("Framebuffers #0 - Rectangle #0 - Call #0");
                 ImGui::EndPopup();
             }
@@ -307,6 +349,34 @@ bool xdo(const std::string& args) {
 void key(const char* name) {
     HARNESS_CHECK(xdo("windowfocus --sync " + std::to_string(g_window) + " key " + name), std::string("xdotool typed ") + name);
 }
+
+// ---- The folder chooser ------------------------------------------------------------------------
+
+// The folder chooser is a GTK window of the application's own, opened on the thread that builds
+// the interface frame, which it holds (and the inspector's lock with it) until answered: so it is
+// answered from a thread of the test's own while the frame thread waits for the click to end.
+class ChooserAnswer {
+public:
+    // `typed` empty: Escape; else the path typed into its location field.
+    explicit ChooserAnswer(std::string typed) : typed_(std::move(typed)), thread_([this] { failure_ = tezo_test::answer_folder_chooser(typed_); }) {}
+    ChooserAnswer(const ChooserAnswer&) = delete;
+    ChooserAnswer& operator=(const ChooserAnswer&) = delete;
+    ~ChooserAnswer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    // Whether the chooser was found, answered and gone; what failed otherwise (and whether the
+    // application still waits in the dialog).
+    bool finish(std::string& failure) {
+        if (thread_.joinable()) thread_.join();
+        failure = failure_ + (Prism::FileDialog::isOpen.load() ? " (the dialog is still open)" : " (the dialog has returned)");
+        return failure_.empty();
+    }
+
+private:
+    std::string typed_;
+    std::string failure_;
+    std::thread thread_;
+};
 
 // What the application reports, read under the inspector's lock (the interface frame is built,
 // and ImGui fed its events, under it).
@@ -407,6 +477,110 @@ void type_into_slider(uint8_t* rdram, recomp_context* ctx, Point p, const char* 
     key("Return");
 }
 
+// The replacement's two colours, each one a 16-bit pixel holds exactly.
+constexpr uint16_t kReplacementA = 28u << 11 | 4u << 6 | 26u << 1 | 1u;
+constexpr uint16_t kReplacementB = 4u << 11 | 28u << 6 | 6u << 1 | 1u;
+uint16_t replacement_texel(uint32_t x, uint32_t y) { return ((x / 4 + y / 4) & 1) != 0 ? kReplacementB : kReplacementA; }
+
+// A folder pack whose database names `hashes`, each replaced by the checkerboard.
+bool write_pack(const std::filesystem::path& folder, const std::vector<uint64_t>& hashes) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::vector<uint8_t> rgba;
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            const auto c = harness::rgba5551_rgb(replacement_texel(x, y));
+            rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+        }
+    }
+    if (stbi_write_png((folder / "checkerboard.png").c_str(), 16, 16, 4, rgba.data(), 16 * 4) == 0) return false;
+    std::string textures;
+    for (const uint64_t hash : hashes) {
+        char key[17];
+        std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+        textures += std::string(textures.empty() ? "" : ",") + R"({"path":"checkerboard.png","hashes":{"prism":")" + key + R"("}})";
+    }
+    std::ofstream database(folder / "prism.json");
+    database << R"({"configuration":{"hashVersion":5,"autoPath":"prism","defaultOperation":"stall","defaultShift":"none"},"textures":[)"
+             << textures << "]}";
+    database.close();
+    return database.good();
+}
+
+template <typename Step> void textures_steps(uint8_t* rdram, recomp_context* ctx, const Widgets& at, Step&& step) {
+    Prism::TextureCache& cache = *g_app.load()->textureCache;
+    const auto packs = [&] { return cache.replacementState().directories; };
+    const Point texture = window_point(kTextureProbe);
+    const auto own = sf::rgba5551_channels(sf::texel(kTextureProbe.x - sf::kTexX, kTextureProbe.y - sf::kTexY));
+    const auto replaced = sf::rgba5551_channels(replacement_texel(kTextureProbe.x - sf::kTexX, kTextureProbe.y - sf::kTexY));
+    // The frame is written again each time, so a capture may catch it before it is drawn: the
+    // picture is waited for.
+    if (!step(packs().empty() && until(rdram, ctx, [&] { return capture() && near_rgb(pixel(texture), own, 6.0); }),
+              "no pack is loaded and the rectangle shows its own texture"))
+        return;
+
+    const Point tabAt = at.texturesTab.centre();
+    const auto texturesSelected = [] {
+        return with_state([](Prism::State&, Prism::Inspector* in) {
+            ImGuiTabBar* bar = in != nullptr ? editor_tab_bar() : nullptr;
+            const ImGuiTabItem* tab = in != nullptr ? editor_tab("Textures") : nullptr;
+            return bar != nullptr && tab != nullptr && bar->SelectedTabId == tab->ID;
+        });
+    };
+    click_at(rdram, ctx, tabAt);
+    if (!step(until(rdram, ctx, texturesSelected), "the Textures tab is selected")) return;
+
+    // Escape: the chooser closes and nothing is loaded.
+    const Point button = at.loadDirectory.centre();
+    {
+        ChooserAnswer escape("");
+        click_at(rdram, ctx, button);
+        std::string failure;
+        const bool answered = escape.finish(failure);
+        if (!step(answered, "\"Load directory\" opened the folder chooser and Escape closed it")) {
+            harness::note("[tabs] " + failure);
+            return;
+        }
+    }
+    // A chosen folder is loaded in the interface frame that opened the chooser, before the click
+    // ends; the window shows the picture again once presents go on.
+    const uint64_t framesAfterEscape = interface_frames();
+    const bool presentedAgain =
+        until(rdram, ctx, [&] { return interface_frames() >= framesAfterEscape + 2 && capture() && near_rgb(pixel(texture), own, 6.0); });
+    step(presentedAgain && filedialog::toolkitStarted() && !Prism::FileDialog::isOpen.load() && packs().empty(),
+         "Escape loaded nothing: no pack, the rectangle's own texture");
+
+    // The pack names what the cache holds now; the frame has drawn its rectangle many times.
+    std::vector<uint64_t> hashes;
+    cache.readTextureMap([&](const Prism::TextureMap& map) {
+        for (size_t slot = 0; slot < map.textures.size() && slot < map.slotHashes.size(); ++slot) {
+            if (map.textures[slot] != nullptr) hashes.push_back(map.slotHashes[slot]);
+        }
+    });
+    const std::filesystem::path pack = g_data_dir.parent_path() / "texture_pack";
+    if (!step(!hashes.empty() && write_pack(pack, hashes), "a pack naming the cache's " + std::to_string(hashes.size()) + " texture(s) is written"))
+        return;
+    {
+        ChooserAnswer typed(pack.string());
+        click_at(rdram, ctx, button);
+        std::string failure;
+        const bool answered = typed.finish(failure);
+        if (!step(answered, "the pack's folder typed into the folder chooser answered it")) {
+            harness::note("[tabs] " + failure);
+            return;
+        }
+    }
+    const bool loaded = until(rdram, ctx, [&] {
+        const std::vector<Prism::ReplacementDirectory> now = packs();
+        std::error_code ec;
+        return now.size() == 1 && std::filesystem::equivalent(now[0].path, pack, ec);
+    });
+    if (!step(loaded, "the typed folder is loaded as the one replacement pack")) return;
+    const bool shown = until(rdram, ctx, [&] { return capture() && near_rgb(pixel(texture), replaced, 6.0); });
+    harness::note("[tabs] the textured rectangle shows " + rgb_text(pixel(texture)));
+    step(shown, "the textured rectangle shows the replacement");
+}
+
 void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     harness::frames::show_scripted_frame(rdram);
     g_window = harness::x11_window_of(harness::shell_window());
@@ -440,8 +614,9 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     const harness::WindowImage before = g_shot;
 
     const Widgets at = lay_out_headless();
-    if (!step(!at.debuggerTab.empty() && !at.pause.empty() && !at.viewDrawCall.empty() && !at.freeCamera.empty() &&
-                  !at.configurationTab.empty() && !at.filtering.empty() && !at.filteringLinear.empty() && !at.popupFirstEntry.empty(),
+    if (!step(!at.debuggerTab.empty() && !at.pause.empty() && !at.viewDrawCall.empty() && !at.freeCamera.empty() && !at.texturesTab.empty() &&
+                  !at.loadDirectory.empty() && !at.configurationTab.empty() && !at.filtering.empty() && !at.filteringLinear.empty() &&
+                  !at.popupFirstEntry.empty() && !at.popupSecondEntry.empty(),
               "widgets laid out headless"))
         return harness::finish();
     const auto show = [](const char* name, const Rect& r) {
@@ -453,10 +628,13 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     show("Pause (F4)", at.pause);
     show("View Draw Call", at.viewDrawCall);
     show("Free Camera Enabled", at.freeCamera);
+    show("Textures tab", at.texturesTab);
+    show("Load directory", at.loadDirectory);
     show("Configuration tab", at.configurationTab);
     show("Filtering", at.filtering);
     show("Filtering: Linear", at.filteringLinear);
     show("popup's first entry", at.popupFirstEntry);
+    show("popup's second entry", at.popupSecondEntry);
 
     key("F1");
     if (!step(until(rdram, ctx, [&] { return interface_frames() >= 2; }), "F1 opened the interface")) return harness::finish();
@@ -541,6 +719,17 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
         });
         harness::note("[tabs] the fill under the hovered entry shows " + rgb_text(pixel(fill)) + ", before " + rgb_text(under));
         step(shown, "hovering the popup's first entry tints the fill and not the triangles");
+
+        // The second entry is the triangles' call: its pixels lean halfway towards the hover
+        // colour (magenta, alpha one half), and the fill is its own colour again.
+        move_to(rdram, ctx, at.popupSecondEntry.centre());
+        const auto nearBefore = pausedShot.at(uint32_t(near.x), uint32_t(near.y));
+        const std::array<double, 3> halfway{(nearBefore[0] / 255.0 + 1.0) / 2, nearBefore[1] / 255.0 / 2, (nearBefore[2] / 255.0 + 1.0) / 2};
+        const bool triangles = until(rdram, ctx, [&] {
+            return capture() && near_rgb(pixel(near), halfway, 12.0) && same_pixel(pixel(fill), under);
+        });
+        harness::note("[tabs] the nearer triangle under the hovered entry shows " + rgb_text(pixel(near)) + ", before " + rgb_text(nearBefore));
+        step(triangles, "hovering the popup's second entry tints the triangles halfway to the hover colour and not the fill");
     }
     // A click on the picture outside every window closes the popup.
     click_at(rdram, ctx, {kWindowWidth - 12, kWindowHeight - 12});
@@ -571,6 +760,12 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
     const uint64_t listsBeforeResume = lists();
     click_at(rdram, ctx, at.pause.centre());
     step(until(rdram, ctx, [&] { return !paused() && lists() > listsBeforeResume; }), "Resume (F4) clicked: display lists interpreted again");
+
+    // Textures: "Load directory" opens the folder chooser; Escape loads nothing. The pack, a folder
+    // next to the data folder, names every texture the cache holds (the frame's one texture) and
+    // gives it a checkerboard of 4-texel squares of two colours; typed into the chooser, it is
+    // loaded and the rectangle shows it.
+    textures_steps(rdram, ctx, at, step);
 
     // Configuration: "Filtering" set to "Linear" changes the picture and is saved.
     harness::WindowImage beforeFiltering;
@@ -603,6 +798,10 @@ void frame_thread(uint8_t* rdram, recomp_context* ctx) {
 }
 
 bool prepare(const std::filesystem::path& dir, const std::vector<uint8_t>& rom) {
+    // The folder chooser keeps its settings in memory and looks for no accessibility bus: the
+    // test's X server has no session bus beside it.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
     n64os::renderer::GraphicsConfig config = n64os::renderer::get_graphics_config();
     config.developer_mode = true;
     n64os::renderer::set_graphics_config(config);

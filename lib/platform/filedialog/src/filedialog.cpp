@@ -76,6 +76,12 @@ Result run(Kind kind, const Filter *filters, size_t count, std::string &path) {
     GtkWidget *dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     if (dialog == nullptr) return Result::Error;
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    // Without a folder of its own the chooser opens on its recent files, where a folder path typed
+    // into the location field is never taken; the working directory is a folder it can browse.
+    if (gchar *folder = g_get_current_dir()) {
+        gtk_file_chooser_set_current_folder(chooser, folder);
+        g_free(folder);
+    }
     if (kind == Kind::Save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (kind != Kind::PickFolder) addFilters(chooser, filters, count);
     Result result = Result::Cancel;
@@ -90,6 +96,9 @@ Result run(Kind kind, const Filter *filters, size_t count, std::string &path) {
     }
     gtk_widget_destroy(dialog);
     drainEvents();
+    // The window's removal is a request like any other: unflushed, it waits in the connection's
+    // buffer until GTK next runs (the next dialog), and the answered chooser stays on screen.
+    if (GdkDisplay *display = gdk_display_get_default()) gdk_display_sync(display);
     return result;
 }
 

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "tezo_test/folder_chooser.h"
+#include "tezo_test/x_server.h"
 
 namespace {
 
@@ -68,6 +75,74 @@ TEST(FileDialogLayer, TestHookAnswersWithTheKindAndFilters) {
     EXPECT_EQ(kinds, (std::vector<filedialog::Kind>{filedialog::Kind::Open, filedialog::Kind::Save, filedialog::Kind::PickFolder}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Image Files|dds,png", "JSON|json", "Image Files|dds,png"}));
     EXPECT_FALSE(filedialog::toolkitStarted());
+}
+
+// The real chooser on an X server of the test's own, answered with the keyboard: Escape cancels
+// with an empty path, and a folder typed into the location field is chosen. Each chooser's window
+// is gone once it has answered, while its process does nothing more with GTK. GTK runs in a child
+// process: once started it stays bound to its display for the life of the process.
+TEST(FileDialogChooser, EscapeCancelsAndATypedFolderIsChosen) {
+    tezo_test::XServer x;
+    const std::filesystem::path folder =
+        std::filesystem::path(::testing::TempDir()) / ("filedialog_chooser_" + std::to_string(::getpid())) / "chosen_folder";
+    std::filesystem::create_directories(folder);
+    int results[2], go[2];
+    ASSERT_EQ(::pipe(results), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(results[0]);
+        ::close(go[1]);
+        setenv("DISPLAY", x.display().c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        filedialog::init();
+        bool written = true;
+        for (int n = 0; n < 2; n++) {
+            std::string path = "stale";
+            const filedialog::Result result = filedialog::pickFolder(path);
+            const std::string line = std::to_string(int(result)) + "|" + path + "\n";
+            written = written && ::write(results[1], line.data(), line.size()) == ssize_t(line.size());
+            // Idle until the test has seen the window go.
+            char byte;
+            if (::read(go[0], &byte, 1) != 1) break;
+        }
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(results[1]);
+    ::close(go[0]);
+    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    std::string failures;
+    for (const std::string &typed : {std::string(), folder.string()}) {
+        const std::string failure = tezo_test::answer_folder_chooser(typed);
+        if (!failure.empty()) {
+            failures += failure + "; ";
+            break;
+        }
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+    }
+    if (display.empty()) {
+        unsetenv("DISPLAY");
+    } else {
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    // A chooser left open would hold the child for ever.
+    if (!failures.empty()) ::kill(child, SIGKILL);
+    ::close(go[1]);
+    std::string report;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(results[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
+    ::close(results[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::remove_all(folder.parent_path());
+    EXPECT_EQ(failures, "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(report, std::to_string(int(filedialog::Result::Cancel)) + "|\n" + std::to_string(int(filedialog::Result::Okay)) + "|" +
+                          folder.string() + "\n");
 }
 
 } // namespace
