@@ -39,20 +39,34 @@ option(TEZO_TEST_PCH "Share one precompiled header between the test programs" OF
 # them in each source, unlike the shared one above, which holds too little to pay for its load.
 # Each source keeps its own includes, so it still compiles alone with this off.
 option(TEZO_TEST_PROGRAM_PCH "Precompile the common headers a test program names" OFF)
+# The translated game's library and the harness programs: well over a hundred sources that each
+# spend about half their compile on the same kit and system headers.
+option(TEZO_GAME_PCH "Precompile the common headers of the translated game and the harness" OFF)
 # Unity batches of test sources: not yet measured, and sources of one program still share helper
 # names in their anonymous namespaces.
 option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
-# tezo_test_precompiled_headers(target SOURCES source ... [HEADERS header ...]): HEADERS are
-# written as in an #include, without the brackets, or as absolute paths (a program's own fixture).
-function(tezo_test_precompiled_headers target)
-  cmake_parse_arguments(P "" "" "SOURCES;HEADERS" ${ARGN})
-  # C sources (headers checked as C) take no C++ header and stay out of C++ batches.
-  foreach(source IN LISTS P_SOURCES)
+# C sources of a target (headers checked as C) take no C++ header and stay out of C++ batches.
+function(tezo_skip_c_sources target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
     if(source MATCHES "\\.c$")
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
-  if(TEZO_TEST_PROGRAM_PCH AND P_HEADERS)
+endfunction()
+
+# tezo_precompiled_headers(target HEADERS header ... | REUSE_FROM other): HEADERS are written as
+# in an #include, without the brackets, or as absolute paths (a program's own fixture); each
+# source keeps its own includes, so it still compiles alone without them. REUSE_FROM: the header
+# of another target with the same flags.
+function(tezo_precompiled_headers target)
+  cmake_parse_arguments(P "" "REUSE_FROM" "HEADERS" ${ARGN})
+  tezo_skip_c_sources(${target})
+  if(P_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${P_REUSE_FROM})
+    set(pch_targets ${target} ${P_REUSE_FROM})
+  else()
     set(headers)
     foreach(header IN LISTS P_HEADERS)
       if(IS_ABSOLUTE "${header}")
@@ -63,6 +77,26 @@ function(tezo_test_precompiled_headers target)
     endforeach()
     target_precompile_headers(${target} PRIVATE ${headers})
     set(pch_targets ${target})
+  endif()
+  # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
+  # they are, and (clang) when the header carries no time stamp of its build.
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET ${pch_targets} PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+endfunction()
+
+# tezo_test_precompiled_headers(target [HEADERS header ...]): the program's own headers when
+# TEZO_TEST_PROGRAM_PCH is on, else the shared one when TEZO_TEST_PCH is on.
+function(tezo_test_precompiled_headers target)
+  cmake_parse_arguments(P "" "" "HEADERS" ${ARGN})
+  tezo_skip_c_sources(${target})
+  if(TEZO_TEST_PROGRAM_PCH AND P_HEADERS)
+    tezo_precompiled_headers(${target} HEADERS ${P_HEADERS})
   elseif(TEZO_TEST_PCH)
     if(NOT TARGET tezo_test_pch)
       set(source "${CMAKE_BINARY_DIR}/tezo_test_pch.cpp")
@@ -70,37 +104,12 @@ function(tezo_test_precompiled_headers target)
       add_executable(tezo_test_pch EXCLUDE_FROM_ALL "${source}")
       tezo_component(tezo_test_pch)
       target_link_libraries(tezo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-      target_precompile_headers(tezo_test_pch PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<optional$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<span$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+      tezo_precompiled_headers(tezo_test_pch HEADERS gtest/gtest.h gmock/gmock.h algorithm array
+        cstdint cstring filesystem fstream functional map memory optional span string string_view
+        thread vector)
     endif()
-    target_precompile_headers(${target} REUSE_FROM tezo_test_pch)
-    set(pch_targets ${target} tezo_test_pch)
-  else()
-    return()
+    tezo_precompiled_headers(${target} REUSE_FROM tezo_test_pch)
   endif()
-  # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
-  # they are.
-  if(CMAKE_CXX_COMPILER_LAUNCHER)
-    set_property(TARGET ${pch_targets} PROPERTY CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
-  endif()
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endfunction()
 
 # tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL] [SUITES suite ...]
@@ -130,7 +139,7 @@ function(tezo_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   tezo_component(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  tezo_test_precompiled_headers(${T_NAME} SOURCES ${T_SOURCES} HEADERS ${T_PCH})
+  tezo_test_precompiled_headers(${T_NAME} HEADERS ${T_PCH})
   if(TEZO_TEST_UNITY AND NOT T_NO_UNITY)
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
