@@ -39,9 +39,10 @@ option(TEZO_TEST_PCH "Share one precompiled header between the test programs" OF
 # them in each source, unlike the shared one above, which holds too little to pay for its load.
 # Each source keeps its own includes, so it still compiles alone with this off.
 option(TEZO_TEST_PROGRAM_PCH "Precompile the common headers a test program names" OFF)
-# The translated game's library and the harness programs: well over a hundred sources that each
-# spend about half their compile on the same kit and system headers.
-option(TEZO_GAME_PCH "Precompile the common headers of the translated game and the harness" OFF)
+# The translated game's library and the harness program: many sources that each spend half
+# their compile or more on the same headers. (Tried and left out for the display-list
+# interpreter: its 144 MB header took as long to build and load as the parsing it saved.)
+option(TEZO_PCH "Precompile the common headers of the translated game and the harness" OFF)
 # Unity batches of test sources: not yet measured, and sources of one program still share helper
 # names in their anonymous namespaces.
 option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
