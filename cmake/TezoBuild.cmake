@@ -43,9 +43,11 @@ option(TEZO_TEST_PROGRAM_PCH "Precompile the common headers a test program names
 # their compile or more on the same headers. (Tried and left out for the display-list
 # interpreter: its 144 MB header took as long to build and load as the parsing it saved.)
 option(TEZO_PCH "Precompile the common headers of the translated game and the harness" OFF)
-# Unity batches of test sources: not yet measured, and sources of one program still share helper
-# names in their anonymous namespaces.
+# Unity batches of test sources: sources of most programs still share helper names in their
+# anonymous namespaces, so this is for trying; the programs whose sources share none say UNITY
+# and are batched when TEZO_TEST_PROGRAM_UNITY is on (measured: about half their compile time).
 option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
+option(TEZO_TEST_PROGRAM_UNITY "Compile the sources of the test programs marked UNITY in batches" OFF)
 # C sources of a target (headers checked as C) take no C++ header and stay out of C++ batches.
 function(tezo_skip_c_sources target)
   get_target_property(sources ${target} SOURCES)
@@ -124,11 +126,12 @@ endfunction()
 # another test's window). SUITES: heavy suites, started first and allowed an hour; one that is gone
 # from the program fails. ISOLATE: suites whose cases must each run in a process of their own
 # ("*": every suite), each a CTest test named Suite.Case. PCH: the headers most of its sources
-# include, precompiled for the program when TEZO_TEST_PROGRAM_PCH is on.
+# include, precompiled for the program when TEZO_TEST_PROGRAM_PCH is on. UNITY: its sources share
+# no names, so they may be compiled in batches (TEZO_TEST_PROGRAM_UNITY).
 # The environment every test shares (sanitizer options, no message boxes, audio driver)
 # is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "SERIAL;NO_UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE;PCH" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;NO_UNITY;UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE;PCH" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -141,7 +144,7 @@ function(tezo_add_gtest)
   tezo_component(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   tezo_test_precompiled_headers(${T_NAME} HEADERS ${T_PCH})
-  if(TEZO_TEST_UNITY AND NOT T_NO_UNITY)
+  if((TEZO_TEST_UNITY AND NOT T_NO_UNITY) OR (TEZO_TEST_PROGRAM_UNITY AND T_UNITY))
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   # A program left out of TEZO_TEST_ONLY stays defined (its folder may add to it) but is neither
