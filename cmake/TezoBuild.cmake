@@ -39,20 +39,37 @@ option(TEZO_TEST_PCH "Share one precompiled header between the test programs" OF
 # them in each source, unlike the shared one above, which holds too little to pay for its load.
 # Each source keeps its own includes, so it still compiles alone with this off.
 option(TEZO_TEST_PROGRAM_PCH "Precompile the common headers a test program names" OFF)
-# Unity batches of test sources: not yet measured, and sources of one program still share helper
-# names in their anonymous namespaces.
+# The translated game's library and the harness program: many sources that each spend half
+# their compile or more on the same headers. (Tried and left out for the display-list
+# interpreter: its 144 MB header took as long to build and load as the parsing it saved.)
+option(TEZO_PCH "Precompile the common headers of the translated game and the harness" OFF)
+# Unity batches of test sources: sources of most programs still share helper names in their
+# anonymous namespaces, so this is for trying; the programs whose sources share none say UNITY
+# and are batched when TEZO_TEST_PROGRAM_UNITY is on (measured: about half their compile time).
 option(TEZO_TEST_UNITY "Compile each test program's sources in batches" OFF)
-# tezo_test_precompiled_headers(target SOURCES source ... [HEADERS header ...]): HEADERS are
-# written as in an #include, without the brackets, or as absolute paths (a program's own fixture).
-function(tezo_test_precompiled_headers target)
-  cmake_parse_arguments(P "" "" "SOURCES;HEADERS" ${ARGN})
-  # C sources (headers checked as C) take no C++ header and stay out of C++ batches.
-  foreach(source IN LISTS P_SOURCES)
+option(TEZO_TEST_PROGRAM_UNITY "Compile the sources of the test programs marked UNITY in batches" OFF)
+# C sources of a target (headers checked as C) take no C++ header and stay out of C++ batches.
+function(tezo_skip_c_sources target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
     if(source MATCHES "\\.c$")
-      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
-  if(TEZO_TEST_PROGRAM_PCH AND P_HEADERS)
+endfunction()
+
+# tezo_precompiled_headers(target HEADERS header ... | REUSE_FROM other): HEADERS are written as
+# in an #include, without the brackets, or as absolute paths (a program's own fixture); each
+# source keeps its own includes, so it still compiles alone without them. REUSE_FROM: the header
+# of another target with the same flags.
+function(tezo_precompiled_headers target)
+  cmake_parse_arguments(P "" "REUSE_FROM" "HEADERS" ${ARGN})
+  tezo_skip_c_sources(${target})
+  if(P_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${P_REUSE_FROM})
+    set(pch_targets ${target} ${P_REUSE_FROM})
+  else()
     set(headers)
     foreach(header IN LISTS P_HEADERS)
       if(IS_ABSOLUTE "${header}")
@@ -63,6 +80,26 @@ function(tezo_test_precompiled_headers target)
     endforeach()
     target_precompile_headers(${target} PRIVATE ${headers})
     set(pch_targets ${target})
+  endif()
+  # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
+  # they are, and (clang) when the header carries no time stamp of its build.
+  if(CMAKE_CXX_COMPILER_LAUNCHER)
+    set_property(TARGET ${pch_targets} PROPERTY CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+  endif()
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
+endfunction()
+
+# tezo_test_precompiled_headers(target [HEADERS header ...]): the program's own headers when
+# TEZO_TEST_PROGRAM_PCH is on, else the shared one when TEZO_TEST_PCH is on.
+function(tezo_test_precompiled_headers target)
+  cmake_parse_arguments(P "" "" "HEADERS" ${ARGN})
+  tezo_skip_c_sources(${target})
+  if(TEZO_TEST_PROGRAM_PCH AND P_HEADERS)
+    tezo_precompiled_headers(${target} HEADERS ${P_HEADERS})
   elseif(TEZO_TEST_PCH)
     if(NOT TARGET tezo_test_pch)
       set(source "${CMAKE_BINARY_DIR}/tezo_test_pch.cpp")
@@ -70,37 +107,12 @@ function(tezo_test_precompiled_headers target)
       add_executable(tezo_test_pch EXCLUDE_FROM_ALL "${source}")
       tezo_component(tezo_test_pch)
       target_link_libraries(tezo_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
-      target_precompile_headers(tezo_test_pch PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<gmock/gmock.h$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<algorithm$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<array$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<cstdint$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<cstring$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<filesystem$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<fstream$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<functional$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<map$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<memory$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<optional$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<span$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<string_view$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<thread$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+      tezo_precompiled_headers(tezo_test_pch HEADERS gtest/gtest.h gmock/gmock.h algorithm array
+        cstdint cstring filesystem fstream functional map memory optional span string string_view
+        thread vector)
     endif()
-    target_precompile_headers(${target} REUSE_FROM tezo_test_pch)
-    set(pch_targets ${target} tezo_test_pch)
-  else()
-    return()
+    tezo_precompiled_headers(${target} REUSE_FROM tezo_test_pch)
   endif()
-  # ccache caches such compiles only when told the header's macros and __TIME__ may be taken as
-  # they are.
-  if(CMAKE_CXX_COMPILER_LAUNCHER)
-    set_property(TARGET ${pch_targets} PROPERTY CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
-  endif()
-  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)
 endfunction()
 
 # tezo_add_gtest(NAME name LABEL label SOURCES ... LIBS ... [TIMEOUT s] [SERIAL] [SUITES suite ...]
@@ -114,11 +126,12 @@ endfunction()
 # another test's window). SUITES: heavy suites, started first and allowed an hour; one that is gone
 # from the program fails. ISOLATE: suites whose cases must each run in a process of their own
 # ("*": every suite), each a CTest test named Suite.Case. PCH: the headers most of its sources
-# include, precompiled for the program when TEZO_TEST_PROGRAM_PCH is on.
+# include, precompiled for the program when TEZO_TEST_PROGRAM_PCH is on. UNITY: its sources share
+# no names, so they may be compiled in batches (TEZO_TEST_PROGRAM_UNITY).
 # The environment every test shares (sanitizer options, no message boxes, audio driver)
 # is set by scripts/test, so it reaches the programs the tests start as well.
 function(tezo_add_gtest)
-  cmake_parse_arguments(T "SERIAL;NO_UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE;PCH" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;NO_UNITY;UNITY" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;SUITES;ISOLATE;PCH" ${ARGN})
   if(NOT TEZO_BUILD_TESTS)
     return()
   endif()
@@ -130,8 +143,8 @@ function(tezo_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   tezo_component(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  tezo_test_precompiled_headers(${T_NAME} SOURCES ${T_SOURCES} HEADERS ${T_PCH})
-  if(TEZO_TEST_UNITY AND NOT T_NO_UNITY)
+  tezo_test_precompiled_headers(${T_NAME} HEADERS ${T_PCH})
+  if((TEZO_TEST_UNITY AND NOT T_NO_UNITY) OR (TEZO_TEST_PROGRAM_UNITY AND T_UNITY))
     set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
   # A program left out of TEZO_TEST_ONLY stays defined (its folder may add to it) but is neither
