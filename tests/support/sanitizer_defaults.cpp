@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdint>
 #include <cstring>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -31,7 +32,7 @@ extern "C" int dlclose(void* handle) {
     using Close = int (*)(void*);
     static const Close next = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "dlclose"));
     link_map* map = nullptr;
-    if (handle != nullptr && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+    if (reinterpret_cast<uintptr_t>(handle) != 0 && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
         const char* slash = std::strrchr(map->l_name, '/');
         const char* name = slash != nullptr ? slash + 1 : map->l_name;
         if (std::strncmp(name, "libvulkan", 9) == 0 || std::strncmp(name, "libVkLayer", 10) == 0) return 0;

@@ -316,7 +316,7 @@ TEST_F(TextureFiles, BadLowMipCachesAreRefusedWhole) {
         {"level shorter than its rows", [](LowMipEntry &e) { e.levels[0].resize(40); }, nullptr},
         {"96-bit texels", [](LowMipEntry &e) { e.dxgi = 6; }, nullptr},
         {"no format", [](LowMipEntry &e) { e.dxgi = 29; }, nullptr},
-        {"cut short", nullptr, [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }},
+        {"cut short", nullptr, [](std::vector<uint8_t> &b) { if (!b.empty()) b.pop_back(); }},
         {"bad magic", nullptr, [](std::vector<uint8_t> &b) { b[0] = 'X'; }},
     };
     CountingDevice counting(device());

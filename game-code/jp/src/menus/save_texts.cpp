@@ -20,7 +20,6 @@ using Context = View<SaveScreenContext>;
 namespace sf = save_flag;
 
 constexpr GuestAddr kTextFormat = 0x800EF548u;
-constexpr uint32_t kFetchBytes = kTextBytes + 1;
 
 uint32_t rom_of(uint8_t* rdram, recomp_context* ctx, uint32_t virtual_address) {
     return static_cast<uint32_t>(call(SysMem_GetPhysicalAddressFromVirtual, rdram, ctx,

@@ -30,8 +30,8 @@
 #include "prism/interpreter/workload.h"
 
 namespace rhi {
-struct RenderDevice;
-struct RenderQueryPool;
+class RenderDevice;
+class RenderQueryPool;
 } // namespace rhi
 
 namespace Prism {
