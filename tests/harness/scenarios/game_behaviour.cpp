@@ -296,6 +296,7 @@ constexpr int16_t kActorKey = 7009, kFollowUpKey = 7100;
 constexpr int16_t kWalkFromKey = 20, kWalkList = 1;  // first-true list 1 leads to 7009
 constexpr int kBodiesActorAt = 5, kBodiesActorFrames = 400, kEndOfSceneLimit = 400;
 constexpr uint32_t kBodiesActorSlot = 4, kBodiesActorThread = 2;
+constexpr uint32_t kWaitingActorSlot = 5, kWaitingActorThread = 4;
 constexpr int16_t kAttentionRequest = 6, kRestartRequest = 7;
 constexpr int kParityDecisions = 3, kParityLimit = 1500;
 constexpr uint32_t kBlockedClassRecord = 2;
@@ -319,21 +320,21 @@ struct Bodies {
     int request_at = -1, taken_at = -1, fade_busy_at = -1, fade_ended_at = -1, requested_at = -1;
     bool done = false;
     int left_at = -1;  // the main loop's frame of the entry into area (2, 1)
+    int waiting_ended = -1;  // the frame the second actor's thread ended
 };
 Bodies g_bodies;
 
-void start_bodies_actor(uint8_t* rdram, recomp_context* ctx) {
+GuestAddr start_bodies_actor(uint8_t* rdram, recomp_context* ctx, uint32_t slot = kBodiesActorSlot, uint32_t thread = kBodiesActorThread) {
     const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
     call(func_8005EC54, rdram, ctx, {a.addr(), 40});
     a[BehaviourActor::sprite_set] = int16_t{40};
-    a[BehaviourActor::descriptor] = uint8_t{kBodiesActorThread};
+    a[BehaviourActor::descriptor] = static_cast<uint8_t>(thread);
     a[BehaviourActor::row] = 1u;
     a[BehaviourActor::motion_result] = int16_t{2};
-    BehaviourActorSlots(rdram, kBodiesActorSlot) = a.addr();
+    BehaviourActorSlots(rdram, slot) = a.addr();
     set_actor_flags(a, actor_flag::kInUse | actor_flag::kPresent);
-    g_bodies.actor = a.addr();
     call(func_800490C0, rdram, ctx, {kActorEntry, a.addr()});
-    g_notes.push_back("[behaviour] area (1, 2): an actor thread of the game's actor body started");
+    return a.addr();
 }
 
 // The chain on the game's own bodies, in area (1, 2). Every behaviour thread waits for its
@@ -346,6 +347,7 @@ struct ChainFrame {
     bool opens_in_area = false, closes_in_area = false;
     bool hold = false, actor_running = false;
     int not_smallest = 0;  // an actor or coroutine given the frame while a smaller one ran
+    int waiting_actor = 0, waiting_actor_early = 0;  // the second actor's frames, those while the first ran
 };
 std::vector<ChainFrame> g_chain;  // from the entry into area (1, 2) until it is left
 bool g_chain_open = false;
@@ -380,6 +382,10 @@ void chain_frame_taken(uint8_t* rdram, uint32_t d) {
     f.steps.push_back({who, slot});
     if ((who == "actor" && slot != smallest_running_slot(rdram, true)) || (who == "coroutine" && slot != smallest_running_slot(rdram, false)))
         ++f.not_smallest;
+    if (d == ActorThreads.at(kWaitingActorThread) || (who == "coroutine" && View<BehaviourThread>(rdram, d)[BehaviourThread::link] == ActorThreads.at(kWaitingActorThread))) {
+        ++f.waiting_actor;
+        if (ActorThreads(rdram, kBodiesActorThread)[BehaviourThread::running] != 0) ++f.waiting_actor_early;
+    }
     if (who == "worker" && f.hold) {
         GameStateFlags(rdram) |= int16_t{0x2};
         f.actor_running = ActorThreads(rdram, kBodiesActorThread)[BehaviourThread::running] != 0;
@@ -477,11 +483,26 @@ void bodies_step(uint8_t* rdram, recomp_context* ctx) {
     if (!g_left || !CurrentAreaId.is(rdram, 1, 2)) return;
     const int t = g_main_frames - g_left_at;
     if (t == kBodiesActorAt) {
-        start_bodies_actor(rdram, ctx);
+        g_bodies.actor = start_bodies_actor(rdram, ctx);
+        g_notes.push_back("[behaviour] area (1, 2): an actor thread of the game's actor body started");
+        // A second one, on a later thread: it gets no frame while the first runs.
+        start_bodies_actor(rdram, ctx, kWaitingActorSlot, kWaitingActorThread);
         b.started = t;
         return;
     }
     if (b.actor == 0) return;
+    if (b.ended >= 0 && b.waiting_ended < 0) {
+        // The second actor walks its row's key once the first has ended: its message skipped.
+        if (ActorThreads(rdram, kWaitingActorThread)[BehaviourThread::running] == 0) {
+            b.waiting_ended = t;
+            char text[160];
+            std::snprintf(text, sizeof text, "[behaviour] the second actor body ended %d frames after the first", b.waiting_ended - b.ended);
+            g_notes.push_back(text);
+        } else {
+            if (call(func_80031AC8, rdram, ctx) == 1) call(func_80031BB0, rdram, ctx);
+            check(t - b.ended < kBodiesActorFrames, "the second actor body ends");
+        }
+    }
     const View<BehaviourActor> a(rdram, b.actor);
     if (b.ended < 0) {
         // The actor's coroutine, its steps, motions and texts; the window's texts skipped.
@@ -749,7 +770,7 @@ void starter_update(uint8_t* rdram, recomp_context* ctx) {
 void check_real_chain() {
     const std::vector<std::string> order = {"worker", "character", "actor", "coroutine"};
     int checked = 0, with_character = 0, with_actor = 0, with_coroutine = 0, held = 0, held_alone = 0, not_smallest = 0;
-    int last_before_hold = -1, first_after_hold = -1;
+    int last_before_hold = -1, first_after_hold = -1, waiting_actor = 0, waiting_actor_early = 0;
     for (size_t f = 0; f < g_chain.size(); ++f) {
         const ChainFrame& frame = g_chain[f];
         // The entry's first frame, and a frame the area is left in, are not whole frames of it.
@@ -762,6 +783,8 @@ void check_real_chain() {
             ++at;
         }
         not_smallest += frame.not_smallest;
+        waiting_actor += frame.waiting_actor;
+        waiting_actor_early += frame.waiting_actor_early;
         const auto has = [&](const char* who) {
             return std::any_of(frame.steps.begin(), frame.steps.end(), [&](const Step& s) { return s.who == who; });
         };
@@ -781,11 +804,12 @@ void check_real_chain() {
     char text[240];
     std::snprintf(text, sizeof text,
                   "[behaviour] area (1, 2) on the game's bodies: %d frames checked, %d with the character, %d with an actor, %d with a coroutine; "
-                  "%d held, %d of them the worker's alone",
-                  checked, with_character, with_actor, with_coroutine, held, held_alone);
+                  "%d held, %d of them the worker's alone; the second actor's thread %d frames, %d while the first ran",
+                  checked, with_character, with_actor, with_coroutine, held, held_alone, waiting_actor, waiting_actor_early);
     g_notes.push_back(text);
     check(checked > 0 && with_character > 0 && with_actor > 0 && with_coroutine > 0, "area (1, 2)'s frames went to the character, an actor and a coroutine");
     check(not_smallest == 0, "area (1, 2)'s frames went to the smallest running actor and coroutine");
+    check(waiting_actor > 0 && waiting_actor_early == 0 && g_bodies.waiting_ended >= 0, "the second actor's thread had frames only after the first ended, and ended");
     check(held == kChainHoldFrames && held_alone == held, "with GameStateFlags bit 1 set by the worker only the worker runs, while the actor's thread goes on");
     check(last_before_hold >= 0 && first_after_hold >= 0 && first_after_hold - last_before_hold <= kChainHoldFrames + 2,
           "the actor's thread had frames just before and just after the hold");
