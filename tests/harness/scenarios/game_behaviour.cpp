@@ -17,8 +17,11 @@
 // the character stands parked at the area's exit region, and the per-frame logic's exit takes it
 // through the main loop's area change into area (1, 2). From there on the game's own bodies run
 // (the scenario's bodies are those of area (1, 1) only): an actor's body walks its row's key
-// through a two-step action and its follow-up and ends, the character's body takes a request 2
-// and a walk of its own, and acts on key 1471, whose fade out and 120 frames lead into area (2, 1); ten frames later
+// through a two-step action and its follow-up and ends, a second actor's body on a later thread
+// gets no frame until then and does the same, the character's body takes a request 2
+// and a walk of its own, and acts on key 1471, whose fade out and 120 frames lead into area (2, 1).
+// Area (1, 2)'s frames are checked in the same order from the threads' frame waits on the
+// game's bodies, with ten frames held by GameStateFlags bit 1 from the worker on; ten frames later
 // the character parks at (2, 1)'s exit into area (3, 1), whose set-up starts the race body of the character; the
 // area's process starts the opponent's race body on an actor (func_800490C0) and, two frames
 // later, gives the character its ready flag: the character (base step 10) takes the line ahead
