@@ -341,8 +341,9 @@ GuestAddr start_bodies_actor(uint8_t* rdram, recomp_context* ctx, uint32_t slot 
 }
 
 // The chain on the game's own bodies, in area (1, 2). Every behaviour thread waits for its
-// frames through the game's frame wait: the harness's tap on it records which thread got the
-// frame, as the wait returns, and the process pass closes each frame's record. For ten frames
+// frames through the game's frame wait, or, while it waits on its action's coroutine, receives
+// the frame's message itself: the harness's taps on both record which thread got the frame, as
+// the wait returns, and the process pass closes each frame's record. For ten frames
 // of the actor body's run the worker sets GameStateFlags bit 1 at the start of its frame, so
 // the frame goes back from the worker and no other thread gets one.
 struct ChainFrame {
