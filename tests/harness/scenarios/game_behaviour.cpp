@@ -17,8 +17,11 @@
 // the character stands parked at the area's exit region, and the per-frame logic's exit takes it
 // through the main loop's area change into area (1, 2). From there on the game's own bodies run
 // (the scenario's bodies are those of area (1, 1) only): an actor's body walks its row's key
-// through a two-step action and its follow-up and ends, the character's body takes a request 2
-// and a walk of its own, and acts on key 1471, whose fade out and 120 frames lead into area (2, 1); ten frames later
+// through a two-step action and its follow-up and ends, a second actor's body on a later thread
+// gets no frame until then and does the same, the character's body takes a request 2
+// and a walk of its own, and acts on key 1471, whose fade out and 120 frames lead into area (2, 1).
+// Area (1, 2)'s frames are checked in the same order from the threads' frame waits on the
+// game's bodies, with ten frames held by GameStateFlags bit 1 from the worker on; ten frames later
 // the character parks at (2, 1)'s exit into area (3, 1), whose set-up starts the race body of the character; the
 // area's process starts the opponent's race body on an actor (func_800490C0) and, two frames
 // later, gives the character its ready flag: the character (base step 10) takes the line ahead
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "frame_wait_tap.h"
 #include "game_frames.h"
 
 #include "game/behaviour/area_actors.h"
@@ -295,6 +299,7 @@ constexpr int16_t kActorKey = 7009, kFollowUpKey = 7100;
 constexpr int16_t kWalkFromKey = 20, kWalkList = 1;  // first-true list 1 leads to 7009
 constexpr int kBodiesActorAt = 5, kBodiesActorFrames = 400, kEndOfSceneLimit = 400;
 constexpr uint32_t kBodiesActorSlot = 4, kBodiesActorThread = 2;
+constexpr uint32_t kWaitingActorSlot = 5, kWaitingActorThread = 4;
 constexpr int16_t kAttentionRequest = 6, kRestartRequest = 7;
 constexpr int kParityDecisions = 3, kParityLimit = 1500;
 constexpr uint32_t kBlockedClassRecord = 2;
@@ -318,21 +323,116 @@ struct Bodies {
     int request_at = -1, taken_at = -1, fade_busy_at = -1, fade_ended_at = -1, requested_at = -1;
     bool done = false;
     int left_at = -1;  // the main loop's frame of the entry into area (2, 1)
+    int waiting_ended = -1;  // the frame the second actor's thread ended
 };
 Bodies g_bodies;
 
-void start_bodies_actor(uint8_t* rdram, recomp_context* ctx) {
+GuestAddr start_bodies_actor(uint8_t* rdram, recomp_context* ctx, uint32_t slot = kBodiesActorSlot, uint32_t thread = kBodiesActorThread) {
     const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
     call(func_8005EC54, rdram, ctx, {a.addr(), 40});
     a[BehaviourActor::sprite_set] = int16_t{40};
-    a[BehaviourActor::descriptor] = uint8_t{kBodiesActorThread};
+    a[BehaviourActor::descriptor] = static_cast<uint8_t>(thread);
     a[BehaviourActor::row] = 1u;
     a[BehaviourActor::motion_result] = int16_t{2};
-    BehaviourActorSlots(rdram, kBodiesActorSlot) = a.addr();
+    BehaviourActorSlots(rdram, slot) = a.addr();
     set_actor_flags(a, actor_flag::kInUse | actor_flag::kPresent);
-    g_bodies.actor = a.addr();
     call(func_800490C0, rdram, ctx, {kActorEntry, a.addr()});
-    g_notes.push_back("[behaviour] area (1, 2): an actor thread of the game's actor body started");
+    return a.addr();
+}
+
+// The chain on the game's own bodies, in area (1, 2). Every behaviour thread waits for its
+// frames through the game's frame wait, or, while it waits on its action's coroutine, receives
+// the frame's message itself: the harness's taps on both record which thread got the frame, as
+// the wait returns, and the process pass closes each frame's record. For ten frames
+// of the actor body's run the worker sets GameStateFlags bit 1 at the start of its frame, so
+// the frame goes back from the worker and no other thread gets one.
+struct ChainFrame {
+    std::vector<Step> steps;
+    bool opens_in_area = false, closes_in_area = false;
+    bool hold = false, actor_running = false;
+    int not_smallest = 0;  // an actor or coroutine given the frame while a smaller one ran
+    int waiting_actor = 0, waiting_actor_early = 0;  // the second actor's frames, those while the first ran
+};
+std::vector<ChainFrame> g_chain;  // from the entry into area (1, 2) until it is left
+bool g_chain_open = false;
+constexpr int kChainHoldAt = kBodiesActorAt + 4, kChainHoldFrames = 10;
+
+const char* chain_name(uint8_t* rdram, GuestAddr d) {
+    if (d == WorkerThread) return "worker";
+    if (d == CharacterThread) return "character";
+    for (uint32_t i = 0; i < kActorThreadCount; ++i)
+        if (ActorThreads.at(i) == d) return "actor";
+    for (uint32_t i = 0; i < kCoroutinePoolSize; ++i)
+        if (CoroutineThreads(rdram, i) == d) return "coroutine";
+    return "unknown";
+}
+
+uint32_t smallest_running_slot(uint8_t* rdram, bool actors) {
+    uint32_t best = kAnySlot;
+    const uint32_t count = actors ? kActorThreadCount : kCoroutinePoolSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        const GuestAddr d = actors ? ActorThreads.at(i) : CoroutineThreads(rdram, i).get();
+        if (d == 0 || (actors && View<BehaviourThread>(rdram, d)[BehaviourThread::running] == 0)) continue;
+        best = std::min(best, slot_of(rdram, d));
+    }
+    return best;
+}
+
+void chain_frame_taken(uint8_t* rdram, uint32_t d) {
+    if (!g_chain_open) return;
+    ChainFrame& f = g_chain.back();
+    const std::string who = chain_name(rdram, d);
+    const uint32_t slot = slot_of(rdram, d);
+    f.steps.push_back({who, slot});
+    if ((who == "actor" && slot != smallest_running_slot(rdram, true)) || (who == "coroutine" && slot != smallest_running_slot(rdram, false)))
+        ++f.not_smallest;
+    if (d == ActorThreads.at(kWaitingActorThread) || (who == "coroutine" && View<BehaviourThread>(rdram, d)[BehaviourThread::link] == ActorThreads.at(kWaitingActorThread))) {
+        ++f.waiting_actor;
+        if (ActorThreads(rdram, kBodiesActorThread)[BehaviourThread::running] != 0) ++f.waiting_actor_early;
+    }
+    if (who == "worker" && f.hold) {
+        GameStateFlags(rdram) |= int16_t{0x2};
+        f.actor_running = ActorThreads(rdram, kBodiesActorThread)[BehaviourThread::running] != 0;
+    }
+}
+
+void chain_wait(uint8_t* rdram, recomp_context*, uint32_t descriptor) {
+    // Waits in area (1, 1) are the scenario's own bodies': they record themselves.
+    if (!CurrentAreaId.is(rdram, 1, 1)) chain_frame_taken(rdram, descriptor);
+}
+
+// A thread waiting on its action's coroutine takes each frame by receiving the frame's message
+// itself: the character or a running actor whose coroutine the pool lists.
+void chain_receive(uint8_t* rdram, recomp_context*, uint32_t slot, uint32_t message) {
+    if (CurrentAreaId.is(rdram, 1, 1) || !recomp::guest::is_valid_range(message, 4) || load<uint32_t>(rdram, message) != kRetraceRecord) return;
+    std::vector<GuestAddr> callers = {CharacterThread};
+    for (uint32_t i = 0; i < kActorThreadCount; ++i) callers.push_back(ActorThreads.at(i));
+    for (const GuestAddr d : callers) {
+        const View<BehaviourThread> t(rdram, d);
+        if (t[BehaviourThread::running] == 0 || slot_of(rdram, d) != slot) continue;
+        for (uint32_t i = 0; i < kCoroutinePoolSize; ++i) {
+            const GuestAddr c = CoroutineThreads(rdram, i);
+            if (c != 0 && t[BehaviourThread::link] == c && View<BehaviourThread>(rdram, c)[BehaviourThread::link] == d) return chain_frame_taken(rdram, d);
+        }
+    }
+}
+
+// At each process pass from the entry into area (1, 2): the frame's record ends, the held bit
+// is cleared, and the next frame's record begins while the area lasts.
+void chain_pass(uint8_t* rdram) {
+    if (!g_left) return;
+    const bool here = CurrentAreaId.is(rdram, 1, 2);
+    if (g_chain_open) {
+        ChainFrame& f = g_chain.back();
+        f.closes_in_area = here;
+        if (f.hold) GameStateFlags(rdram) &= static_cast<int16_t>(~0x2);
+    }
+    g_chain_open = here;
+    if (!here) return;
+    const int t = g_main_frames - g_left_at;
+    ChainFrame& f = g_chain.emplace_back();
+    f.opens_in_area = true;
+    f.hold = t >= kChainHoldAt && t < kChainHoldAt + kChainHoldFrames;
 }
 
 // A node the character acts on next, as an event leaves it: a node of `key` that plays the
@@ -387,11 +487,26 @@ void bodies_step(uint8_t* rdram, recomp_context* ctx) {
     if (!g_left || !CurrentAreaId.is(rdram, 1, 2)) return;
     const int t = g_main_frames - g_left_at;
     if (t == kBodiesActorAt) {
-        start_bodies_actor(rdram, ctx);
+        g_bodies.actor = start_bodies_actor(rdram, ctx);
+        g_notes.push_back("[behaviour] area (1, 2): an actor thread of the game's actor body started");
+        // A second one, on a later thread: it gets no frame while the first runs.
+        start_bodies_actor(rdram, ctx, kWaitingActorSlot, kWaitingActorThread);
         b.started = t;
         return;
     }
     if (b.actor == 0) return;
+    if (b.ended >= 0 && b.waiting_ended < 0) {
+        // The second actor walks its row's key once the first has ended: its message skipped.
+        if (ActorThreads(rdram, kWaitingActorThread)[BehaviourThread::running] == 0) {
+            b.waiting_ended = t;
+            char text[160];
+            std::snprintf(text, sizeof text, "[behaviour] the second actor body ended %d frames after the first", b.waiting_ended - b.ended);
+            g_notes.push_back(text);
+        } else {
+            if (call(func_80031AC8, rdram, ctx) == 1) call(func_80031BB0, rdram, ctx);
+            check(t - b.ended < kBodiesActorFrames, "the second actor body ends");
+        }
+    }
     const View<BehaviourActor> a(rdram, b.actor);
     if (b.ended < 0) {
         // The actor's coroutine, its steps, motions and texts; the window's texts skipped.
@@ -628,6 +743,7 @@ void main_step(uint8_t* rdram, recomp_context* ctx) {
         g_left = true;
         g_left_at = g_main_frames;
     }
+    chain_pass(rdram);
 }
 
 void props_frame(uint8_t* rdram, recomp_context*) {
@@ -650,6 +766,57 @@ void starter_update(uint8_t* rdram, recomp_context* ctx) {
     bodies_step(rdram, ctx);
     race_step(rdram, ctx);
     set_v0(ctx, 0);
+}
+
+// Area (1, 2)'s frames, from what the game's own bodies did: each thread at most once, in the
+// chain's order, the actor and the coroutine the smallest running ones; in the held frames the
+// worker alone, while the actor's thread ran before and after them.
+void check_real_chain() {
+    const std::vector<std::string> order = {"worker", "character", "actor", "coroutine"};
+    int checked = 0, with_character = 0, with_actor = 0, with_coroutine = 0, held = 0, held_alone = 0, not_smallest = 0;
+    int last_before_hold = -1, first_after_hold = -1, waiting_actor = 0, waiting_actor_early = 0;
+    for (size_t f = 0; f < g_chain.size(); ++f) {
+        const ChainFrame& frame = g_chain[f];
+        // The entry's first frame, and a frame the area is left in, are not whole frames of it.
+        if (f == 0 || !frame.opens_in_area || !frame.closes_in_area) continue;
+        ++checked;
+        size_t at = 0;
+        for (const Step& s : frame.steps) {
+            while (at < order.size() && order[at] != s.who) ++at;
+            check(at < order.size(), "area (1, 2), frame " + std::to_string(f) + ": " + s.who + " out of order or twice");
+            ++at;
+        }
+        not_smallest += frame.not_smallest;
+        waiting_actor += frame.waiting_actor;
+        waiting_actor_early += frame.waiting_actor_early;
+        const auto has = [&](const char* who) {
+            return std::any_of(frame.steps.begin(), frame.steps.end(), [&](const Step& s) { return s.who == who; });
+        };
+        with_character += has("character") ? 1 : 0;
+        with_actor += has("actor") ? 1 : 0;
+        with_coroutine += has("coroutine") ? 1 : 0;
+        const bool actor_side = has("actor") || has("coroutine");
+        if (frame.hold) {
+            ++held;
+            held_alone += frame.actor_running && frame.steps.size() == 1 && frame.steps[0].who == "worker" ? 1 : 0;
+        } else if (held == 0 && actor_side) {
+            last_before_hold = static_cast<int>(f);
+        } else if (held > 0 && first_after_hold < 0 && actor_side) {
+            first_after_hold = static_cast<int>(f);
+        }
+    }
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "[behaviour] area (1, 2) on the game's bodies: %d frames checked, %d with the character, %d with an actor, %d with a coroutine; "
+                  "%d held, %d of them the worker's alone; the second actor's thread %d frames, %d while the first ran",
+                  checked, with_character, with_actor, with_coroutine, held, held_alone, waiting_actor, waiting_actor_early);
+    g_notes.push_back(text);
+    check(checked > 0 && with_character > 0 && with_actor > 0 && with_coroutine > 0, "area (1, 2)'s frames went to the character, an actor and a coroutine");
+    check(not_smallest == 0, "area (1, 2)'s frames went to the smallest running actor and coroutine");
+    check(waiting_actor > 0 && waiting_actor_early == 0 && g_bodies.waiting_ended >= 0, "the second actor's thread had frames only after the first ended, and ended");
+    check(held == kChainHoldFrames && held_alone == held, "with GameStateFlags bit 1 set by the worker only the worker runs, while the actor's thread goes on");
+    check(last_before_hold >= 0 && first_after_hold >= 0 && first_after_hold - last_before_hold <= kChainHoldFrames + 2,
+          "the actor's thread had frames just before and just after the hold");
 }
 
 // Splits the log into frames (each ends with the main loop) and checks each frame's order.
@@ -705,6 +872,7 @@ void check_chain() {
     check(g_left && g_left_at > kExitAt && g_left_at < kExitAt + 120, "the exit entered the next area through the area change");
     check(g_bodies.ended >= 0 && g_bodies.requested_at >= 0 && g_bodies.done, "the game's own bodies ran in area (1, 2)");
     check(g_races[0].at > g_bodies.left_at && g_races[0].done && g_races[1].done, "both races of area (3, 1) ran to their ends");
+    check_real_chain();
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -906,6 +1074,8 @@ HARNESS_SCENARIO(game_behaviour) {
         game::standins::reset();
         game::standins::set_recording(true);
         game::standins::answers().props_frame = props_frame;
+        harness::set_frame_wait_observer(chain_wait);
+        harness::set_receive_observer(chain_receive);
     };
     s.timeout_seconds = 300;
     return s;
