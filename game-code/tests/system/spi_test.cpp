@@ -230,6 +230,16 @@ protected:
     static constexpr uint32_t kStateStart = SpiLiteralCache.addr;
     static constexpr uint32_t kStateEnd = SpiCurrentHeader.addr + SpiHeader::kSize;
 
+    // The streams as a container of `size` bytes, decoded by both at a destination a random 0-3 bytes
+    // past kDst, `produced` random bytes already out (a size of 0 is taken as 1).
+    std::pair<DecodeOutcome, DecodeOutcome> both_from_streams(char method, uint32_t size, uint32_t produced, const Bytes& flags,
+                                                              const Bytes& nibbles, const Bytes& bytes, std::mt19937& rng) {
+        Bytes before(1 + rng() % 50);
+        for (auto& v : before) v = static_cast<uint8_t>(rng());
+        return both(spi_container(method, std::max(size, 1u) + produced, flags, nibbles, bytes), kContainer, kDst + rng() % 4,
+                    produced, before);
+    }
+
     // Points the coder state at `container` loaded at `at` and decodes into dst, with `produced`
     // bytes of `before` already in place (a decode that resumes), by both decoders from the
     // same starting memory. `before` also fills the guards and the rest of the destination.
@@ -363,13 +373,9 @@ TEST_F(SpiDecoderAgreementTest, RandomStreamsGiveTheSameBytesStateAndResult) {
         uint32_t size = w.out;
         if (rng() % 4 == 0) size = w.out - rng() % std::min(w.out, 40u);
         else if (rng() % 4 == 0) size = w.out + 1 + rng() % 40;
-        if (size == 0) size = 1;
         if (rng() % 6 == 0 && !w.bytes.empty()) w.bytes.resize(rng() % w.bytes.size());
         if (rng() % 12 == 0) w.flags.resize(rng() % w.flags.size());
-        Bytes before(1 + rng() % 50);
-        for (auto& v : before) v = static_cast<uint8_t>(rng());
-        const auto [fast, reference] = both(spi_container(method, size + produced, w.flags, w.nibbles, w.bytes),
-                                            kContainer, kDst + rng() % 4, produced, before);
+        const auto [fast, reference] = both_from_streams(method, size, produced, w.flags, w.nibbles, w.bytes, rng);
         ASSERT_EQ(fast, reference) << round;
         (fast.ok ? whole : faults) += 1;
     }
@@ -428,11 +434,7 @@ TEST_F(SpiDecoderAgreementTest, LongCachedStreamsOfFarMatchesAgreeUpToTheirEnds)
             const size_t at = 2 * (rng() % (w.bytes.size() / 2 + 1));
             if (at + 1 < w.bytes.size() && (w.bytes[at] >> 4) < 15) w.bytes[at + 1] = 0xFF, w.bytes[at] |= 0x0F;
         }
-        if (size == 0) size = 1;
-        Bytes before(1 + rng() % 50);
-        for (auto& v : before) v = static_cast<uint8_t>(rng());
-        const auto [fast, reference] = both(spi_container('1', size + produced, w.flags, w.nibbles, w.bytes), kContainer,
-                                            kDst + rng() % 4, produced, before);
+        const auto [fast, reference] = both_from_streams('1', size, produced, w.flags, w.nibbles, w.bytes, rng);
         ASSERT_EQ(fast, reference) << round;
         (fast.ok ? whole : faults) += 1;
     }
@@ -497,11 +499,7 @@ TEST_F(SpiDecoderAgreementTest, BlocksOfTokensAgreeAtEveryEdge) {
                 case 4: w.flags.resize(w.flags.size() - rng() % std::min<size_t>(w.flags.size(), 100)); break;
                 default: break;
                 }
-                if (size == 0) size = 1;
-                Bytes before(1 + rng() % 50);
-                for (auto& v : before) v = static_cast<uint8_t>(rng());
-                const auto [fast, reference] = both(spi_container(method, size + produced, w.flags, w.nibbles, w.bytes),
-                                                    kContainer, kDst + rng() % 4, produced, before);
+                const auto [fast, reference] = both_from_streams(method, size, produced, w.flags, w.nibbles, w.bytes, rng);
                 ASSERT_EQ(fast, reference) << method << " " << produced << " " << round;
                 (fast.ok ? whole : faults) += 1;
             }
@@ -552,11 +550,7 @@ TEST_F(SpiDecoderAgreementTest, LiteralRunsOfEveryLengthBetweenMatchesAgree) {
                 case 2: w.flags.resize(w.flags.size() - rng() % std::min<size_t>(w.flags.size(), 30)); break;
                 default: break;
                 }
-                if (size == 0) size = 1;
-                Bytes before(1 + rng() % 50);
-                for (auto& v : before) v = static_cast<uint8_t>(rng());
-                const auto [fast, reference] = both(spi_container(method, size + produced, w.flags, w.nibbles, w.bytes),
-                                                    kContainer, kDst + rng() % 4, produced, before);
+                const auto [fast, reference] = both_from_streams(method, size, produced, w.flags, w.nibbles, w.bytes, rng);
                 ASSERT_EQ(fast, reference) << method << " " << run << " " << round;
                 (fast.ok ? whole : faults) += 1;
             }
