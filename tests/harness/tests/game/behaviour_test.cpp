@@ -25,6 +25,10 @@ TEST(HarnessGame, BehaviourThreadsChainRunAndWaitMessagesDrawListsAndExit) {
     EXPECT_TRUE(run.contains("[behaviour] race 1: the character past 960 at")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] area (3, 1) again: the second race started")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] race 2: the character past 960 at -1")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (3, 24): the fight started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] fight 1: under way at")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (3, 24) again: the second fight started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] fight 2: under way at")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] checks done")) << run.output;
     EXPECT_TRUE(run.contains("[harness] scenario game_behaviour PASSED")) << run.output;
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
