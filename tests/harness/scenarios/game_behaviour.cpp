@@ -27,10 +27,12 @@
 // and a second race with a low vital value finds it tired at once: it stands, the flag stays
 // clear, and only the opponent's thread ends. Then area (3, 24) is asked for twice, and each
 // time the fight runs on the game's own bodies of the character and of an opponent of sprite
-// set 66 that the area's process starts and places: the character's one hit takes the
-// opponent's last points, the opponent goes to state 10 and is defeated when that motion has
-// ended, and the win sets event flag 1; in the second the opponent hits the character to 0:
-// the loss leaves the flag clear and gives placement mode 0xFE and start motion 31.
+// set 66 that the area's process starts and places: the character's critical doubles the
+// opponent's knock-back, its next hit takes the opponent's last points, the opponent goes to
+// state 10 and is defeated when that motion has ended, and the win sets event flag 1; in the
+// second the opponent's critical knocks the character down (state 9) and its next hit takes
+// the character to 0: the loss leaves the flag clear and gives placement mode 0xFE and start
+// motion 31.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -614,37 +616,46 @@ void race_step(uint8_t* rdram, recomp_context* ctx) {
 
 // The fight of area (3, 24), entered twice after the races, each time on the game's own
 // bodies: the character's (the area's character entry) and the opponent's, which the area's
-// process starts on a new actor of sprite set 66 beside the character, as the race's was. In
-// the first fight the character attacks and the opponent stands: one hit takes the opponent's
-// last 10 points, it goes to state 10 and is defeated only when that motion has ended; the
-// character's victory sets event flag 1. In the second the game's decision data is turned
-// round: the opponent attacks and the standing character, with 5 points left, is hit to 0 and
-// loses: placement mode 0xFE and start motion 31, and event flag 1 stays clear.
+// process starts on a new actor of sprite set 66 beside the character, as the race's was, and
+// then places the character. In the first fight the character attacks and the opponent
+// stands: each of the character's hits is a critical, the first doubles the opponent's
+// knock-back and the second takes its last points; it goes to state 10 and is defeated only
+// when that motion has ended, and the character's victory sets event flag 1. In the second the
+// game's decision data is turned round: the opponent attacks with criticals, the first hit
+// leaves the character 5 points and knocks it down (state 9, its knock-back stopped), the next
+// takes them and it loses: placement mode 0xFE and start motion 31, and event flag 1 is clear.
 constexpr int16_t kFightStand = 250, kFightAttack = 251, kFightShort = 252;  // both sets' motions
 constexpr int16_t kFightStandState = 1, kFightAttackState = 4;
 constexpr float kFightGap = 25.0f;  // bodies apart, within the attack's reach
 constexpr int kFightFrames = 600;
 constexpr uint32_t kFightOpponentSlot = 3;
+constexpr int16_t kFightPower = 100;            // the character's: 10 points and 1 of knock-back a hit
+constexpr float kContactKnock = 5.0f;           // the knock-back a hit's contact gives
 struct Fight {
     bool asked = false;
     int at = -1;  // the main loop's frame of the opponent's start
     GuestAddr opponent = 0;
     int under_way = -1, loser_state10 = -1, loser_defeated = -1, character_ended = -1, opponent_ended = -1;
     bool defeat_after_motion = false;
+    int knocked_down = -1;  // the character's state 9 after a critical, with its knock-back stopped
+    float opponent_knock = 0.0f;  // the most knock-back the opponent took
     bool done = false;
 };
 Fight g_fights[2];
 int g_fight = 0;
 
-// Who decides to attack and who stands, in the game's decision data: every row and burst of
-// one kind names the same state.
+// Who attacks and who stands, in the game's decision data: the attacker's rows and bursts name
+// the attack on an even digit and standing on an odd one (so it attacks again after an attack),
+// the other's every entry standing.
 void fight_decisions(uint8_t* rdram, bool character_attacks) {
-    const int16_t mine = character_attacks ? kFightAttackState : kFightStandState, theirs = character_attacks ? kFightStandState : kFightAttackState;
+    const auto entry = [&](bool character, uint32_t digit) {
+        return character != character_attacks || (digit & 1) != 0 ? kFightStandState : kFightAttackState;
+    };
     for (uint32_t row = 0; row < 12; ++row)
-        for (uint32_t d = 0; d < 10; ++d) store<int16_t>(rdram, FightData::kDecisionTable + 20 * row + 2 * d, row >= 8 ? mine : theirs);
+        for (uint32_t d = 0; d < 10; ++d) store<int16_t>(rdram, FightData::kDecisionTable + 20 * row + 2 * d, entry(row >= 8, d));
     for (uint32_t i = 0; i < 5; ++i) {
-        for (GuestAddr l : {FightData::kSet66NearBurst, FightData::kSet66MiddleBurst}) store<int16_t>(rdram, l + 2 * i, theirs);
-        for (GuestAddr l : {FightData::kCharacterNearBurst, FightData::kCharacterMiddleBurst}) store<int16_t>(rdram, l + 2 * i, mine);
+        for (GuestAddr l : {FightData::kSet66NearBurst, FightData::kSet66MiddleBurst}) store<int16_t>(rdram, l + 2 * i, entry(false, i));
+        for (GuestAddr l : {FightData::kCharacterNearBurst, FightData::kCharacterMiddleBurst}) store<int16_t>(rdram, l + 2 * i, entry(true, i));
     }
 }
 
@@ -662,9 +673,11 @@ void fight_step(uint8_t* rdram, recomp_context* ctx) {
         clear_actor_flags(c, static_cast<uint32_t>(actor_flag::kPresent));
         // The character's stats are taken from its parameters once, as its body starts.
         const GuestAddr params = CharacterParamsPointer(rdram);
-        store<int16_t>(rdram, params, static_cast<int16_t>(second ? 5 : 300));  // hit points
-        for (uint32_t k : {4u, 20u}) store<int16_t>(rdram, params + 2 * k, int16_t{0});  // no counter, no critical
-        store<int16_t>(rdram, params + 2 * 5, int16_t{100});  // power: 10 points a hit
+        store<int16_t>(rdram, params, static_cast<int16_t>(second ? 65 : 300));  // hit points: the second fight's first hit leaves 5
+        store<int16_t>(rdram, params + 2 * 4, int16_t{0});  // no counter
+        // In the first fight every hit of the character's is a critical (the roll is below 1000).
+        store<int16_t>(rdram, params + 2 * 20, static_cast<int16_t>(second ? 0 : 4000));
+        store<int16_t>(rdram, params + 2 * 5, int16_t{kFightPower});
         f.asked = true;
         g_notes.push_back(second ? "[behaviour] area (3, 24) asked for again" : "[behaviour] area (3, 24) asked for");
         return;
@@ -675,10 +688,10 @@ void fight_step(uint8_t* rdram, recomp_context* ctx) {
         // the character is placed when the opponent's body has named itself.
         if (c.addr() == 0 || !actor_flag_set(c, actor_flag::kInUse) || View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] == 0) return;
         // The opponent's stats as the area's set-up left them, but for its hit points, counters
-        // and criticals.
-        store<int16_t>(rdram, Set66FightStats, int16_t{10});
+        // and criticals (in the second fight every hit of its is one: the roll is below 1000).
+        store<int16_t>(rdram, Set66FightStats, int16_t{2 * kFightPower / 10});  // two of the character's hits
         store<int16_t>(rdram, Set66FightStats + 4, int16_t{0});
-        store<int16_t>(rdram, Set66FightStats + 10, int16_t{0});
+        store<int16_t>(rdram, Set66FightStats + 10, static_cast<int16_t>(second ? 4000 : 0));
         check(load<int16_t>(rdram, Set66FightStats + 2) == 600 && load<int16_t>(rdram, OtherFightStats) == 999, "the area's set-up gave the fighters' stats");
         fight_decisions(rdram, !second);
         const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
@@ -704,6 +717,9 @@ void fight_step(uint8_t* rdram, recomp_context* ctx) {
     const int t = g_main_frames - f.at;
     if (f.under_way < 0 && (c[Fighter::fight_flags] & fight_flag::kUnderWay) != 0 && (o[Fighter::fight_flags] & fight_flag::kUnderWay) != 0) f.under_way = t;
     if (f.loser_state10 < 0 && loser[Fighter::state] == fight_state::kDefeated) f.loser_state10 = t;
+    if (o[Fighter::knock_speed] > f.opponent_knock) f.opponent_knock = o[Fighter::knock_speed];
+    if (f.knocked_down < 0 && c[Fighter::state] == fight_state::kKnockedDown && c[Fighter::knock_speed] == 0.0f && c[Fighter::knock_slowdown] == 0.0f)
+        f.knocked_down = t;
     if (f.loser_defeated < 0 && (loser[Fighter::fight_flags] & fight_flag::kDefeated) != 0) {
         f.loser_defeated = t;
         f.defeat_after_motion = (loser[BehaviourActor::motion] & 0x1FFF) == kFightShort && actor_flag_set(loser, actor_flag::kAnimationEnded);
@@ -715,8 +731,8 @@ void fight_step(uint8_t* rdram, recomp_context* ctx) {
     if (!over && t <= kFightFrames) return;
     f.done = true;
     char text[240];
-    std::snprintf(text, sizeof text, "[behaviour] fight %d: under way at %d, the %s in state 10 at %d and defeated at %d; threads ended at %d and %d", g_fight + 1,
-                  f.under_way, second ? "character" : "opponent", f.loser_state10, f.loser_defeated, f.character_ended, f.opponent_ended);
+    std::snprintf(text, sizeof text, "[behaviour] fight %d: under way at %d, the opponent knocked back %.1f, the character knocked down at %d, the %s in state 10 at %d and defeated at %d; threads ended at %d and %d",
+                  g_fight + 1, f.under_way, static_cast<double>(f.opponent_knock), f.knocked_down, second ? "character" : "opponent", f.loser_state10, f.loser_defeated, f.character_ended, f.opponent_ended);
     g_notes.push_back(text);
     const bool won = call(func_8005F064, rdram, ctx, {uint32_t{kFightWonFlag}}) != 0;
     check(over, "both fighters' threads ended");
@@ -724,10 +740,12 @@ void fight_step(uint8_t* rdram, recomp_context* ctx) {
     check(f.loser_state10 >= 0 && f.loser_defeated > f.loser_state10 && f.defeat_after_motion, "a hit to 0 gives state 10, and the defeat comes when that motion has ended");
     if (!second) {
         check(won, "a win sets event flag 1");
+        check(f.opponent_knock == 2.0f * (kContactKnock + static_cast<float>(kFightPower / 100)), "a critical doubles the opponent's knock-back");
         check(c[Fighter::state] == fight_state::kVictory, "the character ends in its victory");
         check(load<int16_t>(rdram, Set66FightStats) == 0, "the opponent's hit points went to 0");
     } else {
         check(!won, "a loss leaves event flag 1 clear");
+        check(f.knocked_down >= 0 && f.knocked_down < f.loser_state10, "a critical that leaves points gives the character state 9, its knock-back stopped");
         check(CharacterPlacementMode(rdram) == kFightLostPlacement && CharacterStartMotion(rdram) == kFightLostStartMotion,
               "a loss gives placement mode 0xFE and start motion 31");
         check(load<int16_t>(rdram, CharacterParamsPointer(rdram)) == 0, "the character's hit points follow its record");
@@ -970,7 +988,7 @@ void put_sprites(harness::RomBuilder& rom) {
     for (uint32_t i = 0; i < 256; ++i) put16(palette, static_cast<uint16_t>(i * 0x0101 | 1));
     for (uint32_t p = 0; p < 80; ++p) rom.put(sprite_rom(6, 512 * p), palette);
     // Box set 1: one body box; set 2 adds a box to be hit over the body, set 3 an attack's
-    // reach of 30 to each side besides.
+    // reach of 80 to each side besides (past where a critical knocks the opponent).
     std::vector<uint8_t> set;
     put32(set, 0);
     set.insert(set.end(), {1, 0, 0, 0});
@@ -980,7 +998,7 @@ void put_sprites(harness::RomBuilder& rom) {
     set.insert(set.end(), {1, 1, 1, 0});
     rom.put(sprite_rom(7, 8), set);
     std::vector<uint8_t> boxes;
-    const std::array<int16_t, 4> body = {-10, -10, 10, 10}, reach = {-30, -10, 30, 10};
+    const std::array<int16_t, 4> body = {-10, -10, 10, 10}, reach = {-80, -10, 80, 10};
     for (const auto& b : {body, body, body, body, reach, body})
         for (int16_t v : b) put16(boxes, static_cast<uint16_t>(v));
     rom.put(sprite_rom(8, 0), boxes);
