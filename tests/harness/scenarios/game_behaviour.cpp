@@ -28,7 +28,14 @@
 // of the opponent (step 1.5 from x = 780), event flag 1 is set, and each thread ends itself as
 // its runner passes x = 1000. The character then parks at the area's exit into the area again,
 // and a second race with a low vital value finds it tired at once: it stands, the flag stays
-// clear, and only the opponent's thread ends.
+// clear, and only the opponent's thread ends. Then area (3, 24) is asked for twice, and each
+// time the fight runs on the game's own bodies of the character and of an opponent of sprite
+// set 66 that the area's process starts and places: the character's critical doubles the
+// opponent's knock-back, its next hit takes the opponent's last points, the opponent goes to
+// state 10 and is defeated when that motion has ended, and the win sets event flag 1; in the
+// second the opponent's critical knocks the character down (state 9) and its next hit takes
+// the character to 0: the loss leaves the flag clear and gives placement mode 0xFE and start
+// motion 31.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -46,6 +53,7 @@
 #include "game/behaviour/behaviour_bodies.h"
 #include "game/behaviour/behaviour_logic.h"
 #include "game/behaviour/event_system_actors.h"
+#include "game/behaviour/fight.h"
 #include "game/behaviour/behaviour_actors.h"
 #include "game/behaviour/behaviour_worker.h"
 #include "game/behaviour/motions.h"
@@ -721,6 +729,147 @@ void race_step(uint8_t* rdram, recomp_context* ctx) {
     ++g_race;
 }
 
+// The fight of area (3, 24), entered twice after the races, each time on the game's own
+// bodies: the character's (the area's character entry) and the opponent's, which the area's
+// process starts on a new actor of sprite set 66 beside the character, as the race's was, and
+// then places the character. In the first fight the character attacks and the opponent
+// stands: each of the character's hits is a critical, the first doubles the opponent's
+// knock-back and the second takes its last points; it goes to state 10 and is defeated only
+// when that motion has ended, and the character's victory sets event flag 1. In the second the
+// game's decision data is turned round: the opponent attacks with criticals, the first hit
+// leaves the character 5 points and knocks it down (state 9, its knock-back stopped), the next
+// takes them and it loses: placement mode 0xFE and start motion 31, and event flag 1 is clear.
+constexpr int16_t kFightStand = 250, kFightAttack = 251, kFightShort = 252;  // both sets' motions
+constexpr int16_t kFightStandState = 1, kFightAttackState = 4;
+constexpr float kFightGap = 25.0f;  // bodies apart, within the attack's reach
+constexpr int kFightFrames = 600;
+constexpr uint32_t kFightOpponentSlot = 3;
+constexpr int16_t kFightPower = 100;            // the character's: 10 points and 1 of knock-back a hit
+constexpr float kContactKnock = 5.0f;           // the knock-back a hit's contact gives
+struct Fight {
+    bool asked = false;
+    int at = -1;  // the main loop's frame of the opponent's start
+    GuestAddr opponent = 0;
+    int under_way = -1, loser_state10 = -1, loser_defeated = -1, character_ended = -1, opponent_ended = -1;
+    bool defeat_after_motion = false;
+    int knocked_down = -1;  // the character's state 9 after a critical, with its knock-back stopped
+    float opponent_knock = 0.0f;  // the most knock-back the opponent took
+    bool done = false;
+};
+Fight g_fights[2];
+int g_fight = 0;
+
+// Who attacks and who stands, in the game's decision data: the attacker's rows and bursts name
+// the attack on an even digit and standing on an odd one (so it attacks again after an attack),
+// the other's every entry standing.
+void fight_decisions(uint8_t* rdram, bool character_attacks) {
+    const auto entry = [&](bool character, uint32_t digit) {
+        return character != character_attacks || (digit & 1) != 0 ? kFightStandState : kFightAttackState;
+    };
+    for (uint32_t row = 0; row < 12; ++row)
+        for (uint32_t d = 0; d < 10; ++d) store<int16_t>(rdram, FightData::kDecisionTable + 20 * row + 2 * d, entry(row >= 8, d));
+    for (uint32_t i = 0; i < 5; ++i) {
+        for (GuestAddr l : {FightData::kSet66NearBurst, FightData::kSet66MiddleBurst}) store<int16_t>(rdram, l + 2 * i, entry(false, i));
+        for (GuestAddr l : {FightData::kCharacterNearBurst, FightData::kCharacterMiddleBurst}) store<int16_t>(rdram, l + 2 * i, entry(true, i));
+    }
+}
+
+void fight_step(uint8_t* rdram, recomp_context* ctx) {
+    if (g_race < 2 || g_fight > 1) return;
+    Fight& f = g_fights[g_fight];
+    const bool second = g_fight == 1;
+    const View<BehaviourActor> c(rdram, CharacterObject(rdram));
+    if (!f.asked) {
+        // Asked for as an exit would: the request bits make a visit of the same area a change.
+        NextAreaId.set(rdram, static_cast<int16_t>(3 | 0x8000), static_cast<int16_t>(24 | 0x8000));
+        CharacterPlacementMode(rdram) = uint8_t{0};
+        CharacterStartMotion(rdram) = int16_t{kStandingMotion};
+        // The fight places the character itself (the race left it placed).
+        clear_actor_flags(c, static_cast<uint32_t>(actor_flag::kPresent));
+        // The character's stats are taken from its parameters once, as its body starts.
+        const GuestAddr params = CharacterParamsPointer(rdram);
+        store<int16_t>(rdram, params, static_cast<int16_t>(second ? 65 : 300));  // hit points: the second fight's first hit leaves 5
+        store<int16_t>(rdram, params + 2 * 4, int16_t{0});  // no counter
+        // In the first fight every hit of the character's is a critical (the roll is below 1000).
+        store<int16_t>(rdram, params + 2 * 20, static_cast<int16_t>(second ? 0 : 4000));
+        store<int16_t>(rdram, params + 2 * 5, int16_t{kFightPower});
+        f.asked = true;
+        g_notes.push_back(second ? "[behaviour] area (3, 24) asked for again" : "[behaviour] area (3, 24) asked for");
+        return;
+    }
+    if (!CurrentAreaId.is(rdram, 3, 24)) return;
+    if (f.at < 0) {
+        // The opponent first, as the area's event starts it, once the character's body runs;
+        // the character is placed when the opponent's body has named itself.
+        if (c.addr() == 0 || !actor_flag_set(c, actor_flag::kInUse) || View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] == 0) return;
+        // The opponent's stats as the area's set-up left them, but for its hit points, counters
+        // and criticals (in the second fight every hit of its is one: the roll is below 1000).
+        store<int16_t>(rdram, Set66FightStats, int16_t{2 * kFightPower / 10});  // two of the character's hits
+        store<int16_t>(rdram, Set66FightStats + 4, int16_t{0});
+        store<int16_t>(rdram, Set66FightStats + 10, static_cast<int16_t>(second ? 4000 : 0));
+        check(load<int16_t>(rdram, Set66FightStats + 2) == 600 && load<int16_t>(rdram, OtherFightStats) == 999, "the area's set-up gave the fighters' stats");
+        fight_decisions(rdram, !second);
+        const View<BehaviourActor> a(rdram, static_cast<uint32_t>(call(func_8005E908, rdram, ctx)));
+        call(func_8005EC54, rdram, ctx, {a.addr(), int32_t{kFightSet66}});
+        a[BehaviourActor::sprite_set] = kFightSet66;
+        a[BehaviourActor::descriptor] = uint8_t{kFightOpponentSlot};
+        BehaviourActorSlots(rdram, kFightOpponentSlot) = a.addr();
+        a[BehaviourActor::x] = c[BehaviourActor::x] + kFightGap;
+        a[BehaviourActor::y] = c[BehaviourActor::y].get();
+        set_actor_flags(a, actor_flag::kInUse | actor_flag::kActive | actor_flag::kPresent);
+        call(func_800490C0, rdram, ctx, {kFightActorEntry, a.addr()});
+        f.opponent = a.addr();
+        f.at = g_main_frames;
+        g_notes.push_back(second ? "[behaviour] area (3, 24) again: the second fight started" : "[behaviour] area (3, 24): the fight started");
+        return;
+    }
+    if (!actor_flag_set(c, actor_flag::kPresent)) {
+        if (OpponentObject(rdram) == f.opponent) set_actor_flags(c, actor_flag::kPresent);
+        return;
+    }
+    const View<BehaviourActor> o(rdram, f.opponent);
+    const View<BehaviourActor> loser = second ? c : o;
+    const int t = g_main_frames - f.at;
+    if (f.under_way < 0 && (c[Fighter::fight_flags] & fight_flag::kUnderWay) != 0 && (o[Fighter::fight_flags] & fight_flag::kUnderWay) != 0) f.under_way = t;
+    if (f.loser_state10 < 0 && loser[Fighter::state] == fight_state::kDefeated) f.loser_state10 = t;
+    if (o[Fighter::knock_speed] > f.opponent_knock) f.opponent_knock = o[Fighter::knock_speed];
+    if (f.knocked_down < 0 && c[Fighter::state] == fight_state::kKnockedDown && c[Fighter::knock_speed] == 0.0f && c[Fighter::knock_slowdown] == 0.0f)
+        f.knocked_down = t;
+    if (f.loser_defeated < 0 && (loser[Fighter::fight_flags] & fight_flag::kDefeated) != 0) {
+        f.loser_defeated = t;
+        f.defeat_after_motion = (loser[BehaviourActor::motion] & 0x1FFF) == kFightShort && actor_flag_set(loser, actor_flag::kAnimationEnded);
+    }
+    const uint32_t index = o[BehaviourActor::descriptor];
+    if (f.character_ended < 0 && View<BehaviourThread>(rdram, CharacterThread)[BehaviourThread::running] == 0) f.character_ended = t;
+    if (f.opponent_ended < 0 && index < kActorThreadCount && ActorThreads(rdram, index)[BehaviourThread::running] == 0) f.opponent_ended = t;
+    const bool over = f.character_ended >= 0 && f.opponent_ended >= 0;
+    if (!over && t <= kFightFrames) return;
+    f.done = true;
+    char text[240];
+    std::snprintf(text, sizeof text, "[behaviour] fight %d: under way at %d, the opponent knocked back %.1f, the character knocked down at %d, the %s in state 10 at %d and defeated at %d; threads ended at %d and %d",
+                  g_fight + 1, f.under_way, static_cast<double>(f.opponent_knock), f.knocked_down, second ? "character" : "opponent", f.loser_state10, f.loser_defeated, f.character_ended, f.opponent_ended);
+    g_notes.push_back(text);
+    const bool won = call(func_8005F064, rdram, ctx, {uint32_t{kFightWonFlag}}) != 0;
+    check(over, "both fighters' threads ended");
+    check(f.under_way >= 0, "both fighters got under way");
+    check(f.loser_state10 >= 0 && f.loser_defeated > f.loser_state10 && f.defeat_after_motion, "a hit to 0 gives state 10, and the defeat comes when that motion has ended");
+    if (!second) {
+        check(won, "a win sets event flag 1");
+        check(f.opponent_knock == 2.0f * (kContactKnock + static_cast<float>(kFightPower / 100)), "a critical doubles the opponent's knock-back");
+        check(c[Fighter::state] == fight_state::kVictory, "the character ends in its victory");
+        check(load<int16_t>(rdram, Set66FightStats) == 0, "the opponent's hit points went to 0");
+    } else {
+        check(!won, "a loss leaves event flag 1 clear");
+        check(f.knocked_down >= 0 && f.knocked_down < f.loser_state10, "a critical that leaves points gives the character state 9, its knock-back stopped");
+        check(CharacterPlacementMode(rdram) == kFightLostPlacement && CharacterStartMotion(rdram) == kFightLostStartMotion,
+              "a loss gives placement mode 0xFE and start motion 31");
+        check(load<int16_t>(rdram, CharacterParamsPointer(rdram)) == 0, "the character's hit points follow its record");
+        check(o[Fighter::state] == fight_state::kVictory, "the opponent ends in its victory");
+    }
+    check(!actor_flag_set(c, actor_flag::kInUse) && !actor_flag_set(o, actor_flag::kInUse), "both fighters left the fight");
+    ++g_fight;
+}
+
 // The area's process, run by the main loop's process pass after the frame came back.
 void main_step(uint8_t* rdram, recomp_context* ctx) {
     note_worker(rdram);
@@ -765,6 +914,7 @@ void starter_update(uint8_t* rdram, recomp_context* ctx) {
     main_step(rdram, ctx);
     bodies_step(rdram, ctx);
     race_step(rdram, ctx);
+    fight_step(rdram, ctx);
     set_v0(ctx, 0);
 }
 
@@ -873,6 +1023,7 @@ void check_chain() {
     check(g_bodies.ended >= 0 && g_bodies.requested_at >= 0 && g_bodies.done, "the game's own bodies ran in area (1, 2)");
     check(g_races[0].at > g_bodies.left_at && g_races[0].done && g_races[1].done, "both races of area (3, 1) ran to their ends");
     check_real_chain();
+    check(g_fights[0].done && g_fights[1].done, "both fights of area (3, 24) ran to their ends");
 }
 
 void checker_thread(uint8_t* rdram, recomp_context* ctx) {
@@ -881,7 +1032,7 @@ void checker_thread(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr message = frame.addr(16);
     for (int retraces = 0;; ++retraces) {
         call(Thread_ReceiveMsgInThread, rdram, ctx, {slot, message, 1u});
-        if (g_main_frames > kFrames + 5 && (g_race > 1 || g_main_frames > kFrames + 3000)) {
+        if (g_main_frames > kFrames + 5 && (g_fight > 1 || g_main_frames > kFrames + 4000)) {
             check_chain();
             for (const std::string& n : g_notes) harness::note(n);
             if (g_ok) {
@@ -923,18 +1074,37 @@ uint32_t sprite_rom(uint32_t table, uint32_t offset) { return kSpriteRom + (kSpr
 
 void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> headers;
-    const std::pair<uint32_t, uint8_t> sprites[] = {
-        {sprite_id(1, kStandingMotion), 2},  {sprite_id(1, kPostureMotion), 2}, {sprite_id(1, kActionMotions[0]), 2}, {sprite_id(1, kActionMotions[1]), 2}, {sprite_id(1, 109), 2}, {sprite_id(1, 143), 2}, {sprite_id(34, 323), 1},
-        {sprite_id(40, 31), 2}, {sprite_id(40, kActionMotions[0]), 2}, {sprite_id(40, kActionMotions[1]), 2}, {sprite_id(40, 143), 2}, {sprite_id(72, 410), 1}};
-    for (const auto& [id, parts] : sprites) {
-        put32(headers, id);
-        // The action's motions, the character's posture change (35) and its standing motion
-        // (31), which its idle walk plays out before it looks at a request, are short (their
-        // part list names the second animation).
-        const bool short_motion = (id & 0xFFFF) == kActionMotions[0] || (id & 0xFFFF) == kActionMotions[1] || id == sprite_id(1, kPostureMotion) ||
-                                  id == sprite_id(1, kStandingMotion);
-        put32(headers, short_motion ? 4u : 0u);
-        headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, parts, 0});
+    // Part lists: 0 names the long animation, 4 the short one, 8 the fighters' standing one
+    // (long, with a body to be hit) and 12 their attack (short, with a reach past their bodies).
+    constexpr uint32_t kLong = 0, kShortList = 4, kFightStandList = 8, kFightAttackList = 12;
+    struct Sprite {
+        uint32_t id;
+        uint8_t parts;
+        uint32_t list;
+    };
+    std::vector<Sprite> sprites;
+    // The action's motions, the character's posture change (35) and its standing motion (31),
+    // which its idle walk plays out before it looks at a request, are short.
+    for (uint16_t m : {kStandingMotion, kPostureMotion, kActionMotions[0], kActionMotions[1]}) sprites.push_back({sprite_id(1, m), 2, kShortList});
+    for (uint16_t m : {109, 143}) sprites.push_back({sprite_id(1, m), 2, kLong});
+    sprites.push_back({sprite_id(34, 323), 1, kLong});
+    sprites.push_back({sprite_id(40, 31), 2, kLong});
+    for (uint16_t m : {kActionMotions[0], kActionMotions[1]}) sprites.push_back({sprite_id(40, m), 2, kShortList});
+    sprites.push_back({sprite_id(40, 143), 2, kLong});
+    sprites.push_back({sprite_id(72, 410), 1, kLong});
+    // The fighters: the opening, standing, attack and the short motion of the hit, the defeat
+    // and the victory.
+    for (const auto& [set, parts] : {std::pair<uint32_t, uint8_t>{1, 2}, {kFightSet66, 1}}) {
+        for (const auto& [m, list] : {std::pair<int16_t, uint32_t>{kFightOpeningMotion, kShortList}, {kFightStand, kFightStandList},
+                                      {kFightAttack, kFightAttackList}, {kFightShort, kShortList}})
+            sprites.push_back({sprite_id(set, static_cast<uint32_t>(m)), parts, list});
+    }
+    // (The header table is in id order.)
+    std::sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) { return a.id < b.id; });
+    for (const Sprite& sp : sprites) {
+        put32(headers, sp.id);
+        put32(headers, sp.list);
+        headers.insert(headers.end(), {0, 0, 0, 0, 0, 0, sp.parts, 0});
     }
     headers.resize(0x9B40, 0xFF);
     rom.put(sprite_rom(0, 0), headers);
@@ -943,6 +1113,7 @@ void put_sprites(harness::RomBuilder& rom) {
     put16(parts, 0);
     put16(parts, 1);
     put16(parts, 1);
+    for (uint16_t a : {2, 2, 3, 3}) put16(parts, a);
     rom.put(sprite_rom(1, 0), parts);
     std::vector<uint8_t> animation;
     put32(animation, 0);
@@ -951,11 +1122,20 @@ void put_sprites(harness::RomBuilder& rom) {
     put32(animation, 14 * 4);
     animation.resize(36, 0);
     animation.insert(animation.end(), {2, 0, 0, 0});
+    // The fighters' standing (frames 6-9, box set 2) and attack (frames 10-11, box set 3).
+    put32(animation, 14 * 6);
+    animation.resize(56, 0);
+    animation.insert(animation.end(), {4, 0, 0, 0});
+    put32(animation, 14 * 10);
+    animation.resize(76, 0);
+    animation.insert(animation.end(), {2, 0, 0, 0});
     rom.put(sprite_rom(2, 0), animation);
     std::vector<uint8_t> frames;
-    for (int f = 0; f < 6; ++f) {
+    for (int f = 0; f < 12; ++f) {
         put16(frames, 5);
-        frames.insert(frames.end(), {0, 1, static_cast<uint8_t>(f < 4 ? 255 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0});  // box set 1
+        const uint8_t box_set = f < 6 ? 1 : f < 10 ? 2 : 3;
+        const bool long_frame = f < 4 || (f >= 6 && f < 10);
+        frames.insert(frames.end(), {0, box_set, static_cast<uint8_t>(long_frame ? 255 : 3), 0, 0, 0, 0, 0, 0, 0, 0, 0});
     }
     rom.put(sprite_rom(3, 0), frames);
     std::vector<uint8_t> entry;
@@ -975,13 +1155,20 @@ void put_sprites(harness::RomBuilder& rom) {
     std::vector<uint8_t> palette;
     for (uint32_t i = 0; i < 256; ++i) put16(palette, static_cast<uint16_t>(i * 0x0101 | 1));
     for (uint32_t p = 0; p < 80; ++p) rom.put(sprite_rom(6, 512 * p), palette);
-    // Box set 1: one body box.
+    // Box set 1: one body box; set 2 adds a box to be hit over the body, set 3 an attack's
+    // reach of 80 to each side besides (past where a critical knocks the opponent).
     std::vector<uint8_t> set;
     put32(set, 0);
     set.insert(set.end(), {1, 0, 0, 0});
+    put32(set, 8);
+    set.insert(set.end(), {1, 0, 1, 0});
+    put32(set, 24);
+    set.insert(set.end(), {1, 1, 1, 0});
     rom.put(sprite_rom(7, 8), set);
     std::vector<uint8_t> boxes;
-    for (int16_t v : {-10, -10, 10, 10}) put16(boxes, static_cast<uint16_t>(v));
+    const std::array<int16_t, 4> body = {-10, -10, 10, 10}, reach = {-80, -10, 80, 10};
+    for (const auto& b : {body, body, body, body, reach, body})
+        for (int16_t v : b) put16(boxes, static_cast<uint16_t>(v));
     rom.put(sprite_rom(8, 0), boxes);
 }
 
@@ -1008,11 +1195,14 @@ HARNESS_SCENARIO(game_behaviour) {
         areas.image_set(2, 1, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 3, 1, 0}}}});
         // Area (3, 1): a wide exit into the area itself (the race runs to x = 1000).
         areas.image_set(3, 1, {.points = {game::testing::AreaWorld::Point{{-2000, -120, 2000, 120, 0x0100, 3, 1, 0}}}});
+        // Area (3, 24), the fight: an exit into the area itself, which the fighters never take.
+        areas.image_set(3, 24, {.points = {game::testing::AreaWorld::Point{{-160, -120, 160, 120, 0x0100, 3, 24, 0}}}});
         areas.window_sets();
         areas.area(1, 1, game::testing::AreaWorld::stream({.images = {{1, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(1, 2, game::testing::AreaWorld::stream({.images = {{1, 2}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(2, 1, game::testing::AreaWorld::stream({.images = {{2, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         areas.area(3, 1, game::testing::AreaWorld::stream({.images = {{3, 1}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
+        areas.area(3, 24, game::testing::AreaWorld::stream({.images = {{3, 24}}, .processes = {static_cast<uint16_t>(kStarterType)}}));
         // The race's constants: no surge shape, base step 1 + [6] / 100.
         auto put_double = [&](uint32_t addr, double v) {
             const auto bits = std::bit_cast<uint64_t>(v);
@@ -1024,6 +1214,19 @@ HARNESS_SCENARIO(game_behaviour) {
         put_double(RaceConstants::kSurgeEnd, 60.0);
         put_double(RaceConstants::kOpponentSurgeEnd, 60.0);
         rom.put_u32(image_offset(RaceConstants::kTiredScroll), std::bit_cast<uint32_t>(0.5f));
+        // The fight's motions by state (both kinds of fighter alike): standing up to state 3,
+        // the attack from 4 to 7, the short motion after; the ranges (near below 30, middle
+        // below 100) and the opponent's last-point slowdown.
+        for (uint32_t s = 0; s < 14; ++s) {
+            const int16_t m = s < 4 ? kFightStand : s < 8 ? kFightAttack : kFightShort;
+            for (GuestAddr table : {FightData::kCharacterMotions, FightData::kSet66Animations, FightData::kSet72Animations})
+                rom.put(image_offset(table + 2 * s), {static_cast<uint8_t>(static_cast<uint16_t>(m) >> 8), static_cast<uint8_t>(m)});
+        }
+        for (GuestAddr near : {FightData::kCharacterNear, FightData::kSet66Near, FightData::kSet72Near}) {
+            put_double(near, 30.0);
+            put_double(near + 8, 100.0);
+        }
+        rom.put_u32(image_offset(FightData::kLastPointSlowdown), std::bit_cast<uint32_t>(7.0f));
         for (const auto& b : areas.ram()) rom.put(image_offset(b.addr), b.bytes);
         for (const auto& b : areas.rom()) rom.put(b.addr, b.bytes);
         for (uint32_t set = 0; set < 256; ++set) rom.put(image_offset(SpriteSetSizes + set), {static_cast<uint8_t>(set == 1 || set == 40 ? 2 : 1)});

@@ -29,6 +29,10 @@ TEST(HarnessGame, BehaviourThreadsChainRunAndWaitMessagesDrawListsAndExit) {
     EXPECT_TRUE(run.contains("[behaviour] area (1, 2) on the game's bodies: ")) << run.output;
     EXPECT_TRUE(run.contains("10 held, 10 of them the worker's alone")) << run.output;
     EXPECT_TRUE(run.contains(" while the first ran")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (3, 24): the fight started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] fight 1: under way at")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] area (3, 24) again: the second fight started")) << run.output;
+    EXPECT_TRUE(run.contains("[behaviour] fight 2: under way at")) << run.output;
     EXPECT_TRUE(run.contains("[behaviour] checks done")) << run.output;
     EXPECT_TRUE(run.contains("[harness] scenario game_behaviour PASSED")) << run.output;
     EXPECT_FALSE(run.contains("HARNESS FAIL")) << run.output;
