@@ -112,6 +112,28 @@ TEST_F(SpriteTest, MultiPartLoadsCountExtraPartsAndHideFailedOnes) {
     EXPECT_EQ(rec(2)[SpriteRecord::animation], 0u);
 }
 
+// A part whose sprite never loaded can hold anything in its animation and frame words: the step
+// of all parts warns and stops that part, and the others go on.
+TEST_F(SpriteTest, APartWithWordsOutsideMemoryStopsAndTheOthersStep) {
+    headers({{0x10, 0, 0, 0, 0, 2, 1}});
+    part_list(0, {0, 0, 0});
+    animation(0, 0, {show(10, 1), show(10, 1)});
+    image(10, 2, 2);
+    palette(1);
+    ASSERT_EQ(load_parts(0x10, 0x4), 3);
+    for (const auto& [animation_word, frames_word] : {std::pair{2u, 0u}, {0u, 0x12u}, {0x7FFFFFF0u, 0xFFFFFFF0u}}) {
+        rec(1)[SpriteRecord::animation] = animation_word;
+        rec(1)[SpriteRecord::frames] = frames_word;
+        rec(1)[SpriteRecord::flags] = static_cast<uint16_t>(rec(1)[SpriteRecord::flags] & ~sprite_flag::kFailed);
+        rec(0)[SpriteRecord::frame] = uint8_t{0};
+        const unsigned long warned = warning_count();
+        run(func_800B2748, {kPartWords, kPartWords + 4});
+        EXPECT_EQ(warning_count() - warned, 1u) << animation_word << " " << frames_word;
+        EXPECT_NE(rec(1)[SpriteRecord::flags] & sprite_flag::kFailed, 0u);
+        EXPECT_EQ(rec(0)[SpriteRecord::flags] & sprite_flag::kFailed, 0u);
+    }
+}
+
 // A script as the frame index it rests on after each step (0.5 per step, one unit a frame).
 struct Script {
     const char* name;

@@ -104,7 +104,9 @@ GuestAddr current_sprite_frame(uint8_t* rdram, GuestAddr record) {
 
 uint32_t sprite_frame_count(uint8_t* rdram, GuestAddr record) {
     const GuestAddr animation = View<SpriteRecord>(rdram, record)[SpriteRecord::animation];
-    if (animation == 0 || View<SpriteRecord>(rdram, record)[SpriteRecord::frames] == 0u) return 0;
+    const GuestAddr frames = View<SpriteRecord>(rdram, record)[SpriteRecord::frames];
+    // A record whose sprite never loaded may hold anything in these words: none of its frames.
+    if (!in_console_ram(animation) || !in_console_ram(frames)) return 0;
     const uint32_t count = View<SpriteAnimation>(rdram, animation)[SpriteAnimation::frame_count];
     return count < kMaxSpriteFrames ? count : kMaxSpriteFrames;
 }
