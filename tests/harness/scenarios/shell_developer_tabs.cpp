@@ -88,16 +88,6 @@ void on_renderer_ready(Prism::Application& app) {
 
 // ---- The frame: the scripted frame's list with a perspective projection -----------------------
 
-void store_fixed_matrix(uint8_t* rdram, uint32_t address, const double m[4][4]) {
-    int32_t fixed[16];
-    for (int e = 0; e < 16; ++e) fixed[e] = static_cast<int32_t>(std::lround(m[e / 4][e % 4] * 65536.0));
-    for (uint32_t w = 0; w < 8; ++w) {
-        const uint32_t hi = static_cast<uint32_t>(fixed[2 * w]), lo = static_cast<uint32_t>(fixed[2 * w + 1]);
-        g::store_u32(rdram, address + 4 * w, (hi & 0xFFFF0000u) | (lo >> 16));
-        g::store_u32(rdram, address + 32 + 4 * w, (hi << 16) | (lo & 0xFFFFu));
-    }
-}
-
 // The same screen triangles seen through a perspective projection: each vertex lies at the
 // distance of its triangle, scaled so that it lands where the orthographic frame puts it.
 void use_perspective(uint8_t* rdram) {
@@ -106,7 +96,7 @@ void use_perspective(uint8_t* rdram) {
                                      {0, 1, 0, 0},
                                      {0, 0, (kNear + kFar) / (kNear - kFar), -1},
                                      {0, 0, 2 * kNear * kFar / (kNear - kFar), 0}};
-    store_fixed_matrix(rdram, sf::kProjection, projection);
+    sf::store_fixed_matrix(rdram, sf::kProjection, projection);
     for (uint32_t i = 0; i < 6; ++i) {
         const uint32_t a = sf::kVertices + 16 * i;
         const double distance = i < 3 ? 100.0 : 160.0;

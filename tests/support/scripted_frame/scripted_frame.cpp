@@ -58,16 +58,6 @@ constexpr Vertex kTriangles[6] = {
     {32, 32, 32, 230, 60, 60},    {212, 32, 32, 60, 230, 60},   {32, 212, 32, 60, 60, 230},
 };
 
-void store_fixed_matrix(uint8_t* rdram, uint32_t address, const double m[4][4]) {
-    int32_t fixed[16];
-    for (int e = 0; e < 16; ++e) fixed[e] = static_cast<int32_t>(std::lround(m[e / 4][e % 4] * 65536.0));
-    for (uint32_t w = 0; w < 8; ++w) {
-        const uint32_t hi = static_cast<uint32_t>(fixed[2 * w]), lo = static_cast<uint32_t>(fixed[2 * w + 1]);
-        g::store_u32(rdram, address + 4 * w, (hi & 0xFFFF0000u) | (lo >> 16));
-        g::store_u32(rdram, address + 32 + 4 * w, (hi << 16) | (lo & 0xFFFFu));
-    }
-}
-
 // Screen position to vertex position: the projection divides by 128 and the viewport scales by
 // 128 pixels about the screen's centre, y up.
 void store_data(uint8_t* rdram) {
@@ -111,6 +101,17 @@ bool triangle_color(int t, double x, double y, std::array<double, 3>& rgb) {
 }
 
 }  // namespace
+
+void store_fixed_matrix(uint8_t* rdram, uint32_t address, const double m[4][4]) {
+    int32_t fixed[16];
+    for (int e = 0; e < 16; ++e) fixed[e] = static_cast<int32_t>(std::lround(m[e / 4][e % 4] * 65536.0));
+    for (uint32_t w = 0; w < 8; ++w) {
+        const uint32_t hi = static_cast<uint32_t>(fixed[2 * w]), lo = static_cast<uint32_t>(fixed[2 * w + 1]);
+        recomp::guest::store_u32(rdram, address + 4 * w, (hi & 0xFFFF0000u) | (lo >> 16));
+        recomp::guest::store_u32(rdram, address + 32 + 4 * w, (hi << 16) | (lo & 0xFFFFu));
+    }
+}
+
 
 uint16_t texel(uint32_t x, uint32_t y) {
     const uint32_t bx = x / 4, by = y / 4;

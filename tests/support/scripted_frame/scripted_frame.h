@@ -62,6 +62,10 @@ struct Probe {
 };
 const std::vector<Probe>& probes();
 
+// Stores a matrix at `address` in the microcode's fixed-point layout (integer halves, then
+// fractions).
+void store_fixed_matrix(uint8_t* rdram, uint32_t address, const double m[4][4]);
+
 // The RGBA5551 texel of the texture and its 0..1 channels.
 uint16_t texel(uint32_t x, uint32_t y);
 std::array<double, 3> rgba5551_channels(uint16_t c);

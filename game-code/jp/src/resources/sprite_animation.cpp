@@ -70,10 +70,10 @@ void func_800B2A34(uint8_t* rdram, recomp_context* ctx) {
     const GuestAddr object = a0(ctx), record = a1(ctx);
     const View<SpriteRecord> r(rdram, record);
     const uint32_t count = sprite_frame_count(rdram, record);
-    if (count == 0 && (r[SpriteRecord::animation] != 0u || r[SpriteRecord::frames] != 0u) &&
-        (!in_console_ram(r[SpriteRecord::animation]) || !in_console_ram(r[SpriteRecord::frames]))) {
+    const GuestAddr animation = r[SpriteRecord::animation], frames = r[SpriteRecord::frames];
+    if ((animation != 0 && !in_console_ram(animation)) || (frames != 0 && !in_console_ram(frames))) {
         warn("sprite record 0x%08X: its animation (0x%08X) or frames (0x%08X) lie outside memory; the part stops",
-             record, r[SpriteRecord::animation].get(), r[SpriteRecord::frames].get());
+             record, animation, frames);
     }
     if (r[SpriteRecord::frame] >= count) return set_v0(ctx, -1);
     if (r[SpriteRecord::flags] & sprite_flag::kPaused) return set_v0(ctx, 0);
