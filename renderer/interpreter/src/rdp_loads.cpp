@@ -103,7 +103,22 @@ struct WordCopier {
     template <bool exchangeHalves>
     [[gnu::always_inline]] static void copyWords(uint8_t *dst, const uint8_t *src, uint32_t words) {
         constexpr int order = exchangeHalves ? 0x1B : 0xB1;
+        const auto shuffled = [](const uint8_t *p) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, order), order);
+        };
         uint32_t i = 0;
+        // Eight words read before any is stored: a store ahead of a read whose address matches
+        // it in the low 12 bits holds the read back.
+        for (; i + 8 <= words; i += 8) {
+            const __m128i a = shuffled(src + 8 * i), b = shuffled(src + 8 * i + 16), c = shuffled(src + 8 * i + 32),
+                          d = shuffled(src + 8 * i + 48);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8 * i), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8 * i + 16), b);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8 * i + 32), c);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8 * i + 48), d);
+        }
         for (; i + 2 <= words; i += 2) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 8 * i));
             v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));

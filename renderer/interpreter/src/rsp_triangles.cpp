@@ -58,10 +58,11 @@ inline void cornerPairs(const float3 &p0, const float3 &p1, const float3 &p2, Fl
     second = Floats{p2.x, p2.y, p2.x, p2.y};
 }
 
-// Quarter-pixel bounds of a triangle's screen positions, as screenBounds of each corner in turn
-// gives them; false when a corner has no finite value. Truncation and the ceiling keep order, so
-// within 2^29 pixels the bounds of the corners' least and greatest coordinates are the same.
-bool triangleBounds(const float3 &p0, const float3 &p1, const float3 &p2, FixedRect &bounds) {
+// Quarter-pixel bounds [ulx, uly, lrx, lry] of a triangle's screen positions, as screenBounds of
+// each corner in turn gives them; false when a corner has no finite value. Truncation and the
+// ceiling keep order, so within 2^29 pixels the bounds of the corners' least and greatest
+// coordinates are the same.
+bool triangleBounds(const float3 &p0, const float3 &p1, const float3 &p2, Ints &bounds) {
     Floats first, second;
     cornerPairs(p0, p1, p2, first, second);
     constexpr int32_t Near = 0x4E000000; // 2^29
@@ -74,39 +75,40 @@ bool triangleBounds(const float3 &p0, const float3 &p1, const float3 &p2, FixedR
         // Within 2^29 pixels, scaling by 4 is exact and the quarter-pixel ceiling fits in 32 bits.
         const Floats v = __builtin_shufflevector(leastXY, greatestXY, 0, 1, 4, 5) * Floats{4.0f, 4.0f, 1.0f, 1.0f};
         const Ints greatestLanes = {0, 0, -1, -1};
-        const Ints r = truncateLeastCeilGreatest(v), twice = r + (r & greatestLanes), quarters = twice + (twice & greatestLanes);
-        bounds = FixedRect(quarters[0], quarters[1], quarters[2], quarters[3]);
+        const Ints r = truncateLeastCeilGreatest(v), twice = r + (r & greatestLanes);
+        bounds = twice + (twice & greatestLanes);
         return true;
     }
-    return screenBounds(p0, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry) &&
-           screenBounds(p1, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry) &&
-           screenBounds(p2, bounds.ulx, bounds.uly, bounds.lrx, bounds.lry);
+    FixedRect b;
+    const bool drawn = screenBounds(p0, b.ulx, b.uly, b.lrx, b.lry) && screenBounds(p1, b.ulx, b.uly, b.lrx, b.lry) &&
+                       screenBounds(p2, b.ulx, b.uly, b.lrx, b.lry);
+    bounds = Ints{b.ulx, b.uly, b.lrx, b.lry};
+    return drawn;
 }
 
-// Whole texel bounds [minS, minT, maxS, maxT] of the triangle's finite texture coordinates
-// (least ones truncated, greatest ones rounded up, beyond 32 bits saturated); false when no
-// corner has finite coordinates.
-bool texcoordBounds(const float2 &c0, const float2 &c1, const float2 &c2, Ints &out) {
-    // Each corner as [s, t, -s, -t]: one running minimum gives the least and, negated, the
-    // greatest coordinates. A corner with a coordinate that is not finite takes no part.
+// All ones in every lane where a > b.
+inline Ints greater(Ints a, Ints b) { return a > b; }
+
+// Each corner with finite texture coordinates as [s, t, -s, -t] into a running minimum: it then
+// holds the least and, negated, the greatest coordinates. A corner with a coordinate that is not
+// finite takes no part.
+inline void addTexcoords(const float2 &t, Floats &running) {
     const Floats signs = {1.0f, 1.0f, -1.0f, -1.0f};
     constexpr int32_t Infinity = 0x7F800000;
-    const auto corner = [&](const float2 &t, Floats &running, bool &any) {
-        const Floats v = Floats{t.x, t.y, t.x, t.y};
-        if (allBelow(v, Infinity)) {
-            running = __builtin_ia32_minps(v * signs, running);
-            any = true;
-        }
-    };
-    Floats running = {__builtin_inff(), __builtin_inff(), __builtin_inff(), __builtin_inff()};
-    bool any = false;
-    corner(c0, running, any);
-    corner(c1, running, any);
-    corner(c2, running, any);
-    if (!any) {
+    const Floats v = Floats{t.x, t.y, t.x, t.y};
+    if (allBelow(v, Infinity)) {
+        running = __builtin_ia32_minps(v * signs, running);
+    }
+}
+
+// Whole texel bounds [minS, minT, maxS, maxT] of a running minimum (least ones truncated,
+// greatest ones rounded up, beyond 32 bits saturated); false when no corner had finite
+// coordinates.
+bool texelBounds(Floats running, Ints &out) {
+    if (!(running[0] < __builtin_inff())) {
         return false;
     }
-    const Floats v = running * signs;
+    const Floats v = running * Floats{1.0f, 1.0f, -1.0f, -1.0f};
     if (allBelow(v, 0x4F000000)) { // 2^31
         out = truncateLeastCeilGreatest(v);
         return true;
@@ -122,76 +124,27 @@ bool texcoordBounds(const float2 &c0, const float2 &c1, const float2 &c2, Ints &
 
 } // namespace
 
-void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
-    // The triangle and the projection it may append.
-    if (!state->spendRecords(2)) {
-        return;
-    }
-    const uint32_t mode = geometryMode();
-    if ((mode & cullBothMask) == cullBothMask) {
-        return;
-    }
-    Workload &workload = state->workload();
-    DrawData &dd = workload.drawData;
-    uint32_t corners[3] = {a, b, c};
-    if ((mode & cullBothMask) == cullFrontMask) {
-        std::swap(corners[0], corners[2]);
-    }
-    // Resolve the corners first: slots index the 256-entry cache, and the cache can still name
-    // vertices of an earlier workload that no longer exist in this one's draw data.
-    uint32_t indices[3];
-    const uint32_t vertexCount = dd.vertexCount();
-    for (int i = 0; i < 3; i++) {
-        if (!rawIndices && corners[i] >= MaxVertices) {
-            return;
-        }
-        indices[i] = rawIndices ? corners[i] : vertexIndices[corners[i]];
-        if (indices[i] >= vertexCount) {
-            return;
-        }
-    }
+void RSP::TriangleRun::lookUpWorkload() {
+    mergeBounds();
+    workload = &state.workload();
+    pair = nullptr;
+    const DrawData &dd = workload->drawData;
+    vertexCount = dd.vertexCount();
+    worldIndices = dd.worldIndices.data();
+    texcoords = dd.texcoords.data();
+    screenPositions = dd.screenPositions.data();
+}
 
-    RDP &rdp = *state->rdp;
-    if (rdp.colorImageChanged || rdp.depthImageChanged) {
-        rdp.checkFramebufferPair();
-    }
-    const Projection::Type type = getCurrentProjectionType();
-    if (!workload.currentFramebufferPair().inProjection(curViewProjIndex, type)) {
-        state->flush();
-        addCurrentProjection(type);
-    }
-    DrawCall &call = state->drawCall;
-    if (call.textureOn != bool(texture.on) || call.textureTile != texture.tile || call.textureLevels != texture.levels) {
-        call.textureOn = texture.on;
-        call.textureTile = texture.tile;
-        call.textureLevels = texture.levels;
-        state->updateDrawStatusAttribute(DrawAttribute::Texture);
-    }
-    // Unchanged state, the usual case, is told by the flags alone.
-    if (state->drawStatus.isChanged() && state->checkDrawState()) {
-        state->loadDrawState();
-    }
-
-    uint16_t minTransform = call.minTransformIndex, maxTransform = call.maxTransformIndex;
-    for (int i = 0; i < 3; i++) {
-        if (!rawIndices) {
-            usedVertexBits.set(corners[i]);
-        }
-        const uint32_t v = indices[i];
-        minTransform = std::min(minTransform, dd.worldIndices[v]);
-        maxTransform = std::max(maxTransform, dd.worldIndices[v]);
-    }
-    call.minTransformIndex = minTransform;
-    call.maxTransformIndex = maxTransform;
-    dd.faceIndices.push_back(indices[0]);
-    dd.faceIndices.push_back(indices[1]);
-    dd.faceIndices.push_back(indices[2]);
-    // A corner without finite coordinates leaves the call's texture bounds alone. The tiles
-    // already hold the bounds of the call's earlier triangles: only a triangle reaching past them
-    // changes the tiles.
-    Ints texels = {};
-    if (texcoordBounds(dd.texcoords[indices[0]], dd.texcoords[indices[1]], dd.texcoords[indices[2]], texels)) {
-        int32_t *held = state->callTexelBounds;
+// Truncation and rounding up keep order, so the texel bounds of the run's least and greatest
+// coordinates are the union of each triangle's; the tiles already hold every bound merged before,
+// so those of triangles within them change nothing either way. A box's union with others, cut to
+// the scissor, is the union of each box cut to it, for the boxes that reach into it.
+void RSP::TriangleRun::mergeBounds() {
+    Floats least;
+    std::memcpy(&least, texcoordLeast, sizeof(least));
+    Ints texels;
+    if (texelBounds(least, texels)) {
+        int32_t *held = state.callTexelBounds;
         if (texels[0] < held[0] || texels[1] < held[1] || texels[2] > held[2] || texels[3] > held[3]) {
             held[0] = std::min(held[0], texels[0]);
             held[1] = std::min(held[1], texels[1]);
@@ -199,31 +152,145 @@ void RSP::drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
             held[3] = std::max(held[3], texels[3]);
             rdp.updateCallTexelBounds(texels[0], texels[1], texels[2], texels[3]);
         }
+        for (float &f : texcoordLeast) f = __builtin_inff();
+    }
+    if (scissored) {
+        pair->scissorRect.merge(anyVisible ? scissor : FixedRect());
+        const FixedRect union_(drawn[0], drawn[1], drawn[2], drawn[3]);
+        if (!union_.isNull()) {
+            const FixedRect r = union_.intersection(scissor);
+            pair->drawColorRect.merge(r);
+            if (rsp.otherMode().L & 0x20) {
+                pair->drawDepthRect.merge(r);
+            }
+            drawn[0] = drawn[1] = INT32_MAX;
+            drawn[2] = drawn[3] = INT32_MIN;
+        }
+        scissored = false;
+        anyVisible = false;
+    }
+}
+
+void RSP::TriangleRun::draw(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) {
+    // The triangle and the projection it may append.
+    if (!state.spendRecords(2)) {
+        return;
+    }
+    const uint32_t mode = rsp.geometryMode(), cullBoth = rsp.cullBothMask;
+    if ((mode & cullBoth) == cullBoth) {
+        return;
+    }
+    if (workload == nullptr) {
+        lookUpWorkload();
+    }
+    uint32_t corners[3] = {a, b, c};
+    if ((mode & cullBoth) == rsp.cullFrontMask) {
+        std::swap(corners[0], corners[2]);
+    }
+    // Resolve the corners first: slots index the 256-entry cache, and the cache can still name
+    // vertices of an earlier workload that no longer exist in this one's draw data.
+    uint32_t indices[3];
+    for (int i = 0; i < 3; i++) {
+        if (!rawIndices && corners[i] >= MaxVertices) {
+            return;
+        }
+        indices[i] = rawIndices ? corners[i] : rsp.vertexIndices[corners[i]];
+        if (indices[i] >= vertexCount) {
+            return;
+        }
     }
 
-    const float3 &p0 = dd.screenPositions[indices[0]], &p1 = dd.screenPositions[indices[1]], &p2 = dd.screenPositions[indices[2]];
+    // Any change of state below may read the bounds merged so far, and may add a frame-buffer
+    // pair, a projection or a workload: the next triangle looks them up again and checks
+    // everything.
+    bool changed = false;
+    if (rdp.colorImageChanged || rdp.depthImageChanged) {
+        mergeBounds();
+        rdp.checkFramebufferPair();
+        changed = true;
+    }
+    if (changed || !projectionHeld) {
+        const Projection::Type type = rsp.getCurrentProjectionType();
+        if (!workload->currentFramebufferPair().inProjection(rsp.curViewProjIndex, type)) {
+            mergeBounds();
+            state.flush();
+            rsp.addCurrentProjection(type);
+            changed = true;
+        }
+    }
+    DrawCall &call = state.drawCall;
+    const Texture &texture = rsp.texture;
+    if (call.textureOn != bool(texture.on) || call.textureTile != texture.tile || call.textureLevels != texture.levels) {
+        call.textureOn = texture.on;
+        call.textureTile = texture.tile;
+        call.textureLevels = texture.levels;
+        state.updateDrawStatusAttribute(DrawAttribute::Texture);
+    }
+    // Unchanged state, the usual case, is told by the flags alone.
+    if (state.drawStatus.isChanged()) {
+        mergeBounds();
+        if (state.checkDrawState()) {
+            state.loadDrawState();
+        }
+        changed = true;
+    }
+    if (changed || pair == nullptr) {
+        pair = &workload->currentFramebufferPair();
+    }
+    projectionHeld = !changed;
+
+    const uint32_t i0 = indices[0], i1 = indices[1], i2 = indices[2];
+    if (!rawIndices) {
+        rsp.usedVertexBits[corners[0]] = true;
+        rsp.usedVertexBits[corners[1]] = true;
+        rsp.usedVertexBits[corners[2]] = true;
+    }
+    const uint16_t w0 = worldIndices[i0], w1 = worldIndices[i1], w2 = worldIndices[i2];
+    call.minTransformIndex = std::min(call.minTransformIndex, std::min(w0, std::min(w1, w2)));
+    call.maxTransformIndex = std::max(call.maxTransformIndex, std::max(w0, std::max(w1, w2)));
+    std::vector<uint32_t> &faces = workload->drawData.faceIndices;
+    faces.push_back(i0);
+    faces.push_back(i1);
+    faces.push_back(i2);
+    Floats least;
+    std::memcpy(&least, texcoordLeast, sizeof(least));
+    addTexcoords(texcoords[i0], least);
+    addTexcoords(texcoords[i1], least);
+    addTexcoords(texcoords[i2], least);
+    std::memcpy(texcoordLeast, &least, sizeof(least));
+
+    const float3 &p0 = screenPositions[i0], &p1 = screenPositions[i1], &p2 = screenPositions[i2];
     bool visible = true;
-    if (mode & cullBothMask) {
+    if (mode & cullBoth) {
         const float d = (p2.x - p0.x) * (p1.y - p0.y) - (p2.y - p0.y) * (p1.x - p0.x);
         visible = !(d < 0.0f);
     }
-    const FixedRect &scissor = rdp.scissor();
-    if (!scissor.isNull()) {
-        // Culled or not, the bounds are worked out: a rectangle of nothing (the empty one, which
-        // merging leaves alone) stands for a culled triangle, so no branch follows the winding.
-        FixedRect bounds;
-        const bool drawn = triangleBounds(p0, p1, p2, bounds);
-        FixedRect r = bounds.intersection(scissor);
-        const bool adds = visible && drawn && !r.isNull();
-        r = adds ? r : FixedRect();
-        FramebufferPair &pair = workload.currentFramebufferPair();
-        pair.scissorRect.merge(visible ? scissor : FixedRect());
-        pair.drawColorRect.merge(r);
-        if (otherMode().L & 0x20) {
-            pair.drawDepthRect.merge(r);
-        }
+    const FixedRect &sc = rdp.scissor();
+    if (!sc.isNull()) {
+        scissor = sc;
+        scissored = true;
+        anyVisible = anyVisible || visible;
+        // A box reaches into the scissor when it is not null and each of its edges lies on the
+        // scissor's side of the opposite edge; only such boxes of visible triangles join the
+        // union. Worked in four lanes, without a branch.
+        Ints b;
+        const bool bounded = triangleBounds(p0, p1, p2, b);
+        const Ints s = {sc.ulx, sc.uly, sc.lrx, sc.lry};
+        const Ints upperLeft = __builtin_shufflevector(b, s, 0, 1, 4, 5), lowerRight = __builtin_shufflevector(s, b, 2, 3, 6, 7);
+        const Ints outside = greater(upperLeft, lowerRight) | greater(b, __builtin_shufflevector(b, b, 2, 3, 2, 3));
+        const bool joins = visible && bounded && _mm_movemask_ps(_mm_castsi128_ps(__m128i(outside))) == 0;
+        Ints held;
+        std::memcpy(&held, drawn, sizeof(held));
+        const Ints upperLanes = {-1, -1, 0, 0};
+        const Ints take = (greater(held, b) & upperLanes) | (greater(b, held) & ~upperLanes);
+        const Ints chosen = joins ? take : Ints{};
+        held = (b & chosen) | (held & ~chosen);
+        std::memcpy(drawn, &held, sizeof(held));
     }
     call.triangleCount++;
+    if (changed) {
+        workload = nullptr;
+    }
 }
 
 void RSP::modifyVertex(uint16_t slot, uint16_t where, uint32_t value) {

@@ -97,13 +97,6 @@ DisplayList *State::commandAt(uint32_t address) {
     return reinterpret_cast<DisplayList *>(rdram + address);
 }
 
-bool State::commandInRange(const DisplayList *command, uint32_t count) const {
-    const auto p = reinterpret_cast<uintptr_t>(command);
-    const auto base = reinterpret_cast<uintptr_t>(memory.data());
-    return p >= base && (p - base) % 4 == 0 && p - base <= memory.bytes() &&
-           uint64_t(count) * sizeof(DisplayList) <= memory.bytes() - (p - base);
-}
-
 bool State::nextCommand(DisplayList **cursor) {
     DisplayList *next = *cursor + 1;
     if (!commandInRange(next)) {
@@ -141,8 +134,7 @@ void State::startTaskBudget() {
     budget.frames = 0;
 }
 
-bool State::spendCommand(DisplayList **cursor) {
-    if (++budget.commands <= budget.maxCommands) return true;
+bool State::commandBudgetSpent(DisplayList **cursor) {
     abortTask(cursor, "[Prism] Display list ran past %llu commands; ending the task\n",
               (unsigned long long)budget.maxCommands);
     return false;

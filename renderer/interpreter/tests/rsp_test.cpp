@@ -335,6 +335,134 @@ TEST(RSPTest, TriangleTextureBoundsCoverEveryTriangleOfTheirCall) {
     }
 }
 
+// A triangle wholly outside the scissor adds nothing to the drawn area, though a triangle of the
+// same command reaches into it; the drawn area is the reaching triangle's, cut to the scissor.
+TEST(RSPTest, ATriangleOutsideTheScissorAddsNoDrawnArea) {
+    RSPFixture f;
+    f.rdp().scissorStack[0] = FixedRect(400, 300, 600, 500);
+    f.rsp().setVertex(0x2000, 6, 0);
+    DrawData &dd = f.drawData();
+    const uint32_t base = f.rsp().vertexIndices[0];
+    const float3 corners[6] = {{90.0f, 80.0f, 0.5f},  {110.25f, 80.0f, 0.5f}, {90.0f, 100.5f, 0.5f},
+                               {160.0f, 80.0f, 0.5f}, {170.0f, 80.0f, 0.5f},  {160.0f, 140.0f, 0.5f}};
+    for (uint32_t i = 0; i < 6; i++) dd.screenPositions[base + i] = corners[i];
+    ListWriter list{f.image, 0x8000};
+    list.cmd(0x06000204, 0x00060A08);
+    list.cmd(0xDF000000, 0);
+    f.run(0x8000);
+    const FramebufferPair &pair = f.workload().currentFramebufferPair();
+    EXPECT_EQ(f.state->drawCall.triangleCount, 2u);
+    const FixedRect &r = pair.drawColorRect;
+    EXPECT_EQ((std::array<int32_t, 4>{r.ulx, r.uly, r.lrx, r.lry}), (std::array<int32_t, 4>{400, 320, 444, 404}));
+}
+
+// Triangle commands that follow one another are drawn as one run, which merges its texture and
+// screen bounds once: a run must leave what the same triangles leave one command at a time (a
+// no-op between the commands breaks the run). Corners cover off-screen, culled, non-finite and
+// huge positions and coordinates.
+TEST(RSPTest, ARunOfTriangleCommandsLeavesWhatItsTrianglesLeaveOneByOne) {
+    struct Case {
+        FixedRect scissor;
+        uint32_t cull;
+        uint32_t otherModeL;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 960}, 0, 0x20},
+        {{400, 300, 600, 500}, 0x400, 0x20}, // a small scissor, back faces culled
+        {{0, 0, 1280, 960}, 0x200, 0},       // front faces culled, no depth writes
+        {{}, 0, 0x20},                       // a null scissor
+    };
+    uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    const auto value = [&](float scale) {
+        switch (next() % 32) {
+        case 0: return NAN;
+        case 1: return -INFINITY;
+        case 2: return 3e9f;
+        default: return (float(next() % 20001) / 10000.0f - 0.3f) * scale;
+        }
+    };
+    for (const Case &c : cases) {
+        for (int round = 0; round < 16; round++) {
+            struct Outcome {
+                FixedRect scissorRect, color, depth;
+                std::vector<uint32_t> faces;
+                uint32_t triangles;
+                int32_t held[4];
+                DrawCallTile tile;
+            };
+            std::vector<float3> screen(24);
+            std::vector<float2> texcoords(24);
+            // Eight small clusters of three vertices: most triangles take one cluster's corners,
+            // so some lie wholly outside a small scissor.
+            for (uint32_t i = 0; i < 24; i++) {
+                if (i % 3 == 0) {
+                    const float x = value(160.0f), y = value(120.0f);
+                    for (uint32_t k = 0; k < 3; k++) screen[i + k] = {x, y, 0.5f};
+                }
+                screen[i].x += value(8.0f);
+                screen[i].y += value(8.0f);
+                texcoords[i] = {value(64.0f), value(64.0f)};
+            }
+            // Two corner-slot triples a command, each slot doubled as the command stores it.
+            const auto slot = [&](uint32_t cluster) { return (next() % 4 == 0 ? next() % 24 : cluster * 3 + next() % 3) * 2; };
+            const auto corners = [&] {
+                const uint32_t cluster = next() % 8;
+                return slot(cluster) << 16 | slot(cluster) << 8 | slot(cluster);
+            };
+            std::vector<std::pair<uint32_t, uint32_t>> commands;
+            // Short runs: the union of many triangles soon covers the whole scissor.
+            const uint32_t count = 1 + next() % 4;
+            for (uint32_t t = 0; t < count; t++) commands.emplace_back(0x06000000 | corners(), corners());
+            const auto draw = [&](bool oneByOne) {
+                RSPFixture f;
+                f.rdp().scissorStack[0] = c.scissor;
+                f.rdp().setCombine(1u << 5); // samples texel 0: the call has one tile
+                f.rsp().setOtherMode(0, c.otherModeL);
+                f.rsp().modifyGeometryMode(0, c.cull);
+                f.rsp().setVertex(0x2000, 24, 0);
+                DrawData &dd = f.drawData();
+                const uint32_t base = f.rsp().vertexIndices[0];
+                for (uint32_t i = 0; i < 24; i++) {
+                    dd.screenPositions[base + i] = screen[i];
+                    dd.texcoords[base + i] = texcoords[i];
+                }
+                ListWriter list{f.image, 0x8000};
+                for (const auto &[w0, w1] : commands) {
+                    list.cmd(w0, w1);
+                    if (oneByOne) list.cmd(0x00000000, 0); // no-op
+                }
+                list.cmd(0xDF000000, 0);
+                f.run(0x8000);
+                const FramebufferPair &pair = f.workload().currentFramebufferPair();
+                const DrawCall &call = f.state->drawCall;
+                Outcome o{pair.scissorRect, pair.drawColorRect, pair.drawDepthRect, dd.faceIndices, call.triangleCount, {}, {}};
+                std::copy(std::begin(f.state->callTexelBounds), std::end(f.state->callTexelBounds), o.held);
+                EXPECT_EQ(call.tileCount, 1u);
+                if (call.tileCount == 1) o.tile = dd.callTiles[call.tileIndex];
+                return o;
+            };
+            const Outcome run = draw(false), single = draw(true);
+            // Only what lies inside the scissor is drawn.
+            EXPECT_TRUE(run.color.isNull() || c.scissor.fullyInside(run.color));
+            const auto rect = [](const FixedRect &r) { return std::array<int32_t, 4>{r.ulx, r.uly, r.lrx, r.lry}; };
+            EXPECT_EQ(rect(run.scissorRect), rect(single.scissorRect));
+            EXPECT_EQ(rect(run.color), rect(single.color));
+            EXPECT_EQ(rect(run.depth), rect(single.depth));
+            EXPECT_EQ(run.faces, single.faces);
+            EXPECT_EQ(run.triangles, single.triangles);
+            EXPECT_TRUE(std::equal(std::begin(run.held), std::end(run.held), std::begin(single.held)));
+            EXPECT_EQ((std::array<int32_t, 4>{run.tile.minS, run.tile.minT, run.tile.maxS, run.tile.maxT}),
+                      (std::array<int32_t, 4>{single.tile.minS, single.tile.minT, single.tile.maxS, single.tile.maxT}));
+        }
+    }
+}
+
 TEST(RSPTest, MatrixGroupsEditByAddress) {
     RSPFixture f;
     RSP &rsp = f.rsp();

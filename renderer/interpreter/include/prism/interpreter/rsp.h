@@ -225,8 +225,50 @@ struct RSP {
     void readExtendedVertexSegment(uint32_t address, uint32_t firstSlot, uint32_t endSlot, uint32_t dstIndex,
                                    uint32_t segment, std::vector<float3> &out);
 
+    // Triangles of consecutive commands, with no other command between them. The workload and
+    // frame-buffer pair a triangle draws into are looked up once, and the projection check is
+    // skipped while the triangle before it needed no change of state; everything else is
+    // checked for each triangle, as a lone triangle would be. The run's texture and screen
+    // bounds are gathered and merged into the call's tiles and the pair's rectangles once, when
+    // the run ends or before a triangle changes state: merging their union gives what merging
+    // each triangle's bounds in turn gives.
+    class TriangleRun {
+    public:
+        explicit TriangleRun(RSP &rsp) : rsp(rsp), state(*rsp.state), rdp(*state.rdp) {}
+        TriangleRun(const TriangleRun &) = delete;
+        TriangleRun &operator=(const TriangleRun &) = delete;
+        ~TriangleRun() { mergeBounds(); }
+        void draw(uint32_t a, uint32_t b, uint32_t c, bool rawIndices);
+        void draw(uint32_t a, uint32_t b, uint32_t c) { draw(a, b, c, false); }
+
+    private:
+        void lookUpWorkload();
+        void mergeBounds();
+
+        RSP &rsp;
+        State &state;
+        RDP &rdp;
+        // Null until the next triangle looks them up again.
+        Workload *workload = nullptr;
+        FramebufferPair *pair = nullptr;
+        // The workload's vertex arrays: no command of a run adds vertices.
+        uint32_t vertexCount = 0;
+        const uint16_t *worldIndices = nullptr;
+        const float2 *texcoords = nullptr;
+        const float3 *screenPositions = nullptr;
+        bool projectionHeld = false;
+        // Bounds not merged yet: the least [s, t, -s, -t] of the corners with finite texture
+        // coordinates; the union of the screen bounds that reach into the scissor, which is
+        // the same for the whole run, and whether any triangle faced the viewer.
+        alignas(16) float texcoordLeast[4] = {__builtin_inff(), __builtin_inff(), __builtin_inff(), __builtin_inff()};
+        FixedRect scissor;
+        alignas(16) int32_t drawn[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        bool scissored = false;
+        bool anyVisible = false;
+    };
+
     // Triangles, vertex edits and branches.
-    void drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices);
+    void drawIndexedTri(uint32_t a, uint32_t b, uint32_t c, bool rawIndices) { TriangleRun(*this).draw(a, b, c, rawIndices); }
     void drawIndexedTri(uint32_t a, uint32_t b, uint32_t c) { drawIndexedTri(a, b, c, false); }
     void modifyVertex(uint16_t slot, uint16_t where, uint32_t value);
     void branchZ(uint32_t address, uint16_t slot, uint32_t zValue, DisplayList **cursor);

@@ -247,9 +247,25 @@ struct State {
 
     // Command addressing.
     DisplayList *commandAt(uint32_t address);
-    bool commandInRange(const DisplayList *command, uint32_t count = 1) const;
+    bool commandInRange(const DisplayList *command, uint32_t count = 1) const {
+        const auto p = reinterpret_cast<uintptr_t>(command);
+        const auto base = reinterpret_cast<uintptr_t>(memory.data());
+        return p >= base && (p - base) % 4 == 0 && p - base <= memory.bytes() &&
+               uint64_t(count) * sizeof(DisplayList) <= memory.bytes() - (p - base);
+    }
     // Steps the cursor to the following command; false (cursor null, task ended) past guest memory.
     bool nextCommand(DisplayList **cursor);
+    // Steps the cursor to the next command and charges it, as the list walk would, when that
+    // command has the same opcode: a handler then carries on with it in one run. False, cursor
+    // unchanged, when the run ends there (or null, task ended, when the command budget is spent).
+    bool nextInRun(DisplayList **cursor) {
+        DisplayList *next = *cursor + 1;
+        if (taskAborted || !commandInRange(next) || (next->w0 >> 24) != ((*cursor)->w0 >> 24)) {
+            return false;
+        }
+        *cursor = next;
+        return spendCommand(cursor);
+    }
     // Makes the interpreter continue at the guest address (a branch); a bad address ends the task.
     void branchTo(DisplayList **cursor, uint32_t address);
     // Ends the task (cursor null, call stack dropped) with one line on standard error. Without a
@@ -257,7 +273,8 @@ struct State {
     void abortTask(DisplayList **cursor, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
     void startTaskBudget();
     // Charge the budget; false, with the task ended, once a part of it is spent.
-    bool spendCommand(DisplayList **cursor);
+    bool spendCommand(DisplayList **cursor) { return ++budget.commands <= budget.maxCommands || commandBudgetSpent(cursor); }
+    bool commandBudgetSpent(DisplayList **cursor);
     bool spendVertices(uint64_t count);
     // A full sync about to close a frame; false, task ended, once the task closed its share.
     bool spendFrame(DisplayList **cursor);
