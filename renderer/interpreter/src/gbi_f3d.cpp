@@ -103,13 +103,11 @@ void GBI_F3D::rdpHalf2(State *state, DisplayList **cursor) { state->rdpHalf2Word
 void GBI_F3D::rdpHalf1(State *state, DisplayList **cursor) { state->rdpHalf1Word = (*cursor)->w1; }
 
 void GBI_F3D::quad(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        const uint32_t a = c->p1(24, 8) / 10, b = c->p1(16, 8) / 10, d = c->p1(8, 8) / 10, e = c->p1(0, 8) / 10;
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        const uint32_t a = c.p1(24, 8) / 10, b = c.p1(16, 8) / 10, d = c.p1(8, 8) / 10, e = c.p1(0, 8) / 10;
         run.draw(a, b, d);
         run.draw(a, d, e);
-    } while (state->nextInRun(cursor));
+    });
 }
 
 void GBI_F3D::clearGeometryMode(State *state, DisplayList **cursor) { state->rsp->clearGeometryMode((*cursor)->w1); }
@@ -170,11 +168,9 @@ void GBI_F3D::popMatrix(State *state, DisplayList **cursor) {
 void GBI_F3D::cullDl(State *, DisplayList **) {}
 
 void GBI_F3D::tri1(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p1(16, 8) / 10, c->p1(8, 8) / 10, c->p1(0, 8) / 10);
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p1(16, 8) / 10, c.p1(8, 8) / 10, c.p1(0, 8) / 10);
+    });
 }
 
 void GBI_F3D::setTextureImage(State *state, DisplayList **cursor) {
@@ -234,30 +230,24 @@ void GBI_F3DWAVE::vertex(State *state, DisplayList **cursor) {
 }
 
 void GBI_F3DWAVE::tri1(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p1(16, 8) / 5, c->p1(8, 8) / 5, c->p1(0, 8) / 5);
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p1(16, 8) / 5, c.p1(8, 8) / 5, c.p1(0, 8) / 5);
+    });
 }
 
 void GBI_F3DWAVE::tri2(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p0(16, 8) / 5, c->p0(8, 8) / 5, c->p0(0, 8) / 5);
-        run.draw(c->p1(16, 8) / 5, c->p1(8, 8) / 5, c->p1(0, 8) / 5);
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p0(16, 8) / 5, c.p0(8, 8) / 5, c.p0(0, 8) / 5);
+        run.draw(c.p1(16, 8) / 5, c.p1(8, 8) / 5, c.p1(0, 8) / 5);
+    });
 }
 
 void GBI_F3DWAVE::quad(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        const uint32_t a = c->p1(24, 8) / 5, b = c->p1(16, 8) / 5, d = c->p1(8, 8) / 5, e = c->p1(0, 8) / 5;
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        const uint32_t a = c.p1(24, 8) / 5, b = c.p1(16, 8) / 5, d = c.p1(8, 8) / 5, e = c.p1(0, 8) / 5;
         run.draw(a, b, d);
         run.draw(a, d, e);
-    } while (state->nextInRun(cursor));
+    });
 }
 
 } // namespace Prism

@@ -56,12 +56,10 @@ void GBI_F3DEX::branchZ(State *state, DisplayList **cursor) {
 }
 
 void GBI_F3DEX::tri2(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p0(17, 7), c->p0(9, 7), c->p0(1, 7));
-        run.draw(c->p1(17, 7), c->p1(9, 7), c->p1(1, 7));
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p0(17, 7), c.p0(9, 7), c.p0(1, 7));
+        run.draw(c.p1(17, 7), c.p1(9, 7), c.p1(1, 7));
+    });
 }
 
 void GBI_F3DEX::modifyVertex(State *state, DisplayList **cursor) {
@@ -69,23 +67,19 @@ void GBI_F3DEX::modifyVertex(State *state, DisplayList **cursor) {
 }
 
 void GBI_F3DEX::quad(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        const uint32_t a = c->p1(25, 7), b = c->p1(17, 7), d = c->p1(9, 7), e = c->p1(1, 7);
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        const uint32_t a = c.p1(25, 7), b = c.p1(17, 7), d = c.p1(9, 7), e = c.p1(1, 7);
         run.draw(a, b, d);
         run.draw(a, d, e);
-    } while (state->nextInRun(cursor));
+    });
 }
 
 void GBI_F3DEX::cullDl(State *, DisplayList **) {}
 
 void GBI_F3DEX::tri1(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p1(17, 7), c->p1(9, 7), c->p1(1, 7));
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p1(17, 7), c.p1(9, 7), c.p1(1, 7));
+    });
 }
 
 } // namespace Prism

@@ -69,20 +69,16 @@ void GBI_F3DEX2::vertex(State *state, DisplayList **cursor) {
 }
 
 void GBI_F3DEX2::tri1(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p0(17, 7), c->p0(9, 7), c->p0(1, 7));
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p0(17, 7), c.p0(9, 7), c.p0(1, 7));
+    });
 }
 
 void GBI_F3DEX2::tri2(State *state, DisplayList **cursor) {
-    RSP::TriangleRun run(*state->rsp);
-    do {
-        const DisplayList *c = *cursor;
-        run.draw(c->p0(17, 7), c->p0(9, 7), c->p0(1, 7));
-        run.draw(c->p1(17, 7), c->p1(9, 7), c->p1(1, 7));
-    } while (state->nextInRun(cursor));
+    drawTriangleCommands(state, cursor, [](RSP::TriangleRun &run, const DisplayList &c) {
+        run.draw(c.p0(17, 7), c.p0(9, 7), c.p0(1, 7));
+        run.draw(c.p1(17, 7), c.p1(9, 7), c.p1(1, 7));
+    });
 }
 
 void GBI_F3DEX2::quad(State *state, DisplayList **cursor) { tri2(state, cursor); }

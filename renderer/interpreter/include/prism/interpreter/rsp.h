@@ -283,6 +283,15 @@ private:
     void appendLightRecord(uint32_t slot, bool pointLighting);
 };
 
+// A triangle command and the same commands right after it, drawn as one run: `triangles` draws
+// one command's triangles into the run.
+template <class Triangles> void drawTriangleCommands(State *state, DisplayList **cursor, Triangles triangles) {
+    RSP::TriangleRun run(*state->rsp);
+    do {
+        triangles(run, **cursor);
+    } while (state->nextInRun(cursor));
+}
+
 // Loads a float matrix set by an extended command into `target` (with its inverse) and
 // rebuilds the combined extended matrices that depend on it.
 void setExtendedMatrixFloat(RSP &rsp, uint32_t address, float4x4 &target, float4x4 &inverse);
