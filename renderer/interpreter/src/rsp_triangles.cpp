@@ -279,13 +279,13 @@ void RSP::TriangleRun::draw(uint32_t a, uint32_t b, uint32_t c, bool rawIndices)
         const Ints upperLeft = __builtin_shufflevector(b, s, 0, 1, 4, 5), lowerRight = __builtin_shufflevector(s, b, 2, 3, 6, 7);
         const Ints outside = greater(upperLeft, lowerRight) | greater(b, __builtin_shufflevector(b, b, 2, 3, 2, 3));
         const bool joins = visible && bounded && _mm_movemask_ps(_mm_castsi128_ps(__m128i(outside))) == 0;
-        Ints held;
-        std::memcpy(&held, drawn, sizeof(held));
+        Ints united;
+        std::memcpy(&united, drawn, sizeof(united));
         const Ints upperLanes = {-1, -1, 0, 0};
-        const Ints take = (greater(held, b) & upperLanes) | (greater(b, held) & ~upperLanes);
+        const Ints take = (greater(united, b) & upperLanes) | (greater(b, united) & ~upperLanes);
         const Ints chosen = joins ? take : Ints{};
-        held = (b & chosen) | (held & ~chosen);
-        std::memcpy(drawn, &held, sizeof(held));
+        united = (b & chosen) | (united & ~chosen);
+        std::memcpy(drawn, &united, sizeof(united));
     }
     call.triangleCount++;
     if (changed) {
