@@ -317,13 +317,7 @@ namespace {
 // Random command words in every family, with the extended commands switched on at a random
 // opcode: whatever the words say, every access stays inside guest memory and the walk ends.
 TEST(FaultsTest, RandomListsStayInsideGuestMemory) {
-    uint32_t seed = 12345;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return seed;
-    };
+    XorShift next{12345};
     const GBIUCode families[] = {GBIUCode::Unknown, GBIUCode::F3D,    GBIUCode::F3DGOLDEN, GBIUCode::F3DPD,
                                  GBIUCode::F3DWAVE, GBIUCode::F3DEX, GBIUCode::F3DEX2,    GBIUCode::F3DZEX2,
                                  GBIUCode::L3DEX2};

@@ -13,6 +13,17 @@
 
 namespace Prism::test {
 
+// A small deterministic generator for the tests' random lists and corners.
+struct XorShift {
+    uint32_t seed;
+    uint32_t operator()() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    }
+};
+
 // A frame state over a small guest-memory image with an interpreter set to one family; the
 // last submitted workload is kept for inspection.
 struct InterpreterFixture {

@@ -372,13 +372,7 @@ TEST(RSPTest, ARunOfTriangleCommandsLeavesWhatItsTrianglesLeaveOneByOne) {
         {{0, 0, 1280, 960}, 0x200, 0},       // front faces culled, no depth writes
         {{}, 0, 0x20},                       // a null scissor
     };
-    uint32_t seed = 99;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return seed;
-    };
+    XorShift next{99};
     const auto value = [&](float scale) {
         switch (next() % 32) {
         case 0: return NAN;
