@@ -76,6 +76,7 @@ TEST_F(EventProgramTest, ProgramsStopAtTheirEventOrEndWord) {
          {IF, 5, IF, 6, EV, 1, 1, 1, SEP, 9, 9, ELSE, EV, 4, 4, 4, SEP, 4, 4, ENDIF, ELSE, EV, 5, 5, 5, SEP, 5, 5, ENDIF}, {6}, 0, {5, 5, 5}, {5, 5}},
         {"jump forward by data offset", with({JUMP, 0, kFirst + 12, END, 8, 8}, ev2), {}, 0, {2, 2, 2}, {3, 3}},
         {"jump past the program ends it", with({JUMP, 0, kFirst + 40}, ev2), {}, -1, {0, 0, 0}, {-1, -1}},
+        {"jumping back for ever ends it", with({SEP, IF, 5, ENDIF, JUMP, 0, kFirst}, ev2), {}, -1, {0, 0, 0}, {-1, -1}},
         {"end word", {SEP, ENDIF, 0x1234, END, 7, 8, EV, 1, 1, 1, SEP, 9, 9}, {}, -1, {0, 0, 0}, {7, 8}},
         {"running out of words", {SEP, ENDIF, 0x0042}, {}, -1, {0, 0, 0}, {-1, -1}},
         {"an event word cut short", {EV, 1, 1}, {}, -1, {0, 0, 0}, {-1, -1}},

@@ -173,6 +173,10 @@ void func_8000C778(uint8_t* rdram, recomp_context* ctx) {
 
 void func_8000CC44(uint8_t* rdram, recomp_context* ctx) {
     const Record r(rdram, a0(ctx));
+    // Nothing the program reads changes while it runs (but through the debug flag viewer), so a
+    // program jumping back this often without reaching its event loops for ever: it ends there.
+    constexpr uint32_t kMaxJumps = 1u << 16;
+    uint32_t jumps = 0;
     uint16_t operand[6] = {};
     auto operands = [&](uint32_t n) {
         for (uint32_t i = 0; i < n; ++i) {
@@ -202,6 +206,11 @@ void func_8000CC44(uint8_t* rdram, recomp_context* ctx) {
                 break;
             case op::kJump:
                 if (!operands(2)) return set_v0(ctx, -1);
+                if (++jumps > kMaxJumps) {
+                    warn("event program at 0x%08X: %u jumps without reaching an event; it ends here",
+                         r[EventControlRecord::program].get(), kMaxJumps);
+                    return set_v0(ctx, -1);
+                }
                 r[EventControlRecord::cursor] = r[EventControlRecord::program] +
                                                 ((uint32_t{operand[0]} << 16 | operand[1]) - r[EventControlRecord::program_offset]);
                 break;
