@@ -94,4 +94,19 @@ TEST_F(FrameRefusalTest, OverflowRefusesTheRestOfTheFrameAndTheNextFrameDraws) {
     }
 }
 
+// A frame list whose cursor lies outside guest memory (its word overwritten by the game's data)
+// drops its commands with a warning, in place of a fatal guest access, and keeps its cursor.
+TEST_F(FrameRefusalTest, AListWithItsCursorOutsideMemoryDropsItsCommands) {
+    for (const uint32_t cursor : {0u, 0x7FFFFFF8u, uint32_t(recomp::guest::end_address - 4), 0xFFFFFFFCu}) {
+        SCOPED_TRACE(cursor);
+        poke<uint32_t>(MainDisplayListStart.addr, cursor);
+        poke<uint32_t>(kCursor, cursor);
+        ::testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(run(Main_GfxFullSync));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("commands dropped"), std::string::npos) << err;
+        EXPECT_EQ(peek<uint32_t>(kCursor), cursor);
+    }
+}
+
 }  // namespace

@@ -214,6 +214,21 @@ TEST_F(FrontEndTest, ConfirmationClampsItsChoiceAndOnlyTheFirstDeletesTheNoteUnd
     }
 }
 
+// A page word naming a translated function that is no page function (here the front end's own
+// loop, which would run again on the entry) is skipped with a warning, as one naming no function
+// is; the menu still opens and the loop ends with its script.
+TEST_F(FrontEndTest, APageWordNamingAnotherFunctionIsSkipped) {
+    entry(FrontEndMenuTable, 2, {0, 2, -1, 0, 0x8000A2C0});
+    menu_script({Pad{}, Pad{}});
+    ::testing::internal::CaptureStderr();
+    run_front_end();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("names page 0x8000A2C0, which is no page function; skipped"), std::string::npos) << err;
+    EXPECT_EQ(first_menu_frame(), 23);
+    EXPECT_EQ(frames, last_frame + 1);
+    EXPECT_EQ(frame_word(), 0u);
+}
+
 TEST_F(FrontEndTest, DebugCodeCompletesWithAWrongNoteBetween) {
     pak_with_notes();
     for (uint32_t i = 0; i < 4; ++i) poke<int32_t>(DebugCodeTable + 4 * i, std::vector<int32_t>{2, 5, 1, -1}[i]);

@@ -39,6 +39,9 @@ void DisplayList::add(uint32_t w0, uint32_t w1) {
     if (failed_) return;
     if (end_ != 0 && refused) return overflow();
     if (end_ != 0 && (cursor_ < end_ ? end_ - cursor_ : 0) < 8) return overflow();
+    // A list outside the frame buffers has no end to check; its cursor must still name memory
+    // (the word holding it is game data, which can be overwritten).
+    if (end_ == 0 && !recomp::guest::is_valid_range(cursor_, 8)) return overflow();
     store<uint32_t>(rdram_, cursor_, w0);
     store<uint32_t>(rdram_, cursor_ + 4, w1);
     cursor_ += 8;

@@ -1,6 +1,7 @@
 #include "game/loops/front_end.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "game/graphics/cameras.h"
 #include "game/system/contpak.h"
@@ -133,6 +134,13 @@ void FrontEnd::place(const Entry& e) {
 int32_t FrontEnd::page(const Entry& e, int32_t mode) {
     const GuestAddr address = e[FrontEndEntry::page];
     if (address == 0) return 0;
+    // The tables' page words are code addresses: only the page functions take an entry and a
+    // mode, and any other function called so would run on garbage.
+    constexpr uint32_t kPages[] = {0x8000B194, 0x8000B260, 0x8000B2DC, 0x8000B340};
+    if (std::find(std::begin(kPages), std::end(kPages), address) == std::end(kPages)) {
+        warn("front end: entry 0x%08X names page 0x%08X, which is no page function; skipped", e.addr(), address);
+        return 0;
+    }
     recomp_func_t* f = find_function(static_cast<int32_t>(address));
     if (f == nullptr) {
         warn("front end: entry 0x%08X names page 0x%08X, which is no translated function; skipped", e.addr(), address);
