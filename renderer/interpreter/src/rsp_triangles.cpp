@@ -86,9 +86,6 @@ bool triangleBounds(const float3 &p0, const float3 &p1, const float3 &p2, Ints &
     return drawn;
 }
 
-// All ones in every lane where a > b.
-inline Ints greater(Ints a, Ints b) { return a > b; }
-
 // Each corner with finite texture coordinates as [s, t, -s, -t] into a running minimum: it then
 // holds the least and, negated, the greatest coordinates. A corner with a coordinate that is not
 // finite takes no part.
@@ -277,12 +274,13 @@ void RSP::TriangleRun::draw(uint32_t a, uint32_t b, uint32_t c, bool rawIndices)
         const bool bounded = triangleBounds(p0, p1, p2, b);
         const Ints s = {sc.ulx, sc.uly, sc.lrx, sc.lry};
         const Ints upperLeft = __builtin_shufflevector(b, s, 0, 1, 4, 5), lowerRight = __builtin_shufflevector(s, b, 2, 3, 6, 7);
-        const Ints outside = greater(upperLeft, lowerRight) | greater(b, __builtin_shufflevector(b, b, 2, 3, 2, 3));
+        // A lane comparison gives all ones where it holds.
+        const Ints outside = (upperLeft > lowerRight) | (b > __builtin_shufflevector(b, b, 2, 3, 2, 3));
         const bool joins = visible && bounded && _mm_movemask_ps(_mm_castsi128_ps(__m128i(outside))) == 0;
         Ints united;
         std::memcpy(&united, drawn, sizeof(united));
         const Ints upperLanes = {-1, -1, 0, 0};
-        const Ints take = (greater(united, b) & upperLanes) | (greater(b, united) & ~upperLanes);
+        const Ints take = ((united > b) & upperLanes) | ((b > united) & ~upperLanes);
         const Ints chosen = joins ? take : Ints{};
         united = (b & chosen) | (united & ~chosen);
         std::memcpy(drawn, &united, sizeof(united));

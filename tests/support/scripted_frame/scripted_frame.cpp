@@ -112,7 +112,6 @@ void store_fixed_matrix(uint8_t* rdram, uint32_t address, const double m[4][4]) 
     }
 }
 
-
 uint16_t texel(uint32_t x, uint32_t y) {
     const uint32_t bx = x / 4, by = y / 4;
     return static_cast<uint16_t>((4 + 8 * bx) << 11 | (4 + 8 * by) << 6 | (31 - 3 * (bx + by)) << 1 | 1u);
