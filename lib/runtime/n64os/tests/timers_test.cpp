@@ -196,7 +196,8 @@ TEST_F(TimersTest, ShutdownEndsTheTimerThread) {
     ASSERT_TRUE(wait_until([&] { return held() > 0; }));
     EXPECT_TRUE(thread_named("Timer Thread"));
     shut_down();
-    EXPECT_FALSE(thread_named("Timer Thread")) << "the Timer Thread outlives shutdown";
+    // The joined thread's entry can outlast the join for a moment: wait for it to go.
+    EXPECT_TRUE(wait_until([] { return !thread_named("Timer Thread"); })) << "the Timer Thread outlives shutdown";
 }
 
 TEST_F(TimersTest, SleepsFollowTheHeldClock) {
